@@ -1,0 +1,2 @@
+// The exported C functions of the session reader.
+#include "export/kelmatlab.h"

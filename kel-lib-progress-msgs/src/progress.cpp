@@ -1,0 +1,1 @@
+// Progress managers and destinations (placeholder until they land).

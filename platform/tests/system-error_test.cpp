@@ -1,0 +1,11 @@
+#include "platform/system-error.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+TEST(SystemError, KnownCodeHasTextWithLineEnd)
+{
+    std::wstring t = platform::ErrorText(ENOENT);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), L'\n');
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it at scope end.
+#include <filesystem>
+#include <string>
+
+namespace testsupport
+{
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The folder as a text ending in '/'.
+    std::string str() const { return path_.string() + "/"; }
+    std::wstring wstr() const { return path_.wstring() + L"/"; }
+    // Writes bytes to a file inside the folder and returns its full path.
+    std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::filesystem::path path_;
+};
+} // namespace testsupport
