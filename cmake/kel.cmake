@@ -1,29 +1,40 @@
-# kel_library(<target> SOURCES <glob>... [LINKS <target>...] [TESTS <glob>...] [TEST_LINKS <target>...])
-# One static, position-independent library per library folder. Globs are relative to the
+# kel_library(<target> [SOURCES <glob>...] [TREES <dir>...] [LINKS <target>...]
+#             [TESTS <glob>...] [TEST_LINKS <target>...])
+# One static, position-independent library per library folder. SOURCES are globs of one folder
+# (not recursive), TREES are folders taken with all their sub-folders; both are relative to the
 # calling folder. Every target sees the repository root as its include root, so headers are
 # included by their path from the root ("kel-lib-util-func/src/format-string.h").
 function(kel_library name)
-  cmake_parse_arguments(K "" "" "SOURCES;LINKS;TESTS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(K "" "" "SOURCES;TREES;LINKS;TESTS;TEST_LINKS" ${ARGN})
   set(srcs)
   foreach(g IN LISTS K_SOURCES)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(d IN LISTS K_TREES)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  if(NOT srcs)
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp)
+    file(WRITE ${empty} "// no sources yet\n")
+    set(srcs ${empty})
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${K_LINKS})
   if(KEL_BUILD_TESTS AND K_TESTS)
     set(tsrcs)
     foreach(g IN LISTS K_TESTS)
-      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
       list(APPEND tsrcs ${found})
     endforeach()
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
-      target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_LINKS} kel-test-support GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "TZ=UTC")
+      target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_LINKS} kel-test-support
+                            GTest::gtest GTest::gmock GTest::gtest_main)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "TZ=UTC")
     endif()
   endif()
 endfunction()

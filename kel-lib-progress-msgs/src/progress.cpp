@@ -1,1 +1,0 @@
-// Progress managers and destinations (placeholder until they land).
