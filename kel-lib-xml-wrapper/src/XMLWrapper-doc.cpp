@@ -1,0 +1,940 @@
+// The XML document wrapper and the compact element form: "e" elements (attributes "c" name and
+// "i" id) for elements, "p" elements (attribute "n", text value) for properties.
+#include "kel-lib-xml-wrapper/src/XMLWrapper-doc.h"
+
+#include "kel-lib-xml-wrapper/src/XMLWrapper-text.h"
+#include "logging/log.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpathInternals.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <set>
+
+using xmltext::FromUtf8;
+using xmltext::ToUtf8;
+
+namespace
+{
+constexpr uint32_t kLogModule = 12;
+constexpr int32_t kLogError = 3;
+constexpr int32_t kLogDebug = 7;
+
+const xmlChar* X(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+
+const char* C(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+// A path as the system takes it: UTF-8, with '/' for either separator.
+std::string SystemPath(const std::wstring& path)
+{
+    std::string utf8 = ToUtf8(path);
+    for (char& c : utf8)
+        if (c == '\\')
+            c = '/';
+    return utf8;
+}
+
+bool Named(const xmlNode* node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, X(name));
+}
+
+// xmlGetProp's value as a string; false when the attribute is missing.
+bool GetAttribute(xmlNodePtr node, const char* name, std::string& out)
+{
+    xmlChar* value = xmlGetProp(node, X(name));
+    if (value == nullptr)
+        return false;
+    out = C(value);
+    xmlFree(value);
+    return true;
+}
+
+int ParseOptions(bool keepBlanks)
+{
+    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR, no network.
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
+}
+
+xmlParserCtxtPtr NewParserContext(bool keepBlanks)
+{
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context != nullptr && keepBlanks && context->sax != nullptr)
+    {
+        // The context starts from the calling thread's default, which a host may have switched
+        // off; keeping blanks must not depend on that.
+        context->keepBlanks = 1;
+        context->sax->ignorableWhitespace = context->sax->characters;
+    }
+    return context;
+}
+
+// Indentation settings are thread-wide in libxml2; a save uses the standard ones and puts back
+// whatever the host had.
+class StandardSaveSettings
+{
+public:
+    StandardSaveSettings()
+        : indent_(xmlIndentTreeOutput)
+        , indentString_(xmlTreeIndentString)
+        , noEmptyTags_(xmlSaveNoEmptyTags)
+    {
+        xmlIndentTreeOutput = 1;
+        xmlTreeIndentString = "  ";
+        xmlSaveNoEmptyTags = 0;
+    }
+    ~StandardSaveSettings()
+    {
+        xmlIndentTreeOutput = indent_;
+        xmlTreeIndentString = indentString_;
+        xmlSaveNoEmptyTags = noEmptyTags_;
+    }
+    StandardSaveSettings(const StandardSaveSettings&) = delete;
+    StandardSaveSettings& operator=(const StandardSaveSettings&) = delete;
+
+private:
+    int indent_;
+    const char* indentString_;
+    int noEmptyTags_;
+};
+
+// The indented text of a document in its own encoding (UTF-8 when it has none).
+struct DumpedDocument
+{
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    explicit DumpedDocument(xmlDocPtr document)
+    {
+        StandardSaveSettings settings;
+        xmlDocDumpFormatMemoryEnc(document, &bytes, &size, nullptr, 1);
+        if (bytes == nullptr)
+            size = 0;
+    }
+    ~DumpedDocument()
+    {
+        if (bytes != nullptr)
+            xmlFree(bytes);
+    }
+    DumpedDocument(const DumpedDocument&) = delete;
+    DumpedDocument& operator=(const DumpedDocument&) = delete;
+};
+
+bool WriteWhole(std::FILE* file, const void* data, size_t size)
+{
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+// Writes the bytes to the file. The new text goes to a fresh file beside it that then replaces
+// the old one, so a failed or partial write never leaves the user with a damaged file; only where
+// no file can be made beside it is the file written in place.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
+{
+    namespace fs = std::filesystem;
+    if (path.empty() || size == 0)
+        return false;
+    std::error_code ec;
+    fs::path target(path);
+    // A link keeps pointing at the settings: the file it names is the one replaced.
+    if (fs::is_symlink(fs::symlink_status(target, ec)))
+    {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string temp =
+            target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        std::FILE* file = std::fopen(temp.c_str(), "wbx");
+        if (file == nullptr)
+        {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // The new file gets the old one's permissions before it holds anything.
+        const fs::file_status status = fs::status(target, ec);
+        if (fs::exists(status))
+            fs::permissions(fs::path(temp), status.permissions(), ec);
+        if (!WriteWhole(file, data, size))
+        {
+            fs::remove(fs::path(temp), ec);
+            return false;
+        }
+        fs::rename(fs::path(temp), target, ec);
+        if (ec)
+        {
+            fs::remove(fs::path(temp), ec);
+            return false;
+        }
+        return true;
+    }
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    return file != nullptr && WriteWhole(file, data, size);
+}
+
+// Bytes of the document written to the file, 0 when nothing could be written.
+size_t SaveDocument(xmlDocPtr document, const std::string& path)
+{
+    DumpedDocument dump(document);
+    if (dump.size <= 0 || !WriteFileReplacing(path, dump.bytes, static_cast<size_t>(dump.size)))
+        return 0;
+    return static_cast<size_t>(dump.size);
+}
+
+bool IsBlankText(const xmlChar* text)
+{
+    for (; *text != 0; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+bool HasElementChild(const xmlNode* node)
+{
+    for (const xmlNode* child = node->children; child != nullptr; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+void FreeNode(xmlNodePtr node)
+{
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
+} // namespace
+
+// ---- factories and lifecycle -----------------------------------------------------------------
+
+IXMLWrapper* IXMLWrapper::createFromFile(const std::wstring& path, const std::wstring& rootName)
+{
+    return new CXMLWrapper(path, rootName);
+}
+
+IXMLWrapper* IXMLWrapper::createFromElem(IElem* element, const std::wstring& rootName)
+{
+    return new CXMLWrapper(element, rootName);
+}
+
+IXMLWrapper* IXMLWrapper::createFromMemory(const char* buffer, int32_t length, const std::wstring& rootName)
+{
+    return new CXMLWrapper(buffer, length, rootName);
+}
+
+IXMLWrapper* IXMLWrapper::createNew(const std::wstring& rootName)
+{
+    return new CXMLWrapper(rootName);
+}
+
+CXMLWrapper::CXMLWrapper(const std::wstring& path, const std::wstring& rootName)
+    : rootName_(rootName)
+    , keepBlanks_(true)
+{
+    apriDoc(path);
+}
+
+CXMLWrapper::CXMLWrapper(IElem* element, const std::wstring& rootName)
+    : rootName_(rootName)
+    , root_(new CElem(L"", L""))
+    , rootMode_(1)
+{
+    if (element == nullptr)
+    {
+        rootMode_ = 0;
+        root_->EnsureChildList();
+        return;
+    }
+    if (dynamic_cast<CElem*>(element) == nullptr)
+        return;
+    lent_ = element;
+    lentParent_ = element->GetParent();
+    root_->Lend(element);
+    CElem::MakeIdUnique(element, false);
+}
+
+CXMLWrapper::CXMLWrapper(const char* buffer, int32_t length, const std::wstring& rootName)
+    : rootName_(rootName)
+{
+    apriDoc(buffer, length);
+}
+
+CXMLWrapper::CXMLWrapper(const std::wstring& rootName)
+    : rootName_(rootName)
+    , root_(new CElem(L"", L""))
+{
+    root_->EnsureChildList();
+}
+
+void CXMLWrapper::GiveBackLent()
+{
+    if (lent_ != nullptr && root_ != nullptr)
+        root_->ReturnLent(lent_, lentParent_);
+    lent_ = nullptr;
+    lentParent_ = nullptr;
+}
+
+CXMLWrapper::~CXMLWrapper()
+{
+    if (doc_ != nullptr)
+        xmlFreeDoc(doc_);
+    if (root_ != nullptr && rootMode_ != 2)
+    {
+        if (rootMode_ == 1)
+        {
+            GiveBackLent();
+            root_->ForgetChildren();
+        }
+        delete root_;
+    }
+}
+
+// ---- parsing ---------------------------------------------------------------------------------
+
+xmlDocPtr CXMLWrapper::Parse(const std::string& pathUtf8) const
+{
+    if (pathUtf8.empty())
+        return nullptr;
+    xmlParserCtxtPtr context = NewParserContext(keepBlanks_);
+    if (context == nullptr)
+        return nullptr;
+    xmlDocPtr document = xmlCtxtReadFile(context, pathUtf8.c_str(), nullptr, ParseOptions(keepBlanks_));
+    xmlFreeParserCtxt(context);
+    return document;
+}
+
+xmlDocPtr CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url) const
+{
+    if (buffer == nullptr || length <= 0)
+        return nullptr;
+    xmlParserCtxtPtr context = NewParserContext(keepBlanks_);
+    if (context == nullptr)
+        return nullptr;
+    xmlDocPtr document = xmlCtxtReadMemory(context, buffer, length, url, nullptr, ParseOptions(keepBlanks_));
+    xmlFreeParserCtxt(context);
+    return document;
+}
+
+void CXMLWrapper::ReplaceHeldDocument(xmlDocPtr document)
+{
+    if (doc_ != nullptr && doc_ != document)
+        xmlFreeDoc(doc_);
+    doc_ = document;
+}
+
+void CXMLWrapper::apriDoc(const std::wstring& path)
+{
+    ReplaceHeldDocument(Parse(SystemPath(path)));
+    const int32_t result = BuildTree();
+    if (result != 0)
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::apriDoc", L" Can't parse '%s'. ERROR=%d",
+                   path.c_str(), result);
+}
+
+void CXMLWrapper::apriDoc(const char* buffer, int32_t length)
+{
+    ReplaceHeldDocument(Parse(buffer, length, nullptr));
+    const int32_t result = BuildTree();
+    if (result != 0)
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::apriDoc", L"Can't parse mem. ERROR=%d",
+                   result);
+}
+
+int32_t CXMLWrapper::BuildTree()
+{
+    if (doc_ == nullptr)
+        return errorCode_ = 1;
+    xmlNodePtr docRoot = xmlDocGetRootElement(doc_);
+    if (docRoot == nullptr)
+        return errorCode_ = 2;
+    if (!xmlStrEqual(docRoot->name, X(ToUtf8(rootName_).c_str())))
+        return errorCode_ = 3;
+    if (root_ != nullptr && rootMode_ != 2)
+    {
+        if (rootMode_ == 1)
+        {
+            GiveBackLent();
+            root_->ForgetChildren();
+        }
+        delete root_;
+    }
+    rootMode_ = 0;
+    root_ = new CElem(L"", L"");
+    for (xmlNodePtr node = docRoot; node != nullptr; node = node->next)
+    {
+        current_ = root_;
+        AddComponents(node);
+        if (node->type == XML_ELEMENT_NODE)
+            ReadNodes(node->children, current_);
+    }
+    current_ = nullptr;
+    root_->ClearModified();
+    return 0;
+}
+
+void CXMLWrapper::ReadNodes(xmlNodePtr first, IElem* element)
+{
+    for (xmlNodePtr node = first; node != nullptr; node = node->next)
+    {
+        current_ = element;
+        AddComponents(node);
+        // Only element nodes are walked into: an entity reference's children are the entity's
+        // shared content and would be read once per reference.
+        if (node->type == XML_ELEMENT_NODE)
+            ReadNodes(node->children, current_);
+    }
+}
+
+int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return 1;
+    if (Named(node, "e"))
+    {
+        if (!CheckElementNodeAttributes(node->properties))
+        {
+            LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+                       L"Invalid KEL NODE in <%s> - invalid 'e' format node: <%s> - line: %ld",
+                       GetDocFilePath().c_str(), FromUtf8(C(node->name)).c_str(),
+                       static_cast<int32_t>(xmlGetLineNo(node)));
+            return 0;
+        }
+        std::string name, id;
+        if (!GetAttribute(node, "c", name) || !GetAttribute(node, "i", id))
+            return 1;
+        IElem* child = current_->AddChild(FromUtf8(name).c_str(), FromUtf8(id), false);
+        // An element written with an empty id reads back with an empty id.
+        if (id.empty())
+            child->ClearId();
+        current_ = child;
+        return 1;
+    }
+    if (Named(node, "p"))
+    {
+        std::string name, value;
+        if (CheckPropertyNodeAttributes(node->properties, node->children) || errorCode_ == 13)
+        {
+            if (!GetAttribute(node, "n", name))
+                return 1;
+            if (node->children != nullptr)
+                value = C(node->children->content);
+            current_->SetProperty(FromUtf8(name).c_str(), FromUtf8(value).c_str(), false);
+            return 1;
+        }
+        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+                   L"Invalid KEL PROP in <%s> - invalid 'p' format or value is empty: <%s> - line: %ld - error=%d",
+                   GetDocFilePath().c_str(), FromUtf8(C(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)),
+                   errorCode_);
+        return 0;
+    }
+    if (current_ == root_)
+        return 0;
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+               L"Invalid KEL NODE in <%s> - prop node: <%s> - line: %ld", GetDocFilePath().c_str(),
+               FromUtf8(C(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)));
+    return 0;
+}
+
+bool CXMLWrapper::CheckElementNodeAttributes(xmlAttrPtr first)
+{
+    int32_t code = 0;
+    if (first == nullptr)
+        code = 4;
+    else if (first->type != XML_ATTRIBUTE_NODE)
+        code = 5;
+    else if (!xmlStrEqual(first->name, X("c")))
+        code = 6;
+    else if (first->next == nullptr)
+        code = 7;
+    else if (first->next->type != XML_ATTRIBUTE_NODE)
+        code = 8;
+    else if (!xmlStrEqual(first->next->name, X("i")))
+        code = 9;
+    if (code != 0)
+        errorCode_ = code;
+    return code == 0;
+}
+
+bool CXMLWrapper::CheckPropertyNodeAttributes(xmlAttrPtr first, xmlNodePtr firstChild)
+{
+    int32_t code = 0;
+    if (first == nullptr)
+        code = 10;
+    else if (first->type != XML_ATTRIBUTE_NODE)
+        code = 11;
+    else if (!xmlStrEqual(first->name, X("n")))
+        code = 12;
+    else if (firstChild == nullptr)
+        code = 13;
+    else if (firstChild->content == nullptr)
+        code = 14;
+    else if (firstChild->content[0] == 0)
+        code = 15;
+    // A line feed that only lays out element children is not a value; a value may begin with one.
+    else if (firstChild->content[0] == '\n' && IsBlankText(firstChild->content) && firstChild->parent != nullptr &&
+             HasElementChild(firstChild->parent))
+        code = 15;
+    if (code != 0)
+        errorCode_ = code;
+    return code == 0;
+}
+
+bool CXMLWrapper::ReadPropertyNode(xmlNodePtr node, std::string* name, std::string* value)
+{
+    if (!Named(node, "p"))
+        return false;
+    if (!CheckPropertyNodeAttributes(node->properties, node->children) && errorCode_ != 13)
+        return false;
+    std::string n;
+    if (!GetAttribute(node, "n", n))
+        return false;
+    if (name != nullptr)
+        *name = n;
+    if (value != nullptr)
+        *value = node->children != nullptr ? C(node->children->content) : "";
+    return true;
+}
+
+// ---- building a document from the tree -------------------------------------------------------
+
+std::string CXMLWrapper::CheckedUtf8(const std::wstring& text)
+{
+    std::string utf8 = ToUtf8(text);
+    if (!xmltext::IsXmlText(utf8))
+        textRefused_ = true;
+    return utf8;
+}
+
+bool CXMLWrapper::BuildDocument(xmlDocPtr& document, xmlNodePtr& rootNode)
+{
+    document = nullptr;
+    rootNode = nullptr;
+    if (root_ == nullptr || root_->GetChildList() == nullptr)
+        return false;
+    xmlCheckVersion(20708);
+    textRefused_ = false;
+    const std::string rootName = CheckedUtf8(rootName_);
+    if (rootName.empty())
+        return false;
+    xmlDocPtr doc = xmlNewDoc(X("1.0"));
+    xmlNodePtr node = xmlNewNode(nullptr, X(rootName.c_str()));
+    xmlDocSetRootElement(doc, node);
+    if (const IElem::PropertyMap* properties = root_->GetProperties())
+        WritePropertyNode(node, *properties);
+    for (const IElem* child : *root_->GetChildList())
+        WriteChildNodes(child, WriteElementNode(child, node));
+    if (textRefused_)
+    {
+        // libxml2 would write such a character as it is (or drop the text) and the file could not
+        // be read back: nothing is written instead.
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::BuildDocument",
+                   L"Document <%s> not built: a text holds a character that XML cannot carry", rootName_.c_str());
+        xmlFreeDoc(doc);
+        return false;
+    }
+    document = doc;
+    rootNode = node;
+    return true;
+}
+
+xmlNodePtr CXMLWrapper::WriteElementNode(const IElem* element, xmlNodePtr parent)
+{
+    xmlNodePtr node = xmlNewTextChild(parent, nullptr, X("e"), nullptr);
+    xmlNewProp(node, X("c"), X(CheckedUtf8(element->GetName()).c_str()));
+    xmlNewProp(node, X("i"), X(CheckedUtf8(element->GetId()).c_str()));
+    if (const IElem::PropertyMap* properties = element->GetProperties())
+        WritePropertyNode(node, *properties);
+    return node;
+}
+
+xmlNodePtr CXMLWrapper::WritePropertyNode(xmlNodePtr parent, const std::wstring& name, const std::wstring& value)
+{
+    xmlNodePtr node = xmlNewTextChild(parent, nullptr, X("p"), X(CheckedUtf8(value).c_str()));
+    xmlNewProp(node, X("n"), X(CheckedUtf8(name).c_str()));
+    return node;
+}
+
+void CXMLWrapper::WritePropertyNode(xmlNodePtr parent, const IElem::PropertyMap& properties)
+{
+    for (const auto& [name, value] : properties)
+        WritePropertyNode(parent, name, value);
+}
+
+void CXMLWrapper::WriteChildNodes(const IElem* element, xmlNodePtr parent)
+{
+    std::vector<IElem*> children;
+    element->GetChildren(children);
+    for (const IElem* child : children)
+        WriteChildNodes(child, WriteElementNode(child, parent));
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+bool CXMLWrapper::SaveDoc()
+{
+    if (doc_ == nullptr)
+        return false;
+    return SaveDocument(doc_, SystemPath(GetDocUrl())) > 0;
+}
+
+std::wstring CXMLWrapper::GetDocUrl() const
+{
+    if (doc_ == nullptr || doc_->URL == nullptr)
+        return std::wstring();
+    return FromUtf8(C(doc_->URL));
+}
+
+std::wstring CXMLWrapper::GetDocFilePath() const
+{
+    return DocUrlToFilePath(GetDocUrl());
+}
+
+std::wstring CXMLWrapper::DocUrlToFilePath(std::wstring path)
+{
+    if (path.size() > 7 && path.compare(0, 8, L"file:///") == 0)
+    {
+        // "file:///C:/x" names C:/x; "file:///home/x" names /home/x, whose root '/' stays.
+        const bool drive = path.size() > 9 && path[9] == L':';
+        path.erase(0, drive ? 8 : 7);
+    }
+    while (path.size() >= 3)
+    {
+        const size_t at = path.find(L"%20");
+        if (at == std::wstring::npos)
+            break;
+        path.replace(at, 3, L" ");
+    }
+    return path;
+}
+
+bool CXMLWrapper::SaveDocTo(const std::wstring& path, const std::wstring& sourcePath)
+{
+    xmlDocPtr source = sourcePath.empty() ? doc_ : Parse(SystemPath(sourcePath));
+    if (source == nullptr)
+        return false;
+    const size_t written = SaveDocument(source, SystemPath(path));
+    if (source != doc_)
+        xmlFreeDoc(source);
+    return written > 0;
+}
+
+bool CXMLWrapper::SaveTreeToSource()
+{
+    if (doc_ == nullptr)
+        return false;
+    return SaveToFile(GetDocUrl(), true);
+}
+
+bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
+{
+    if (path.empty())
+        return false;
+    xmlDocPtr document = nullptr;
+    xmlNodePtr rootNode = nullptr;
+    if (!BuildDocument(document, rootNode))
+        return false;
+    const std::string path8 = SystemPath(path);
+    bool written = false;
+    {
+        DumpedDocument dump(document);
+        xmlFreeDoc(document);
+        written = dump.size > 0 && WriteFileReplacing(path8, dump.bytes, static_cast<size_t>(dump.size));
+        // What was just written is what the file holds: read it back from memory, under the
+        // file's name.
+        if (written && reRead)
+            ReplaceHeldDocument(Parse(C(dump.bytes), dump.size, path8.c_str()));
+    }
+    if (written)
+        root_->ClearModified();
+    return written;
+}
+
+bool CXMLWrapper::SaveToMemory(uint8_t*& buffer, uint32_t& length, bool reRead)
+{
+    xmlDocPtr document = nullptr;
+    xmlNodePtr rootNode = nullptr;
+    if (!BuildDocument(document, rootNode))
+        return false;
+    {
+        DumpedDocument dump(document);
+        xmlFreeDoc(document);
+        length = static_cast<uint32_t>(dump.size);
+        delete[] buffer;
+        buffer = nullptr;
+        if (dump.size > 0)
+        {
+            buffer = new uint8_t[static_cast<size_t>(dump.size)];
+            std::memcpy(buffer, dump.bytes, static_cast<size_t>(dump.size));
+        }
+    }
+    if (reRead)
+        ReplaceHeldDocument(Parse(reinterpret_cast<const char*>(buffer), static_cast<int32_t>(length), nullptr));
+    root_->ClearModified();
+    return true;
+}
+
+xmlXPathObjectPtr CXMLWrapper::QuerySection16Properties()
+{
+    if (doc_ == nullptr)
+        return nullptr;
+    xmlXPathContextPtr context = xmlXPathNewContext(doc_);
+    if (context == nullptr)
+        return nullptr;
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X("/FILE_INI/e[@i='16']/p"), context);
+    xmlXPathFreeContext(context);
+    return result;
+}
+
+// ---- the tree ----------------------------------------------------------------------------------
+
+void CXMLWrapper::GetChildIds(IElem* element, std::vector<std::wstring>& ids)
+{
+    ids.clear();
+    if (element == nullptr)
+        return;
+    std::vector<IElem*> children;
+    element->GetChildren(children);
+    for (const IElem* child : children)
+        ids.push_back(child->GetId());
+}
+
+int32_t CXMLWrapper::ReplaceRootContent(const IElem* source)
+{
+    if (root_ == nullptr || source == nullptr)
+        return 0;
+    // The source may lie inside this very tree, which Clear deletes: work from a copy then.
+    IElem* copy = nullptr;
+    for (const IElem* e = source; e != nullptr; e = e->GetParent())
+        if (e == root_)
+        {
+            copy = source->Clone(false);
+            source = copy;
+            break;
+        }
+    if (rootMode_ == 1)
+    {
+        // Borrowed children go back untouched; the copies that replace them are the wrapper's own.
+        GiveBackLent();
+        root_->ForgetChildren();
+        rootMode_ = 0;
+    }
+    root_->Clear();
+    source->CopyPropertiesTo(root_, false);
+    std::vector<IElem*> children;
+    source->GetChildren(children);
+    for (const IElem* child : children)
+        root_->AddCopyOfChild(child, false);
+    delete copy;
+    return 0;
+}
+
+// ---- in-place updates of the held document ---------------------------------------------------
+
+xmlNodePtr CXMLWrapper::FindDocNodeForElem(IElem* element)
+{
+    if (doc_ == nullptr || element == nullptr)
+        return nullptr;
+    xmlNodePtr docRoot = xmlDocGetRootElement(doc_);
+    if (element->GetParent() == nullptr || docRoot == nullptr)
+        return docRoot;
+    std::vector<IElem*> path;
+    CElem::GetPathFromRoot(element, path);
+    return FindElementNodeByPath(docRoot->children, path.cbegin(), path.cend());
+}
+
+xmlNodePtr CXMLWrapper::FindElementNodeByPath(xmlNodePtr first, std::vector<IElem*>::const_iterator position,
+                                              std::vector<IElem*>::const_iterator end)
+{
+    if (position == end)
+        return nullptr;
+    for (xmlNodePtr node = first; node != nullptr; node = node->next)
+    {
+        if (!MatchElementNode(node, *position))
+            continue;
+        if (std::next(position) == end)
+            return node;
+        if (xmlNodePtr found = FindElementNodeByPath(node->children, std::next(position), end))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CXMLWrapper::MatchElementNode(xmlNodePtr node, const IElem* element)
+{
+    if (!Named(node, "e") || !CheckElementNodeAttributes(node->properties))
+        return false;
+    if (element == nullptr)
+        return true;
+    std::string name, id;
+    return GetAttribute(node, "c", name) && GetAttribute(node, "i", id) && name == ToUtf8(element->GetName()) &&
+           id == ToUtf8(element->GetId());
+}
+
+xmlNodePtr CXMLWrapper::FindPropertyNode(xmlNodePtr first, const std::wstring* name, const std::wstring* value)
+{
+    const std::string name8 = name != nullptr ? ToUtf8(*name) : std::string();
+    const std::string value8 = value != nullptr ? ToUtf8(*value) : std::string();
+    for (xmlNodePtr node = first; node != nullptr; node = node->next)
+    {
+        std::string n, v;
+        if (!ReadPropertyNode(node, &n, &v))
+            continue;
+        if ((name == nullptr || n == name8) && (value == nullptr || v == value8))
+            return node;
+    }
+    return nullptr;
+}
+
+void CXMLWrapper::SetNodeText(xmlNodePtr textNode, const std::wstring& text)
+{
+    if (textNode == nullptr)
+        return;
+    const std::string text8 = ToUtf8(text);
+    if (!xmltext::IsXmlText(text8))
+        return;
+    if (textNode->content == nullptr || text8 != C(textNode->content))
+        xmlNodeSetContent(textNode, X(text8.c_str()));
+}
+
+void CXMLWrapper::SetPropertyNodeText(xmlNodePtr node, const std::wstring& text)
+{
+    if (node->children != nullptr)
+        SetNodeText(node->children, text);
+    else if (!text.empty())
+    {
+        const std::string text8 = ToUtf8(text);
+        if (xmltext::IsXmlText(text8))
+            xmlAddChild(node, xmlNewDocText(node->doc, X(text8.c_str())));
+    }
+}
+
+xmlNodePtr CXMLWrapper::FindDocPropertyNode(IElem* element, const std::wstring& name, const std::wstring* value)
+{
+    xmlNodePtr node = FindDocNodeForElem(element);
+    if (node == nullptr || node->children == nullptr)
+        return nullptr;
+    return FindPropertyNode(node->children, &name, value);
+}
+
+void CXMLWrapper::UpdateDocProperty(IElem* element, const std::wstring& name, const std::wstring& text)
+{
+    if (xmlNodePtr node = FindDocPropertyNode(element, name, nullptr))
+        SetPropertyNodeText(node, text);
+}
+
+void CXMLWrapper::SyncDocElement(IElem* element, bool recursive, bool attributesOnly)
+{
+    xmlNodePtr node = FindDocNodeForElem(element);
+    if (node == nullptr)
+        return;
+    if (recursive)
+        SyncFull(node, element);
+    else if (attributesOnly)
+        SyncAttributes(node, element);
+    else
+        SyncProperties(node, element);
+}
+
+void CXMLWrapper::SetAttributeText(xmlNodePtr node, xmlAttrPtr attribute, const std::wstring& text)
+{
+    const std::string text8 = ToUtf8(text);
+    if (!xmltext::IsXmlText(text8))
+        return;
+    std::string current;
+    if (!GetAttribute(node, C(attribute->name), current) || current != text8)
+        xmlSetProp(node, attribute->name, X(text8.c_str()));
+}
+
+void CXMLWrapper::SyncAttributes(xmlNodePtr node, const IElem* element)
+{
+    if (!Named(node, "e") || !CheckElementNodeAttributes(node->properties))
+        return;
+    xmlAttrPtr first = node->properties;
+    xmlAttrPtr second = first->next;
+    SetAttributeText(node, first, element->GetName());
+    SetAttributeText(node, second, element->GetId());
+}
+
+void CXMLWrapper::SyncProperties(xmlNodePtr node, const IElem* element)
+{
+    SyncAttributes(node, element);
+    const IElem::PropertyMap* properties = element->GetProperties();
+    std::set<std::wstring> noted;
+    for (xmlNodePtr child = node->children, next = nullptr; child != nullptr; child = next)
+    {
+        next = child->next;
+        if (Named(child, "e"))
+            break;
+        std::string name8;
+        if (!ReadPropertyNode(child, &name8, nullptr))
+            continue;
+        const std::wstring name = FromUtf8(name8);
+        const std::wstring* text = element->GetProperty(name);
+        if (properties == nullptr || text == nullptr)
+        {
+            FreeNode(child);
+            continue;
+        }
+        noted.insert(name);
+        SetPropertyNodeText(child, *text);
+    }
+    if (properties == nullptr)
+        return;
+    for (const auto& [name, value] : *properties)
+    {
+        if (noted.count(name) != 0)
+            continue;
+        textRefused_ = false;
+        xmlNodePtr added = WritePropertyNode(node, name, value);
+        if (textRefused_)
+            FreeNode(added);
+    }
+}
+
+void CXMLWrapper::SyncFull(xmlNodePtr node, const IElem* element)
+{
+    SyncProperties(node, element);
+    std::vector<IElem*> children;
+    element->GetChildren(children);
+    std::set<std::wstring> notedIds;
+    std::vector<const IElem*> toAdd;
+    for (const IElem* child : children)
+    {
+        xmlNodePtr match = nullptr;
+        for (xmlNodePtr n = node->children; n != nullptr && match == nullptr; n = n->next)
+            if (MatchElementNode(n, child))
+                match = n;
+        if (match != nullptr)
+            SyncFull(match, child);
+        else
+            toAdd.push_back(child);
+        notedIds.insert(child->GetId());
+    }
+    for (const IElem* child : toAdd)
+    {
+        textRefused_ = false;
+        xmlNodePtr added = WriteElementNode(child, node);
+        WriteChildNodes(child, added);
+        if (textRefused_)
+            FreeNode(added);
+    }
+    for (xmlNodePtr n = node->children, next = nullptr; n != nullptr; n = next)
+    {
+        next = n->next;
+        std::string id;
+        if (MatchElementNode(n, nullptr) && GetAttribute(n, "i", id) && notedIds.count(FromUtf8(id)) == 0)
+            FreeNode(n);
+    }
+}

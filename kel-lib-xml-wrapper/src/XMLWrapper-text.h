@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 <-> wide text for the XML layer (documents are UTF-8, the tree holds wide text).
+#include <string>
+
+namespace xmltext
+{
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const char* text);
+std::wstring FromUtf8(const std::string& text);
+// True when every character can stand in an XML 1.0 document (no control characters other than
+// tab, line feed and carriage return, no NUL, no U+FFFE or U+FFFF).
+bool IsXmlText(const std::string& utf8);
+} // namespace xmltext

@@ -1,0 +1,36 @@
+#include "kel-lib-xml-wrapper/src/ini-settings-support.h"
+
+#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/path-helpers.h"
+
+namespace inisupport
+{
+bool FileExists(const std::wstring& path)
+{
+    return IFileSystem::FileExists(path);
+}
+
+int32_t CreateFoldersOfPath(const std::wstring& path)
+{
+    // A bare file name lies in the current folder, which exists.
+    if (!path.empty() && FindLastSeparator(path) == kPathNotFound)
+        return 0;
+    return IFileSystem::CreateFoldersOfPath(path, false);
+}
+
+bool MoveAside(const std::wstring& path, std::wstring& movedTo)
+{
+    for (int n = 0; n < 1000; ++n)
+    {
+        const std::wstring candidate = path + L".bad" + (n == 0 ? std::wstring() : std::to_wstring(n));
+        if (IFileSystem::get_file_state(candidate) != 3)
+            continue;
+        // Never replaces a file that appeared under that name meanwhile.
+        if (!IFileSystem::RenameIfFree(path, candidate))
+            return false;
+        movedTo = candidate;
+        return true;
+    }
+    return false;
+}
+} // namespace inisupport

@@ -1,0 +1,467 @@
+// The logger set-up over spdlog and the reading of "log-options.txt".
+#include "logging/log-setup.h"
+
+#include "logging/log-internal.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <spdlog/async.h>
+#include <spdlog/details/os.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/spdlog.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The registered logger and one clone per module: the clone's name is the module index, which is
+// how the index travels with each record to the %K flag on the writer thread.
+struct SLogLoggers
+{
+    std::shared_ptr<spdlog::logger> base;
+    std::array<std::shared_ptr<spdlog::logger>, SLogTable::kModules> modules;
+};
+
+namespace
+{
+constexpr const char* kLoggerName = "my_logger";
+constexpr const char* kOptionsFileName = "log-options.txt";
+constexpr const char* kLevelWords[SLogTable::kLevels] = {"emerg", "alert", "critical", "error",
+                                                         "warn",  "notice", "info",   "debug"};
+
+struct SDefaultName
+{
+    uint32_t index;
+    const char* name;
+};
+constexpr SDefaultName kDefaultNames[] = {
+    {0, "GLOBAL"},
+    {2, "kel-lib-atom-tag"},
+    {4, "kel-lib-conn"},
+    {5, "kel-lib-funzioni"},
+    {7, "kel-lib-gettext-2"},
+    {8, "kel-lib-img"},
+    {9, "kel-lib-progress-msgs"},
+    {10, "kel-lib-tkk"},
+    {11, "kel-lib-util-func"},
+    {12, "kel-lib-xml-wrapper"},
+    {14, "kel-lib-headers"},
+    {16, "kel-lib-cfg-device"},
+    {17, "kel-lib-crip"},
+    {19, "kel-lib-device-comm"},
+    {20, "kel-lib-file-ini"},
+    {22, "kel-lib-ftp"},
+    {23, "kel-lib-info-engine"},
+    {24, "kel-lib-matlab"},
+    {25, "kel-lib-md5"},
+    {26, "kel-lib-brustola"},
+    {27, "kel-lib-semafori"},
+    {29, "kel-lib-streams-db"},
+    {30, "kel-lib-utils"},
+    {31, "kel-lib-xml-param-mov"},
+    {32, "kel-lib-zip2"},
+    // Further programs and frameworks that share this logging component.
+    {50, "kel-app-50"},
+    {51, "kel-app-51"},
+    {52, "kel-app-52"},
+    {53, "kel-app-53"},
+    {54, "kel-app-54"},
+    {55, "kel-app-55"},
+    {56, "kel-app-56"},
+    {57, "kel-app-57"},
+    {58, "kel-app-58"},
+    {59, "kel-app-59"},
+    {60, "kel-app-60"},
+    {61, "kel-app-61"},
+    {63, "kel-app-63"},
+    {64, "kel-app-64"},
+    {90, "kel-framework-90"},
+    {91, "kel-framework-91"},
+    {92, "UNIT_TESTS"},
+};
+
+// '\' is a separator on input; the system wants '/'.
+std::string SystemPath(std::string path)
+{
+    for (char& c : path)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    return path;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+void SkipBlanks(std::string_view s, size_t& i)
+{
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+}
+
+std::string_view NextWord(std::string_view s, size_t& i)
+{
+    SkipBlanks(s, i);
+    const size_t start = i;
+    while (i < s.size() && !IsBlank(s[i]))
+        ++i;
+    return s.substr(start, i - start);
+}
+
+// An optional sign and at least one digit, saturating far outside any useful range.
+bool ReadInteger(std::string_view s, size_t& i, long long& value)
+{
+    size_t j = i;
+    bool negative = false;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+        negative = s[j++] == '-';
+    if (j >= s.size() || s[j] < '0' || s[j] > '9')
+        return false;
+    long long v = 0;
+    for (; j < s.size() && s[j] >= '0' && s[j] <= '9'; ++j)
+    {
+        if (v < 1000000000000LL)
+            v = v * 10 + (s[j] - '0');
+    }
+    value = negative ? -v : v;
+    i = j;
+    return true;
+}
+
+// "[", an integer, "]", blanks allowed between them.
+bool NumberHeader(std::string_view line, long long& index)
+{
+    size_t i = 0;
+    SkipBlanks(line, i);
+    if (i >= line.size() || line[i] != '[')
+        return false;
+    ++i;
+    SkipBlanks(line, i);
+    if (!ReadInteger(line, i, index))
+        return false;
+    SkipBlanks(line, i);
+    return i < line.size() && line[i] == ']';
+}
+
+// "[" then a word of at least three characters ending in "]"; gives the word without the "]".
+bool NameHeader(std::string_view line, std::string_view& name)
+{
+    size_t i = 0;
+    SkipBlanks(line, i);
+    if (i >= line.size() || line[i] != '[')
+        return false;
+    ++i;
+    const std::string_view word = NextWord(line, i);
+    if (word.size() < 3 || word.back() != ']')
+        return false;
+    name = word.substr(0, word.size() - 1);
+    return true;
+}
+
+int FindModuleByName(const SLogTable& table, std::string_view name)
+{
+    for (uint32_t m = 0; m < SLogTable::kModules; ++m)
+    {
+        const char* n = table.moduleNames[m].load(std::memory_order_acquire);
+        if (n != nullptr && name == n)
+            return static_cast<int>(m);
+    }
+    return -1;
+}
+
+void CopyGlobalSwitches(SLogTable& table)
+{
+    for (uint32_t m = 1; m < SLogTable::kModules; ++m)
+        std::memcpy(table.enabled[m], table.enabled[0], SLogTable::kLevels);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    content.clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        content.append(buffer, n);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+// The options file with every switch off. Created only when no file of that name exists, so
+// an existing file that cannot be read keeps the user's settings.
+bool WriteDefaultOptions(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f == nullptr)
+        return false;
+    static const char* const kLines[] = {"[GLOBAL]", "debug 0",    "info 0",  "notice 0", "warn 0",
+                                         "error 0",  "critical 0", "alert 0", "emerg 0"};
+    bool ok = true;
+    for (const char* line : kLines)
+    {
+        ok = std::fputs(line, f) >= 0 && std::fputs("\r\n", f) >= 0 && std::fflush(f) == 0 && ok;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+// The log file must be creatable before spdlog is asked to open it: spdlog would retry with
+// sleeps on every failed set-up.
+void CheckLogFileCreatable(const std::string& path)
+{
+    spdlog::details::os::create_dir(spdlog::details::os::dir_name(path));
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (f == nullptr)
+        throw std::runtime_error("log file cannot be created");
+    std::fclose(f);
+}
+
+spdlog::level::level_enum LibraryLevel(int32_t level)
+{
+    switch (level)
+    {
+    case 0:
+    case 1:
+    case 2: return spdlog::level::critical;
+    case 3: return spdlog::level::err;
+    case 4: return spdlog::level::warn;
+    case 5:
+    case 6: return spdlog::level::info;
+    default: return spdlog::level::debug;
+    }
+}
+
+// UTF-32 to UTF-8; what is not a Unicode scalar value becomes U+FFFD.
+size_t EncodeUtf8(const wchar_t* text, size_t length, char* out)
+{
+    char* p = out;
+    for (size_t i = 0; i < length; ++i)
+    {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x80)
+            *p++ = static_cast<char>(c);
+        else if (c < 0x800)
+        {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return static_cast<size_t>(p - out);
+}
+} // namespace
+
+// ---- %K ----
+
+void module_flag::format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest)
+{
+    const spdlog::string_view_t name = msg.logger_name;
+    size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+        ++digits;
+    const spdlog::string_view_t index(name.data(), digits);
+
+    if (!padinfo_.enabled())
+    {
+        dest.append(index.data(), index.data() + index.size());
+        return;
+    }
+    static constexpr char kSpaces[] = "                                                                ";
+    auto pad = [&dest](long count) { dest.append(kSpaces, kSpaces + count); };
+    long remaining = static_cast<long>(padinfo_.width_) - static_cast<long>(index.size());
+    if (remaining > 0 && padinfo_.side_ == spdlog::details::padding_info::pad_side::left)
+    {
+        pad(remaining);
+        remaining = 0;
+    }
+    else if (remaining > 0 && padinfo_.side_ == spdlog::details::padding_info::pad_side::center)
+    {
+        const long half = remaining / 2;
+        pad(half);
+        remaining = half + (remaining & 1);
+    }
+    dest.append(index.data(), index.data() + index.size());
+    if (remaining >= 0)
+        pad(remaining);
+    else if (padinfo_.truncate_)
+        dest.resize(static_cast<size_t>(static_cast<long>(dest.size()) + remaining));
+}
+
+std::unique_ptr<spdlog::custom_flag_formatter> module_flag::clone() const
+{
+    auto copy = std::make_unique<module_flag>();
+    copy->set_padding_info(padinfo_);
+    return copy;
+}
+
+std::unique_ptr<spdlog::custom_flag_formatter> MakeModuleFlag() { return std::make_unique<module_flag>(); }
+
+// ---- options file ----
+
+std::string LogOptionsPath(const std::string& logFilePath)
+{
+    const size_t sep = logFilePath.find_last_of("\\/");
+    if (sep == std::string::npos)
+        return kOptionsFileName; // beside a log file named without a folder
+    std::string folder = logFilePath.substr(0, sep);
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder + "/" + kOptionsFileName;
+}
+
+void ParseLogOptions(SLogTable& table, std::string_view content)
+{
+    int current = -1;
+    auto select = [&](int module) {
+        if (module == current)
+            return;
+        if (current == 0)
+            CopyGlobalSwitches(table);
+        current = module;
+    };
+
+    size_t start = 0;
+    while (start <= content.size())
+    {
+        size_t end = content.find('\n', start);
+        if (end == std::string_view::npos)
+            end = content.size();
+        std::string_view line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        start = end + 1;
+
+        long long index = 0;
+        std::string_view name;
+        if (NumberHeader(line, index))
+        {
+            if (index >= 0 && index < static_cast<long long>(SLogTable::kModules))
+                select(static_cast<int>(index));
+            continue;
+        }
+        if (NameHeader(line, name))
+        {
+            const int module = FindModuleByName(table, name);
+            if (module >= 0)
+                select(module);
+            continue;
+        }
+
+        size_t i = 0;
+        const std::string_view word = NextWord(line, i);
+        SkipBlanks(line, i);
+        long long value = 0;
+        if (current < 0 || word.empty() || !ReadInteger(line, i, value))
+            continue;
+        for (uint32_t level = 0; level < SLogTable::kLevels; ++level)
+        {
+            if (word == kLevelWords[level])
+            {
+                table.enabled[current][level] = value != 0 ? 1 : 0;
+                break;
+            }
+        }
+    }
+    if (current == 0)
+        CopyGlobalSwitches(table);
+}
+
+void FillDefaultModuleNames(SLogTable& table)
+{
+    for (const SDefaultName& d : kDefaultNames)
+        RegisterLogModule(table, d.name, d.index);
+}
+
+// ---- set-up ----
+
+void InitLogger(SLogTable& table)
+{
+    const std::string logPath = SystemPath(logdetail::CurrentLogFilePath());
+    if (logPath.empty())
+        return;
+    const std::string optionsPath = SystemPath(LogOptionsPath(logPath));
+
+    std::string options;
+    bool haveOptions = ReadWholeFile(optionsPath, options);
+
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, "\r\n");
+    formatter->add_flag<module_flag>('K').set_pattern(kLogPattern);
+
+    CheckLogFileCreatable(logPath);
+    std::shared_ptr<spdlog::logger> base = spdlog::get(kLoggerName);
+    if (base == nullptr)
+        base = spdlog::create_async<spdlog::sinks::basic_file_sink_mt>(kLoggerName, logPath, false);
+    logdetail::ArmStopAtUnload();
+    spdlog::flush_every(std::chrono::seconds(5));
+    base->set_level(spdlog::level::trace);
+    base->set_error_handler([](const std::string&) {});
+    base->set_formatter(std::move(formatter));
+    if (spdlog::get(kLoggerName) == nullptr)
+        spdlog::register_logger(base);
+
+    auto loggers = std::make_unique<SLogLoggers>();
+    loggers->base = base;
+    for (uint32_t m = 0; m < SLogTable::kModules; ++m)
+        loggers->modules[m] = base->clone(std::to_string(m));
+
+    FillDefaultModuleNames(table);
+
+    if (!haveOptions && WriteDefaultOptions(optionsPath))
+        haveOptions = ReadWholeFile(optionsPath, options);
+    if (haveOptions)
+        ParseLogOptions(table, options);
+
+    table.logger.store(loggers.release(), std::memory_order_release);
+}
+
+namespace logdetail
+{
+void WriteLogRecord(SLogLoggers& loggers, uint32_t module, int32_t level, const char* sourceFile, int32_t line,
+                    const char* function, const wchar_t* text, size_t length)
+{
+    char utf8[4 * 4095 + 4];
+    if (length > 4095)
+        length = 4095;
+    const size_t bytes = EncodeUtf8(text, length, utf8);
+    const spdlog::source_loc where(sourceFile ? sourceFile : "", line, function ? function : "");
+    loggers.modules[module]->log(where, LibraryLevel(level), spdlog::string_view_t(utf8, bytes));
+}
+
+void ReleaseLoggers(SLogLoggers* loggers)
+{
+    if (loggers == nullptr)
+        return;
+    try
+    {
+        loggers->base->flush();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        spdlog::shutdown(); // joins the writer (after the queue is drained) and the flusher
+    }
+    catch (...)
+    {
+    }
+    delete loggers; // the last handles: the file is closed
+}
+} // namespace logdetail

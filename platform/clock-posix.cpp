@@ -1,0 +1,127 @@
+#include "platform/clock.h"
+
+#include <cstdlib>
+#include <string>
+#include <time.h>
+
+namespace platform
+{
+namespace
+{
+// Standard and daylight offsets east of UTC in the current year, probed twice a month and kept
+// until TZ or the year changes.
+struct ZoneValues
+{
+    std::string tz;
+    int year = -1;
+    long standardOffset = 0;
+    long daylightOffset = 0;
+    bool hasDaylight = false;
+};
+
+const ZoneValues& Zone()
+{
+    thread_local ZoneValues z;
+    ::tzset();
+    const char* env = std::getenv("TZ");
+    std::string tz = env ? std::string("=") + env : std::string();
+    time_t now = ::time(nullptr);
+    struct tm cur;
+    if (::localtime_r(&now, &cur) == nullptr)
+        cur.tm_year = 0;
+    if (z.year == cur.tm_year && z.tz == tz)
+        return z;
+    z.tz = tz;
+    z.year = cur.tm_year;
+    z.standardOffset = -::timezone;
+    z.hasDaylight = false;
+    bool haveStandard = false;
+    for (int m = 0; m < 12; ++m)
+        for (int d : {1, 15})
+        {
+            struct tm probe{};
+            probe.tm_year = cur.tm_year;
+            probe.tm_mon = m;
+            probe.tm_mday = d;
+            probe.tm_hour = 12;
+            probe.tm_isdst = -1;
+            time_t t = ::timegm(&probe);
+            struct tm local;
+            if (::localtime_r(&t, &local) == nullptr)
+                continue;
+            if (local.tm_isdst > 0 && !z.hasDaylight)
+            {
+                z.hasDaylight = true;
+                z.daylightOffset = local.tm_gmtoff;
+            }
+            else if (local.tm_isdst == 0 && !haveStandard)
+            {
+                haveStandard = true;
+                z.standardOffset = local.tm_gmtoff;
+            }
+        }
+    return z;
+}
+} // namespace
+
+int64_t CurrentTime() { return static_cast<int64_t>(::time(nullptr)); }
+
+bool BreakLocalTime(int64_t t, std::tm& out)
+{
+    ::tzset();
+    time_t v = static_cast<time_t>(t);
+    std::tm r;
+    if (::localtime_r(&v, &r) == nullptr)
+        return false;
+    out = r;
+    return true;
+}
+
+bool BreakUtcTime(int64_t t, std::tm& out)
+{
+    time_t v = static_cast<time_t>(t);
+    std::tm r;
+    if (::gmtime_r(&v, &r) == nullptr)
+        return false;
+    out = r;
+    return true;
+}
+
+int64_t MakeLocalTime(std::tm& record)
+{
+    std::tm copy = record;
+    time_t v = ::mktime(&copy);
+    if (v < 0 || v > kMaxTime64)
+        return -1;
+    record = copy;
+    return v;
+}
+
+int64_t MakeUtcTime(std::tm& record)
+{
+    std::tm copy = record;
+    copy.tm_isdst = 0;
+    time_t v = ::timegm(&copy);
+    if (v < 0 || v > kMaxTime64)
+        return -1;
+    record = copy;
+    return v;
+}
+
+int32_t ZoneOffsetSeconds() { return static_cast<int32_t>(-Zone().standardOffset); }
+
+int32_t DaylightBiasSeconds()
+{
+    const ZoneValues& z = Zone();
+    return z.hasDaylight ? static_cast<int32_t>(z.standardOffset - z.daylightOffset) : 0;
+}
+
+uint64_t MonotonicTicks()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t MonotonicFrequency() { return 1000000000u; }
+} // namespace platform

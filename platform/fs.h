@@ -1,0 +1,142 @@
+#pragma once
+// File-system services the library needs: what a path names, folder listings with the Windows
+// patterns, folder creation and removal, moves that never replace, copies, free space, the
+// current folder and the few attribute bits the library reads. Paths are wide texts in which
+// '\' and '/' are both separators; they reach the system as UTF-8 with '/' only.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fs
+{
+// The system form of a path: '\' becomes '/', the text is encoded as UTF-8; units that
+// FromSystemPath made of undecodable bytes become those bytes again.
+std::string ToSystemPath(std::wstring_view path);
+// A system path or name as wide text. Bytes that are not valid UTF-8 become U+DC80 + byte, so
+// a listed name always opens again through ToSystemPath.
+std::wstring FromSystemPath(std::string_view bytes);
+
+enum class StatError
+{
+    None,
+    NotFound,        // nothing at the path, or a component that is not a folder
+    InvalidArgument, // the path cannot be a path (an embedded NUL, for instance)
+    Other,
+};
+
+struct FileStat
+{
+    uint64_t device = 0;
+    uint64_t fileNumber = 0;
+    uint32_t mode = 0; // POSIX mode bits
+    uint64_t linkCount = 0;
+    uint32_t user = 0;
+    uint32_t group = 0;
+    uint64_t rawDevice = 0;
+    int64_t size = 0;
+    int64_t accessTime = 0; // seconds since 1970-01-01 UTC
+    int64_t modificationTime = 0;
+    int64_t statusChangeTime = 0;
+    bool isFolder = false;
+    bool isRegular = false;
+};
+
+// Follows symbolic links, as the C runtime's stat does. An empty path is NotFound.
+StatError Stat(std::wstring_view path, FileStat& out);
+// True when the path itself (trailing separators cut) is a symbolic link.
+bool IsSymbolicLink(std::wstring_view path);
+// True for a path that names the root folder: one or more separators and nothing else.
+bool IsRootPath(std::wstring_view path);
+
+// Windows-style attribute word; only these bits have a meaning here.
+constexpr uint32_t kAttrReadOnly = 0x1;   // no write permission for the owner
+constexpr uint32_t kAttrHidden = 0x2;     // the name begins with '.' (cannot be changed)
+constexpr uint32_t kAttrDirectory = 0x10;
+constexpr uint32_t kAttrArchive = 0x20;   // every regular file
+constexpr uint32_t kAttrReparsePoint = 0x400; // a symbolic link (its own attributes)
+constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+// Attributes of the item itself (a link is not followed); kInvalidAttributes on failure.
+uint32_t GetAttributes(std::wstring_view path);
+// Applies the read-only bit of `attributes` to the item; the other bits are ignored. A symbolic
+// link is never followed (nothing changes, true).
+bool SetAttributes(std::wstring_view path, uint32_t attributes);
+
+// 100-ns units since 1601-01-01 UTC from seconds and nanoseconds since 1970.
+uint64_t ToFileTime(int64_t seconds, int64_t nanoseconds);
+
+struct FolderEntry
+{
+    std::wstring name;
+    bool isFolder = false; // the entry is (or, as a link, points to) a folder
+    bool isLink = false;   // the entry is a symbolic link
+    uint64_t size = 0;
+    uint64_t lastWriteTime = 0; // file time (see ToFileTime)
+};
+
+// Lists what a Windows search text would find: the text up to its last separator names the
+// folder (the current folder when there is none), the rest is the pattern. '*' and '?' match
+// without regard to ASCII case, "*.*" and "*" match every name, a final ".*" also matches names
+// without that part. "." and ".." never appear. The entries come back sorted the way the Windows
+// file system enumerates them (ASCII letters folded to upper case, then by code unit).
+// With noFollow the folder itself must not be a symbolic link, entries are described without
+// following links (a link to a folder is then not a folder), and no link is resolved.
+// Returns false when the folder cannot be read.
+bool ListFolder(std::wstring_view searchText, std::vector<FolderEntry>& out, bool noFollow = false);
+// True when `name` matches `pattern` under the rules of ListFolder.
+bool MatchesPattern(std::wstring_view pattern, std::wstring_view name);
+
+// Creates one folder (mode 0777 less the umask); false when it exists or cannot be made.
+bool MakeFolder(std::wstring_view path);
+// Removes one empty folder; a symbolic link is not removed through this call.
+bool RemoveFolder(std::wstring_view path);
+// Removes one file or symbolic link (the link, never its target); folders are refused.
+bool RemoveFile(std::wstring_view path);
+// Moves a file to a new name that must not exist yet, also across file systems; an existing
+// target is never replaced.
+bool MoveNoReplace(std::wstring_view from, std::wstring_view to);
+// Copies a regular file's bytes and permission bits. With failIfExists an existing target is
+// kept and the copy fails; otherwise the target is replaced.
+bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);
+
+// Free bytes of the file system holding the path: those available to the caller, or, when
+// that is 0, all free bytes; 0 on failure.
+uint64_t FreeSpace(std::wstring_view path);
+
+// The current folder as the system gives it; empty on failure.
+std::wstring CurrentFolder();
+bool SetCurrentFolder(std::wstring_view path);
+
+// A file opened whole for reading or writing; closed by the destructor.
+class File
+{
+public:
+    enum class Mode
+    {
+        Read,          // an existing file that is not a folder
+        WriteTruncate, // created or emptied
+    };
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool Open(std::wstring_view path, Mode mode);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Size of an open file; -1 on failure.
+    int64_t Size() const;
+    // Size and last write time (file time) of an open file.
+    bool Info(uint64_t& size, uint64_t& lastWriteTime) const;
+    // Reads up to `size` bytes; the count read, 0 at the end of the file, -1 on an error.
+    int64_t Read(void* data, size_t size);
+    // Reads exactly `size` bytes from the current position; false on an error or a short read.
+    bool ReadExact(void* data, size_t size);
+    // Writes all bytes; false when any could not be written.
+    bool WriteAll(const void* data, size_t size);
+    // Closes the file; false when the system reports an error (a write not stored).
+    bool Close();
+
+private:
+    int fd_ = -1;
+};
+} // namespace platform::fs
