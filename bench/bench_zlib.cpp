@@ -1,0 +1,106 @@
+// Expanding a compressed session file to a file, beside zlib's own one-shot uncompress of the same
+// stream in memory.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "kel-lib-zip2/src/lz77.h"
+#include "tests/support/temp-dir.h"
+
+namespace
+{
+constexpr size_t kPlainSize = size_t(64) << 20;
+
+// Session-like bytes: tag-sized text blocks and sample records with slowly changing values.
+std::string PlainSession()
+{
+    std::string s;
+    s.reserve(kPlainSize);
+    std::mt19937 rng(11);
+    uint32_t value = 0;
+    while (s.size() < kPlainSize)
+    {
+        s += "(A";
+        value += rng() % 5;
+        const uint64_t t = s.size() * 100;
+        s.append(reinterpret_cast<const char*>(&t), 8);
+        s.append(reinterpret_cast<const char*>(&value), 4);
+        if (rng() % 200 == 0)
+            s += "<hCHS channel description text, unit and scaling>";
+    }
+    s.resize(kPlainSize);
+    return s;
+}
+
+struct Fixture
+{
+    testsupport::TempDir dir;
+    std::string plain = PlainSession();
+    std::string packed;
+    std::wstring packedPath = dir.wstr() + L"s.tlz";
+    std::wstring outPath = dir.wstr() + L"s.tlm";
+
+    Fixture()
+    {
+        uLongf len = compressBound(plain.size());
+        packed.resize(len);
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(plain.data()),
+                  plain.size(), Z_DEFAULT_COMPRESSION);
+        packed.resize(len);
+        std::ofstream(dir.path() / "s.tlz", std::ios::binary).write(packed.data(), static_cast<long>(packed.size()));
+    }
+};
+
+Fixture& Data()
+{
+    static Fixture f;
+    return f;
+}
+
+// Expansion into a new file, as when a compressed session is opened the first time.
+void BM_Lz77DecodeFile(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::remove(f.dir.path() / "s.tlm");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ILz77::DecodeFile(f.packedPath, f.outPath));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));
+}
+
+// The same expansion with the file system's cost of storing the output taken away.
+void BM_Lz77DecodeToNull(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ILz77::DecodeFile(f.packedPath, L"/dev/null"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));
+}
+
+void BM_ZlibUncompressMemory(benchmark::State& state)
+{
+    Fixture& f = Data();
+    std::vector<Bytef> out(f.plain.size());
+    for (auto _ : state)
+    {
+        uLongf len = out.size();
+        benchmark::DoNotOptimize(uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(f.packed.data()),
+                                            f.packed.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));
+}
+} // namespace
+
+BENCHMARK(BM_ZlibUncompressMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz77DecodeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz77DecodeToNull)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

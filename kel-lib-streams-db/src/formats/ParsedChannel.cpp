@@ -1,0 +1,677 @@
+#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "kel-lib-streams-db/src/formats/ChannelStats.h"
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "kel-lib-util-func/src/number-text.h"
+#include "kel-lib-util-func/src/string-utils.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "logging/log.h"
+
+namespace
+{
+constexpr uint32_t kLogModule = 0;
+constexpr int32_t kLogError = 3;
+const wchar_t kNoMemory[] = L"Can't alloc mem for channel";
+const wchar_t kWrongType[] = L"TRYING TO CALL TEMPLATE FUNCTION WITH WRONG TYPE PARAMETER";
+
+// Function names for the log, as "CParsedChannel<float>::StoreValore".
+template <class T>
+struct Names;
+template <>
+struct Names<float>
+{
+    static constexpr const char* kStoreValore = "CParsedChannel<float>::StoreValore";
+    static constexpr const char* kAddValori = "CParsedChannel<float>::AddValori";
+    static constexpr const char* kGetValoriOgni = "CParsedChannel<float>::GetValoriOgni";
+    static constexpr const char* kGetValori = "CParsedChannel<float>::GetValori";
+};
+template <>
+struct Names<double>
+{
+    static constexpr const char* kStoreValore = "CParsedChannel<double>::StoreValore";
+    static constexpr const char* kAddValori = "CParsedChannel<double>::AddValori";
+    static constexpr const char* kGetValoriOgni = "CParsedChannel<double>::GetValoriOgni";
+    static constexpr const char* kGetValori = "CParsedChannel<double>::GetValori";
+};
+
+void LogError(const char* function, const wchar_t* message)
+{
+    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, message);
+}
+
+// Whether the storage has a view: it maps one at construction, and any failure to open or map
+// is remembered by the array.
+bool StorageUsable(const MemoryMappedArray& storage)
+{
+    return storage.GetMode() != MemoryMappedArray::kModeClosed && !storage.HasFailed();
+}
+
+std::string CleanChannelName(std::string name)
+{
+    for (char& c : name)
+        if (c == '%' || c == '_')
+            c = ' ';
+    return TrimRightBlanks(TrimLeftBlanks(name));
+}
+
+template <class T>
+void WriteEntry(DataStreamSample<T>& entry, uint64_t time, T value)
+{
+    entry.time = time;
+    entry.value = value;
+}
+
+template <class T>
+void WriteEntry(T& entry, uint64_t, T value)
+{
+    entry = value;
+}
+
+template <class T>
+void ClearEntry(DataStreamSample<T>& entry)
+{
+    entry.time = 0;
+    entry.value = 0;
+}
+
+template <class T>
+void ClearEntry(T& entry)
+{
+    entry = 0;
+}
+} // namespace
+
+template <class T>
+CParsedChannel<T>::CParsedChannel(std::string name, int32_t number, const std::wstring& folder)
+    : storage_(folder + L"/" + UIntToWStringZeroPadded(static_cast<uint32_t>(number), 3) + L".tmp",
+               static_cast<uint32_t>(sizeof(Record)), MemoryMappedArray::kModeAppend, false),
+      name_(CleanChannelName(std::move(name))),
+      firstTime_(std::numeric_limits<uint64_t>::max()),
+      minValue_(std::numeric_limits<T>::max()),
+      maxValue_(std::numeric_limits<T>::lowest()),
+      ownsFile_(!storage_.HasFailed()),
+      options_(GetConverterOptions())
+{
+}
+
+template <class T>
+CParsedChannel<T>::~CParsedChannel()
+{
+    storage_.Close();
+    if (ownsFile_)
+        platform::RemoveMappedFile(storage_.GetPath());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appending
+
+template <class T>
+int CParsedChannel<T>::StoreValore(uint64_t time, T value)
+{
+    Record* last = lastRecord_;
+    if (last != nullptr && previousRecord_ != nullptr && options_->statMisure && time >= last->time)
+        ++intervals_[time - last->time];
+    if (last != nullptr && time <= last->time)
+        return kAddValoreRejected;
+    if (previousRecord_ != nullptr && options_->filterSamples && value == last->value &&
+        value == previousRecord_->value)
+    {
+        last->time = time;
+        if (time > lastTime_)
+            lastTime_ = time;
+        return kAddValoreMerged;
+    }
+
+    uint8_t* slot = nullptr;
+    if (storage_.NextWriteRecord(&slot))
+        ForgetWrittenRecords();
+    if (slot == nullptr)
+    {
+        ForgetWrittenRecords();
+        LogError(Names<T>::kStoreValore, kNoMemory);
+        return kAddValoreNoStorage;
+    }
+    Record* record = reinterpret_cast<Record*>(slot);
+    record->time = time;
+    record->value = value;
+    previousRecord_ = lastRecord_;
+    lastRecord_ = record;
+    UpdateBounds(time, value);
+    return kAddValoreStored;
+}
+
+template <class T>
+int CParsedChannel<T>::AddValore(uint64_t time, double value)
+{
+    if constexpr (std::is_same_v<T, float>)
+    {
+        // Decoded values come from files: one beyond the float range is stored as an infinity
+        // (a plain conversion of it is undefined).
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+            return StoreValore(time, value > 0 ? kInfinity : -kInfinity);
+    }
+    return StoreValore(time, static_cast<T>(value));
+}
+
+template <class T>
+int CParsedChannel<T>::AddValore(uint64_t time, float value)
+{
+    return StoreValore(time, static_cast<T>(value));
+}
+
+template <class T>
+void CParsedChannel<T>::AddValori(uint64_t start, uint64_t step, uint32_t count, const T* values)
+{
+    if (values == nullptr || count == 0)
+        return;
+    // The last two records are followed as they are written, so that a later single append
+    // compares with the block's own last two samples.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint8_t* slot = nullptr;
+        if (storage_.NextWriteRecord(&slot))
+            ForgetWrittenRecords();
+        if (slot == nullptr)
+        {
+            ForgetWrittenRecords();
+            LogError(Names<T>::kAddValori, kNoMemory);
+            continue;
+        }
+        Record* record = reinterpret_cast<Record*>(slot);
+        const uint64_t time = start + i * step;
+        const T value = values[i];
+        record->time = time;
+        record->value = value;
+        previousRecord_ = lastRecord_;
+        lastRecord_ = record;
+        if (value > maxValue_)
+            maxValue_ = value;
+        if (value < minValue_)
+            minValue_ = value;
+    }
+    const uint64_t end = start + step * count;
+    if (end > lastTime_)
+        lastTime_ = end;
+    if (start < firstTime_)
+        firstTime_ = start;
+}
+
+template <class T>
+void CParsedChannel<T>::CloseStorage()
+{
+    storage_.Close();
+    ForgetWrittenRecords();
+}
+
+template <class T>
+void CParsedChannel<T>::ReopenForReading()
+{
+    uint8_t* view = nullptr;
+    storage_.Reopen(MemoryMappedArray::kModeRead, &view);
+    ForgetWrittenRecords();
+}
+
+template <class T>
+void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
+{
+    const uint64_t delta = to - from;
+    uint8_t* view = nullptr;
+    storage_.Reopen(MemoryMappedArray::kModeReadWrite, &view);
+    ForgetWrittenRecords();
+    uint8_t* slot = nullptr;
+    for (;;)
+    {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            break;
+        Record* record = reinterpret_cast<Record*>(slot);
+        record->time = record->time + delta;
+    }
+    storage_.Close();
+    firstTime_ += delta;
+    lastTime_ += delta;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counts and whole reads
+
+template <class T>
+uint64_t CParsedChannel<T>::GetNumSamples()
+{
+    uint64_t count = storage_.GetRecordCount();
+    // Only a closed storage is reopened: reopening one that is still being filled would end
+    // appending and lose every later sample.
+    if (count == 0 && storage_.GetMode() == MemoryMappedArray::kModeClosed)
+    {
+        ReopenForReading();
+        count = storage_.GetRecordCount();
+    }
+    return count;
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
+{
+    ReopenForReading();
+    uint64_t found = 0;
+    uint8_t* slot = nullptr;
+    for (;;)
+    {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            break;
+        const uint64_t time = reinterpret_cast<const Record*>(slot)->time;
+        if (time >= to)
+            break;
+        if (time >= from)
+            ++found;
+    }
+    return found;
+}
+
+template <class T>
+int32_t CParsedChannel<T>::GetSamples(double* times, double* values, int32_t capacity)
+{
+    ReopenForReading();
+    const uint64_t count = storage_.GetRecordCount();
+    if (count == 0 || static_cast<int64_t>(capacity) < static_cast<int64_t>(count) || times == nullptr ||
+        values == nullptr)
+        return 0;
+    int32_t written = 0;
+    uint8_t* slot = nullptr;
+    while (static_cast<uint64_t>(written) < count)
+    {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            break;
+        const Record* record = reinterpret_cast<const Record*>(slot);
+        times[written] = static_cast<double>(record->time) * 1e-6;
+        values[written] = static_cast<double>(record->value);
+        ++written;
+    }
+    return written;
+}
+
+template <class T>
+int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
+                                              int32_t maximum)
+{
+    ReopenForReading();
+    const uint64_t room = (times == nullptr || values == nullptr || maximum < 0) ? 0 : static_cast<uint64_t>(maximum);
+    uint64_t found = 0;
+    uint8_t* slot = nullptr;
+    for (;;)
+    {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            break;
+        const Record* record = reinterpret_cast<const Record*>(slot);
+        const uint64_t time = record->time;
+        if (time >= to)
+            break;
+        if (time < from)
+            continue;
+        if (found < room)
+        {
+            times[found] = static_cast<double>(time) * 1e-6;
+            values[found] = static_cast<double>(record->value);
+        }
+        ++found;
+    }
+    return static_cast<int32_t>(std::min<uint64_t>(found, std::numeric_limits<int32_t>::max()));
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetAllRecords(Record* records, uint64_t capacity)
+{
+    ReopenForReading();
+    const uint64_t count = storage_.GetRecordCount();
+    if (count == 0 || capacity < count || records == nullptr)
+        return 0;
+    uint64_t written = 0;
+    uint8_t* slot = nullptr;
+    while (written < count)
+    {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            break;
+        std::memcpy(records + written, slot, sizeof(Record));
+        ++written;
+    }
+    return written;
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetValori(DataStreamSample<double>* records, uint64_t capacity)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return GetAllRecords(records, capacity);
+    LogError(Names<T>::kGetValori, kWrongType);
+    return 0;
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetValori(DataStreamSample<float>* records, uint64_t capacity)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return GetAllRecords(records, capacity);
+    LogError(Names<T>::kGetValori, kWrongType);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fixed-period values
+
+template <class T>
+bool CParsedChannel<T>::GetNumValoriOgni(uint64_t period, uint64_t from, uint64_t to, uint32_t& count)
+{
+    if (period == 0)
+        return true;
+    if (GetNumSamples() != 0 && to > from)
+        count += static_cast<uint32_t>((to - from) / period);
+    return true;
+}
+
+template <class T>
+template <bool kHold, class Out>
+bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out,
+                                          uint32_t firstIndex, uint32_t count)
+{
+    if (out == nullptr)
+        return false;
+    out += firstIndex;
+    for (uint32_t i = 0; i < count; ++i)
+        ClearEntry<T>(out[i]);
+    if (period == 0)
+        return true;
+    ReopenForReading();
+
+    // Entries for from, from + period, ...: the end of the window and a partial last period get
+    // none. A window that ends before it starts has no entry.
+    const uint32_t entries = to > from ? static_cast<uint32_t>((to - from) / period) : 0;
+    const uint32_t limit = std::min(entries, count);
+
+    // Records are copied: a window change unmaps the one they were read from.
+    uint8_t* slot = nullptr;
+    storage_.NextReadRecord(&slot);
+    if (slot == nullptr)
+        return true;
+    Record previous;
+    std::memcpy(&previous, slot, sizeof(Record));
+    Record current = previous;
+    const auto next = [&]() {
+        storage_.NextReadRecord(&slot);
+        if (slot == nullptr)
+            return false;
+        previous = current;
+        std::memcpy(&current, slot, sizeof(Record));
+        return true;
+    };
+
+    bool ended = false;
+    while (current.time < from)
+        if (!next())
+        {
+            previous = current;
+            ended = true;
+            break;
+        }
+
+    uint32_t i = 0;
+    if (!ended)
+    {
+        for (; i < limit; ++i)
+        {
+            const uint64_t time = from + i * period;
+            T value;
+            if (kHold || previous.time == current.time)
+                value = previous.value;
+            else if (time == current.time)
+                value = current.value;
+            else
+                value = static_cast<T>(static_cast<double>(previous.value) +
+                                       static_cast<double>(time - previous.time) *
+                                           (static_cast<double>(current.value) - static_cast<double>(previous.value)) /
+                                           static_cast<double>(current.time - previous.time));
+            WriteEntry<T>(out[i], time, value);
+            if (i + 1 == limit)
+                break;
+            const uint64_t nextTime = time + period;
+            while (current.time < nextTime)
+                if (!next())
+                {
+                    previous = current;
+                    ended = true;
+                    break;
+                }
+            if (ended)
+            {
+                ++i;
+                break;
+            }
+        }
+    }
+    if (!ended)
+        return true;
+    // Past the data every entry takes the last sample's value.
+    for (; i < limit; ++i)
+        WriteEntry<T>(out[i], from + i * period, previous.value);
+    return true;
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, Record* records,
+                                          uint32_t firstIndex, uint32_t count)
+{
+    return FixedPeriodValues<true>(period, from, to, records, firstIndex, count);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, T* values,
+                                          uint32_t firstIndex, uint32_t count)
+{
+    return FixedPeriodValues<true>(period, from, to, values, firstIndex, count);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, Record* records,
+                                            uint32_t firstIndex, uint32_t count)
+{
+    return FixedPeriodValues<false>(period, from, to, records, firstIndex, count);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values,
+                                            uint32_t firstIndex, uint32_t count)
+{
+    return FixedPeriodValues<false>(period, from, to, values, firstIndex, count);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<double>* records,
+                                      uint32_t firstIndex, uint32_t count)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return stepwise_ ? GetValoriOgniHold(period, from, to, records, firstIndex, count)
+                         : GetValoriOgniLinear(period, from, to, records, firstIndex, count);
+    LogError(Names<T>::kGetValoriOgni, kWrongType);
+    return false;
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<float>* records,
+                                      uint32_t firstIndex, uint32_t count)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return stepwise_ ? GetValoriOgniHold(period, from, to, records, firstIndex, count)
+                         : GetValoriOgniLinear(period, from, to, records, firstIndex, count);
+    LogError(Names<T>::kGetValoriOgni, kWrongType);
+    return false;
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, double* values,
+                                      uint32_t firstIndex, uint32_t count)
+{
+    if constexpr (std::is_same_v<T, double>)
+        return stepwise_ ? GetValoriOgniHold(period, from, to, values, firstIndex, count)
+                         : GetValoriOgniLinear(period, from, to, values, firstIndex, count);
+    LogError(Names<T>::kGetValoriOgni, kWrongType);
+    return false;
+}
+
+template <class T>
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, float* values,
+                                      uint32_t firstIndex, uint32_t count)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return stepwise_ ? GetValoriOgniHold(period, from, to, values, firstIndex, count)
+                         : GetValoriOgniLinear(period, from, to, values, firstIndex, count);
+    LogError(Names<T>::kGetValoriOgni, kWrongType);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+template <class T>
+void CParsedChannel<T>::SetName(std::string name)
+{
+    name_ = CleanChannelName(std::move(name));
+}
+
+template <class T>
+void CParsedChannel<T>::SetUnitWide(const std::wstring& unit)
+{
+    // One byte per UTF-16 code unit, its low 8 bits.
+    std::string narrow;
+    narrow.reserve(unit.size());
+    for (wchar_t wc : unit)
+    {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0xFFFF && c <= 0x10FFFF)
+        {
+            const uint32_t v = c - 0x10000;
+            narrow.push_back(static_cast<char>((0xD800 + (v >> 10)) & 0xFF));
+            narrow.push_back(static_cast<char>((0xDC00 + (v & 0x3FF)) & 0xFF));
+        }
+        else
+            narrow.push_back(static_cast<char>(c & 0xFF));
+    }
+    unit_ = std::move(narrow);
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetFirstTime() const
+{
+    return storage_.GetRecordCount() == 0 ? 0 : firstTime_;
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetLastTime() const
+{
+    return storage_.GetRecordCount() == 0 ? 1 : lastTime_;
+}
+
+template <class T>
+float CParsedChannel<T>::GetMinValue() const
+{
+    return minValue_ == std::numeric_limits<T>::max() ? -1.0f : static_cast<float>(minValue_);
+}
+
+template <class T>
+double CParsedChannel<T>::GetMinValueAsDouble() const
+{
+    return minValue_ == std::numeric_limits<T>::max() ? -1.0 : static_cast<double>(minValue_);
+}
+
+template <class T>
+float CParsedChannel<T>::GetMaxValue() const
+{
+    return maxValue_ == std::numeric_limits<T>::lowest() ? 1.0f : static_cast<float>(maxValue_);
+}
+
+template <class T>
+double CParsedChannel<T>::GetMaxValueAsDouble() const
+{
+    return maxValue_ == std::numeric_limits<T>::lowest() ? 1.0 : static_cast<double>(maxValue_);
+}
+
+template <class T>
+void CParsedChannel<T>::SetPeriod(uint64_t period)
+{
+    if (period == 0)
+    {
+        period_ = 0;
+        frequency_ = 0.0f;
+        return;
+    }
+    if (period == period_)
+        return;
+    period_ = period;
+    frequency_ = static_cast<float>(1.0 / (static_cast<double>(period) * 1e-6));
+}
+
+template <class T>
+void CParsedChannel<T>::SetFrequency(float hz)
+{
+    if (!(hz > 0.0f))
+    {
+        frequency_ = 0.0f;
+        period_ = 0;
+        return;
+    }
+    if (hz == frequency_)
+        return;
+    frequency_ = hz;
+    period_ = static_cast<uint64_t>((1.0 / static_cast<double>(hz)) * 1000000.0);
+}
+
+template <class T>
+void CParsedChannel<T>::GetSamplingIntervals(std::map<std::string, int32_t>& intervals)
+{
+    intervals.clear();
+    for (const auto& [interval, count] : intervals_)
+    {
+        const int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(interval)) / 1000;
+        intervals.emplace(std::to_string(ms), static_cast<int32_t>(static_cast<uint32_t>(count)));
+    }
+}
+
+template <class T>
+void CParsedChannel<T>::DumpStatistics(std::ostream& out)
+{
+    WriteChannelStatistics(out, name_, type_, index_, period_, intervals_);
+}
+
+template <class T>
+std::ostream& CParsedChannel<T>::DumpMinMaxTimes(std::ostream& out)
+{
+    return WriteChannelTimeSpan(out, firstTime_, lastTime_, name_, type_, index_, period_);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetStorageFileName(std::wstring* path) const
+{
+    if (path != nullptr)
+        *path = storage_.GetPath();
+    return StorageUsable(storage_);
+}
+
+template <class T>
+bool CParsedChannel<T>::GetStorageFileName(std::string* path) const
+{
+    if (path != nullptr)
+        *path = WStringToUtf8(storage_.GetPath());
+    return StorageUsable(storage_);
+}
+
+template class CParsedChannel<float>;
+template class CParsedChannel<double>;

@@ -1,0 +1,194 @@
+#pragma once
+// A channel of a parsed session file whose samples live in a backing file of its own: packed
+// little-endian records {uint64 time in microseconds, T value} (12 bytes for float, 16 for
+// double), named "<folder>/<number, at least 3 digits>.tmp", written through a memory-mapped
+// window while the session is parsed and read back window by window. The file is deleted with
+// the channel.
+//
+// Life: constructed (append mode) -> filled (AddValore, AddValori) -> CloseStorage -> read. Every
+// read but the counts reopens the storage for reading, which ends appending for good.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "kel-lib-streams-db/src/formats/ILmChannel.h"
+#include "kel-lib-util-func/src/memory-mapped-array.h"
+
+class ConverterOptions;
+
+template <class T>
+class CParsedChannel : public ILmChannel
+{
+public:
+    using Record = DataStreamSample<T>;
+    static_assert(sizeof(Record) == sizeof(uint64_t) + sizeof(T), "channel records are packed");
+
+    CParsedChannel(std::string name, int32_t number, const std::wstring& folder);
+    ~CParsedChannel() override;
+
+    CParsedChannel(const CParsedChannel&) = delete;
+    CParsedChannel& operator=(const CParsedChannel&) = delete;
+
+    // ILmChannel
+    bool GetNumValoriOgni(uint64_t period, uint64_t from, uint64_t to, uint32_t& count) override;
+    bool GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<double>* records,
+                       uint32_t firstIndex, uint32_t count) override;
+    bool GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<float>* records,
+                       uint32_t firstIndex, uint32_t count) override;
+    bool GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, double* values, uint32_t firstIndex,
+                       uint32_t count) override;
+    bool GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, float* values, uint32_t firstIndex,
+                       uint32_t count) override;
+    uint64_t GetValori(DataStreamSample<double>* records, uint64_t capacity) override;
+    uint64_t GetValori(DataStreamSample<float>* records, uint64_t capacity) override;
+    int32_t GetSamples(double* times, double* values, int32_t capacity) override;
+    int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t maximum) override;
+
+    void SetName(std::string name) override;
+    const std::string& GetName() const override { return name_; }
+    void SetUnitWide(const std::wstring& unit) override;
+    void SetUnit(const std::string& unit) override { unit_ = unit; }
+    const std::string& GetUnit() const override { return unit_; }
+    void SetDisplayAttribute(int32_t decimals) override
+    {
+        displayAttribute_ = decimals;
+        displayAttributeSet_ = true;
+    }
+    int32_t GetDisplayAttribute() const override { return displayAttribute_; }
+    bool HasDisplayAttribute() const override { return displayAttributeSet_; }
+    float GetFrequency() const override { return frequency_; }
+    uint64_t GetPeriod() const override { return period_; }
+    uint64_t GetNumSamples() override;
+    uint64_t GetNumSamplesInWindow(uint64_t from, uint64_t to) override;
+    uint64_t GetFirstTime() const override;
+    uint64_t GetLastTime() const override;
+    float GetMinValue() const override;
+    double GetMinValueAsDouble() const override;
+    float GetMaxValue() const override;
+    double GetMaxValueAsDouble() const override;
+    void SetSpeedChannel(bool on) override { speed_ = on; }
+    bool IsSpeedChannel() const override { return speed_; }
+    void SetLateralAccChannel(bool on) override { lateralAcc_ = on; }
+    bool IsLateralAccChannel() const override { return lateralAcc_; }
+    void SetBitFieldFlag1(bool on) override { bitField1_ = on; }
+    bool IsBitFieldFlag1() const override { return bitField1_; }
+    void SetFpCode(uint32_t code) override { fpCode_ = code; }
+    uint32_t GetFpCode() const override { return fpCode_; }
+    void SetSampleFormat(uint32_t format) override { sampleFormat_ = format; }
+    uint32_t GetSampleFormat() const override { return sampleFormat_; }
+    void SetFlags(uint32_t flags) override { flags_ = flags; }
+    uint32_t GetFlags() const override { return flags_; }
+    void SetBitFieldFlag2(bool on) override { bitField2_ = on; }
+    bool IsBitFieldFlag2() const override { return bitField2_; }
+    void SetFlagsBit10(bool on) override { flagsBit10_ = on; }
+    bool HasFlagsBit10() const override { return flagsBit10_; }
+    void SetIndex(uint16_t index) override { index_ = index; }
+    uint16_t GetIndex() const override { return index_; }
+    void SetType(uint32_t type) override { type_ = type; }
+    uint32_t GetType() const override { return type_; }
+    void SetDeviceCode(uint16_t code) override { deviceCode_ = code; }
+    uint16_t GetDeviceCode() const override { return deviceCode_; }
+    void SetDeviceSerial(uint32_t serial) override { deviceSerial_ = serial; }
+    uint32_t GetDeviceSerial() const override { return deviceSerial_; }
+    void SetPeriod(uint64_t period) override;
+    void SetStepwise(bool on) override { stepwise_ = on; }
+    bool IsStepwise() const override { return stepwise_; }
+    bool GetOptionBit1() const override { return optionBit1_; }
+    void SetOptionBit1(bool on) override { optionBit1_ = on; }
+    int32_t GetExtraNumber() const override { return extraNumber_; }
+    bool GetExtraFlag() const override { return extraFlag_; }
+    int AddValore(uint64_t time, double value) override;
+    int AddValore(uint64_t time, float value) override;
+    void CloseStorage() override;
+    void ShiftTimes(uint64_t from, uint64_t to) override;
+    void GetSamplingIntervals(std::map<std::string, int32_t>& intervals) override;
+    void DumpStatistics(std::ostream& out) override;
+    std::ostream& DumpMinMaxTimes(std::ostream& out) override;
+    bool GetStorageFileName(std::wstring* path) const override;
+    bool GetStorageFileName(std::string* path) const override;
+
+    // Appends `count` samples at start, start + step, ...; the last time becomes one step past
+    // the block. No ordering check, filtering or interval statistics apply to blocks.
+    virtual void AddValori(uint64_t start, uint64_t step, uint32_t count, const T* values);
+    // The GetValoriOgni overloads of the channel's own element type (above) hold when the
+    // channel is stepwise and interpolate otherwise; the variants themselves:
+    virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, Record* records,
+                                   uint32_t firstIndex, uint32_t count);
+    virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, T* values, uint32_t firstIndex,
+                                   uint32_t count);
+    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, Record* records,
+                                     uint32_t firstIndex, uint32_t count);
+    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values,
+                                     uint32_t firstIndex, uint32_t count);
+    // Every record unchanged; 0 and nothing written when the capacity is below the record count.
+    virtual uint64_t GetAllRecords(Record* records, uint64_t capacity);
+    virtual void SetFrequency(float hz);
+
+    // Appends one sample (the work of AddValore); returns one of the kAddValore codes.
+    int StoreValore(uint64_t time, T value);
+
+    // The interval histogram (microseconds -> occurrences); filled with "stat-misure=1" only.
+    const std::map<uint64_t, uint64_t>& GetIntervalHistogram() const { return intervals_; }
+
+private:
+    template <bool kHold, class Out>
+    bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex,
+                           uint32_t count);
+    // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
+    void ReopenForReading();
+    void ForgetWrittenRecords()
+    {
+        lastRecord_ = nullptr;
+        previousRecord_ = nullptr;
+    }
+    void UpdateBounds(uint64_t time, T value)
+    {
+        if (value > maxValue_)
+            maxValue_ = value;
+        if (value < minValue_)
+            minValue_ = value;
+        if (time > lastTime_)
+            lastTime_ = time;
+        if (time < firstTime_)
+            firstTime_ = time;
+    }
+
+    MemoryMappedArray storage_;
+    std::string name_;
+    std::string unit_;
+    int32_t displayAttribute_ = 0;
+    bool displayAttributeSet_ = false;
+    float frequency_ = 0.0f;
+    uint64_t period_ = 0;
+    int32_t extraNumber_ = 0;
+    bool extraFlag_ = false;
+    Record* lastRecord_ = nullptr;
+    Record* previousRecord_ = nullptr;
+    uint64_t firstTime_;
+    uint64_t lastTime_ = 0;
+    T minValue_;
+    T maxValue_;
+    bool speed_ = false;
+    bool lateralAcc_ = false;
+    bool bitField1_ = false;
+    uint32_t fpCode_ = 0;
+    uint32_t sampleFormat_ = 255;
+    uint32_t flags_ = 0;
+    bool bitField2_ = false;
+    bool flagsBit10_ = false;
+    uint16_t index_ = 0;
+    uint32_t type_ = 65000;
+    uint16_t deviceCode_ = 0;
+    uint32_t deviceSerial_ = 0;
+    bool stepwise_ = false;
+    bool optionBit1_ = true;
+    std::map<uint64_t, uint64_t> intervals_;
+
+    // Whether this channel created or opened its backing file. A channel whose file was held by
+    // another one must not remove that file when it goes.
+    bool ownsFile_ = false;
+    ConverterOptions* options_;
+};
+
+extern template class CParsedChannel<float>;
+extern template class CParsedChannel<double>;

@@ -1,0 +1,548 @@
+#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "tests/support/temp-dir.h"
+
+namespace
+{
+constexpr uint64_t kWindowRecords = 65536; // records of one mapped window
+
+struct Sample
+{
+    uint64_t time;
+    double value;
+    bool operator==(const Sample&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sample& s)
+{
+    return out << "(" << s.time << ", " << s.value << ")";
+}
+
+// The switches the channels read, off unless a test turns them on.
+class ChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        options_ = GetConverterOptions();
+        options_->statMisure = false;
+        options_->filterSamples = false;
+    }
+    void TearDown() override
+    {
+        options_->statMisure = false;
+        options_->filterSamples = false;
+    }
+
+    template <class T>
+    std::unique_ptr<CParsedChannel<T>> Make(int32_t number = 1, const std::string& name = "ch")
+    {
+        return std::make_unique<CParsedChannel<T>>(name, number, folder_);
+    }
+
+    // Every record of the backing file, decoded from its bytes.
+    template <class T>
+    static std::vector<Sample> FileRecords(const std::wstring& path)
+    {
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t size = 8 + sizeof(T);
+        EXPECT_EQ(bytes.size() % size, 0u);
+        std::vector<Sample> out;
+        for (size_t at = 0; at + size <= bytes.size(); at += size)
+        {
+            uint64_t time = 0;
+            T value{};
+            for (int b = 7; b >= 0; --b) // little-endian, whatever the host
+                time = (time << 8) | static_cast<unsigned char>(bytes[at + b]);
+            std::memcpy(&value, bytes.data() + at + 8, sizeof(T));
+            out.push_back({time, static_cast<double>(value)});
+        }
+        return out;
+    }
+
+    template <class T>
+    static std::vector<Sample> ReadAll(CParsedChannel<T>& ch)
+    {
+        const uint64_t n = ch.GetNumSamples();
+        std::vector<double> times(n), values(n);
+        EXPECT_EQ(ch.GetSamples(times.data(), values.data(), static_cast<int32_t>(n)), static_cast<int32_t>(n));
+        std::vector<Sample> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back({static_cast<uint64_t>(times[i] * 1e6 + 0.5), values[i]});
+        return out;
+    }
+
+    testsupport::TempDir dir_;
+    std::wstring folder_ = dir_.path().wstring();
+    ConverterOptions* options_ = nullptr;
+};
+} // namespace
+
+TEST_F(ChannelTest, BackingFileIsNamedByNumberAndRemovedWithTheChannel)
+{
+    struct Case
+    {
+        int32_t number;
+        const char* file;
+    };
+    for (const Case c : {Case{7, "007.tmp"}, Case{1234, "1234.tmp"}, Case{0, "000.tmp"}})
+    {
+        auto ch = Make<float>(c.number);
+        std::wstring path;
+        std::string narrow;
+        EXPECT_TRUE(ch->GetStorageFileName(&path)) << c.file;
+        EXPECT_TRUE(ch->GetStorageFileName(&narrow)) << c.file;
+        EXPECT_EQ(path, folder_ + L"/" + std::filesystem::path(c.file).wstring());
+        EXPECT_EQ(narrow, dir_.path().string() + "/" + c.file);
+        EXPECT_TRUE(std::filesystem::exists(path));
+        ch.reset();
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.file;
+    }
+}
+
+TEST_F(ChannelTest, SecondChannelOnTheSameFileReportsItsStorageUnavailable)
+{
+    auto first = Make<float>(5);
+    auto second = Make<float>(5);
+    EXPECT_TRUE(first->GetStorageFileName(static_cast<std::wstring*>(nullptr)));
+    EXPECT_FALSE(second->GetStorageFileName(static_cast<std::wstring*>(nullptr)));
+    EXPECT_EQ(second->AddValore(1, 1.0f), kAddValoreNoStorage);
+    // Going away, it leaves the other channel's file alone.
+    first->AddValore(1, 1.0f);
+    second.reset();
+    first->CloseStorage();
+    EXPECT_EQ(first->GetNumSamples(), 1u);
+}
+
+TEST_F(ChannelTest, NamesAreCleaned)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"_Engine%Temp_ ", "Engine Temp"},
+        {"\t Speed\t", "Speed"},
+        {"   ", ""},
+        {"a_b", "a b"},
+        {"", ""},
+    };
+    for (const auto& [raw, clean] : cases)
+    {
+        CParsedChannel<float> ch(raw, 1, folder_);
+        EXPECT_EQ(ch.GetName(), clean) << raw;
+        ch.SetName(std::string("%") + raw + "%");
+        EXPECT_EQ(ch.GetName(), clean) << raw;
+    }
+}
+
+TEST_F(ChannelTest, FreshChannelDefaults)
+{
+    auto ch = Make<double>();
+    EXPECT_EQ(ch->GetNumSamples(), 0u);
+    EXPECT_EQ(ch->GetFirstTime(), 0u);
+    EXPECT_EQ(ch->GetLastTime(), 1u);
+    EXPECT_EQ(ch->GetMinValue(), -1.0f);
+    EXPECT_EQ(ch->GetMaxValueAsDouble(), 1.0);
+    EXPECT_EQ(ch->GetType(), 65000u);
+    EXPECT_EQ(ch->GetSampleFormat(), 255u);
+    EXPECT_TRUE(ch->GetOptionBit1());
+    EXPECT_FALSE(ch->HasDisplayAttribute());
+    ch->SetDisplayAttribute(0);
+    EXPECT_TRUE(ch->HasDisplayAttribute());
+}
+
+TEST_F(ChannelTest, CountingAnEmptyChannelDuringTheParseKeepsItWritable)
+{
+    auto ch = Make<float>();
+    EXPECT_EQ(ch->GetNumSamples(), 0u);
+    uint32_t count = 0;
+    EXPECT_TRUE(ch->GetNumValoriOgni(100, 0, 1000, count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ch->AddValore(10, 1.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(20, 2.0f), kAddValoreStored);
+    EXPECT_EQ(ch->GetNumSamples(), 2u);
+    ch->CloseStorage();
+    EXPECT_EQ(ch->GetNumSamples(), 2u);
+}
+
+TEST_F(ChannelTest, RecordsAreStoredPackedLittleEndian)
+{
+    auto f = Make<float>(1);
+    auto d = Make<double>(2);
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        f->AddValore(1000000000000ull + i, 1.5f * static_cast<float>(i));
+        d->AddValore(i * 10, 0.1 * static_cast<double>(i));
+    }
+    std::wstring fp, dp;
+    f->GetStorageFileName(&fp);
+    d->GetStorageFileName(&dp);
+    f->CloseStorage();
+    d->CloseStorage();
+    EXPECT_EQ(std::filesystem::file_size(fp), 36u);
+    EXPECT_EQ(std::filesystem::file_size(dp), 48u);
+    EXPECT_EQ(FileRecords<float>(fp),
+              (std::vector<Sample>{{1000000000000ull, 0.0}, {1000000000001ull, 1.5}, {1000000000002ull, 3.0}}));
+    EXPECT_EQ(FileRecords<double>(dp), (std::vector<Sample>{{0, 0.0}, {10, 0.1}, {20, 0.2}}));
+}
+
+TEST_F(ChannelTest, AppendResultCodes)
+{
+    auto ch = Make<float>();
+    EXPECT_EQ(ch->AddValore(10, 1.0), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(10, 2.0), kAddValoreRejected);
+    EXPECT_EQ(ch->AddValore(5, 2.0), kAddValoreRejected);
+    EXPECT_EQ(ch->AddValore(11, -4.0f), kAddValoreStored);
+    EXPECT_EQ(ch->GetFirstTime(), 10u);
+    EXPECT_EQ(ch->GetLastTime(), 11u);
+    EXPECT_EQ(ch->GetMinValue(), -4.0f);
+    EXPECT_EQ(ch->GetMaxValue(), 1.0f);
+    EXPECT_EQ(ch->AddValore(12, 1e300), kAddValoreStored); // beyond float: an infinity
+    EXPECT_EQ(ch->AddValore(13, -1e300), kAddValoreStored);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{10, 1.0}, {11, -4.0}, {12, HUGE_VAL}, {13, -HUGE_VAL}}));
+}
+
+TEST_F(ChannelTest, FilteringKeepsFirstAndLastOfARunAndMovesTheLastTime)
+{
+    options_->filterSamples = true;
+    auto ch = Make<float>();
+    EXPECT_EQ(ch->AddValore(0, 5.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(10, 5.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(20, 5.0f), kAddValoreMerged);
+    EXPECT_EQ(ch->GetLastTime(), 20u);
+    EXPECT_EQ(ch->AddValore(20, 5.0f), kAddValoreRejected);
+    EXPECT_EQ(ch->AddValore(30, 7.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(40, 7.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(55, 7.0f), kAddValoreMerged);
+    EXPECT_EQ(ch->GetLastTime(), 55u);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{0, 5}, {20, 5}, {30, 7}, {55, 7}}));
+}
+
+TEST_F(ChannelTest, FilteringAfterABlockComparesWithTheBlocksLastTwoSamples)
+{
+    options_->filterSamples = true;
+    auto ch = Make<float>();
+    ch->AddValore(0, 5.0f);
+    const float block[] = {1.0f, 2.0f, 5.0f};
+    ch->AddValori(100, 100, 3, block);
+    // 2 then 5 ends the block: another 5 starts a run, it does not extend one.
+    EXPECT_EQ(ch->AddValore(400, 5.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(500, 5.0f), kAddValoreMerged);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{0, 5}, {100, 1}, {200, 2}, {300, 5}, {500, 5}}));
+}
+
+TEST_F(ChannelTest, IntervalHistogramCountsFromTheThirdSample)
+{
+    options_->statMisure = true;
+    auto ch = Make<float>();
+    EXPECT_EQ(ch->AddValore(0, 1.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(10, 1.0f), kAddValoreStored); // no previous record yet: not counted
+    EXPECT_EQ(ch->AddValore(20, 2.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(20, 3.0f), kAddValoreRejected); // counts an interval of 0
+    EXPECT_EQ(ch->GetIntervalHistogram(), (std::map<uint64_t, uint64_t>{{0, 1}, {10, 1}}));
+}
+
+TEST_F(ChannelTest, SamplingIntervalsByWholeMilliseconds)
+{
+    options_->statMisure = true;
+    auto ch = Make<float>();
+    uint64_t t = 0;
+    ch->AddValore(t, 0.0f);
+    ch->AddValore(++t, 1.0f);
+    std::vector<uint64_t> steps(5, 10000);
+    steps.insert(steps.end(), 3, 10400);
+    steps.push_back(20000);
+    float v = 2.0f;
+    for (uint64_t step : steps)
+        ASSERT_EQ(ch->AddValore(t += step, v++), kAddValoreStored);
+    std::map<std::string, int32_t> intervals{{"stale", 1}};
+    ch->GetSamplingIntervals(intervals);
+    EXPECT_EQ(intervals, (std::map<std::string, int32_t>{{"10", 5}, {"20", 1}}));
+}
+
+TEST_F(ChannelTest, BlocksAreEvenlySpacedAndEndOneStepLater)
+{
+    auto ch = Make<double>();
+    const double values[] = {3.0, -1.0, 2.0};
+    ch->AddValori(1000, 100, 3, values);
+    ch->AddValori(5000, 100, 0, values);
+    ch->AddValori(5000, 100, 3, nullptr);
+    EXPECT_EQ(ch->GetFirstTime(), 1000u);
+    EXPECT_EQ(ch->GetLastTime(), 1300u);
+    EXPECT_EQ(ch->GetMinValueAsDouble(), -1.0);
+    EXPECT_EQ(ch->GetMaxValueAsDouble(), 3.0);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{1000, 3}, {1100, -1}, {1200, 2}}));
+}
+
+TEST_F(ChannelTest, WindowReadsAreHalfOpen)
+{
+    auto ch = Make<float>();
+    for (uint64_t t : {100, 200, 300})
+        ch->AddValore(t, static_cast<float>(t) / 100);
+    ch->CloseStorage();
+    double times[3] = {-1, -1, -1}, values[3] = {-1, -1, -1};
+    EXPECT_EQ(ch->GetSamplesInWindow(100, 300, times, values, 1), 2);
+    EXPECT_EQ(times[0], 100 * 1e-6);
+    EXPECT_EQ(values[0], 1.0);
+    EXPECT_EQ(times[1], -1.0);
+    EXPECT_EQ(ch->GetSamplesInWindow(150, 301, times, values, 3), 2);
+    EXPECT_EQ(values[1], 3.0);
+    EXPECT_EQ(ch->GetSamplesInWindow(0, 1000, nullptr, nullptr, 3), 3);
+
+    struct Case
+    {
+        uint64_t from, to, count;
+    };
+    for (const Case c : {Case{100, 300, 2}, Case{0, 100, 0}, Case{0, 101, 1}, Case{301, 1000, 0}, Case{300, 300, 0}})
+        EXPECT_EQ(ch->GetNumSamplesInWindow(c.from, c.to), c.count) << c.from << ".." << c.to;
+}
+
+TEST_F(ChannelTest, WholeCopiesNeedRoomForEverySample)
+{
+    auto ch = Make<float>();
+    for (uint64_t t : {100, 200, 300})
+        ch->AddValore(t, 1.0f);
+    double times[3] = {}, values[3] = {};
+    EXPECT_EQ(ch->GetSamples(times, values, 2), 0);
+    EXPECT_EQ(times[0], 0.0);
+    EXPECT_EQ(ch->GetSamples(times, values, -1), 0);
+    EXPECT_EQ(ch->GetSamples(times, values, 3), 3);
+    EXPECT_EQ(times[2], 300 * 1e-6);
+
+    DataStreamSample<float> records[3];
+    EXPECT_EQ(ch->GetValori(records, 2), 0u);
+    EXPECT_EQ(ch->GetValori(records, 3), 3u);
+    EXPECT_EQ(+records[1].time, 200u);
+    EXPECT_EQ(ch->GetAllRecords(records, 3), 3u);
+}
+
+TEST_F(ChannelTest, WrongElementTypeIsRefusedWithoutTouchingBuffers)
+{
+    auto f = Make<float>(1);
+    auto d = Make<double>(2);
+    f->AddValore(0, 1.0f);
+    d->AddValore(0, 1.0);
+    DataStreamSample<double> drec[2] = {{7, 7.0}, {7, 7.0}};
+    DataStreamSample<float> frec[2] = {{7, 7.0f}, {7, 7.0f}};
+    double dval[2] = {7, 7};
+    float fval[2] = {7, 7};
+    ILmChannel* fc = f.get();
+    ILmChannel* dc = d.get();
+    EXPECT_EQ(fc->GetValori(drec, 2), 0u);
+    EXPECT_FALSE(fc->GetValoriOgni(10, 0, 20, drec, 0, 2));
+    EXPECT_FALSE(fc->GetValoriOgni(10, 0, 20, dval, 0, 2));
+    EXPECT_EQ(dc->GetValori(frec, 2), 0u);
+    EXPECT_FALSE(dc->GetValoriOgni(10, 0, 20, frec, 0, 2));
+    EXPECT_FALSE(dc->GetValoriOgni(10, 0, 20, fval, 0, 2));
+    EXPECT_EQ(+drec[0].time, 7u);
+    EXPECT_EQ(dval[1], 7.0);
+    EXPECT_EQ(+frec[0].value, 7.0f);
+    EXPECT_EQ(fval[1], 7.0f);
+    EXPECT_TRUE(fc->GetValoriOgni(10, 0, 20, fval, 0, 2));
+    EXPECT_TRUE(dc->GetValoriOgni(10, 0, 20, drec, 0, 2));
+}
+
+TEST_F(ChannelTest, FixedPeriodCounts)
+{
+    auto ch = Make<float>();
+    ch->AddValore(0, 1.0f);
+    ch->CloseStorage();
+    struct Case
+    {
+        uint64_t period, from, to;
+        uint32_t added;
+    };
+    for (const Case c : {Case{100, 0, 1000, 10}, Case{100, 0, 1099, 10}, Case{0, 0, 1000, 0}, Case{100, 500, 400, 0}})
+    {
+        uint32_t count = 5;
+        EXPECT_TRUE(ch->GetNumValoriOgni(c.period, c.from, c.to, count));
+        EXPECT_EQ(count, 5 + c.added) << c.period << " " << c.from << ".." << c.to;
+    }
+}
+
+namespace
+{
+struct FixedCase
+{
+    const char* what;
+    bool hold;
+    std::vector<Sample> samples;
+    uint64_t period, from, to;
+    std::vector<Sample> expected;
+};
+} // namespace
+
+TEST_F(ChannelTest, FixedPeriodValuesHoldOrInterpolate)
+{
+    const std::vector<Sample> steps = {{0, 1}, {100, 2}, {200, 3}, {300, 4}};
+    const std::vector<Sample> ramp = {{0, 0}, {100, 10}, {200, 20}};
+    const FixedCase cases[] = {
+        {"hold", true, steps, 100, 0, 400, {{0, 1}, {100, 1}, {200, 2}, {300, 3}}},
+        {"linear", false, ramp, 50, 0, 200, {{0, 0}, {50, 5}, {100, 10}, {150, 15}}},
+        {"linear before the first sample", false, {{100, 4}, {200, 8}}, 50, 0, 200, {{0, 4}, {50, 4}, {100, 4}, {150, 6}}},
+        {"hold past the data takes the last value", true, {{0, 1}, {100, 2}, {150, 3}}, 100, 0, 500,
+         {{0, 1}, {100, 1}, {200, 3}, {300, 3}, {400, 3}}},
+        {"linear past the data takes the last value", false, ramp, 100, 100, 500, {{100, 10}, {200, 20}, {300, 20}, {400, 20}}},
+        {"window after the data", true, ramp, 100, 1000, 1300, {{1000, 20}, {1100, 20}, {1200, 20}}},
+        {"window after the data, linear", false, ramp, 100, 1000, 1300, {{1000, 20}, {1100, 20}, {1200, 20}}},
+        {"partial last period gets no entry", false, ramp, 100, 0, 199, {{0, 0}}},
+    };
+    for (const FixedCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CParsedChannel<float> ch("x", 1, folder_);
+        for (const Sample& s : c.samples)
+            ASSERT_EQ(ch.AddValore(s.time, s.value), kAddValoreStored);
+        ch.CloseStorage();
+        ch.SetStepwise(c.hold);
+
+        const uint32_t n = static_cast<uint32_t>(c.expected.size());
+        std::vector<DataStreamSample<float>> records(n + 2, DataStreamSample<float>{9, 9.0f});
+        EXPECT_TRUE(ch.GetValoriOgni(c.period, c.from, c.to, records.data(), 1, n + 1));
+        std::vector<Sample> got;
+        for (uint32_t i = 1; i <= n; ++i)
+            got.push_back({records[i].time, records[i].value});
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(+records[0].time, 9u); // before the first index: untouched
+        EXPECT_EQ(+records[n + 1].time, 0u); // cleared, no entry for it
+        EXPECT_EQ(+records[n + 1].value, 0.0f);
+
+        std::vector<float> values(n, -9.0f);
+        EXPECT_TRUE(c.hold ? ch.GetValoriOgniHold(c.period, c.from, c.to, values.data(), 0, n)
+                           : ch.GetValoriOgniLinear(c.period, c.from, c.to, values.data(), 0, n));
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_EQ(values[i], c.expected[i].value) << "value form, entry " << i;
+    }
+}
+
+TEST_F(ChannelTest, FixedPeriodValuesEdgeCases)
+{
+    DataStreamSample<double> records[3] = {{5, 5.0}, {5, 5.0}, {5, 5.0}};
+    // Empty channel: the entries are cleared and stay so.
+    EXPECT_TRUE(Make<double>(9)->GetValoriOgniLinear(10, 0, 30, records, 0, 3));
+    EXPECT_EQ(+records[2].time, 0u);
+    auto ch = Make<double>();
+    ch->AddValore(0, 1.0);
+    ch->AddValore(10, 3.0);
+    // At most `count` entries; a period of 0 only clears.
+    records[2] = {5, 5.0};
+    EXPECT_TRUE(ch->GetValoriOgniLinear(5, 0, 1000, records, 0, 2));
+    EXPECT_EQ(+records[1].value, 2.0);
+    EXPECT_EQ(+records[2].time, 5u);
+    EXPECT_TRUE(ch->GetValoriOgniHold(0, 0, 1000, records, 0, 1));
+    EXPECT_EQ(+records[0].value, 0.0);
+    EXPECT_FALSE(ch->GetValoriOgniHold(10, 0, 20, static_cast<DataStreamSample<double>*>(nullptr), 0, 2));
+    // An exact sample time gives the sample's own value.
+    auto d = Make<double>(3);
+    d->AddValore(0, 0.1);
+    d->AddValore(30, 0.3);
+    double v[2] = {};
+    EXPECT_TRUE(d->GetValoriOgniLinear(30, 0, 60, v, 0, 2));
+    EXPECT_EQ(v[1], 0.3);
+}
+
+TEST_F(ChannelTest, ManyWindowsRoundTrip)
+{
+    const uint64_t n = 2 * kWindowRecords + 1234;
+    auto ch = Make<double>();
+    for (uint64_t i = 0; i < n; ++i)
+        ASSERT_EQ(ch->AddValore(i * 10, static_cast<double>(i)), kAddValoreStored) << i;
+    EXPECT_EQ(ch->GetNumSamples(), n);
+    ch->CloseStorage();
+    EXPECT_EQ(ch->GetNumSamples(), n);
+    std::vector<DataStreamSample<double>> records(n);
+    ASSERT_EQ(ch->GetAllRecords(records.data(), n), n);
+    for (uint64_t i = 0; i < n; i += 997)
+    {
+        ASSERT_EQ(+records[i].time, i * 10);
+        ASSERT_EQ(+records[i].value, static_cast<double>(i));
+    }
+    EXPECT_EQ(+records[n - 1].time, (n - 1) * 10);
+    const uint64_t from = (kWindowRecords - 2) * 10;
+    EXPECT_EQ(ch->GetNumSamplesInWindow(from, from + 40), 4u);
+    double values[4] = {};
+    EXPECT_TRUE(ch->GetValoriOgniLinear(5, from, from + 20, values, 0, 4));
+    EXPECT_EQ(values[3], static_cast<double>(kWindowRecords - 2) + 1.5);
+}
+
+TEST_F(ChannelTest, OrderIsCheckedAcrossAWindowChange)
+{
+    auto ch = Make<float>();
+    for (uint64_t i = 1; i <= kWindowRecords; ++i)
+        ASSERT_EQ(ch->AddValore(i, 0.0f), kAddValoreStored);
+    EXPECT_EQ(ch->AddValore(kWindowRecords, 1.0f), kAddValoreRejected);
+    EXPECT_EQ(ch->AddValore(kWindowRecords + 1, 1.0f), kAddValoreStored);
+    EXPECT_EQ(ch->GetNumSamples(), kWindowRecords + 1);
+}
+
+TEST_F(ChannelTest, ClosedStorageReadsAfterReopening)
+{
+    auto ch = Make<float>();
+    ch->AddValore(500, 1.0f);
+    ch->AddValore(700, 2.0f);
+    ch->CloseStorage();
+    EXPECT_EQ(ch->GetFirstTime(), 0u);
+    EXPECT_EQ(ch->GetLastTime(), 1u);
+    EXPECT_EQ(ch->GetNumSamples(), 2u);
+    EXPECT_EQ(ch->GetFirstTime(), 500u);
+    EXPECT_EQ(ch->GetLastTime(), 700u);
+}
+
+TEST_F(ChannelTest, AppendingAfterAReadFailsCleanly)
+{
+    auto ch = Make<float>();
+    ch->AddValore(1, 1.0f);
+    ch->AddValore(2, 2.0f);
+    EXPECT_EQ(ch->GetNumSamplesInWindow(0, 10), 2u); // ends appending
+    EXPECT_EQ(ch->AddValore(3, 3.0f), kAddValoreNoStorage);
+    const float more[] = {4.0f};
+    ch->AddValori(4, 1, 1, more);
+    EXPECT_EQ(ch->GetNumSamples(), 2u);
+}
+
+TEST_F(ChannelTest, ShiftTimesMovesSamplesAndBounds)
+{
+    auto ch = Make<float>();
+    ch->AddValore(10000, 1.0f);
+    ch->AddValore(20000, 2.0f);
+    ch->ShiftTimes(5000, 2000);
+    EXPECT_EQ(ch->GetFirstTime(), 0u); // closed until read
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{7000, 1}, {17000, 2}}));
+    EXPECT_EQ(ch->GetFirstTime(), 7000u);
+    EXPECT_EQ(ch->GetLastTime(), 17000u);
+    ch->ShiftTimes(0, 3000);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{10000, 1}, {20000, 2}}));
+}
+
+TEST_F(ChannelTest, PeriodFrequencyAndUnit)
+{
+    auto ch = Make<float>();
+    ch->SetPeriod(10000);
+    EXPECT_EQ(ch->GetFrequency(), 100.0f);
+    ch->SetPeriod(0);
+    EXPECT_EQ(ch->GetPeriod(), 0u);
+    EXPECT_EQ(ch->GetFrequency(), 0.0f);
+    ch->SetFrequency(100.0f);
+    EXPECT_EQ(ch->GetPeriod(), 10000u);
+    ch->SetFrequency(3.0f);
+    EXPECT_EQ(ch->GetPeriod(), 333333u);
+    ch->SetFrequency(-1.0f);
+    EXPECT_EQ(ch->GetPeriod(), 0u);
+    EXPECT_EQ(ch->GetFrequency(), 0.0f);
+
+    ch->SetUnitWide(L"\u00B0C");
+    EXPECT_EQ(ch->GetUnit(), std::string("\xB0" "C"));
+    ch->SetUnitWide(L"\u0141");
+    EXPECT_EQ(ch->GetUnit(), std::string("\x41"));
+    ch->SetUnit("km/h");
+    EXPECT_EQ(ch->GetUnit(), "km/h");
+}

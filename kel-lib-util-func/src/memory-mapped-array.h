@@ -1,0 +1,121 @@
+#pragma once
+// An array of fixed-size records kept in a file and reached through memory-mapped views.
+//
+// Large files are mapped one window at a time: a window holds kMapGranularity records, so every
+// window starts at an offset the system accepts for a view, and only the current window is
+// mapped. In append mode the file is one window longer than the data while a window is mapped and
+// is cut to the records written at every unmap (window change, Reopen, Close, destruction).
+//
+// Modes: 1 closed; 2 append (windowed, writable, file created when missing); 3 (any value other
+// than 1, 2, 4, 5) read-write in place (windowed, existing non-empty file); 4 read (windowed);
+// 5 read the whole file through one view (GetWholeView/GetWholeSize).
+//
+// Failures of the system calls are logged and leave the array without a view, so NextWriteRecord
+// and NextReadRecord give null. They are also remembered: HasFailed() stays true for the life of
+// the array once a file could not be opened, mapped, cut or flushed, so that an owner that
+// appended records can tell that some were lost.
+//
+// Typical use (samples of a channel): construct (path, 12, 2, true); NextWriteRecord per record;
+// Close; Reopen(4) and NextReadRecord until it gives null.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/mapped-file.h"
+
+class MemoryMappedArray
+{
+public:
+    enum : int32_t
+    {
+        kModeClosed = 1,
+        kModeAppend = 2,
+        kModeReadWrite = 3,
+        kModeRead = 4,
+        kModeReadWhole = 5,
+    };
+
+    MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode, bool deleteOnDestroy);
+    virtual ~MemoryMappedArray();
+
+    MemoryMappedArray(const MemoryMappedArray&) = delete;
+    MemoryMappedArray& operator=(const MemoryMappedArray&) = delete;
+
+    // Mode 2: *record points to the next record to write. Returns true when a new window was
+    // mapped for it. *record is null (and the result false) outside mode 2 or without a view.
+    bool NextWriteRecord(uint8_t** record)
+    {
+        if (recordInWindow_ < writableInWindow_)
+        {
+            *record = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
+            ++recordInWindow_;
+            return false;
+        }
+        return NextWriteRecordSlow(record);
+    }
+
+    // Modes 3 and 4: *record points to the next record of the file. Returns true when a new
+    // window was mapped for it. *record is null (and the result false) at the end of the file, in
+    // modes 1, 2 and 5 and without a view. A partial record at the end of the file is never given.
+    bool NextReadRecord(uint8_t** record)
+    {
+        if (recordInWindow_ < readableInWindow_)
+        {
+            *record = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
+            ++recordInWindow_;
+            return false;
+        }
+        return NextReadRecordSlow(record);
+    }
+
+    // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.
+    uint64_t GetRecordCount() const;
+
+    // Unmaps, switches to `mode` and starts again at record 0. *view receives the new view (null
+    // when mapping failed); it is left untouched for mode 1.
+    void Reopen(int32_t mode, uint8_t** view);
+    // Unmaps and switches to mode 1.
+    void Close();
+
+    // Mode 5: the view of the whole file and its size; otherwise null and 0.
+    const uint8_t* GetWholeView() const;
+    size_t GetWholeSize() const;
+
+    // True once an open, mapping, cut or flush of the file has failed (see above).
+    bool HasFailed() const { return failed_; }
+    // The system error code of the first failure, 0 when none.
+    int GetFailureCode() const { return failureCode_; }
+
+    int32_t GetMode() const { return mode_; }
+    uint32_t GetRecordSize() const { return recordSize_; }
+    const std::wstring& GetPath() const { return path_; }
+
+    void MapFileIntoMemory();
+    void MapFileIntoMemoryRead();
+    void MapFileIntoMemoryWrite();
+    void UnmapFileFromMemory();
+
+private:
+    bool NextWriteRecordSlow(uint8_t** record);
+    bool NextReadRecordSlow(uint8_t** record);
+    void Fail(int code);
+
+    uint8_t* view_ = nullptr;
+    uint32_t recordSize_ = 0;
+    uint32_t recordInWindow_ = 0;
+    uint64_t windowSize_ = 0;   // recordSize_ x kMapGranularity, in bytes
+    uint32_t windowIndex_ = 0;
+    int64_t fileSize_ = 0;      // size of the file, or of the mapping in mode 2
+    std::wstring path_;
+    platform::FileHandle file_ = platform::kNoFile;
+    bool deleteOnDestroy_ = false;
+    int32_t mode_ = kModeClosed;
+
+    size_t viewLength_ = 0;           // bytes of the current view
+    // Records of the current view the fast paths may hand out: the whole window in mode 2, the
+    // whole records inside the file in the windowed read modes; 0 without a view.
+    uint32_t writableInWindow_ = 0;
+    uint32_t readableInWindow_ = 0;
+    bool failed_ = false;
+    int failureCode_ = 0;
+};

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+#include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "logging/log-setup.h"
+#include "logging/log.h"
+#include "tests/support/temp-dir.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+constexpr uint32_t kGran = platform::kMapGranularity;
+
+void Put(uint8_t* p, uint64_t t, float v)
+{
+    std::memcpy(p, &t, 8);
+    std::memcpy(p + 8, &v, 4);
+}
+uint64_t TimeOf(const uint8_t* p)
+{
+    uint64_t t;
+    std::memcpy(&t, p, 8);
+    return t;
+}
+
+// Appends `count` 12-byte records whose time is their index.
+void Append(MemoryMappedArray& a, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        uint8_t* p = nullptr;
+        a.NextWriteRecord(&p);
+        ASSERT_NE(p, nullptr) << "record " << i;
+        Put(p, i, static_cast<float>(i) * 0.5f);
+    }
+}
+
+class MemoryMappedArrayTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDir dir;
+    std::wstring Path(const char* name) const { return dir.wstr() + std::wstring(name, name + std::strlen(name)); }
+    fs::path FsPath(const char* name) const { return dir.path() / name; }
+};
+} // namespace
+
+TEST_F(MemoryMappedArrayTest, EmptyAppendLeavesAnEmptyFileOrNone)
+{
+    {
+        MemoryMappedArray a(Path("0.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+        EXPECT_EQ(fs::file_size(FsPath("0.tmp")), kGran * 12u); // one window while mapped
+        EXPECT_EQ(a.GetRecordCount(), 0u);
+        a.Close();
+        EXPECT_EQ(fs::file_size(FsPath("0.tmp")), 0u);
+        EXPECT_EQ(a.GetRecordCount(), 0u);
+        EXPECT_FALSE(a.HasFailed());
+    }
+    EXPECT_TRUE(fs::exists(FsPath("0.tmp")));
+    {
+        MemoryMappedArray a(Path("1.tmp"), 16, MemoryMappedArray::kModeAppend, true);
+    }
+    EXPECT_FALSE(fs::exists(FsPath("1.tmp")));
+}
+
+TEST_F(MemoryMappedArrayTest, WindowChangeCutsAndGrowsTheFile)
+{
+    MemoryMappedArray a(Path("w.tmp"), 12, MemoryMappedArray::kModeAppend, true);
+    Append(a, kGran);
+    EXPECT_EQ(a.GetRecordCount(), kGran);
+    uint8_t* first = nullptr;
+    EXPECT_TRUE(a.NextWriteRecord(&first)); // first record of window 1
+    ASSERT_NE(first, nullptr);
+    Put(first, kGran, 1.0f);
+    EXPECT_EQ(fs::file_size(FsPath("w.tmp")), 2u * kGran * 12u);
+    uint8_t* second = nullptr;
+    EXPECT_FALSE(a.NextWriteRecord(&second));
+    EXPECT_EQ(second, first + 12);
+    Put(second, kGran + 1, 2.0f);
+    a.Close();
+    EXPECT_EQ(fs::file_size(FsPath("w.tmp")), (kGran + 2u) * 12u);
+}
+
+TEST_F(MemoryMappedArrayTest, RecordsReadBackAcrossWindows)
+{
+    MemoryMappedArray a(Path("r.tmp"), 12, MemoryMappedArray::kModeAppend, true);
+    Append(a, 70000);
+    EXPECT_EQ(a.GetRecordCount(), 70000u);
+    a.Close();
+    EXPECT_EQ(a.GetRecordCount(), 0u);
+
+    uint8_t* view = nullptr;
+    a.Reopen(MemoryMappedArray::kModeRead, &view);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(a.GetRecordCount(), 70000u);
+    EXPECT_EQ(a.GetWholeView(), nullptr);
+    EXPECT_EQ(a.GetWholeSize(), 0u);
+    uint64_t n = 0, windows = 0;
+    uint8_t* p = nullptr;
+    for (;;)
+    {
+        windows += a.NextReadRecord(&p) ? 1 : 0;
+        if (p == nullptr)
+            break;
+        ASSERT_EQ(TimeOf(p), n);
+        ++n;
+    }
+    EXPECT_EQ(n, 70000u);
+    EXPECT_EQ(windows, 1u);
+    EXPECT_FALSE(a.NextReadRecord(&p)); // stays at the end
+    EXPECT_EQ(p, nullptr);
+
+    // In place: shift every time, then read again.
+    a.Reopen(MemoryMappedArray::kModeReadWrite, &view);
+    while (a.NextReadRecord(&p), p != nullptr)
+        Put(p, TimeOf(p) + 1000, 0.0f);
+    a.Close();
+    a.Reopen(MemoryMappedArray::kModeRead, &view);
+    a.NextReadRecord(&p);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TimeOf(p), 1000u);
+    EXPECT_FALSE(a.HasFailed());
+}
+
+TEST_F(MemoryMappedArrayTest, ShortFilesAndPartialRecords)
+{
+    struct Case
+    {
+        size_t bytes;
+        int records;
+    } cases[] = {{36, 3}, {40, 3}, {11, 0}, {12, 1}};
+    for (const Case& c : cases)
+    {
+        dir.Write("s.bin", std::string(c.bytes, 'x'));
+        MemoryMappedArray a(Path("s.bin"), 12, MemoryMappedArray::kModeRead, false);
+        EXPECT_EQ(a.GetRecordCount(), static_cast<uint64_t>(c.records)) << c.bytes;
+        int n = 0;
+        uint8_t* p = nullptr;
+        while (a.NextReadRecord(&p), p != nullptr)
+            ++n;
+        EXPECT_EQ(n, c.records) << c.bytes;
+    }
+}
+
+TEST_F(MemoryMappedArrayTest, WholeFileView)
+{
+    const std::string bytes = "0123456789abcdef";
+    dir.Write("whole.bin", bytes);
+    MemoryMappedArray a(Path("whole.bin"), 1, MemoryMappedArray::kModeReadWhole, false);
+    ASSERT_NE(a.GetWholeView(), nullptr);
+    EXPECT_EQ(a.GetWholeSize(), bytes.size());
+    EXPECT_EQ(std::memcmp(a.GetWholeView(), bytes.data(), bytes.size()), 0);
+    uint8_t* p = reinterpret_cast<uint8_t*>(1);
+    EXPECT_FALSE(a.NextReadRecord(&p));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_FALSE(a.NextWriteRecord(&p));
+    EXPECT_EQ(p, nullptr);
+    a.Close();
+    EXPECT_EQ(a.GetWholeView(), nullptr);
+    EXPECT_TRUE(fs::exists(FsPath("whole.bin")));
+}
+
+TEST_F(MemoryMappedArrayTest, MissingEmptyAndClosed)
+{
+    for (int32_t mode : {MemoryMappedArray::kModeRead, MemoryMappedArray::kModeReadWhole})
+    {
+        MemoryMappedArray a(Path("missing.bin"), 12, mode, false);
+        uint8_t* p = reinterpret_cast<uint8_t*>(1);
+        EXPECT_FALSE(a.NextReadRecord(&p));
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(a.GetWholeView(), nullptr);
+        EXPECT_EQ(a.GetWholeSize(), 0u);
+        EXPECT_TRUE(a.HasFailed());
+        EXPECT_NE(a.GetFailureCode(), 0);
+    }
+    EXPECT_FALSE(fs::exists(FsPath("missing.bin")));
+
+    // An empty file is no failure, only nothing to read.
+    dir.Write("empty.bin", "");
+    MemoryMappedArray e(Path("empty.bin"), 1, MemoryMappedArray::kModeReadWhole, false);
+    EXPECT_EQ(e.GetWholeView(), nullptr);
+    EXPECT_FALSE(e.HasFailed());
+
+    MemoryMappedArray c(Path("never.tmp"), 12, MemoryMappedArray::kModeClosed, true);
+    EXPECT_FALSE(fs::exists(FsPath("never.tmp")));
+    uint8_t* untouched = reinterpret_cast<uint8_t*>(&c);
+    c.Reopen(MemoryMappedArray::kModeClosed, &untouched);
+    EXPECT_EQ(untouched, reinterpret_cast<uint8_t*>(&c));
+    EXPECT_EQ(c.GetRecordCount(), 0u);
+}
+
+TEST_F(MemoryMappedArrayTest, ReopenForAppendStartsAgain)
+{
+    MemoryMappedArray a(Path("again.tmp"), 16, MemoryMappedArray::kModeAppend, true);
+    for (int i = 0; i < 10; ++i)
+    {
+        uint8_t* p = nullptr;
+        a.NextWriteRecord(&p);
+        ASSERT_NE(p, nullptr);
+    }
+    uint8_t* view = nullptr;
+    a.Reopen(MemoryMappedArray::kModeAppend, &view);
+    ASSERT_NE(view, nullptr);
+    uint8_t* p = nullptr;
+    a.NextWriteRecord(&p);
+    EXPECT_EQ(p, view);
+    a.Close();
+    EXPECT_EQ(fs::file_size(FsPath("again.tmp")), 16u);
+}
+
+// Windows share rule: one writer and no other user, or any number of readers.
+TEST_F(MemoryMappedArrayTest, AFileOpenForWritingIsNotOpenedAgain)
+{
+    MemoryMappedArray writer(Path("shared.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(writer, 3);
+    MemoryMappedArray second(Path("shared.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    EXPECT_TRUE(second.HasFailed());
+    uint8_t* p = nullptr;
+    EXPECT_FALSE(second.NextWriteRecord(&p));
+    EXPECT_EQ(p, nullptr);
+    MemoryMappedArray reader(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    EXPECT_TRUE(reader.HasFailed());
+    writer.Close();
+
+    MemoryMappedArray r1(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    MemoryMappedArray r2(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    EXPECT_FALSE(r1.HasFailed());
+    EXPECT_FALSE(r2.HasFailed());
+    EXPECT_EQ(r2.GetRecordCount(), 3u);
+    MemoryMappedArray blocked(Path("shared.tmp"), 12, MemoryMappedArray::kModeReadWrite, false);
+    EXPECT_TRUE(blocked.HasFailed());
+}
+
+// A window that cannot be mapped (here: the file may not grow past one window) is a failure the
+// owner sees, and the records written before it stay in the file.
+TEST_F(MemoryMappedArrayTest, FailedWindowChangeIsStickyAndVisible)
+{
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(kGran) * 12 + 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+
+    MemoryMappedArray a(Path("limit.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(a, kGran);
+    EXPECT_FALSE(a.HasFailed());
+    uint8_t* p = reinterpret_cast<uint8_t*>(1);
+    a.NextWriteRecord(&p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_TRUE(a.HasFailed());
+    EXPECT_NE(a.GetFailureCode(), 0);
+    EXPECT_EQ(a.GetRecordCount(), kGran);
+    a.NextWriteRecord(&p);
+    EXPECT_EQ(p, nullptr);
+    a.Close();
+    EXPECT_TRUE(a.HasFailed()); // still visible after Close
+
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(fs::file_size(FsPath("limit.tmp")), static_cast<uintmax_t>(kGran) * 12);
+}
+
+TEST_F(MemoryMappedArrayTest, ZeroRecordSizeMapsNothing)
+{
+    MemoryMappedArray a(Path("zero.tmp"), 0, MemoryMappedArray::kModeAppend, true);
+    uint8_t* p = reinterpret_cast<uint8_t*>(1);
+    EXPECT_FALSE(a.NextWriteRecord(&p));
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(a.GetRecordCount(), 0u);
+    EXPECT_TRUE(a.HasFailed());
+}
+
+TEST_F(MemoryMappedArrayTest, OpenFailureIsLogged)
+{
+    testsupport::TempDir logDir;
+    logDir.Write("log-options.txt", "[GLOBAL]\r\nerror 1\r\n");
+    const fs::path log = logDir.path() / "mma.log";
+    SetLogFilePath(log.string().c_str());
+    {
+        MemoryMappedArray a(Path("absent.bin"), 12, MemoryMappedArray::kModeRead, false);
+    }
+    ShutdownLogger();
+    SetLogFilePath("");
+    std::ifstream f(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string expected =
+        "Could not Open File " + dir.str() + "absent.bin for Memory Mapping. System Error Code : 0x2";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_NE(text.find("MemoryMappedArray::MapFileIntoMemoryRead"), std::string::npos) << text;
+}

@@ -1,0 +1,229 @@
+#include "kel-lib-zip2/src/lz77.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "logging/log.h"
+
+namespace
+{
+constexpr size_t kChunk = 16384;
+
+// Wide path to the UTF-8 the C library takes, '\' as '/'. False for text that is no path.
+bool ToNarrowPath(const std::wstring& path, std::string& out)
+{
+    out.clear();
+    for (wchar_t wc : path)
+    {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        if (c == '\\')
+            out.push_back('/');
+        else if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return !out.empty();
+}
+
+// The two files of one run. Opening the destination empties it, so a destination that is the
+// source itself is refused before it is opened.
+struct FilePair
+{
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    std::string outPath;
+
+    bool Open(const std::wstring& source, const std::wstring& destination)
+    {
+        std::string inPath;
+        if (!ToNarrowPath(source, inPath) || !ToNarrowPath(destination, outPath))
+            return false;
+        in = std::fopen(inPath.c_str(), "rb");
+        if (in == nullptr)
+            return false;
+        struct stat si, so;
+        if (::fstat(::fileno(in), &si) == 0 && ::stat(outPath.c_str(), &so) == 0 && si.st_dev == so.st_dev &&
+            si.st_ino == so.st_ino)
+            return false;
+        out = std::fopen(outPath.c_str(), "wb");
+        if (out == nullptr)
+            return false;
+        return true;
+    }
+
+    // Closes both; on failure (or when the destination cannot be stored whole) the destination
+    // is removed. Returns the final result.
+    int32_t Finish(int32_t result)
+    {
+        if (in != nullptr)
+            std::fclose(in);
+        in = nullptr;
+        if (out != nullptr)
+        {
+            if (std::fclose(out) != 0 && result == Z_OK)
+                result = Z_ERRNO;
+            out = nullptr;
+            if (result != Z_OK)
+                std::remove(outPath.c_str());
+        }
+        return result;
+    }
+
+    bool Write(const unsigned char* data, size_t count)
+    {
+        return count == 0 || (std::fwrite(data, 1, count, out) == count && !std::ferror(out));
+    }
+};
+} // namespace
+
+int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination)
+{
+    unsigned char inBuf[kChunk];
+    unsigned char outBuf[kChunk];
+    z_stream zs{};
+    int status = inflateInit(&zs);
+    if (status != Z_OK)
+        return status;
+
+    FilePair files;
+    if (!files.Open(source, destination))
+    {
+        inflateEnd(&zs);
+        files.Finish(Z_ERRNO);
+        return Z_ERRNO;
+    }
+
+    uint32_t total = 0;
+    int32_t result = Z_OK;
+    status = Z_OK;
+    for (;;)
+    {
+        const size_t got = std::fread(inBuf, 1, kChunk, files.in);
+        if (std::ferror(files.in))
+        {
+            result = Z_ERRNO;
+            break;
+        }
+        const bool atEnd = std::feof(files.in) != 0;
+        if (got == 0)
+        {
+            // The source ended before the stream did.
+            result = status == Z_OK || status == Z_BUF_ERROR ? Z_BUF_ERROR : Z_DATA_ERROR;
+            break;
+        }
+        total += static_cast<uint32_t>(got);
+        LogMessage(32, 7, "kel-lib-zip2/src/lz77", __LINE__, "ILz77::DecodeFile", L"Received %10u B - Ctr % 10u B\n",
+                   static_cast<unsigned>(got), static_cast<unsigned>(total));
+
+        zs.next_in = inBuf;
+        zs.avail_in = static_cast<uInt>(got);
+        do
+        {
+            zs.next_out = outBuf;
+            zs.avail_out = kChunk;
+            status = inflate(&zs, atEnd ? Z_FINISH : Z_NO_FLUSH);
+            if (!files.Write(outBuf, kChunk - zs.avail_out))
+            {
+                result = Z_ERRNO;
+                break;
+            }
+            if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_STREAM_ERROR)
+            {
+                result = Z_DATA_ERROR;
+                break;
+            }
+            if (status == Z_MEM_ERROR)
+            {
+                result = Z_MEM_ERROR;
+                break;
+            }
+        } while (status != Z_STREAM_END && zs.avail_out == 0);
+        if (result != Z_OK || status == Z_STREAM_END)
+            break;
+    }
+    inflateEnd(&zs);
+    return files.Finish(result);
+}
+
+int32_t ILz77::EncodeFile(const std::wstring& source, const std::wstring& destination)
+{
+    unsigned char inBuf[kChunk];
+    unsigned char outBuf[kChunk];
+    z_stream zs{};
+    int status = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+    if (status != Z_OK)
+        return status;
+
+    FilePair files;
+    if (!files.Open(source, destination))
+    {
+        deflateEnd(&zs);
+        files.Finish(Z_ERRNO);
+        return Z_ERRNO;
+    }
+
+    int32_t result = Z_OK;
+    for (;;)
+    {
+        const size_t got = std::fread(inBuf, 1, kChunk, files.in);
+        if (std::ferror(files.in))
+        {
+            result = Z_ERRNO;
+            break;
+        }
+        const int flush = std::feof(files.in) ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = inBuf;
+        zs.avail_in = static_cast<uInt>(got);
+        do
+        {
+            zs.next_out = outBuf;
+            zs.avail_out = kChunk;
+            status = deflate(&zs, flush);
+            if (!files.Write(outBuf, kChunk - zs.avail_out))
+            {
+                result = Z_ERRNO;
+                break;
+            }
+            if (status == Z_MEM_ERROR || status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR)
+            {
+                result = status == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR;
+                break;
+            }
+        } while (zs.avail_out == 0);
+        if (result != Z_OK || status == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&zs);
+    return files.Finish(result);
+}
+
+int64_t GetFileLength(int fd)
+{
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0)
+        return -1;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, here, SEEK_SET);
+    return end < 0 ? -1 : static_cast<int64_t>(end);
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "kel-lib-zip2/src/lz77.h"
+#include "tests/support/temp-dir.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Session-like bytes: text records with some noise, so they compress but not to nothing.
+std::string Sample(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n);
+    while (s.size() < n)
+    {
+        s += "(A";
+        for (int i = 0; i < 10 && s.size() < n; ++i)
+            s.push_back(static_cast<char>(rng() % 7 == 0 ? rng() : 'a' + i));
+    }
+    s.resize(n);
+    return s;
+}
+
+std::string Compress(const std::string& data)
+{
+    uLongf len = compressBound(data.size());
+    std::string out(len, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
+                       data.size()),
+              Z_OK);
+    out.resize(len);
+    return out;
+}
+
+class Lz77Test : public ::testing::Test
+{
+protected:
+    testsupport::TempDir dir;
+    std::wstring W(const char* name) const { return (dir.path() / name).wstring(); }
+    fs::path P(const char* name) const { return dir.path() / name; }
+};
+} // namespace
+
+TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(300001)})
+    {
+        const std::string data = Sample(n, static_cast<unsigned>(n));
+        dir.Write("plain.tlm", data);
+        ASSERT_EQ(ILz77::EncodeFile(W("plain.tlm"), W("packed.tlz")), 0) << n;
+        const std::string packed = ReadAll(P("packed.tlz"));
+        // A standard zlib stream: zlib itself reads it back.
+        std::string check(n + 1, '\0');
+        uLongf len = check.size();
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(check.data()), &len,
+                             reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+                  Z_OK)
+            << n;
+        EXPECT_EQ(len, n);
+        dir.Write("out.tlm", "old contents are replaced");
+        ASSERT_EQ(ILz77::DecodeFile(W("packed.tlz"), W("out.tlm")), 0) << n;
+        EXPECT_EQ(ReadAll(P("out.tlm")), data) << n;
+    }
+}
+
+TEST_F(Lz77Test, InputAfterTheStreamIsIgnored)
+{
+    const std::string data = Sample(50000, 3);
+    dir.Write("s.tlz", Compress(data) + "trailing bytes that are no stream");
+    EXPECT_EQ(ILz77::DecodeFile(W("s.tlz"), W("s.tlm")), 0);
+    EXPECT_EQ(ReadAll(P("s.tlm")), data);
+}
+
+TEST_F(Lz77Test, FailedExpansionsReportAndLeaveNoPartialFile)
+{
+    const std::string data = Sample(200000, 5);
+    const std::string packed = Compress(data);
+    std::string corrupt = packed;
+    for (size_t i = packed.size() / 2; i < packed.size() / 2 + 64; ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+    std::string badCheck = packed;
+    badCheck[badCheck.size() - 1] ^= 1; // Adler-32 trailer
+
+    // A stream that needs a preset dictionary.
+    std::string dictStream(256, '\0');
+    {
+        z_stream zs{};
+        ASSERT_EQ(deflateInit(&zs, Z_DEFAULT_COMPRESSION), Z_OK);
+        const char dict[] = "dictionary";
+        deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dict), sizeof dict);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>("dictionary text"));
+        zs.avail_in = 15;
+        zs.next_out = reinterpret_cast<Bytef*>(dictStream.data());
+        zs.avail_out = static_cast<uInt>(dictStream.size());
+        ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+        dictStream.resize(dictStream.size() - zs.avail_out);
+        deflateEnd(&zs);
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::string source;
+        int32_t result;
+    } cases[] = {
+        {"empty source", "", Z_BUF_ERROR},
+        {"cut in the middle", packed.substr(0, packed.size() / 2), Z_BUF_ERROR},
+        {"cut before the checksum", packed.substr(0, packed.size() - 2), Z_BUF_ERROR},
+        {"plain session file", "<hRCR this is not a zlib stream at all", Z_DATA_ERROR},
+        {"damaged data", corrupt, Z_DATA_ERROR},
+        {"wrong checksum", badCheck, Z_DATA_ERROR},
+        {"needs a dictionary", dictStream, Z_DATA_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        dir.Write("bad.tlz", c.source);
+        EXPECT_EQ(ILz77::DecodeFile(W("bad.tlz"), W("bad.tlm")), c.result) << c.what;
+        EXPECT_FALSE(fs::exists(P("bad.tlm"))) << c.what;
+    }
+}
+
+TEST_F(Lz77Test, FilesThatCannotBeOpened)
+{
+    dir.Write("x.tlz", Compress("abc"));
+    EXPECT_EQ(ILz77::DecodeFile(W("missing.tlz"), W("m.tlm")), Z_ERRNO);
+    EXPECT_FALSE(fs::exists(P("m.tlm")));
+    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("no-folder/x.tlm")), Z_ERRNO);
+    EXPECT_EQ(ILz77::EncodeFile(W("missing.tlm"), W("m.tlz")), Z_ERRNO);
+    EXPECT_FALSE(fs::exists(P("m.tlz")));
+    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), W("no-folder/x.tlz")), Z_ERRNO);
+    EXPECT_EQ(ILz77::DecodeFile(L"", W("m.tlm")), Z_ERRNO);
+
+    // The destination is the source: refused before the source is emptied.
+    const std::string before = ReadAll(P("x.tlz"));
+    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("x.tlz")), Z_ERRNO);
+    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), dir.wstr() + L"./x.tlz"), Z_ERRNO);
+    EXPECT_EQ(ReadAll(P("x.tlz")), before);
+}
+
+TEST_F(Lz77Test, WidePathsAndBackslashes)
+{
+    const std::string data = Sample(1000, 9);
+    const std::wstring name = L"sessi\u00f3n-\u6e2c\u8a66";
+    fs::create_directories(dir.path() / "sub");
+    dir.Write("sub/p.tlm", data);
+    const std::wstring base = dir.path().wstring();
+    // Non-ASCII names reach the system as UTF-8.
+    ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), 0);
+    ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), 0);
+    EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
+    EXPECT_TRUE(fs::exists(dir.path() / "sessi\xc3\xb3n-\xe6\xb8\xac\xe8\xa9\xa6.tlz"));
+}
+
+TEST_F(Lz77Test, GetFileLengthKeepsThePosition)
+{
+    dir.Write("len.bin", std::string(12345, 'z'));
+    const int fd = ::open(P("len.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, 100, SEEK_SET), 100);
+    EXPECT_EQ(GetFileLength(fd), 12345);
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 100);
+    ::close(fd);
+    EXPECT_EQ(GetFileLength(-1), -1);
+}

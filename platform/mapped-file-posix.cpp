@@ -1,0 +1,261 @@
+#include "platform/mapped-file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+constexpr int kPopulateRead = MADV_POPULATE_READ;
+#else
+constexpr int kPopulateWrite = 23;
+constexpr int kPopulateRead = 22;
+#endif
+constexpr size_t kPopulateReadLimit = size_t(4) << 20;
+
+void SetError(int* error, int code)
+{
+    if (error != nullptr)
+        *error = code;
+}
+
+// Wide path to the UTF-8 bytes the system takes; '\' becomes '/'. Code points that cannot be
+// encoded (surrogates, values past U+10FFFF) make the conversion fail.
+bool ToSystemPath(const std::wstring& path, std::string& out)
+{
+    out.clear();
+    out.reserve(path.size());
+    for (wchar_t wc : path)
+    {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c == 0)
+            return false;
+        if (c == L'\\')
+            out.push_back('/');
+        else if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                return false;
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c <= 0x10FFFF)
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+            return false;
+    }
+    return !out.empty();
+}
+} // namespace
+
+FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, int* error)
+{
+    std::string sys;
+    if (!ToSystemPath(path, sys))
+    {
+        SetError(error, path.empty() ? ENOENT : EINVAL);
+        return kNoFile;
+    }
+    int flags = O_CLOEXEC | O_NONBLOCK | (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
+    if (creation == FileCreation::OpenAlways)
+        flags |= O_CREAT;
+    int fd;
+    do
+        fd = ::open(sys.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        SetError(error, errno);
+        return kNoFile;
+    }
+    struct stat st;
+    const bool statOk = ::fstat(fd, &st) == 0;
+    if (!statOk || !S_ISREG(st.st_mode))
+    {
+        const int code = statOk ? EISDIR : errno;
+        ::close(fd);
+        SetError(error, code);
+        return kNoFile;
+    }
+    // Sharing rule: one writer and no reader, or any number of readers. flock locks belong to the
+    // open file description, so two opens in one process exclude each other too.
+    const int lock = (access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int rc;
+    do
+        rc = ::flock(fd, lock);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EWOULDBLOCK)
+    {
+        ::close(fd);
+        SetError(error, EBUSY);
+        return kNoFile;
+    }
+    // Any other lock failure (a file system without locks) leaves the file usable unguarded.
+    return static_cast<FileHandle>(fd);
+}
+
+bool CloseMappedFile(FileHandle file, int* error)
+{
+    if (file == kNoFile)
+    {
+        SetError(error, EBADF);
+        return false;
+    }
+    // The lock goes with the descriptor. close is not retried on EINTR: the descriptor is gone.
+    if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    return true;
+}
+
+bool GetMappedFileSize(FileHandle file, int64_t* size, int* error)
+{
+    struct stat st;
+    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    {
+        SetError(error, file == kNoFile ? EBADF : errno);
+        return false;
+    }
+    *size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
+{
+    struct stat st;
+    if (file == kNoFile || size < 0 || ::fstat(static_cast<int>(file), &st) != 0)
+    {
+        SetError(error, file == kNoFile ? EBADF : size < 0 ? EINVAL : errno);
+        return false;
+    }
+    const int fd = static_cast<int>(file);
+    int rc;
+    if (size > st.st_size)
+    {
+        // Growing writes the zero bytes. The space is then reserved, as when a mapping extends
+        // a file on Windows, so a full disk fails here and not as a fault at a later write
+        // through a view; and the pages are in the cache before a view maps them, which spares
+        // the view's faults a read of the holes.
+        static const uint8_t kZeros[65536] = {};
+        int64_t at = st.st_size;
+        while (at < size)
+        {
+            const size_t n = static_cast<size_t>(std::min<int64_t>(size - at, sizeof kZeros));
+            const ssize_t w = ::pwrite(fd, kZeros, n, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+            {
+                SetError(error, w < 0 ? errno : ENOSPC);
+                return false;
+            }
+            at += w;
+        }
+        return true;
+    }
+    do
+        rc = ::ftruncate(fd, static_cast<off_t>(size));
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+    {
+        SetError(error, errno);
+        return false;
+    }
+    return true;
+}
+
+bool FlushMappedFile(FileHandle file, int* error)
+{
+    // The data written through a view is in the page cache, which every reader of the file sees,
+    // once the view is released. Waiting for the disk (fdatasync) would make the scratch backing
+    // files, which no later run reads, cost a disk write per window: three times the whole
+    // append. The write-back is left to the system.
+    struct stat st;
+    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    {
+        SetError(error, file == kNoFile ? EBADF : errno);
+        return false;
+    }
+    return true;
+}
+
+void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t length, int* error)
+{
+    if (file == kNoFile || length == 0 || offset % kMapGranularity != 0)
+    {
+        SetError(error, file == kNoFile ? EBADF : EINVAL);
+        return nullptr;
+    }
+    const int prot = access == FileAccess::ReadWrite ? (PROT_READ | PROT_WRITE) : PROT_READ;
+    void* p = ::mmap(nullptr, length, prot, MAP_SHARED, static_cast<int>(file), static_cast<off_t>(offset));
+    if (p == MAP_FAILED)
+    {
+        SetError(error, errno);
+        return nullptr;
+    }
+    // Fault the view in with one call: page faults one page at a time cost far more than the
+    // copying they serve (a virtual machine's exceptions above all). A writable view is written
+    // whole (records are appended or rewritten in place); a small read-only view is read whole.
+    // A larger read-only view (a whole file) is read ahead instead. Hints only: an older system
+    // without them simply faults the pages on first use.
+    if (access == FileAccess::ReadWrite)
+    {
+        // A page that cannot be stored would be a fault at the first write: such a view fails.
+        int rc;
+        do
+            rc = ::madvise(p, length, kPopulateWrite);
+        while (rc != 0 && (errno == EINTR || errno == EAGAIN));
+        if (rc != 0 && errno != EINVAL && errno != ENOSYS)
+        {
+            SetError(error, errno);
+            ::munmap(p, length);
+            return nullptr;
+        }
+    }
+    else if (length <= kPopulateReadLimit)
+        ::madvise(p, length, kPopulateRead);
+    else
+        ::madvise(p, length, MADV_WILLNEED);
+    return p;
+}
+
+bool UnmapFileView(void* view, size_t length, int* error)
+{
+    if (view == nullptr || ::munmap(view, length) != 0)
+    {
+        SetError(error, view == nullptr ? EINVAL : errno);
+        return false;
+    }
+    return true;
+}
+
+bool RemoveMappedFile(const std::wstring& path)
+{
+    std::string sys;
+    return ToSystemPath(path, sys) && ::unlink(sys.c_str()) == 0;
+}
+} // namespace platform
