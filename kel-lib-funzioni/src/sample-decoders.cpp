@@ -1,0 +1,1245 @@
+#include "kel-lib-funzioni/src/sample-decoders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-funzioni/src/gps-kinematics.h"
+#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-funzioni/src/sample-decoders-internal.h"
+
+using namespace sample_internal;
+
+namespace
+{
+
+// Reserved raw values: the three states share their low 16 bits between the 16- and 32-bit types.
+constexpr uint32_t ReservedStatus16(uint16_t raw)
+{
+    switch (raw)
+    {
+    case 0xCFFD:
+        return kSampleStatusInvalid;
+    case 0xCFFE:
+        return kSampleStatusNoData;
+    case 0xCFFF:
+        return kSampleStatusOverflow;
+    default:
+        return 0;
+    }
+}
+constexpr uint32_t ReservedStatus32(uint32_t raw)
+{
+    return (raw >> 16) == 0xFFFFu ? ReservedStatus16(static_cast<uint16_t>(raw)) : 0;
+}
+
+// NaN: flag 8, infinity: flag 4.
+inline uint32_t NonFiniteStatus(double value)
+{
+    if (std::isnan(value))
+        return kSampleStatusInvalid;
+    if (std::isinf(value))
+        return kSampleStatusOverflow;
+    return 0;
+}
+
+inline float Scale(const SConverterContext& c, float raw)
+{
+    return raw * c.unit->scale + c.unit->offset;
+}
+
+// x = (value - offset) / scale of the unit.
+inline double Unscale(const SConverterContext& c, double value)
+{
+    return (value - c.unit->offset) / c.unit->scale;
+}
+
+// Rounded half away from zero, saturated to the 64-bit range; NaN gives 0.
+int64_t RoundHalfAway(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    const double r = x > 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+    return SaturateToInt64(r);
+}
+
+template <class T> inline void Store(uint8_t* raw, T value)
+{
+    std::memcpy(raw, &value, sizeof(T));
+}
+
+uint32_t Word(const uint8_t* p, int index)
+{
+    return Load<uint32_t>(p + 4 * index);
+}
+uint32_t Bits(uint32_t word, int first, int last)
+{
+    return (word >> first) & ((1u << (last - first + 1)) - 1u);
+}
+
+double EcefLength(const uint8_t* p)
+{
+    const double x = Load<int32_t>(p);
+    const double y = Load<int32_t>(p + 4);
+    const double z = Load<int32_t>(p + 8);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+void EcefToGeodeticAt(const uint8_t* value, double out[3])
+{
+    SEcefPositionCm position;
+    position.x = Load<int32_t>(value + 16);
+    position.y = Load<int32_t>(value + 20);
+    position.z = Load<int32_t>(value + 24);
+    position.ToGeodetic(out);
+}
+
+bool IsGearMeasure(FID code)
+{
+    return FidPhi(code) == FID_PHI_GEAR || (FidPhi(code) == FID_PHI_CODE && FidObj(code) == FID_OBJ_GEAR);
+}
+
+// Block forms of the plain decoders: the same arithmetic as the per-sample routines, in one
+// loop the compiler can vectorise when the values are packed.
+template <class Raw, class Convert>
+void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, Convert convert)
+{
+    size_t i = 0;
+    if (stride == sizeof(Raw))
+    {
+        // Fixed-size runs through local copies: no aliasing between input and output and a
+        // known trip count, so the inner loop vectorises.
+        constexpr size_t kRun = 16;
+        for (; i + kRun <= count; i += kRun)
+        {
+            Raw raw[kRun];
+            float values[kRun];
+            std::memcpy(raw, first + i * sizeof(Raw), sizeof(raw));
+            for (size_t k = 0; k < kRun; ++k)
+                values[k] = convert(raw[k]);
+            std::memcpy(out + i, values, sizeof(values));
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = convert(Load<Raw>(first + i * stride));
+}
+
+// The value, or +0.0 where `keep` is false, without a branch.
+inline float KeepOrZero(float value, bool keep)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits &= 0u - static_cast<uint32_t>(keep);
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void BlockS16(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<uint16_t>(first, stride, count, out,
+                          [=](uint16_t raw)
+                          {
+                              const float v = static_cast<float>(static_cast<int16_t>(raw)) * scale + offset;
+                              return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+                          });
+}
+void BlockU16(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<uint16_t>(first, stride, count, out,
+                          [=](uint16_t raw)
+                          {
+                              const float v = static_cast<float>(raw) * scale + offset;
+                              return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+                          });
+}
+void BlockS32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<uint32_t>(first, stride, count, out,
+                          [=](uint32_t raw)
+                          {
+                              const float v = static_cast<float>(static_cast<int32_t>(raw)) * scale + offset;
+                              return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
+                          });
+}
+void BlockU32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const double scale = c.unit->scale;
+    const double offset = c.unit->offset;
+    DecodeBlock<uint32_t>(first, stride, count, out,
+                          [=](uint32_t raw)
+                          {
+                              const float v = static_cast<float>(scale * raw + offset);
+                              return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
+                          });
+}
+void BlockS8(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<int8_t>(first, stride, count, out,
+                        [=](int8_t raw) { return static_cast<float>(raw) * scale + offset; });
+}
+void BlockU8(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<uint8_t>(first, stride, count, out,
+                         [=](uint8_t raw) { return static_cast<float>(raw) * scale + offset; });
+}
+void BlockF32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    const float scale = c.unit->scale;
+    const float offset = c.unit->offset;
+    DecodeBlock<uint32_t>(first, stride, count, out,
+                          [=](uint32_t bits)
+                          {
+                              float raw;
+                              std::memcpy(&raw, &bits, sizeof(raw));
+                              // An all-ones exponent is an infinity or a NaN.
+                              return KeepOrZero(raw * scale + offset, (bits & 0x7F800000u) != 0x7F800000u);
+                          });
+}
+// Any other decoder, one indirect call per value.
+void BlockGeneric(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t status = 0;
+        out[i] = c.floatDecoder(c, first + i * stride, status);
+    }
+}
+
+BlockDecoder BlockDecoderFor(FloatDecoder decoder)
+{
+    if (decoder == nullptr)
+        return nullptr;
+    if (decoder == DecodeS16)
+        return BlockS16;
+    if (decoder == DecodeU16)
+        return BlockU16;
+    if (decoder == DecodeS32)
+        return BlockS32;
+    if (decoder == DecodeU32)
+        return BlockU32;
+    if (decoder == DecodeS8)
+        return BlockS8;
+    if (decoder == DecodeU8)
+        return BlockU8;
+    if (decoder == DecodeF32)
+        return BlockF32;
+    return BlockGeneric;
+}
+
+// Bytes read from the value position by the routines of the packet fields; the routines of the
+// plain data types read exactly their type's size.
+int FloatDecoderReach(FloatDecoder d)
+{
+    if (d == DecodeLow12Bits || d == DecodeHigh4Bits)
+        return 2;
+    if (d == DecodeFlagAt2)
+        return 3;
+    if (d == DecodeBit17 || d == DecodeDeg7 || d == DecodeMillimetres || d == DecodeRaceTimingPosition)
+        return 4;
+    if (d == DecodeRaceTimingLapTime || d == DecodeRaceTimingLapCount)
+        return 8;
+    if (d == DecodeEcefLatitude || d == DecodeEcefLongitude || d == DecodeEcefHeight)
+        return 28;
+    if (d == DecodeNavSolPosAccuracy)
+        return 32;
+    if (d == DecodeEcefSpeed)
+        return 40;
+    if (d == DecodeNavSolSpeedAccuracy)
+        return 48;
+    if (d == DecodeNavSolSpeed)
+        return 52;
+    if (d == DecodePvtPosAccuracy)
+        return 56;
+    if (d == DecodePvtSpeed)
+        return 72;
+    if (d == DecodePvtSpeedAccuracy)
+        return 80;
+    return 0; // DecodeNothing, DecodeZero
+}
+int TextFormatterReach(TextFormatter f)
+{
+    if (f == FormatDeg7Latitude || f == FormatDeg7Longitude || f == FormatMillimetres ||
+        f == FormatOdometerTime || f == FormatTimeAt0 || f == FormatRaceTimingPosition ||
+        f == FormatRaceTimingGapFront)
+        return 4;
+    if (f == FormatTimeAt4 || f == FormatRaceTimingLapTime || f == FormatRaceTimingToGo ||
+        f == FormatRaceTimingGapFirst || f == FormatRaceTimingGapRear || f == FormatRaceTimingBestDiff ||
+        f == FormatRaceTimingPrevDiff)
+        return 8;
+    if (f == FormatEcefLatitude || f == FormatEcefLongitude || f == FormatEcefHeight)
+        return 28;
+    return 0; // FormatNone, FormatFloatSample (its decoder is counted), FormatDoubleSample
+}
+
+void ClearRoutines(SConverterContext& context)
+{
+    context.floatDecoder = nullptr;
+    context.doubleDecoder = nullptr;
+    context.statusFormatter = nullptr;
+    context.encoder = nullptr;
+    context.blockDecoder = nullptr;
+    context.textFormatter = FormatNone;
+}
+
+// Bytes from the value position that the context's routines read; 0 without routines.
+int GetContextReach(const SConverterContext& context, int dataType, int fieldOffset)
+{
+    int reach = GetSampleTypeSize(dataType);
+    if (context.floatDecoder != nullptr)
+        reach = std::max(reach, FloatDecoderReach(context.floatDecoder));
+    if (context.textFormatter != nullptr)
+        reach = std::max(reach, TextFormatterReach(context.textFormatter));
+    if (context.floatDecoder == nullptr && context.doubleDecoder == nullptr &&
+        context.textFormatter == FormatNone)
+        return 0;
+    return fieldOffset + reach;
+}
+
+} // namespace
+
+int GetSampleTypeSize(int dataType)
+{
+    switch (dataType)
+    {
+    case kSMPL_FMT_S8:
+    case kSMPL_FMT_U8:
+    case kSMPL_FMT_BITFIELD_8:
+        return 1;
+    case kSMPL_FMT_S16:
+    case kSMPL_FMT_U16:
+    case kSMPL_FMT_GEAR:
+    case kSMPL_FMT_F16:
+        return 2;
+    case kSMPL_FMT_S32:
+    case kSMPL_FMT_U32:
+    case kSMPL_FMT_FLOAT:
+    case kSMPL_FMT_TGIRO:
+    case kSMPL_FMT_KEL_LATLON:
+    case kSMPL_FMT_TDIFF:
+    case kSMPL_FMT_SM32:
+    case kSMPL_FMT_GPS_HOUR:
+    case kSMPL_FMT_GPS_DATE:
+        return 4;
+    case kSMPL_FMT_GPS_TIME:
+        return 6;
+    case kSMPL_FMT_STR_CODE_2_6:
+    case kSMPL_FMT_LAP_1G:
+    case kSMPL_FMT_TRAMA_CAN:
+    case kSMPL_FMT_STR_8:
+    case kSMPL_FMT_F64:
+        return 8;
+    case KSMPL_FMT_TOTAL_ODOMETER:
+    case kSMPL_FMT_RESETTABLE_ODOMETER:
+    case kSMPL_FMT_RACE_TIMING_LAPTIME:
+    case kSMPL_FMT_RACE_TIMING_GAP:
+    case kSMPL_FMT_RACE_TIMING_PERSONAL:
+    case kSMPL_FMT_ROLL_TIME:
+        return 12;
+    case kSMPL_FMT_LAP_2G_v3:
+        return 20;
+    case kSMPL_FMT_LAP_2G:
+        return 28;
+    case kSMPL_FMT_STR_CODE_2_30:
+    case kSMPL_FMT_LAP_2G_v2:
+        return 32;
+    case kSMPL_FMT_DATA_ORA:
+        return 36;
+    case kSMPL_FMT_GPS_UBX:
+        return 52;
+    case kSMPL_FMT_GPS_KEL:
+        return 56;
+    case kSMPL_FMT_BEST_TIME:
+        return 60;
+    case kSMPL_FMT_GPS_SV_INFO:
+        return 64;
+    case kSMPL_FMT_GPS_KEL_v2:
+        return 100;
+    default:
+        return 0; // 14, 23, 34, 41 and unlisted codes
+    }
+}
+
+// ---- Plain numeric decoders ----
+
+float DecodeS32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t raw = Load<uint32_t>(value);
+    if (const uint32_t flag = ReservedStatus32(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return Scale(c, static_cast<float>(static_cast<int32_t>(raw)));
+}
+
+float DecodeS16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint16_t raw = Load<uint16_t>(value);
+    if (const uint32_t flag = ReservedStatus16(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return Scale(c, static_cast<float>(static_cast<int16_t>(raw)));
+}
+
+float DecodeS8(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    return Scale(c, static_cast<float>(static_cast<int8_t>(value[0])));
+}
+
+float DecodeU32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t raw = Load<uint32_t>(value);
+    if (const uint32_t flag = ReservedStatus32(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return static_cast<float>(static_cast<double>(c.unit->scale) * raw + static_cast<double>(c.unit->offset));
+}
+
+float DecodeU16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint16_t raw = Load<uint16_t>(value);
+    if (const uint32_t flag = ReservedStatus16(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return Scale(c, static_cast<float>(raw));
+}
+
+float DecodeU8(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    return Scale(c, static_cast<float>(value[0]));
+}
+
+float DecodeF32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const float raw = Load<float>(value);
+    if (const uint32_t flag = NonFiniteStatus(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return Scale(c, raw);
+}
+
+float DecodeF16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint16_t raw = Load<uint16_t>(value);
+    if (raw == 0x7C00)
+    {
+        status |= kSampleStatusOverflow | kSampleStatusInvalid;
+        return 0.0f;
+    }
+    if (raw == 0xFC00)
+    {
+        status |= kSampleStatusNoData;
+        return 0.0f;
+    }
+    // A NaN half is no value either.
+    if ((raw & 0x7C00) == 0x7C00)
+    {
+        status |= kSampleStatusInvalid;
+        return 0.0f;
+    }
+    return Scale(c, HalfToFloat(raw));
+}
+
+float DecodeF64AsFloat(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const double raw = Load<double>(value);
+    if (const uint32_t flag = NonFiniteStatus(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    const float narrow = static_cast<float>(raw);
+    // A finite double beyond the float range narrows to an infinity: no value.
+    if (std::isinf(narrow))
+    {
+        status |= kSampleStatusOverflow;
+        return 0.0f;
+    }
+    return Scale(c, narrow);
+}
+
+double DecodeF64(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const double raw = Load<double>(value);
+    if (const uint32_t flag = NonFiniteStatus(raw))
+    {
+        status |= flag;
+        return 0.0;
+    }
+    return static_cast<double>(c.unit->scale) * raw + static_cast<double>(c.unit->offset);
+}
+
+float DecodeZero(const SConverterContext&, const uint8_t*, uint32_t&)
+{
+    return 0.0f;
+}
+
+float DecodeRawS16(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return static_cast<float>(Load<int16_t>(value));
+}
+
+float DecodeGear(const SConverterContext&, const uint8_t* value, uint32_t& status)
+{
+    const uint16_t raw = Load<uint16_t>(value);
+    if (const uint32_t flag = ReservedStatus16(raw))
+    {
+        status |= flag;
+        return -10.0f;
+    }
+    const int16_t code = static_cast<int16_t>(raw);
+    return static_cast<float>(code < -10 ? -10 : code);
+}
+
+float DecodeGearString(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    const char c = static_cast<char>(value[2]);
+    if (c >= '0' && c <= '9')
+        return static_cast<float>(c - '0');
+    if (c == 'N')
+        return 0.0f;
+    if (c == 'R')
+        return -1.0f;
+    return static_cast<float>(Load<int16_t>(value));
+}
+
+float DecodeBitfield(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    // The numbers (1 = lowest) of the set bits as decimal digits, ascending from the left.
+    const uint8_t bits = value[0];
+    uint32_t number = 0;
+    for (int bit = 0; bit < 8; ++bit)
+    {
+        if (bits & (1u << bit))
+            number = number * 10 + static_cast<uint32_t>(bit + 1);
+    }
+    return Scale(c, static_cast<float>(number));
+}
+
+float DecodeLow12Bits(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return static_cast<float>(Load<uint16_t>(value) & 0x0FFFu);
+}
+
+float DecodeHigh4Bits(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return static_cast<float>(Load<uint16_t>(value) >> 12);
+}
+
+float DecodeFlagAt2(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return (value[2] & 1u) ? 1.0f : 0.0f;
+}
+
+float DecodeBit17(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return (Load<uint32_t>(value) >> 17) & 1u ? 1.0f : 0.0f;
+}
+
+// ---- GPS fields ----
+
+float DecodeNavSolSpeed(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    SGpsRawSample fix{};
+    fix.fixKind = value[offsetof(SGpsRawSample, fixKind)];
+    if (IsGpsSampleWithoutFix(fix) || value[offsetof(SGpsRawSample, satellites)] < 4)
+        return 0.0f;
+    // cm/s to km/h.
+    const double speed = EcefLength(value + 32) * 0.036;
+    return static_cast<float>(speed * c.unit->scale + c.unit->offset);
+}
+
+float DecodeEcefSpeed(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    // The receiver gives cm/s; the unit row of GPS speed is based on km/h.
+    const double speed = EcefLength(value + 28) * 0.036;
+    return static_cast<float>(speed * c.unit->scale + c.unit->offset);
+}
+
+float DecodePvtSpeed(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    const double speed = Load<int32_t>(value + 68) * 0.0036;
+    return static_cast<float>(speed * c.unit->scale + c.unit->offset);
+}
+
+float DecodeNavSolPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    const double accuracy = Load<uint32_t>(value + 28) * 10.0;
+    return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
+}
+
+float DecodePvtPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    const double sum = static_cast<double>(Load<uint32_t>(value + 48)) + Load<uint32_t>(value + 52);
+    return static_cast<float>(sum * 0.5 * c.unit->scale + c.unit->offset);
+}
+
+float DecodeNavSolSpeedAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    const double accuracy = Load<uint32_t>(value + 44) * 0.01;
+    return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
+}
+
+float DecodePvtSpeedAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    const double accuracy = Load<uint32_t>(value + 76) * 0.001;
+    return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
+}
+
+float DecodeEcefLatitude(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    double geodetic[3];
+    EcefToGeodeticAt(value, geodetic);
+    return static_cast<float>(geodetic[0]);
+}
+
+float DecodeEcefLongitude(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    double geodetic[3];
+    EcefToGeodeticAt(value, geodetic);
+    return static_cast<float>(geodetic[1]);
+}
+
+float DecodeEcefHeight(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    double geodetic[3];
+    EcefToGeodeticAt(value, geodetic);
+    return static_cast<float>(geodetic[2] * c.unit->scale + c.unit->offset);
+}
+
+float DecodeDeg7(const SConverterContext&, const uint8_t* value, uint32_t&)
+{
+    return static_cast<float>(Load<int32_t>(value) * 1e-7);
+}
+
+float DecodeMillimetres(const SConverterContext& c, const uint8_t* value, uint32_t&)
+{
+    return static_cast<float>(Load<int32_t>(value) * 0.001 * c.unit->scale + c.unit->offset);
+}
+
+// ---- Race-timing fields: bit fields of word 0 (at the value) and word 1 (4 bytes later) ----
+
+float DecodeRaceTimingPosition(const SConverterContext&, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t p = Bits(Word(value, 0), 11, 17);
+    if (p == 126 || p == 127)
+    {
+        status |= kSampleStatusError;
+        return 0.0f;
+    }
+    return static_cast<float>(p);
+}
+
+float DecodeRaceTimingLapTime(const SConverterContext&, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t s = Bits(Word(value, 0), 20, 30);
+    const uint32_t ms = Bits(Word(value, 1), 0, 9);
+    if (s == 2046 || s == 2047 || ms == 1023)
+    {
+        status |= kSampleStatusError;
+        return 0.0f;
+    }
+    return static_cast<float>(100 * s + ms / 10);
+}
+
+float DecodeRaceTimingLapCount(const SConverterContext&, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t n = Bits(Word(value, 1), 10, 19);
+    if (n == 1000 || n == 1023)
+    {
+        status |= kSampleStatusError;
+        return 0.0f;
+    }
+    return static_cast<float>(n);
+}
+
+float DecodeNothing(const SConverterContext&, const uint8_t*, uint32_t& status)
+{
+    status |= kSampleStatusError;
+    return 0.0f;
+}
+
+// ---- Encoders ----
+
+void EncodeInt32(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 4)
+        Store(raw, static_cast<int32_t>(RoundHalfAway(Unscale(c, value))));
+}
+
+void EncodeInt16(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 2)
+        Store(raw, static_cast<int16_t>(RoundHalfAway(Unscale(c, value))));
+}
+
+void EncodeInt8(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 1)
+        Store(raw, static_cast<int8_t>(RoundHalfAway(Unscale(c, value))));
+}
+
+void EncodeU32(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 4)
+        Store(raw, static_cast<uint32_t>(static_cast<uint64_t>(RoundHalfAway(Unscale(c, value)))));
+}
+
+void EncodeF32(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 4)
+        Store(raw, static_cast<float>(Unscale(c, value)));
+}
+
+void EncodeF64(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 8)
+        Store(raw, Unscale(c, value));
+}
+
+void EncodeF16(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size == 2)
+        Store(raw, FloatToHalf(static_cast<float>(Unscale(c, value))));
+}
+
+void EncodeGearString(const SConverterContext&, double value, uint8_t* raw, int size)
+{
+    if (size != 8)
+        return;
+    const int64_t g = SaturateToInt64(std::trunc(value));
+    std::memset(raw, 0, 8);
+    Store(raw, static_cast<int16_t>(g));
+    char c = '\0';
+    if (g == 0)
+        c = 'N';
+    else if (g == -1)
+        c = 'R';
+    else if (g >= 1 && g <= 9)
+        c = static_cast<char>('0' + g);
+    raw[2] = static_cast<uint8_t>(c);
+}
+
+void EncodeBitfield(const SConverterContext& c, double value, uint8_t* raw, int size)
+{
+    if (size != 1)
+        return;
+    const double x = std::trunc(Unscale(c, value));
+    if (!(x >= 0.0 && x < 1e8))
+        return;
+    uint32_t digits = static_cast<uint32_t>(x);
+    uint8_t bits = 0;
+    for (int bit = 0; bit < 8; ++bit, digits /= 10)
+    {
+        const uint32_t digit = digits % 10;
+        if (digit > 1)
+            return;
+        bits |= static_cast<uint8_t>(digit << bit);
+    }
+    raw[0] = bits;
+}
+
+void FillInvalidSample(uint8_t* raw, int dataType)
+{
+    switch (dataType)
+    {
+    case kSMPL_FMT_S32:
+    case kSMPL_FMT_U32:
+        Store(raw, static_cast<int32_t>(-12290));
+        return;
+    case kSMPL_FMT_S16:
+    case kSMPL_FMT_U16:
+    case kSMPL_FMT_GEAR:
+        Store(raw, static_cast<uint16_t>(0xCFFE));
+        return;
+    case kSMPL_FMT_S8:
+    case kSMPL_FMT_U8:
+    case kSMPL_FMT_BITFIELD_8:
+        raw[0] = 0xFF;
+        return;
+    case kSMPL_FMT_FLOAT:
+        Store(raw, static_cast<uint32_t>(0xFF800000u));
+        return;
+    case kSMPL_FMT_F16:
+        Store(raw, static_cast<uint16_t>(0xFC00));
+        return;
+    case kSMPL_FMT_F64:
+        Store(raw, static_cast<uint64_t>(0x7FF8000000000000ull));
+        return;
+    default:
+        std::memset(raw, 0xFF, static_cast<size_t>(GetSampleTypeSize(dataType)));
+        return;
+    }
+}
+
+// ---- binary16 ----
+
+uint16_t FloatToHalf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
+    const uint32_t exponent = (bits >> 23) & 0xFFu;
+    const uint32_t mantissa = bits & 0x7FFFFFu;
+    if (exponent == 0xFF) // infinity stays infinity, NaN stays NaN
+        return static_cast<uint16_t>(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
+    const int e = static_cast<int>(exponent) - 127 + 15;
+    if (e >= 31) // above 65504
+        return static_cast<uint16_t>(sign | 0x7C00u);
+    if (e <= 0)
+    {
+        // Subnormal half (or zero): the implicit bit joins the mantissa, which is cut, not rounded.
+        if (e < -10)
+            return sign;
+        const uint32_t full = mantissa | 0x800000u;
+        return static_cast<uint16_t>(sign | (full >> (14 - e)));
+    }
+    return static_cast<uint16_t>(sign | (static_cast<uint32_t>(e) << 10) | (mantissa >> 13));
+}
+
+float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = static_cast<uint32_t>(half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits;
+    if (exponent == 0x1F)
+    {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    }
+    else if (exponent == 0)
+    {
+        if (mantissa == 0)
+        {
+            bits = sign;
+        }
+        else
+        {
+            // Normalise the subnormal: exact in single precision.
+            int e = -1;
+            do
+            {
+                ++e;
+                mantissa <<= 1;
+            } while ((mantissa & 0x400u) == 0);
+            bits = sign | static_cast<uint32_t>(127 - 15 - e) << 23 | (mantissa & 0x3FFu) << 13;
+        }
+    }
+    else
+    {
+        bits = sign | (exponent - 15 + 127) << 23 | mantissa << 13;
+    }
+    float out;
+    std::memcpy(&out, &bits, sizeof(out));
+    return out;
+}
+
+// ---- Members of the family without a caller ----
+
+int IsStatusS16(int16_t value, uint32_t& status)
+{
+    const uint32_t flag = ReservedStatus16(static_cast<uint16_t>(value));
+    status |= flag;
+    return flag != 0 ? 1 : 0;
+}
+
+int IsStatusS32(int32_t value, uint32_t& status)
+{
+    const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(value));
+    status |= flag;
+    return flag != 0 ? 1 : 0;
+}
+
+int IsStatusF16(uint16_t half, uint32_t& status)
+{
+    if (half == 0x7C00)
+    {
+        status |= kSampleStatusOverflow | kSampleStatusInvalid;
+        return 1;
+    }
+    if (half == 0xFC00)
+    {
+        status |= kSampleStatusNoData;
+        return 1;
+    }
+    return 0;
+}
+
+int IsStatusF32(float value, uint32_t& status)
+{
+    const uint32_t flag = NonFiniteStatus(value);
+    status |= flag;
+    return flag != 0 ? 1 : 0;
+}
+
+int IsStatusF64(double value, uint32_t& status)
+{
+    const uint32_t flag = NonFiniteStatus(value);
+    status |= flag;
+    return flag != 0 ? 1 : 0;
+}
+
+int DecodeS16Int(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    uint32_t local = 0;
+    const float v = DecodeS16(c, value, local);
+    status |= local;
+    return local != 0 ? 0 : SaturateToInt32(v);
+}
+
+int DecodeS32Int(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    uint32_t local = 0;
+    const float v = DecodeS32(c, value, local);
+    status |= local;
+    return local != 0 ? 0 : SaturateToInt32(v);
+}
+
+int DecodeS8Int(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    return SaturateToInt32(DecodeS8(c, value, status));
+}
+
+int DecodeU16Int(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    uint32_t local = 0;
+    const float v = DecodeU16(c, value, local);
+    status |= local;
+    return local != 0 ? 0 : SaturateToInt32(v);
+}
+
+int DecodeU8Int(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    return SaturateToInt32(DecodeU8(c, value, status));
+}
+
+uint32_t DecodeU32Checked(const SConverterContext&, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t raw = Load<uint32_t>(value);
+    if (const uint32_t flag = ReservedStatus32(raw))
+    {
+        status |= flag;
+        return 0;
+    }
+    return raw;
+}
+
+double DecodeU32Scaled(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    const uint32_t raw = Load<uint32_t>(value);
+    if (const uint32_t flag = ReservedStatus32(raw))
+    {
+        status |= flag;
+        return 0.0;
+    }
+    return static_cast<double>(c.unit->scale) * raw + static_cast<double>(c.unit->offset);
+}
+
+void AppendShiftLeft(int, char* field, int length, char c)
+{
+    if (field == nullptr || length <= 0)
+        return;
+    if (length > 1)
+        std::memmove(field, field + 1, static_cast<size_t>(length - 1));
+    field[length - 1] = c;
+}
+
+// ---- Context operations ----
+
+bool SConverterContext::FormatValueText(const uint8_t* record, char* buffer)
+{
+    std::memset(buffer, 0, kValueTextSize);
+    if (textFormatter == nullptr)
+    {
+        std::memcpy(buffer, "- -", 4);
+        return false;
+    }
+    return textFormatter(*this, record + valueOffset, buffer) == 0;
+}
+
+bool SConverterContext::DecodeFloatValue(const uint8_t* record, float& out) const
+{
+    out = 0.0f;
+    if (floatDecoder == nullptr)
+        return false;
+    uint32_t status = 0;
+    out = floatDecoder(*this, record + valueOffset, status);
+    return status == 0;
+}
+
+bool SConverterContext::DecodeDoubleValue(const uint8_t* record, double& out) const
+{
+    out = 0.0;
+    uint32_t status = 0;
+    if (doubleDecoder != nullptr)
+    {
+        out = doubleDecoder(*this, record + valueOffset, status);
+        return status == 0;
+    }
+    if (floatDecoder != nullptr)
+    {
+        const float value = floatDecoder(*this, record + valueOffset, status);
+        if (status != 0)
+            return false;
+        out = value;
+        return true;
+    }
+    return false;
+}
+
+float SConverterContext::DecodeFloatRaw(const uint8_t* record) const
+{
+    uint32_t status = 0;
+    return floatDecoder != nullptr ? floatDecoder(*this, record + valueOffset, status) : 0.0f;
+}
+
+double SConverterContext::DecodeDoubleRaw(const uint8_t* record) const
+{
+    uint32_t status = 0;
+    if (doubleDecoder != nullptr)
+        return doubleDecoder(*this, record + valueOffset, status);
+    return floatDecoder != nullptr ? floatDecoder(*this, record + valueOffset, status) : 0.0;
+}
+
+void SConverterContext::DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count,
+                                         float* out) const
+{
+    if (blockDecoder != nullptr)
+        blockDecoder(*this, firstRecord + valueOffset, stride, count, out);
+    else if (floatDecoder != nullptr)
+        BlockGeneric(*this, firstRecord + valueOffset, stride, count, out);
+    else
+        std::fill(out, out + count, 0.0f);
+}
+
+// ---- Choice of routines ----
+
+void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descriptor, FID requested,
+                    const SUnitRecord* unit, bool valueAtStart)
+{
+    // Step 1: nothing chosen yet.
+    int dataType = descriptor.fmt;
+    context.valueOffset = valueAtStart ? 0 : descriptor.value_offset;
+    if (unit != nullptr)
+        context.unit = unit;
+    if (context.unit == nullptr)
+        context.unit = GetEmptyUnitRecord();
+    ClearRoutines(context);
+    if (!valueAtStart && descriptor.value_offset < 0)
+        return; // would read before the record
+
+    // Step 2: a field of the descriptor's packet.
+    const FID code = descriptor.fp_code;
+    const SPacketField* field = nullptr;
+    if (FidPhi(code) == FID_PHI_PACKAGE && code != requested)
+    {
+        const SPacketField* table =
+            SelectDecoderTable(static_cast<int>(FidDettagli(code)), static_cast<int>(FidSpec(code)));
+        if (table == nullptr)
+            return;
+        for (const SPacketField* f = table; FidPhi(f->fid) != kFidPhiEndRow; ++f)
+        {
+            if (f->fid == requested)
+            {
+                field = f;
+                break;
+            }
+        }
+        if (field == nullptr)
+            return;
+        dataType = field->dataType;
+        context.valueOffset += field->offset;
+    }
+
+    // Step 3: the routines of the data type.
+    switch (dataType)
+    {
+    case kSMPL_FMT_S32:
+        context.floatDecoder = DecodeS32;
+        context.textFormatter = FormatS32;
+        context.encoder = EncodeInt32;
+        break;
+    case kSMPL_FMT_S16:
+        context.floatDecoder = DecodeS16;
+        context.textFormatter = FormatS16;
+        context.encoder = EncodeInt16;
+        break;
+    case kSMPL_FMT_S8:
+        context.floatDecoder = DecodeS8;
+        context.textFormatter = FormatS8;
+        context.encoder = EncodeInt8;
+        break;
+    case kSMPL_FMT_U32:
+        context.floatDecoder = DecodeU32;
+        context.textFormatter = FormatU32;
+        context.encoder = EncodeU32;
+        break;
+    case kSMPL_FMT_U16:
+        context.floatDecoder = DecodeU16;
+        context.textFormatter = FormatU16;
+        context.encoder = EncodeInt16;
+        break;
+    case kSMPL_FMT_U8:
+        context.floatDecoder = DecodeU8;
+        context.textFormatter = FormatU8;
+        context.encoder = EncodeInt8;
+        break;
+    case kSMPL_FMT_FLOAT:
+        context.floatDecoder = DecodeF32;
+        context.textFormatter = FormatFloatSample;
+        context.encoder = EncodeF32;
+        break;
+    case kSMPL_FMT_LAP_2G:
+    case kSMPL_FMT_LAP_2G_v2:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatLapRecord;
+        break;
+    case kSMPL_FMT_GPS_KEL:
+        context.floatDecoder = DecodeNavSolSpeed;
+        context.textFormatter = FormatNavSolFix;
+        break;
+    case kSMPL_FMT_GPS_UBX:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatReceiverFix;
+        break;
+    case kSMPL_FMT_DATA_ORA:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatDateTimePacket;
+        break;
+    case kSMPL_FMT_GEAR:
+        context.floatDecoder = DecodeGear;
+        context.textFormatter = FormatGear;
+        break;
+    case kSMPL_FMT_TGIRO:
+        context.floatDecoder = DecodeS32;
+        context.textFormatter = context.width == 5 ? FormatLapTimeSampleNarrow : FormatLapTimeSample;
+        context.encoder = EncodeInt32;
+        break;
+    case kSMPL_FMT_BITFIELD_8:
+        context.floatDecoder = DecodeBitfield;
+        context.textFormatter = FormatFloatSample;
+        context.encoder = EncodeBitfield;
+        break;
+    case kSMPL_FMT_STR_CODE_2_6:
+        if (IsGearMeasure(code))
+        {
+            context.floatDecoder = DecodeGearString;
+            context.encoder = EncodeGearString;
+        }
+        else
+        {
+            context.floatDecoder = DecodeRawS16;
+        }
+        context.textFormatter = FormatAssociatedString;
+        break;
+    case kSMPL_FMT_STR_CODE_2_30:
+        context.floatDecoder = DecodeRawS16;
+        context.textFormatter = FormatStringAt2;
+        break;
+    case kSMPL_FMT_LAP_1G:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatLapPacket1G;
+        break;
+    case kSMPL_FMT_GPS_SV_INFO:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatSvInfoPacket;
+        break;
+    case kSMPL_FMT_F16:
+        context.floatDecoder = DecodeF16;
+        context.textFormatter = FormatFloatSample;
+        context.encoder = EncodeF16;
+        break;
+    case kSMPL_FMT_KEL_LATLON:
+        context.floatDecoder = DecodeS32;
+        if (FidObj(requested) == FID_OBJ_LATITUDE)
+            context.textFormatter = FormatCoordinateLatitude;
+        else if (FidObj(requested) == FID_OBJ_LONGITUDE)
+            context.textFormatter = FormatCoordinateLongitude;
+        context.encoder = EncodeInt32;
+        break;
+    case kSMPL_FMT_TDIFF:
+        context.floatDecoder = DecodeS32;
+        context.textFormatter = context.width > 5 ? FormatSignedDiffWide : FormatSignedDiffNarrow;
+        context.encoder = EncodeInt32;
+        break;
+    case kSMPL_FMT_LAP_2G_v3:
+        context.floatDecoder = DecodeZero;
+        context.textFormatter = FormatTimeAt4;
+        break;
+    case kSMPL_FMT_ROLL_TIME:
+        context.floatDecoder = DecodeS32;
+        context.textFormatter = FormatTimeAt0;
+        context.encoder = EncodeInt32;
+        break;
+    case kSMPL_FMT_STR_8:
+        context.textFormatter = FormatStringAt0;
+        break;
+    case kSMPL_FMT_F64:
+        context.floatDecoder = DecodeF64AsFloat;
+        context.doubleDecoder = DecodeF64;
+        context.textFormatter = FormatDoubleSample;
+        break;
+    default:
+        break; // 41 takes its routines from the packet field; the other codes have none
+    }
+    switch (dataType)
+    {
+    case kSMPL_FMT_S32:
+    case kSMPL_FMT_S16:
+    case kSMPL_FMT_S8:
+    case kSMPL_FMT_U32:
+    case kSMPL_FMT_U16:
+    case kSMPL_FMT_U8:
+    case kSMPL_FMT_FLOAT:
+    case kSMPL_FMT_F16:
+    case kSMPL_FMT_KEL_LATLON:
+    case kSMPL_FMT_F64:
+        context.statusFormatter = FormatStatus;
+        break;
+    default:
+        break;
+    }
+
+    // Step 4: the packet field's own routines.
+    if (field != nullptr)
+    {
+        if (field->floatDecoder != nullptr)
+            context.floatDecoder = field->floatDecoder;
+        if (field->doubleDecoder != nullptr)
+            context.doubleDecoder = field->doubleDecoder;
+        if (field->textFormatter != nullptr)
+            context.textFormatter = field->textFormatter;
+        else if (field->dataType == kSampleFormatPacketField)
+            context.textFormatter = FormatFloatSample;
+    }
+
+    // A sample smaller than what the routines read gets none: they would read the next record.
+    const int fieldOffset = field != nullptr ? field->offset : 0;
+    if (descriptor.sample_size != 0 &&
+        static_cast<uint32_t>(GetContextReach(context, dataType, fieldOffset)) > descriptor.sample_size)
+    {
+        ClearRoutines(context);
+        return;
+    }
+    context.blockDecoder = BlockDecoderFor(context.floatDecoder);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// One GPS trace of a parsed file: the raw navigation samples of one GPS tag name. A parser holds
+// its traces by pointer, owns them and destroys them through the virtual destructor. These are
+// the operations that the parser base and the super parser call; the trace implementations add
+// their own.
+#include <cstdint>
+#include <ctime>
+
+class ILmGpsTrace
+{
+public:
+    virtual ~ILmGpsTrace() = default;
+
+    // The UTC breakdown of the GPS time (week and time of week) of the first raw sample with a
+    // fix; a time that cannot be broken down leaves the record all zero. False, with the record
+    // untouched, when no raw sample has a fix.
+    virtual bool GetCalendarTime(std::tm& record) = 0;
+    // Microseconds (the millisecond time x 1000) of the first raw sample; all ones when empty.
+    virtual uint64_t GetFirstSampleTime() = 0;
+    // Microseconds of the last raw sample; 0 when empty.
+    virtual uint64_t GetLastSampleTime() = 0;
+    // GPS week and time of week (ms) of the last raw sample; 0 and 0 when empty.
+    virtual void GetLastWeekAndItow(int16_t& week, uint32_t& itow) = 0;
+    // Mean position-accuracy estimate (cm) over the raw samples with a fix; 0 when there are none.
+    virtual double GetQualityScore() = 0;
+    // For every raw sample: n := its time (ms) + itow - reference, folded into whole weeks added
+    // to `week`; the sample's time of week becomes n and its week the folded week.
+    virtual void RebaseWeekAndItow(uint32_t reference, int16_t week, uint32_t itow) = 0;
+    // Moves every time the trace holds by (to - from) microseconds, wrapping: microsecond times by
+    // the difference, millisecond times by the difference / 1000, second times by the difference
+    // in seconds.
+    virtual void ShiftTimes(uint64_t from, uint64_t to) = 0;
+};
