@@ -1,0 +1,409 @@
+// The derived series of a float trace: position blocks, the local-frame series, the sample rate
+// and the smoothed accelerations, and the regularisation of the samples onto a GPS-time grid.
+#include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-funzioni/src/gps-time.h"
+#include "kel-lib-streams-db/src/formats/DataStream.h"
+#include "kel-lib-streams-db/src/formats/DataStreamSlice.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-streams-db/src/formats/spline.h"
+#include "kel-lib-streams-db/src/formats/transforms/PolyFitTransform.h"
+#include "logging/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+using geodesy::kRadToDeg;
+using geodesy::kStandardGravity;
+
+namespace
+{
+bool HasFix(const SGpsRawSample& s)
+{
+    return !IsGpsSampleWithoutFix(s);
+}
+
+constexpr int32_t kStandardPeriodsMs[] = {1000, 500, 250, 167, 166, 125, 100, 50, 40, 20};
+
+// The rate (Hz) of the standard period nearest to the dominant interval.
+float RateOfDominantInterval(int32_t dominant)
+{
+    if (dominant == 100)
+        return 10.0f;
+    int32_t best = kStandardPeriodsMs[0];
+    int64_t bestDistance = std::llabs(static_cast<int64_t>(dominant) - best);
+    for (int32_t p : kStandardPeriodsMs) {
+        const int64_t d = std::llabs(static_cast<int64_t>(dominant) - p);
+        if (d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    if (best == 166 || best == 167)
+        return 6.0f;
+    return 1000.0f / static_cast<float>(best);
+}
+
+// The interval with the highest count; the shortest among equal counts; 100 without intervals.
+int32_t DominantInterval(const std::map<int32_t, uint32_t>& counts)
+{
+    int32_t dominant = 100;
+    uint32_t best = 0;
+    for (const auto& [interval, count] : counts) {
+        if (count > best) {
+            best = count;
+            dominant = interval;
+        }
+    }
+    return dominant;
+}
+
+int32_t TruncToInt32OrLowest(double v)
+{
+    if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+          v < static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+uint32_t TruncToUInt32ViaInt64(double v)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(datastream_detail::TruncToInt64(v)));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Position blocks
+
+void CNavSolSamples::ComputeMeanPosition()
+{
+    fixedCount_ = 0;
+    double sx = 0.0;
+    double sy = 0.0;
+    double sz = 0.0;
+    for (const SGpsRawSample& s : accepted_) {
+        if (!HasFix(s))
+            continue;
+        ++fixedCount_;
+        sx += s.ecefX;
+        sy += s.ecefY;
+        sz += s.ecefZ;
+    }
+    meanPosition_ = SGpsPositionBlock{};
+    if (fixedCount_ == 0)
+        return;
+    const double n = static_cast<double>(fixedCount_);
+    meanPosition_.x = sx / n * 0.01;
+    meanPosition_.y = sy / n * 0.01;
+    meanPosition_.z = sz / n * 0.01;
+    EcefToLatLonHeight(meanPosition_.x, meanPosition_.y, meanPosition_.z, meanPosition_.latitude,
+                       meanPosition_.longitude, meanPosition_.height);
+}
+
+void CNavSolSamples::ComputeReferencePoint()
+{
+    bool any = false;
+    int32_t lo[3] = {0, 0, 0};
+    int32_t hi[3] = {0, 0, 0};
+    for (const SGpsRawSample& s : accepted_) {
+        if (!HasFix(s))
+            continue;
+        const int32_t v[3] = {s.ecefX, s.ecefY, s.ecefZ};
+        for (int k = 0; k < 3; ++k) {
+            if (!any || v[k] < lo[k])
+                lo[k] = v[k];
+            if (!any || v[k] > hi[k])
+                hi[k] = v[k];
+        }
+        any = true;
+    }
+    referencePoint_ = SGpsPositionBlock{};
+    if (!any)
+        return;
+    referencePoint_.x = (static_cast<double>(hi[0]) + lo[0]) * 0.005;
+    referencePoint_.y = (static_cast<double>(hi[1]) + lo[1]) * 0.005;
+    referencePoint_.z = (static_cast<double>(hi[2]) + lo[2]) * 0.005;
+    EcefToLatLonHeight(referencePoint_.x, referencePoint_.y, referencePoint_.z, referencePoint_.latitude,
+                       referencePoint_.longitude, referencePoint_.height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Derived series
+
+void CNavSolSamples::PrepareDerivedData()
+{
+    if (meanPosition_.latitude == 0.0 || meanPosition_.longitude == 0.0)
+        ComputeMeanPosition();
+    if (referencePoint_.latitude == 0.0 || referencePoint_.longitude == 0.0)
+        ComputeReferencePoint();
+    size_t n = 0;
+    for (const SGpsRawSample& s : accepted_)
+        n += HasFix(s) ? 1 : 0;
+    ClearDerivedSeries();
+    if (n == 0)
+        return;
+    SizeDerivedSeries(n);
+    NavSamplesToLocalFrame(accepted_.data(), accepted_.size(), referencePoint_.latitude, referencePoint_.longitude,
+                           seconds_.data(), position_.data(), velocity_.data(), geodetic_.data(),
+                           rotatedPosition_.data(), localVelocity_.data(), quality_.data(), kinematics_.data());
+    timeAxis_.reserve(n);
+    for (const SGpsRawSample& s : accepted_)
+        if (HasFix(s))
+            timeAxis_.push_back(uint64_t{s.timeMs} * 1000);
+    ComputeAccelerations(timeAxis_.data(), localVelocity_.data(), seconds_.size(), accelerations_.data());
+}
+
+void CNavSolSamples::DetectSampleRate()
+{
+    if (accepted_.size() < 2)
+        return;
+    std::map<int32_t, uint32_t> counts;
+    for (size_t i = 1; i < accepted_.size(); ++i)
+        ++counts[static_cast<int32_t>(accepted_[i].timeMs - accepted_[i - 1].timeMs)];
+    sampleRate_ = RateOfDominantInterval(DominantInterval(counts));
+    accelerationPeriodMs_ = static_cast<uint32_t>(1000.0f / sampleRate_);
+}
+
+void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count,
+                                          SXyz* accelerations)
+{
+    DetectSampleRate();
+    if (count == 0 || timeAxis == nullptr || localVelocity == nullptr || accelerations == nullptr)
+        return;
+    DataStream<double> east;
+    DataStream<double> north;
+    DataStream<double> up;
+    east.samples.reserve(count);
+    north.samples.reserve(count);
+    up.samples.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        east.samples.emplace_back(timeAxis[i], localVelocity[i].x);
+        north.samples.emplace_back(timeAxis[i], localVelocity[i].y);
+        up.samples.emplace_back(timeAxis[i], localVelocity[i].z);
+    }
+    east.UpdateSampleBounds();
+    north.UpdateSampleBounds();
+    up.UpdateSampleBounds();
+
+    const uint32_t period = accelerationPeriodMs_;
+    DataStream<double> gridEast;
+    DataStream<double> gridNorth;
+    DataStream<double> gridUp;
+    const uint64_t first = timeAxis[0];
+    const uint64_t last = timeAxis[count - 1];
+    east.Resample(gridEast, period, first, last, true);
+    north.Resample(gridNorth, period, first, last, true);
+    up.Resample(gridUp, period, first, last, true);
+
+    // A rate set from outside may be anything; the window stays a sane count.
+    uint32_t window = 7;
+    if (sampleRate_ >= 10.0f)
+        window = sampleRate_ < 1.0e6f ? static_cast<uint32_t>(sampleRate_ + 1.0f) : 1000000u;
+    const CPolyFitParameters params(window, 4);
+    const CPolyFitTransform fit(params);
+    DataStream<double> vE;
+    DataStream<double> vN;
+    DataStream<double> vU;
+    fit.TransformDouble(MakeDoubleSlice(gridEast), vE);
+    fit.TransformDouble(MakeDoubleSlice(gridNorth), vN);
+    fit.TransformDouble(MakeDoubleSlice(gridUp), vU);
+
+    for (size_t i = 0; i < count; ++i)
+        accelerations[i] = SXyz{};
+    const size_t m = vE.samples.size();
+    if (m == 0 || vN.samples.size() != m || vU.samples.size() != m || period == 0)
+        return;
+
+    std::vector<double> h(m);
+    std::vector<double> s(m);
+    for (size_t k = 0; k < m; ++k) {
+        const double e = vE.samples[k].value;
+        const double n = vN.samples[k].value;
+        const double u = vU.samples[k].value;
+        h[k] = std::sqrt(e * e + n * n);
+        s[k] = std::sqrt(e * e + n * n + u * u);
+    }
+    DataStream<double> inlineGrid;
+    DataStream<double> lateralGrid;
+    DataStream<double> yawGrid;
+    inlineGrid.samples.resize(m);
+    lateralGrid.samples.resize(m);
+    yawGrid.samples.resize(m);
+    const double f = 1000.0 / static_cast<double>(period);
+    for (size_t k = 0; k < m; ++k) {
+        const uint64_t t = vE.samples[k].time;
+        inlineGrid.samples[k].time = t;
+        lateralGrid.samples[k].time = t;
+        yawGrid.samples[k].time = t;
+        if (k == 0)
+            continue;
+        const double e0 = vE.samples[k - 1].value;
+        const double n0 = vN.samples[k - 1].value;
+        const double e1 = vE.samples[k].value;
+        const double n1 = vN.samples[k].value;
+        const double u1 = vU.samples[k].value;
+        const double aE = (e1 - e0) * f;
+        const double aN = (n1 - n0) * f;
+        const double aU = (u1 - vU.samples[k - 1].value) * f;
+        double inlineAcc = 0.0;
+        double lateralAcc = 0.0;
+        if (s[k] > kGpsAccelerationMinSpeed) {
+            inlineAcc = (aE * e1 + aN * n1 + aU * u1) / (s[k] * kStandardGravity);
+            // Straight up or down there is no horizontal direction to be across.
+            if (h[k] > 0.0)
+                lateralAcc = (aE * n1 - aN * e1) / (h[k] * kStandardGravity);
+        }
+        inlineGrid.samples[k].value = inlineAcc;
+        lateralGrid.samples[k].value = lateralAcc;
+        if (lateralAcc > 3.0 || lateralAcc < -3.0)
+            LogMessage(0, 7, __FILE__, __LINE__, "CNavSolSamples::ComputeAccelerations",
+                       L" *** OUTLIER Lateral index: %lld time: %lld value: %f", static_cast<long long>(k),
+                       static_cast<long long>(t), lateralAcc);
+        if (inlineAcc > 2.0 || inlineAcc < -4.0)
+            LogMessage(0, 7, __FILE__, __LINE__, "CNavSolSamples::ComputeAccelerations",
+                       L" *** OUTLIER Inline index: %lld time: %lld value: %f", static_cast<long long>(k),
+                       static_cast<long long>(t), inlineAcc);
+        const double p = h[k - 1] * h[k];
+        double yaw = 0.0;
+        if (p > 1.0) {
+            // Rounding can put the cosine just past -1, where acos has no value.
+            const double q = std::clamp(std::min(p, e1 * e0 + n1 * n0) / p, -1.0, 1.0);
+            const double sign = e0 * n1 > e1 * n0 ? -1.0 : 1.0;
+            yaw = std::acos(q) * sign * f * kRadToDeg;
+        }
+        yawGrid.samples[k].value = yaw;
+    }
+    inlineGrid.UpdateSampleBounds();
+    lateralGrid.UpdateSampleBounds();
+    yawGrid.UpdateSampleBounds();
+
+    DataStream<double> inlineAt;
+    DataStream<double> lateralAt;
+    DataStream<double> yawAt;
+    east.ResampleAtTimesOf(inlineGrid, inlineAt, true);
+    east.ResampleAtTimesOf(lateralGrid, lateralAt, true);
+    east.ResampleAtTimesOf(yawGrid, yawAt, true);
+    if (inlineAt.samples.size() == count && lateralAt.samples.size() == count && yawAt.samples.size() == count) {
+        for (size_t i = 0; i < count; ++i)
+            accelerations[i] = SXyz{yawAt.samples[i].value, lateralAt.samples[i].value, inlineAt.samples[i].value};
+        return;
+    }
+    // Sample times that the merge does not give back one for one (repeated times): look each up.
+    for (size_t i = 0; i < count; ++i) {
+        double yaw = 0.0;
+        double lateral = 0.0;
+        double inl = 0.0;
+        SampleValueAt(yawGrid.samples.data(), m, timeAxis[i], yaw, true);
+        SampleValueAt(lateralGrid.samples.data(), m, timeAxis[i], lateral, true);
+        SampleValueAt(inlineGrid.samples.data(), m, timeAxis[i], inl, true);
+        accelerations[i] = SXyz{yaw, lateral, inl};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Regularisation onto a 100 ms grid of GPS time
+
+void FindGpsRecordAtTime(const SGpsRawSample* records, size_t count, uint64_t timeUs, SGpsRawSample& out)
+{
+    if (records == nullptr || count == 0) {
+        std::memset(&out, 0, sizeof out);
+        return;
+    }
+    if (records[count - 1].timeMs == 0) {
+        for (size_t i = count - 1; i >= 1; --i) {
+            const uint64_t t = uint64_t{records[i].timeMs} * 1000;
+            if (records[i].timeMs != 0 && t <= timeUs) {
+                out = records[i];
+                return;
+            }
+        }
+        out = records[0];
+        return;
+    }
+    uint64_t index = 0;
+    FindSampleIndexMs(records, count, timeUs, true, index, 0, 0);
+    out = records[index];
+}
+
+void CNavSolSamples::ProcessSamples()
+{
+    std::vector<SGpsRawSample> fixed;
+    for (const SGpsRawSample& s : accepted_)
+        if (HasFix(s))
+            fixed.push_back(s);
+    if (fixed.size() < 3)
+        return;
+    const uint32_t t0 = fixed.front().timeMs;
+    const uint32_t i0 = GpsItow(fixed.front());
+    const size_t n = fixed.size();
+    std::vector<double> x(n);
+    std::vector<DataStreamSample<double>> clock(n);
+    enum { kFrac, kX, kY, kZ, kPosAcc, kVx, kVy, kVz, kSpdAcc, kSeries };
+    std::vector<std::vector<double>> series(kSeries, std::vector<double>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const SGpsRawSample& s = fixed[i];
+        const uint32_t dx = GpsItow(s) - i0;
+        x[i] = static_cast<double>(dx);
+        // The splines need strictly increasing abscissae; a trace crossing a GPS week (or with
+        // ITOW going back) is left as it is.
+        if (i > 0 && !(x[i] > x[i - 1]))
+            return;
+        clock[i] = DataStreamSample<double>(dx, static_cast<double>(s.timeMs - t0));
+        series[kFrac][i] = s.fracTowNs;
+        series[kX][i] = s.ecefX;
+        series[kY][i] = s.ecefY;
+        series[kZ][i] = s.ecefZ;
+        series[kPosAcc][i] = s.positionAccCm;
+        series[kVx][i] = s.ecefVx;
+        series[kVy][i] = s.ecefVy;
+        series[kVz][i] = s.ecefVz;
+        series[kSpdAcc][i] = s.speedAccCmS;
+    }
+    std::vector<CubicSpline> splines(kSeries);
+    for (int k = 0; k < kSeries; ++k) {
+        splines[k].leftBoundaryKind = kSplineBoundarySecondDerivative;
+        splines[k].rightBoundaryKind = kSplineBoundarySecondDerivative;
+        splines[k].leftValue = 0.0;
+        splines[k].rightValue = 0.0;
+        ComputeSplineCoefficients(splines[k], x, series[k], kSplineCubic);
+    }
+    const double lastX = x.back();
+    std::vector<SGpsRawSample> rebuilt;
+    rebuilt.reserve(static_cast<size_t>((lastX - x.front()) / 100.0) + 10);
+    for (double g = x.front(); g <= lastX; g += 100.0) {
+        SGpsRawSample r{};
+        double offset = 0.0;
+        SampleValueAt(clock.data(), n, static_cast<uint64_t>(g), offset, true);
+        r.timeMs = t0 + static_cast<uint32_t>(static_cast<uint64_t>(datastream_detail::TruncToInt64(offset)));
+        SGpsRawSample holder;
+        FindGpsRecordAtTime(fixed.data(), n, uint64_t{r.timeMs} * 1000, holder);
+        SetGpsItow(r, i0 + static_cast<uint32_t>(g));
+        SetGpsWeek(r, GpsWeek(holder));
+        r.fixKind = holder.fixKind;
+        SetGpsFixFlags(r, GpsFixFlags(holder));
+        SetGpsPdop(r, GpsPdop(holder));
+        SetGpsReserved(r, GpsReserved(holder));
+        r.satellites = holder.satellites;
+        SetGpsDiagnostic(r, GpsDiagnostic(holder));
+        r.fracTowNs = TruncToInt32OrLowest(SplineValueAt(splines[kFrac], g));
+        r.ecefX = TruncToInt32OrLowest(SplineValueAt(splines[kX], g));
+        r.ecefY = TruncToInt32OrLowest(SplineValueAt(splines[kY], g));
+        r.ecefZ = TruncToInt32OrLowest(SplineValueAt(splines[kZ], g));
+        r.ecefVx = TruncToInt32OrLowest(SplineValueAt(splines[kVx], g));
+        r.ecefVy = TruncToInt32OrLowest(SplineValueAt(splines[kVy], g));
+        r.ecefVz = TruncToInt32OrLowest(SplineValueAt(splines[kVz], g));
+        r.positionAccCm = TruncToUInt32ViaInt64(SplineValueAt(splines[kPosAcc], g));
+        r.speedAccCmS = TruncToUInt32ViaInt64(SplineValueAt(splines[kSpdAcc], g));
+        rebuilt.push_back(r);
+    }
+    accepted_ = std::move(rebuilt);
+    fixedCount_ = 0;
+    meanPosition_ = SGpsPositionBlock{};
+    referencePoint_ = SGpsPositionBlock{};
+    ClearDerivedSeries();
+    sampleRate_ = 10.0f;
+    accelerationPeriodMs_ = 100;
+}

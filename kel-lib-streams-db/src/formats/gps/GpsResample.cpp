@@ -1,0 +1,260 @@
+// The GPS channels on the host's time grid, the derived-sample table and the raw records held
+// at grid times.
+#include "kel-lib-funzioni/src/gps-time.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-utils/src/UnitProfile/unit-conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+bool HasFix(const SGpsRawSample& s)
+{
+    return !IsGpsSampleWithoutFix(s);
+}
+
+// The turn radius needs real deg/s -> rad/s: before the unit maps are filled every factor is 1
+// and the radius would come out 57.3 times too small. A session whose channels never built the
+// units profile still gets the filled maps.
+float DegreesToRadiansPerSecond()
+{
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        if (AngularVelocityUnitFactors.empty())
+            FillUnitConversionMaps();
+    });
+    return static_cast<float>(GetAngularVelocityUnitFactor(L"deg/s", L"rad/s"));
+}
+
+uint32_t RoundedMs(uint64_t us)
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<double>(us) * 0.001 + 0.5));
+}
+
+// The values of one derived sample in the order of the channel lists.
+struct SGridValues
+{
+    double f[kGpsFloatChannelsUsed];
+    double d[kGpsDoubleChannelsUsed];
+};
+
+template <class T>
+void Append(SGpsChannelData<T>& c, T v, bool track)
+{
+    c.values.push_back(v);
+    if (!track)
+        return;
+    if (v < c.minValue)
+        c.minValue = v;
+    if (v > c.maxValue)
+        c.maxValue = v;
+}
+} // namespace
+
+void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                                   std::vector<SGpsChannelData<float>>& floats,
+                                   std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis)
+{
+    if (timeAxis_.empty())
+        PrepareDerivedData();
+    if (timeAxis_.empty())
+        return;
+    BuildGpsChannelDescriptors(this, floats, doubles);
+    // Lists of other sizes were left as they are: there is nowhere to put the values.
+    if (floats.size() != kGpsFloatListSize || doubles.size() != kGpsDoubleListSize)
+        return;
+    if (startUs == 0 && endUs == 0) {
+        startUs = timeAxis_.front();
+        endUs = timeAxis_.back();
+    }
+    // No grid: a period of 0 or a window that ends before it starts.
+    if (periodUs == 0 || endUs < startUs)
+        return;
+    const size_t count = std::min({timeAxis_.size(), kinematics_.size(), quality_.size(), accelerations_.size(),
+                                   geodetic_.size()});
+    // One sample spans no time to put a grid on.
+    if (count < 2)
+        return;
+    const uint64_t n = (endUs - startUs) / periodUs;
+    axis.reserve(axis.size() + n + 1);
+    for (size_t i = 0; i < kGpsFloatChannelsUsed; ++i)
+        floats[i].values.reserve(floats[i].values.size() + n + 1);
+    for (size_t i = 0; i < kGpsDoubleChannelsUsed; ++i)
+        doubles[i].values.reserve(doubles[i].values.size() + n + 1);
+    const float factor = DegreesToRadiansPerSecond();
+
+    auto valuesAt = [this](size_t j, SGridValues& v) {
+        const SGpsMotion& m = kinematics_[j];
+        const SXyz& a = accelerations_[j];
+        v.f[kGpsSpeed] = m.speed;
+        v.f[kGpsNsat] = quality_[j].satellites;
+        v.f[kGpsLatAcc] = a.y;
+        v.f[kGpsLonAcc] = a.z;
+        v.f[kGpsSlope] = m.climbAngle;
+        v.f[kGpsHeading] = m.heading;
+        v.f[kGpsGyro] = a.x;
+        v.f[kGpsAltitude] = geodetic_[j].z;
+        v.f[kGpsPosAccuracy] = quality_[j].positionAccuracy;
+        v.f[kGpsSpdAccuracy] = quality_[j].speedAccuracy;
+        v.f[kGpsRadius] = 0.0;
+        v.d[kGpsLatitude] = geodetic_[j].x;
+        v.d[kGpsLongitude] = geodetic_[j].y;
+    };
+
+    float lastFloats[kGpsFloatChannelsUsed] = {};
+    double lastDoubles[kGpsDoubleChannelsUsed] = {};
+    uint64_t appended = 0;
+    uint64_t b = startUs;
+
+    size_t d = 0;
+    while (d < count && timeAxis_[d] < startUs)
+        ++d;
+    if (d < count) {
+        size_t lo = d == 0 ? 0 : d - 1;
+        size_t hi = d;
+        SGridValues ya{};
+        SGridValues yb{};
+        valuesAt(lo, ya);
+        valuesAt(hi, yb);
+        for (;;) {
+            axis.push_back(b);
+            const double t0 = static_cast<double>(timeAxis_[lo]);
+            const double t1 = static_cast<double>(timeAxis_[hi]);
+            // The straight line between the bracketing samples (heading and longitude included,
+            // without a wrap at +-180); the value of the first when both are the same sample.
+            auto at = [&](double a0, double a1) {
+                return t1 != t0 ? a0 + (static_cast<double>(b) - t0) * (a1 - a0) / (t1 - t0) : a0;
+            };
+            for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
+                lastFloats[k] = static_cast<float>(k == kGpsNsat ? ya.f[k] : at(ya.f[k], yb.f[k]));
+            for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
+                lastDoubles[k] = at(ya.d[k], yb.d[k]);
+            const SGpsChannelData<float>& pos = floats[kGpsPosAccuracy];
+            lastFloats[kGpsPosAccuracy] = std::clamp(lastFloats[kGpsPosAccuracy], pos.rangeLow, pos.rangeHigh);
+            const SGpsChannelData<float>& spd = floats[kGpsSpdAccuracy];
+            lastFloats[kGpsSpdAccuracy] = std::clamp(lastFloats[kGpsSpdAccuracy], spd.rangeLow, spd.rangeHigh);
+            const float g = std::fabs(lastFloats[kGpsGyro]);
+            float radius = 10000.0f;
+            if (g != 0.0f) {
+                radius = lastFloats[kGpsSpeed] / (g * factor);
+                if (!(radius > 0.0f))
+                    radius = -radius;
+                if (radius > 0.0f && radius < 1.0f)
+                    radius = 1.0f;
+                if (radius > 10000.0f)
+                    radius = 10000.0f;
+            }
+            lastFloats[kGpsRadius] = radius;
+            for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
+                Append(floats[static_cast<size_t>(k)], lastFloats[k], true);
+            for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
+                Append(doubles[static_cast<size_t>(k)], lastDoubles[k], true);
+            ++appended;
+            if (b > ~uint64_t{0} - periodUs)
+                return;
+            b += periodUs;
+            bool passed = false;
+            while (timeAxis_[hi] < b) {
+                lo = hi;
+                ++hi;
+                if (hi >= count) {
+                    passed = true;
+                    break;
+                }
+            }
+            if (passed)
+                break;
+            valuesAt(lo, ya);
+            valuesAt(hi, yb);
+        }
+    }
+    // Fill-up to the window's length with the last values, counted over what this call appended
+    // (the lists may already hold the points of earlier files of the session).
+    while (appended < n) {
+        axis.push_back(b);
+        for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
+            Append(floats[static_cast<size_t>(k)], lastFloats[k], false);
+        for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
+            Append(doubles[static_cast<size_t>(k)], lastDoubles[k], false);
+        ++appended;
+        if (b > ~uint64_t{0} - periodUs)
+            break;
+        b += periodUs;
+    }
+}
+
+void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
+{
+    if (timeAxis_.empty())
+        PrepareDerivedData();
+    if (timeAxis_.empty())
+        return;
+    size_t i = 0;
+    for (const SGpsRawSample& s : accepted_) {
+        if (!HasFix(s))
+            continue;
+        // Samples added after the series were computed have no derived values.
+        if (i >= timeAxis_.size())
+            break;
+        SGpsDerivedSample r;
+        const SGpsMotion& m = kinematics_[i];
+        const SXyz& a = accelerations_[i];
+        r.masterClockUs = uint64_t{s.timeMs} * 1000;
+        r.gpsTimeMs = GpsWeekTimeToMs(GpsWeek(s), static_cast<double>(GpsItow(s)));
+        r.latitude = geodetic_[i].x;
+        r.longitude = geodetic_[i].y;
+        r.height = static_cast<float>(geodetic_[i].z);
+        r.speed = static_cast<float>(m.speed);
+        r.heading = static_cast<float>(m.heading);
+        r.heading2 = r.heading;
+        r.slope = static_cast<float>(m.climbAngle);
+        r.lateralAcc = static_cast<float>(a.y);
+        r.inlineAcc = static_cast<float>(a.z);
+        r.yawRate = static_cast<float>(a.x);
+        r.positionAccuracy = static_cast<float>(quality_[i].positionAccuracy * 100.0);
+        r.positionAccuracy2 = r.positionAccuracy;
+        r.speedAccuracy = static_cast<float>(quality_[i].speedAccuracy);
+        r.satellites = static_cast<uint8_t>(quality_[i].satellites);
+        const float yaw = r.yawRate;
+        if (std::fabs(yaw) > 0.000001f) {
+            const float radius = std::fabs(r.speed * 360.0f / (yaw * 2.0f * 3.1415927f));
+            r.radius = radius < 10000.0f ? radius : 10000.0f;
+        } else {
+            r.radius = 10000.0f;
+        }
+        out.push_back(r);
+        ++i;
+    }
+}
+
+void CNavSolSamples::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                                        std::vector<SGpsRawSample>& out)
+{
+    if (accepted_.empty() || periodUs == 0)
+        return;
+    const uint64_t first = uint64_t{accepted_.front().timeMs} * 1000;
+    while (startUs < first) {
+        SGpsRawSample r;
+        std::memset(&r, 0, sizeof r);
+        r.timeMs = RoundedMs(startUs);
+        out.push_back(r);
+        startUs += periodUs;
+    }
+    size_t i = 0;
+    while (accepted_.size() >= 3 && i < accepted_.size() - 2 && startUs <= endUs) {
+        if (startUs < uint64_t{accepted_[i + 1].timeMs} * 1000) {
+            SGpsRawSample r = accepted_[i];
+            r.timeMs = RoundedMs(startUs);
+            out.push_back(r);
+            if (startUs > ~uint64_t{0} - periodUs)
+                break;
+            startUs += periodUs;
+        } else {
+            ++i;
+        }
+    }
+}

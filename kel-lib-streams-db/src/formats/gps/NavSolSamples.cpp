@@ -1,0 +1,339 @@
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+
+#include "kel-lib-funzioni/src/gps-time.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "platform/clock.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+bool HasFix(const SGpsRawSample& s)
+{
+    return !IsGpsSampleWithoutFix(s);
+}
+
+uint64_t GpsTimeMs(const SGpsRawSample& s)
+{
+    return GpsWeekTimeToMs(GpsWeek(s), static_cast<double>(GpsItow(s)));
+}
+
+// The signed shift in ms, truncated toward zero.
+int32_t ShiftMs(uint64_t from, uint64_t to)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CGPSSamples
+
+void CGPSSamples::ShiftTimes(uint64_t from, uint64_t to)
+{
+    const uint64_t delta = to - from;
+    for (uint64_t& t : timeAxis_)
+        t += delta;
+    const double seconds = static_cast<double>(to) * 1e-6 - static_cast<double>(from) * 1e-6;
+    for (double& s : seconds_)
+        s += seconds;
+}
+
+const SGpsPositionBlock* CGPSSamples::GetReferencePoint()
+{
+    if (referencePoint_.x == 0.0 && referencePoint_.y == 0.0 && referencePoint_.z == 0.0)
+        ComputeReferencePoint();
+    return &referencePoint_;
+}
+
+void CGPSSamples::ClearDerivedSeries()
+{
+    timeAxis_.clear();
+    seconds_.clear();
+    position_.clear();
+    velocity_.clear();
+    geodetic_.clear();
+    rotatedPosition_.clear();
+    localVelocity_.clear();
+    quality_.clear();
+    kinematics_.clear();
+    accelerations_.clear();
+}
+
+void CGPSSamples::SizeDerivedSeries(size_t n)
+{
+    seconds_.assign(n, 0.0);
+    position_.assign(n, SXyz{});
+    velocity_.assign(n, SXyz{});
+    geodetic_.assign(n, SXyz{});
+    rotatedPosition_.assign(n, SXyz{});
+    localVelocity_.assign(n, SXyz{});
+    quality_.assign(n, SGpsSampleExtras{});
+    kinematics_.assign(n, SGpsMotion{});
+    accelerations_.assign(n, SXyz{});
+}
+
+uint64_t CGPSSamples::FileOffsetOf(const void* record) const
+{
+    const auto r = reinterpret_cast<uintptr_t>(record);
+    const auto b = reinterpret_cast<uintptr_t>(fileBase_);
+    if (fileBase_ == nullptr || r < b)
+        return 0;
+    return static_cast<uint64_t>(r - b);
+}
+
+CGPSSamples* AsGpsSamples(ILmGpsTrace* trace)
+{
+    return dynamic_cast<CGPSSamples*>(trace);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CNavSolSamples: acceptance of samples
+
+CNavSolSamples::CNavSolSamples(const void* fileBase) : CGPSSamples(fileBase)
+{
+    std::memset(&lastAccepted_, 0, sizeof lastAccepted_);
+}
+
+void CNavSolSamples::AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSample* sample, uint64_t highestUs)
+{
+    auto event = std::make_unique<SGpsClockEvent>();
+    event->masterClock = sample->timeMs;
+    event->highestMasterClock = static_cast<uint32_t>(highestUs / 1000);
+    event->lastGoodMasterClock = lastAccepted_.timeMs;
+    event->value = FileOffsetOf(sample);
+    list.push_back(event.get());
+    event.release();
+}
+
+bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sample)
+{
+    if (sample == nullptr)
+        return false;
+    received_.push_back(*sample);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sample);
+    const auto* last = reinterpret_cast<const unsigned char*>(&lastAccepted_);
+    // The same record, or the same navigation solution under another master clock.
+    if (std::memcmp(bytes, last, sizeof(SGpsRawSample)) == 0 ||
+        std::memcmp(bytes + 4, last + 4, sizeof(SGpsRawSample) - 4) == 0)
+        return false;
+
+    uint32_t t = sample->timeMs;
+    bool result = true;
+    if (t == lastAccepted_.timeMs) {
+        lastAccepted_ = *sample;
+        AddEvent(stats_.duplicateClocks, sample, highestUs);
+        return false;
+    }
+    if (t < lastAccepted_.timeMs) {
+        AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
+        return false;
+    }
+    if (GpsTimeMs(*sample) <= GpsTimeMs(lastAccepted_)) {
+        AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
+        return false;
+    }
+    // The logger clock may run more than one second ahead of the data stream: then GPS time tells
+    // where the sample belongs. Held in 64 bits so a stream time near the end of the 32-bit range
+    // does not wrap the limit below every sample.
+    const uint64_t limit = highestUs / 1000 + 1000;
+    if (t > limit) {
+        result = false;
+        const int16_t week = GpsWeek(*sample);
+        const uint32_t itow = GpsItow(*sample);
+        const int16_t lastWeek = GpsWeek(lastAccepted_);
+        const uint32_t lastItow = GpsItow(lastAccepted_);
+        const bool fix = HasFix(*sample);
+        const bool sameWeekLater = week == lastWeek && itow > lastItow;
+        const int64_t nextWeekStep = static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) +
+                                     static_cast<int64_t>(kGpsWeekMs);
+        const bool nextWeek = static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1 && nextWeekStep > 0;
+        if (fix) {
+            if (sameWeekLater)
+                t = lastAccepted_.timeMs + (itow - lastItow);
+            else if (nextWeek)
+                t = lastAccepted_.timeMs + static_cast<uint32_t>(nextWeekStep);
+        }
+        if (t <= limit) {
+            AddEvent(stats_.clockFixed, sample, highestUs);
+        } else if (!fix) {
+            ++stats_.errorsByFix[sample->fixKind];
+            return false;
+        } else {
+            AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
+            // Not accepted, but the reference follows GPS time so that later samples compare
+            // against where the receiver now is.
+            if (!accepted_.empty()) {
+                if (sameWeekLater) {
+                    lastAccepted_.timeMs += itow - lastItow;
+                    SetGpsItow(lastAccepted_, itow);
+                } else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1) {
+                    if (nextWeekStep > 0)
+                        lastAccepted_.timeMs += static_cast<uint32_t>(nextWeekStep);
+                    SetGpsItow(lastAccepted_, itow);
+                    SetGpsWeek(lastAccepted_, week);
+                }
+            }
+            return false;
+        }
+    }
+    SGpsRawSample accepted = *sample;
+    accepted.timeMs = t;
+    accepted_.push_back(accepted);
+    if (HasFix(accepted))
+        ++stats_.goodSamples;
+    else
+        ++stats_.errorsByFix[accepted.fixKind];
+    lastAccepted_ = accepted;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CNavSolSamples: small reads and time operations
+
+uint64_t CNavSolSamples::GetFirstSampleTime()
+{
+    return accepted_.empty() ? ~uint64_t{0} : uint64_t{accepted_.front().timeMs} * 1000;
+}
+
+uint64_t CNavSolSamples::GetLastSampleTime()
+{
+    return accepted_.empty() ? 0 : uint64_t{accepted_.back().timeMs} * 1000;
+}
+
+void CNavSolSamples::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
+{
+    if (accepted_.empty()) {
+        week = 0;
+        itow = 0;
+        return;
+    }
+    week = GpsWeek(accepted_.back());
+    itow = GpsItow(accepted_.back());
+}
+
+double CNavSolSamples::GetQualityScore()
+{
+    double sum = 0.0;
+    uint64_t n = 0;
+    for (const SGpsRawSample& s : accepted_) {
+        if (HasFix(s)) {
+            sum += static_cast<double>(s.positionAccCm);
+            ++n;
+        }
+    }
+    return n == 0 ? 0.0 : sum / static_cast<double>(n);
+}
+
+void CNavSolSamples::ShiftTimes(uint64_t from, uint64_t to)
+{
+    CGPSSamples::ShiftTimes(from, to);
+    const uint32_t q = static_cast<uint32_t>(ShiftMs(from, to));
+    lastAccepted_.timeMs += q;
+    for (SGpsRawSample& s : accepted_)
+        s.timeMs += q;
+    for (SGpsRawSample& s : received_)
+        s.timeMs += q;
+}
+
+int64_t CNavSolSamples::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
+{
+    constexpr uint32_t kWeek = static_cast<uint32_t>(kGpsWeekMs);
+    for (SGpsRawSample& s : accepted_) {
+        uint32_t n = s.timeMs - refMclk + refItow;
+        int16_t week = refWeek;
+        if (n > kWeek) {
+            const uint32_t k = (n - (kWeek + 1)) / kWeek + 1;
+            n -= k * kWeek;
+            week = static_cast<int16_t>(refWeek + static_cast<int32_t>(k));
+        }
+        SetGpsItow(s, n);
+        SetGpsWeek(s, week);
+    }
+    return accepted_.empty() ? 0 : static_cast<int64_t>(accepted_.back().timeMs);
+}
+
+void CNavSolSamples::CopyValidSamples(std::vector<SGpsRawSample>& out)
+{
+    for (const SGpsRawSample& s : accepted_)
+        if (HasFix(s))
+            out.push_back(s);
+}
+
+void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
+{
+    uint32_t t0 = 0;
+    uint32_t i0 = 0;
+    bool haveT0 = false;
+    bool haveI0 = false;
+    for (const SGpsRawSample& s : received_) {
+        if (!HasFix(s))
+            continue;
+        if (!haveT0 && s.timeMs != 0) {
+            t0 = s.timeMs;
+            haveT0 = true;
+        }
+        if (!haveI0 && GpsItow(s) != 0) {
+            i0 = GpsItow(s);
+            haveI0 = true;
+        }
+        if (haveT0 && haveI0)
+            break;
+    }
+    for (const SGpsRawSample& s : received_) {
+        if (!HasFix(s))
+            continue;
+        const uint32_t drift = (s.timeMs - t0) - (GpsItow(s) - i0);
+        out.push_back({uint64_t{s.timeMs} * 1000, static_cast<int32_t>(drift)});
+    }
+}
+
+bool CNavSolSamples::GetFirstFixUtcTime(std::tm& record)
+{
+    for (const SGpsRawSample& s : accepted_) {
+        if (!HasFix(s))
+            continue;
+        const double secondsOfWeek = static_cast<double>(GpsItow(s)) * 0.001 + static_cast<double>(s.fracTowNs) * 1e-9;
+        const SUnixTime u = GpsWeekSecondsToUnixTime(GpsWeek(s), secondsOfWeek, 0.0);
+        std::tm broken{};
+        if (u.seconds < 0 || u.seconds > platform::kMaxTime64 || !platform::BreakUtcTime(u.seconds, broken)) {
+            std::memset(&record, 0, sizeof record);
+        } else {
+            broken.tm_isdst = 0;
+            record = broken;
+        }
+        return true;
+    }
+    return false;
+}
+
+int64_t CNavSolSamples::GetGpsTimeOffset()
+{
+    for (const SGpsRawSample& s : accepted_) {
+        if (HasFix(s))
+            return static_cast<int64_t>(GpsWeekTimeToUs(GpsWeek(s), static_cast<double>(GpsItow(s)))) -
+                   static_cast<int64_t>(uint64_t{s.timeMs} * 1000);
+    }
+    return 0;
+}
+
+void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps)
+{
+    itowSteps.clear();
+    mclkSteps.clear();
+    bool started = false;
+    const SGpsRawSample* previous = nullptr;
+    for (const SGpsRawSample& s : received_) {
+        if (HasFix(s))
+            continue;
+        if (started) {
+            const auto mclkStep = static_cast<int32_t>(s.timeMs - previous->timeMs);
+            const auto itowStep = static_cast<int32_t>(GpsItow(s) - GpsItow(*previous));
+            ++mclkSteps[std::to_string(mclkStep)];
+            ++itowSteps[std::to_string(itowStep)];
+        } else if (s.timeMs != 0 || GpsItow(s) != 0) {
+            started = true;
+        }
+        previous = &s;
+    }
+}

@@ -1,0 +1,276 @@
+#pragma once
+// GPS traces: the raw navigation samples of one receiver as they arrived, the samples accepted
+// after a check of their logger time against GPS time, acquisition statistics and, computed on
+// demand, per-sample series in physical units (local east/north/up frame, speeds, heading, slope,
+// accuracies, accelerations). The GPS channels of the host are resampled from those series.
+//
+// Times: the logger's master clock ("mclk", ms) in front of every sample, and GPS time (week and
+// time of week "ITOW", ms). A trace is used by one thread at a time.
+#include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-funzioni/src/gps-kinematics.h"
+#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/ChannelStats.h"
+#include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+// An earth-centred position (m) with its latitude, longitude (degrees) and height (m).
+struct SGpsPositionBlock
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double height = 0.0;
+};
+
+// A sample with a fix: its master clock (us) and the drift of the master clock against GPS time
+// since the first fix (ms).
+struct SGpsSyncPoint
+{
+    uint64_t timeUs = 0;
+    int32_t driftMs = 0;
+};
+
+using GpsStepHistogram = std::map<std::string, int>;
+
+// Velocity at or below this 3-D speed (m/s) gives no acceleration.
+constexpr double kGpsAccelerationMinSpeed = 0.3;
+
+class CGPSSamples : public ILmGpsTrace
+{
+public:
+    explicit CGPSSamples(const void* fileBase = nullptr) : fileBase_(fileBase) {}
+    CGPSSamples(const CGPSSamples&) = delete;
+    CGPSSamples& operator=(const CGPSSamples&) = delete;
+    ~CGPSSamples() override = default;
+
+    // ILmGpsTrace
+    bool GetCalendarTime(std::tm& record) override { return GetFirstFixUtcTime(record); }
+    uint64_t GetFirstSampleTime() override { return 0; }
+    uint64_t GetLastSampleTime() override { return 0; }
+    void GetLastWeekAndItow(int16_t& /*week*/, uint32_t& /*itow*/) override {}
+    double GetQualityScore() override { return 0.0; }
+    void RebaseWeekAndItow(uint32_t reference, int16_t week, uint32_t itow) override
+    {
+        RebuildGpsTimeFromMasterclock(reference, week, itow);
+    }
+    // Moves the time axis by (to - from), wrapping, and the seconds by to x 1e-6 - from x 1e-6.
+    void ShiftTimes(uint64_t from, uint64_t to) override;
+
+    // Trace operations.
+    virtual void ComputeReferencePoint() = 0;
+    // Appends the accepted samples with a fix.
+    virtual void CopyValidSamples(std::vector<SGpsRawSample>& /*out*/) {}
+    // Appends to `axis` the grid startUs, startUs + periodUs, ... and to every used entry of the
+    // lists its value there (computing the derived series first when needed). The lists are
+    // sized and described on first use (BuildGpsChannelDescriptors). startUs = endUs = 0 takes the
+    // trace's own first and last time. The grid runs while the samples last and is filled up to
+    // (endUs - startUs) / periodUs points with the last values. Fewer than two samples with a fix,
+    // a period of 0 or a window ending before it starts append nothing.
+    virtual void ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                                  std::vector<SGpsChannelData<float>>& floats,
+                                  std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis);
+    // Appends one record per accepted sample with a fix.
+    virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
+    // Appends whole accepted samples held at the grid times (sample and hold).
+    virtual void ResampleRawSamples(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
+                                    std::vector<SGpsRawSample>& /*out*/)
+    {
+    }
+    virtual void GetSyncPoints(std::vector<SGpsSyncPoint>& /*out*/) {}
+    virtual const SGpsPositionBlock* GetMeanPosition() { return &meanPosition_; }
+    // Computes the reference point first while its X, Y and Z are all 0.
+    virtual const SGpsPositionBlock* GetReferencePoint();
+    // The UTC breakdown of the first accepted sample with a fix (zeroed when the time cannot be
+    // broken down); false, with the record untouched, without such a sample.
+    virtual bool GetFirstFixUtcTime(std::tm& /*record*/) { return false; }
+    // GPS time minus master clock of the first accepted sample with a fix, us; 0 without one.
+    virtual int64_t GetGpsTimeOffset() = 0;
+    virtual void SetSampleRate(float hz) { sampleRate_ = hz; }
+    virtual float GetSampleRate() { return sampleRate_; }
+    virtual void DetectSampleRate() = 0;
+    virtual void ProcessSamples() {}
+    virtual void SetId(int32_t id) { id_ = id; }
+    virtual int32_t GetId() { return id_; }
+    // The integer attribute under its other name.
+    void SetIntValue(int32_t value) { SetId(value); }
+    virtual const std::wstring& GetName() { return name_; }
+    virtual void SetName(const std::wstring& name)
+    {
+        if (&name != &name_)
+            name_ = name;
+    }
+    // Offers one sample; true only when it was accepted with its own master clock. highestUs is
+    // the highest master clock (us) the caller's data stream has reached.
+    virtual bool AddRawSample(uint64_t /*highestUs*/, const SGpsRawSampleDouble* /*sample*/) { return false; }
+    virtual bool AddRawSample(uint64_t /*highestUs*/, const SGpsRawSample* /*sample*/) { return false; }
+    // Every accepted sample gets ITOW = its master clock - reference + refItow, folded into whole
+    // weeks after refWeek. Returns the master clock of the last sample (0 without samples).
+    virtual int64_t RebuildGpsTimeFromMasterclock(uint32_t /*refMclk*/, int16_t /*refWeek*/, uint32_t /*refItow*/)
+    {
+        return 0;
+    }
+    virtual bool HasSamples() { return false; }
+    virtual size_t GetSampleCount() { return 0; }
+    virtual size_t GetSyncRecordCount() { return 0; }
+    // Counts of the master-clock and ITOW steps between received samples without a fix.
+    virtual void BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps)
+    {
+        itowSteps.clear();
+        mclkSteps.clear();
+    }
+    virtual void ComputeMeanPosition() {}
+    // Computes the position blocks where unset and the derived series.
+    virtual void PrepareDerivedData() {}
+
+    // Read access to the state, for reports and tests.
+    const SStatGPS& GetStatistics() const { return stats_; }
+    uint32_t GetAccelerationPeriodMs() const { return accelerationPeriodMs_; }
+    uint32_t GetFixedSampleCount() const { return fixedCount_; }
+    const std::vector<uint64_t>& GetTimeAxis() const { return timeAxis_; }
+    const std::vector<double>& GetSeconds() const { return seconds_; }
+    const std::vector<SXyz>& GetGeodetic() const { return geodetic_; }
+    const std::vector<SXyz>& GetLocalVelocities() const { return localVelocity_; }
+    const std::vector<SGpsSampleExtras>& GetQuality() const { return quality_; }
+    const std::vector<SGpsMotion>& GetKinematics() const { return kinematics_; }
+    // x yaw rate (deg/s), y lateral acceleration (g), z inline acceleration (g).
+    const std::vector<SXyz>& GetAccelerations() const { return accelerations_; }
+
+protected:
+    void ClearDerivedSeries();
+    // Sizes every derived series but the time axis to n elements.
+    void SizeDerivedSeries(size_t n);
+    uint64_t FileOffsetOf(const void* record) const;
+
+    uint32_t fixedCount_ = 0;
+    SGpsPositionBlock meanPosition_;
+    SGpsPositionBlock referencePoint_;
+    std::vector<uint64_t> timeAxis_;
+    std::vector<double> seconds_;
+    std::vector<SXyz> position_;
+    std::vector<SXyz> velocity_;
+    std::vector<SXyz> geodetic_;
+    std::vector<SXyz> rotatedPosition_;
+    std::vector<SXyz> localVelocity_;
+    std::vector<SGpsSampleExtras> quality_;
+    std::vector<SGpsMotion> kinematics_;
+    std::vector<SXyz> accelerations_;
+    SStatGPS stats_;
+    float sampleRate_ = 10.0f;
+    uint32_t accelerationPeriodMs_ = 100;
+    const void* fileBase_ = nullptr;
+    int32_t id_ = 0;
+    std::wstring name_;
+};
+
+// The trace of the TLM GPS tags of version 1 and of the WLM points.
+class CNavSolSamples : public CGPSSamples
+{
+public:
+    explicit CNavSolSamples(const void* fileBase = nullptr);
+
+    bool AddRawSample(uint64_t highestUs, const SGpsRawSample* sample) override;
+    using CGPSSamples::AddRawSample;
+
+    uint64_t GetFirstSampleTime() override;
+    uint64_t GetLastSampleTime() override;
+    void GetLastWeekAndItow(int16_t& week, uint32_t& itow) override;
+    double GetQualityScore() override;
+    void ShiftTimes(uint64_t from, uint64_t to) override;
+    int64_t RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow) override;
+
+    void ComputeReferencePoint() override;
+    void CopyValidSamples(std::vector<SGpsRawSample>& out) override;
+    void GetDerivedSamples(std::vector<SGpsDerivedSample>& out) override;
+    void ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                            std::vector<SGpsRawSample>& out) override;
+    void GetSyncPoints(std::vector<SGpsSyncPoint>& out) override;
+    bool GetFirstFixUtcTime(std::tm& record) override;
+    int64_t GetGpsTimeOffset() override;
+    // The rate from the dominant interval between accepted samples, snapped to the standard
+    // periods; the acceleration period is 1000 / rate ms.
+    void DetectSampleRate() override;
+    // Regularises the fixed samples onto a 100 ms grid of GPS time (natural cubic splines through
+    // the solution fields) and drops the derived data.
+    void ProcessSamples() override;
+    bool HasSamples() override { return !accepted_.empty() || !received_.empty(); }
+    size_t GetSampleCount() override { return accepted_.size(); }
+    size_t GetSyncRecordCount() override { return received_.size(); }
+    void BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps) override;
+    void ComputeMeanPosition() override;
+    void PrepareDerivedData() override;
+
+    // Fills accelerations[0 .. count - 1] (x yaw rate deg/s, y lateral g, z inline g) from the
+    // local velocities at the given times (us): resampled at the acceleration period, smoothed with
+    // a degree-4 moving fit, differentiated and brought back to the sample times.
+    void ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count, SXyz* accelerations);
+
+    const std::vector<SGpsRawSample>& GetAcceptedSamples() const { return accepted_; }
+    const std::vector<SGpsRawSample>& GetReceivedSamples() const { return received_; }
+    const SGpsRawSample& GetLastAccepted() const { return lastAccepted_; }
+
+private:
+    void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSample* sample, uint64_t highestUs);
+
+    SGpsRawSample lastAccepted_{};
+    std::vector<SGpsRawSample> accepted_;
+    std::vector<SGpsRawSample> received_;
+};
+
+// The trace of double-precision records (no reader of the library produces them).
+class CNavSolSamplesDouble : public CGPSSamples
+{
+public:
+    explicit CNavSolSamplesDouble(const void* fileBase = nullptr);
+
+    bool AddRawSample(uint64_t highestUs, const SGpsRawSampleDouble* sample) override;
+    using CGPSSamples::AddRawSample;
+
+    uint64_t GetFirstSampleTime() override;
+    uint64_t GetLastSampleTime() override;
+    void GetLastWeekAndItow(int16_t& week, uint32_t& itow) override;
+    double GetQualityScore() override { return 10.0; }
+    void ShiftTimes(uint64_t from, uint64_t to) override;
+    int64_t RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow) override;
+
+    void ComputeReferencePoint() override;
+    void CopyValidSamples(std::vector<SGpsRawSample>& out) override;
+    void GetDerivedSamples(std::vector<SGpsDerivedSample>& out) override;
+    void ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                            std::vector<SGpsRawSample>& out) override;
+    bool GetFirstFixUtcTime(std::tm& record) override;
+    int64_t GetGpsTimeOffset() override;
+    // Stores the rate only.
+    void DetectSampleRate() override;
+    bool HasSamples() override { return !accepted_.empty(); }
+    void ComputeMeanPosition() override;
+    // Accelerations between consecutive samples, without smoothing.
+    void PrepareDerivedData() override;
+
+    const std::vector<SGpsRawSampleDouble>& GetAcceptedSamples() const { return accepted_; }
+    const std::vector<SGpsRawSampleDouble>& GetReceivedSamples() const { return received_; }
+
+private:
+    void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSampleDouble* sample, uint64_t highestUs);
+
+    SGpsRawSampleDouble lastAccepted_{};
+    std::vector<SGpsRawSampleDouble> accepted_;
+    std::vector<SGpsRawSampleDouble> received_;
+};
+
+// The record of a master-clock-ordered array that holds at timeUs (master clock x 1000): the last
+// at or after its time, the first at or before its time, else the exact match or the one below.
+// An array whose last master clock is 0 is read backwards from its last record with a non-zero
+// master clock not after timeUs. All zero for an empty array.
+void FindGpsRecordAtTime(const SGpsRawSample* records, size_t count, uint64_t timeUs, SGpsRawSample& out);
+
+// The trace behind an interface pointer, or null when it is not one of these traces.
+CGPSSamples* AsGpsSamples(ILmGpsTrace* trace);
