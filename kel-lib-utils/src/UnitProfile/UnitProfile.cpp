@@ -187,9 +187,7 @@ CUnitProfile::CUnitProfile(const IAppFolders& folders)
     : profilesFolder(folders.GetProfilesFolder())
 {
     legacyIniPath = folders.GetUserIniFolder() + L"func_settings.ini";
-    // The maps are read without locks from then on, so they are written once only.
-    static std::once_flag filled;
-    std::call_once(filled, FillUnitConversionMaps);
+    EnsureUnitConversionMapsFilled();
     Load();
     ImportLegacyUnitsIniFile();
 }

@@ -1,5 +1,7 @@
 #include "kel-lib-utils/src/UnitProfile/unit-conversion.h"
 
+#include <mutex>
+
 #include <initializer_list>
 #include <utility>
 
@@ -412,6 +414,12 @@ void FillUnitConversionMaps()
 #define KEL_FILL_UNIT_MAPS(word) Fill##word##UnitMaps();
     KEL_UNIT_QUANTITY_WORDS(KEL_FILL_UNIT_MAPS)
 #undef KEL_FILL_UNIT_MAPS
+}
+
+void EnsureUnitConversionMapsFilled()
+{
+    static std::once_flag filled;
+    std::call_once(filled, FillUnitConversionMaps);
 }
 
 void ListUnitsOfQuantity(int phi, std::vector<std::wstring>& out)

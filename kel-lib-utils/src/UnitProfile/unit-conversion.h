@@ -3,8 +3,8 @@
 // code), over per-quantity maps of unit sizes. Conversion never fails: a quantity without
 // conversion, or a unit text its maps do not hold, converts as the identity (factor 1, offset 0).
 //
-// The maps are empty until FillUnitConversionMaps (the units profile fills them once, when it is
-// first built); from then on they are only read, without locks.
+// The maps are empty until EnsureUnitConversionMapsFilled (the units profile and the GPS channels
+// call it); from then on they are only read, without locks.
 #include "kel-lib-funzioni/src/measure-code.h"
 
 #include <cmath>
@@ -99,6 +99,8 @@ double GetUnitConversionOffset(int phi, const std::wstring& from, const std::wst
 
 // Fills all the maps; a repeated fill writes the same values again.
 void FillUnitConversionMaps();
+// Fills the maps once per process (thread-safe); every reader that may come first calls it.
+void EnsureUnitConversionMapsFilled();
 // The unit texts of a quantity in map order; empty for a PHI without a list (acceleration and
 // area included: only their own lists give them).
 void ListUnitsOfQuantity(int phi, std::vector<std::wstring>& out);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace
 {
@@ -22,11 +21,7 @@ bool HasFix(const SGpsRawSample& s)
 // units profile still gets the filled maps.
 float DegreesToRadiansPerSecond()
 {
-    static std::once_flag filled;
-    std::call_once(filled, [] {
-        if (AngularVelocityUnitFactors.empty())
-            FillUnitConversionMaps();
-    });
+    EnsureUnitConversionMapsFilled();
     return static_cast<float>(GetAngularVelocityUnitFactor(L"deg/s", L"rad/s"));
 }
 
