@@ -1,2 +1,863 @@
-// The exported C functions of the session reader.
+// The exported C functions of the session reader. Every export catches everything: no exception
+// reaches the host, which gets the function's error code (or a null text) instead.
 #include "export/kelmatlab.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "export/src/open-files.h"
+#include "export/src/parser-factory.h"
+#include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
+#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/SuperChannel.h"
+#include "kel-lib-streams-db/src/formats/SuperParser.h"
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "platform/known-folders.h"
+
+static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
+                  offsetof(std::tm, tm_isdst) == offsetof(kelmatlab_date_time, daylight_flag) &&
+                  sizeof(std::tm::tm_isdst) == sizeof(int32_t),
+              "the host's date-and-time record is the head of std::tm");
+
+namespace
+{
+std::string g_lastOpenError;
+int32_t g_indexCounter = 0;
+uint64_t g_gpsPeriodUs = 100000;
+bool g_closeAtExitRegistered = false;
+
+template <class R, class F>
+R Guarded(R onFailure, F&& body) noexcept
+{
+    try
+    {
+        return body();
+    }
+    catch (...)
+    {
+        return onFailure;
+    }
+}
+
+void CloseAllAtExit() { CloseAllOpenFiles(); }
+
+#if defined(__GNUC__)
+// dlclose runs this before the library's static objects are destroyed.
+__attribute__((destructor)) void CloseAllAtUnload() { CloseAllOpenFiles(); }
+#endif
+
+SFileTLM* FindByPath(const char* path, int32_t& index)
+{
+    for (auto& [i, entry] : GetOpenFiles())
+        if (entry->path == path)
+        {
+            index = i;
+            return entry.get();
+        }
+    return nullptr;
+}
+
+CSuperChannel* FindChannel(CSuperParser& sp, int ch)
+{
+    const std::vector<CSuperChannel*>& list = sp.GetSuperChannels();
+    if (ch < 0 || static_cast<size_t>(ch) >= list.size())
+        return nullptr;
+    return list[static_cast<size_t>(ch)];
+}
+
+// 1 and the lap; 0 without sessions; -1 no lap l (a negative l is the first lap).
+int FindLap(CSuperParser& sp, int l, SLmLap*& lap)
+{
+    LmSessionMap& sessions = sp.GetSessions();
+    if (sessions.empty())
+        return 0;
+    int count = 0;
+    for (auto& [number, session] : sessions)
+    {
+        if (!session)
+            continue;
+        for (auto& [key, candidate] : session->laps)
+        {
+            if (candidate && count >= l)
+            {
+                lap = candidate;
+                return 1;
+            }
+            if (candidate)
+                ++count;
+        }
+    }
+    return -1;
+}
+
+// The first file's parser, or null.
+CParser* FirstParser(CSuperParser& sp)
+{
+    const LmSubParserMap& files = sp.GetSubParsers();
+    if (files.empty() || !files.begin()->second)
+        return nullptr;
+    return files.begin()->second->parser;
+}
+
+// Entry and super parser of an index: 1, or -1 unknown index, -2 no super parser.
+int Lookup(int index, SFileTLM*& entry, CSuperParser*& sp)
+{
+    entry = FindOpenFile(index);
+    if (!entry)
+        return -1;
+    sp = entry->superParser;
+    return sp ? 1 : -2;
+}
+
+const char* TextOf(int index, const std::string& (CSuperParser::*getter)())
+{
+    SFileTLM* entry = nullptr;
+    CSuperParser* sp = nullptr;
+    if (Lookup(index, entry, sp) != 1)
+        return nullptr;
+    return (sp->*getter)().c_str();
+}
+
+// ---- GPS ----
+
+struct SGpsChannelRef
+{
+    const SGpsChannelData<float>* floats = nullptr;
+    const SGpsChannelData<double>* doubles = nullptr;
+    const SGpsChannelDesc* desc = nullptr;
+    size_t count = 0;
+};
+
+// Channel ch among the entries that have a descriptor and values, floats first.
+bool FindGpsChannel(const SFileTLM& entry, int ch, SGpsChannelRef& out)
+{
+    if (ch < 0)
+        return false;
+    int n = 0;
+    for (const auto& c : entry.floatChannels)
+        if (c.desc && !c.values.empty() && n++ == ch)
+        {
+            out.floats = &c;
+            out.desc = c.desc;
+            out.count = c.values.size();
+            return true;
+        }
+    for (const auto& c : entry.doubleChannels)
+        if (c.desc && !c.values.empty() && n++ == ch)
+        {
+            out.doubles = &c;
+            out.desc = c.desc;
+            out.count = c.values.size();
+            return true;
+        }
+    return false;
+}
+
+int CountGpsChannels(const SFileTLM& entry)
+{
+    int n = 0;
+    for (const auto& c : entry.floatChannels)
+        n += c.desc && !c.values.empty();
+    for (const auto& c : entry.doubleChannels)
+        n += c.desc && !c.values.empty();
+    return n;
+}
+
+CGPSSamples* BestTrace(SSubParserEntry* file)
+{
+    if (!file || !file->parser)
+        return nullptr;
+    return dynamic_cast<CGPSSamples*>(file->parser->GetBestGpsTrace());
+}
+
+void ResampleOnce(SFileTLM& entry, CSuperParser& sp)
+{
+    if (entry.gpsResampled)
+        return;
+    try
+    {
+        for (const auto& [start, file] : sp.GetSubParsers())
+            if (CGPSSamples* trace = BestTrace(file))
+                trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
+                                        entry.doubleChannels, entry.gpsAxis);
+    }
+    catch (...)
+    {
+        entry.floatChannels.clear();
+        entry.doubleChannels.clear();
+        entry.gpsAxis.clear();
+        throw;
+    }
+    entry.gpsResampled = true;
+}
+
+void CollectRawOnce(SFileTLM& entry, CSuperParser& sp)
+{
+    if (entry.rawCollected)
+        return;
+    try
+    {
+        for (const auto& [start, file] : sp.GetSubParsers())
+            if (CGPSSamples* trace = BestTrace(file))
+                trace->CopyValidSamples(entry.rawSamples);
+    }
+    catch (...)
+    {
+        entry.rawSamples.clear();
+        throw;
+    }
+    entry.rawCollected = true;
+}
+
+struct SRawChannelType
+{
+    const char* name;
+    const char* nameNoSpaces;
+    const char* unit;
+};
+constexpr SRawChannelType kRawTypes[9] = {
+    {"ECEF position_X", "ECEF_position_X", "m"},   {"ECEF position_Y", "ECEF_position_Y", "m"},
+    {"ECEF position_Z", "ECEF_position_Z", "m"},   {"ECEF velocity_X", "ECEF_velocity_X", "m/s"},
+    {"ECEF velocity_Y", "ECEF_velocity_Y", "m/s"}, {"ECEF velocity_Z", "ECEF_velocity_Z", "m/s"},
+    {"N Satellites", "N_Satellites", "#"},         {"ITOW", "ITOW", "ms"},
+    {"Week N", "Week_N", "#"},
+};
+
+const SRawChannelType* RawTypeOf(int index, int type)
+{
+    SFileTLM* entry = FindOpenFile(index);
+    if (!entry || entry->rawSamples.empty() || type < 0 || type > 8)
+        return nullptr;
+    return &kRawTypes[type];
+}
+
+// The resampled-channel text getters share this: the process-wide text is emptied first.
+const char* GpsText(std::string& text, int index, int ch, int what)
+{
+    text.clear();
+    SFileTLM* entry = FindOpenFile(index);
+    SGpsChannelRef ref;
+    if (!entry || !FindGpsChannel(*entry, ch, ref))
+        return nullptr;
+    const std::wstring& wide = what == 0 ? ref.desc->name : what == 1 ? ref.desc->GetNameNoSpaces() : ref.desc->unit;
+    text = WStringToUtf8(wide);
+    return text.c_str();
+}
+
+bool BadBuffers(const double* times, const double* values, int count)
+{
+    return !times || !values || count <= 0;
+}
+} // namespace
+
+extern "C" {
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+int open_file(const char* path)
+{
+    g_lastOpenError.clear();
+    if (!path)
+        return KELMATLAB_E_ARGUMENT;
+    ILmParser* parser = nullptr;
+    CSuperParser* sp = nullptr;
+    std::wstring workFolder;
+    int32_t index = 0;
+    bool inserted = false;
+    try
+    {
+        if (FindByPath(path, index))
+            return index;
+        if (g_indexCounter == INT32_MAX)
+            return KELMATLAB_E_INTERNAL; // every index has been handed out once
+        index = ++g_indexCounter;
+        const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
+        const int kind = GetSessionFileKind(wide);
+        if (kind != kSessionKindTlm && kind != kSessionKindTlz && kind != kSessionKindPlm)
+            return -6;
+        workFolder = CreateWorkFolder(wide, platform::TempFolder());
+        if (workFolder.empty())
+        {
+            g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
+            return 0;
+        }
+        parser = CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, workFolder);
+        if (!parser)
+        {
+            RemoveWorkFolder(workFolder);
+            return -2;
+        }
+        CParser* cparser = dynamic_cast<CParser*>(parser);
+        if (!cparser)
+        {
+            delete parser;
+            RemoveWorkFolder(workFolder);
+            return -3;
+        }
+        sp = new (std::nothrow) CSuperParser();
+        if (!sp)
+        {
+            delete parser;
+            RemoveWorkFolder(workFolder);
+            return -4;
+        }
+        auto entry = std::make_unique<SFileTLM>();
+        entry->path = path;
+        entry->parser = parser;
+        entry->superParser = sp;
+        entry->workFolder = workFolder;
+        parser = nullptr; // the entry closes them from here on
+        sp = nullptr;
+        GetOpenFiles().emplace(index, std::move(entry));
+        inserted = true;
+        SFileTLM* stored = FindOpenFile(index);
+        if (!stored)
+            return -5;
+        const SParseResult result = stored->parser->ParsaFile();
+        if (!result.ok)
+        {
+            g_lastOpenError = WStringToUtf8(result.message);
+            GetOpenFiles().erase(index); // deletes the parsers and the work folder
+            return 0;
+        }
+        std::map<double, ILmParser*> files{{0.0, stored->parser}};
+        stored->superParser->Build(files);
+        if (!g_closeAtExitRegistered)
+        {
+            // At exit the handlers registered after the first open's objects run before their
+            // destructors, so the files close while those objects exist.
+            g_closeAtExitRegistered = std::atexit(CloseAllAtExit) == 0;
+        }
+        return index;
+    }
+    catch (const std::exception& e)
+    {
+        g_lastOpenError = std::string("Open failed: ") + e.what();
+    }
+    catch (...)
+    {
+        g_lastOpenError = "Open failed: unexpected error";
+    }
+    try
+    {
+        if (inserted)
+            GetOpenFiles().erase(index);
+        delete sp;
+        delete parser;
+        if (!inserted)
+            RemoveWorkFolder(workFolder);
+    }
+    catch (...)
+    {
+    }
+    return 0;
+}
+
+int close_file_i(int index)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        OpenFileRegistry& files = GetOpenFiles();
+        const auto it = files.find(index);
+        if (it == files.end())
+            return -1;
+        files.erase(it);
+        return index;
+    });
+}
+
+int close_file_n(const char* path)
+{
+    if (!path)
+        return KELMATLAB_E_ARGUMENT;
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        int32_t index = 0;
+        if (!FindByPath(path, index))
+            return -2;
+        return close_file_i(index);
+    });
+}
+
+const char* get_last_open_error(void) { return g_lastOpenError.c_str(); }
+const char* get_library_date(void) { return __DATE__; }
+const char* get_library_time(void) { return __TIME__; }
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+
+int get_channels_count(int index)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        return static_cast<int>(sp->GetSuperChannels().size());
+    });
+}
+
+const char* get_channel_name(int index, int channel)
+{
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return nullptr;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        return c ? c->GetName().c_str() : nullptr;
+    });
+}
+
+const char* get_channel_name_no_spaces(int index, int channel)
+{
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return nullptr;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        return c ? c->GetNameNoSpaces().c_str() : nullptr;
+    });
+}
+
+const char* get_channel_units(int index, int channel)
+{
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return nullptr;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        return c ? c->GetUnit().c_str() : nullptr;
+    });
+}
+
+int get_channel_samples_count(int index, int channel)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        if (!c)
+            return -3;
+        return static_cast<int>(static_cast<int32_t>(c->GetNumSamples()));
+    });
+}
+
+int get_channel_samples(int index, int channel, double* times, double* values, int count)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        if (!c)
+            return -3;
+        if (BadBuffers(times, values, count))
+            return KELMATLAB_E_ARGUMENT;
+        return c->GetSamples(times, values, count);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Laps
+
+int get_laps_count(int index)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        int laps = 0;
+        for (auto& [number, session] : sp->GetSessions())
+            if (session)
+                laps += session->lapCount;
+        return laps;
+    });
+}
+
+int get_lap_info(int index, int lap, double* start, double* duration)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        if (!start || !duration)
+            return KELMATLAB_E_ARGUMENT;
+        SLmLap* found = nullptr;
+        const int rc = FindLap(*sp, lap, found);
+        if (rc != 1)
+            return 0;
+        *start = static_cast<double>(found->start) * 1e-6;
+        *duration = static_cast<double>(found->duration) * 1e-6;
+        return 1;
+    });
+}
+
+int get_lap_channel_samples_count(int index, int lap, int channel)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        if (!c)
+            return -2;
+        return static_cast<int>(static_cast<int32_t>(
+            c->GetNumSamplesInWindow(found->start, found->start + found->duration)));
+    });
+}
+
+int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values, int count)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        CSuperChannel* c = FindChannel(*sp, channel);
+        if (!c)
+            return -2;
+        if (BadBuffers(times, values, count))
+            return KELMATLAB_E_ARGUMENT;
+        return c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
+    });
+}
+
+int get_session_duration(int index, double* seconds)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        if (!seconds)
+            return KELMATLAB_E_ARGUMENT;
+        LmSessionMap& sessions = sp->GetSessions();
+        if (sessions.empty())
+            return 0;
+        uint64_t total = 0;
+        for (auto& [number, session] : sessions)
+            if (session)
+                total += session->duration;
+        *seconds = static_cast<double>(total) * 1e-6;
+        return 1;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resampled GPS channels
+
+int set_GPS_sample_freq(double frequency)
+{
+    if (!(frequency >= 1.0 && frequency <= 100.0))
+        return 2;
+    for (auto& [i, entry] : GetOpenFiles())
+        if (!entry->floatChannels.empty() || !entry->doubleChannels.empty() || !entry->gpsAxis.empty())
+            return 1;
+    g_gpsPeriodUs = static_cast<uint64_t>(1000000.0 / frequency);
+    return 0;
+}
+
+int get_GPS_channels_count(int index)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        ResampleOnce(*entry, *sp);
+        return CountGpsChannels(*entry);
+    });
+}
+
+const char* get_GPS_channel_name(int index, int channel)
+{
+    static std::string text;
+    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 0); });
+}
+
+const char* get_GPS_channel_name_no_spaces(int index, int channel)
+{
+    static std::string text;
+    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 1); });
+}
+
+const char* get_GPS_channel_units(int index, int channel)
+{
+    static std::string text;
+    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 2); });
+}
+
+int get_GPS_channel_samples_count(int index, int channel)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = FindOpenFile(index);
+        if (!entry)
+            return -1;
+        SGpsChannelRef ref;
+        if (!FindGpsChannel(*entry, channel, ref))
+            return -3;
+        return static_cast<int>(ref.count);
+    });
+}
+
+int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = FindOpenFile(index);
+        if (!entry)
+            return -1;
+        SGpsChannelRef ref;
+        if (!FindGpsChannel(*entry, channel, ref))
+            return -4;
+        if (BadBuffers(times, values, max))
+            return KELMATLAB_E_ARGUMENT;
+        size_t n = std::min({static_cast<size_t>(max), ref.count, entry->gpsAxis.size()});
+        for (size_t j = 0; j < n; ++j)
+        {
+            times[j] = static_cast<double>(entry->gpsAxis[j]) * 0.001;
+            values[j] = ref.floats ? static_cast<double>(ref.floats->values[j]) : ref.doubles->values[j];
+        }
+        return static_cast<int>(n);
+    });
+}
+
+int get_lap_GPS_channel_samples_count(int index, int lap, int channel)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        SGpsChannelRef ref;
+        if (!FindGpsChannel(*entry, channel, ref))
+            return -3;
+        return entry->CountGpsAxisPointsInWindow(found->start, found->start + found->duration);
+    });
+}
+
+int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values, int max)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        SGpsChannelRef ref;
+        if (!FindGpsChannel(*entry, channel, ref))
+            return -3;
+        if (BadBuffers(times, values, max))
+            return KELMATLAB_E_ARGUMENT;
+        const uint64_t end = found->start + found->duration;
+        return ref.floats ? entry->GetFloatGpsSamplesInWindow(*ref.floats, found->start, end, times, values, max)
+                          : entry->GetDoubleGpsSamplesInWindow(*ref.doubles, found->start, end, times, values, max);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raw GPS channels
+
+int get_GPS_raw_channels_count(int index)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        CollectRawOnce(*entry, *sp);
+        return 9;
+    });
+}
+
+const char* get_GPS_raw_channel_name(int index, int type)
+{
+    const SRawChannelType* t = RawTypeOf(index, type);
+    return t ? t->name : nullptr;
+}
+
+const char* get_GPS_raw_channel_name_no_spaces(int index, int type)
+{
+    const SRawChannelType* t = RawTypeOf(index, type);
+    return t ? t->nameNoSpaces : nullptr;
+}
+
+const char* get_GPS_raw_channel_units(int index, int type)
+{
+    const SRawChannelType* t = RawTypeOf(index, type);
+    return t ? t->unit : nullptr;
+}
+
+int get_GPS_raw_channel_samples_count(int index, int type)
+{
+    SFileTLM* entry = FindOpenFile(index);
+    if (!entry)
+        return -1;
+    if (entry->rawSamples.empty())
+        return -2;
+    if (type < 0 || type > 8)
+        return -3;
+    return static_cast<int>(entry->rawSamples.size());
+}
+
+int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max)
+{
+    SFileTLM* entry = FindOpenFile(index);
+    if (!entry)
+        return -1;
+    if (entry->rawSamples.empty())
+        return -2;
+    if (type < 0 || type > 8)
+        return -4;
+    if (BadBuffers(times, values, max))
+        return KELMATLAB_E_ARGUMENT;
+    const size_t n = std::min(static_cast<size_t>(max), entry->rawSamples.size());
+    for (size_t j = 0; j < n; ++j)
+    {
+        times[j] = entry->rawSamples[j].timeMs * 0.001;
+        values[j] = SFileTLM::RawValue(entry->rawSamples[j], type);
+    }
+    return static_cast<int>(n);
+}
+
+int get_lap_GPS_raw_channel_samples_count(int index, int lap)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        if (entry->rawSamples.empty())
+            return -3;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        return entry->CountRawGpsSamplesInWindow(found->start, found->start + found->duration);
+    });
+}
+
+int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values, int max)
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        if (type < 0 || type > 8)
+            return 0;
+        if (BadBuffers(times, values, max))
+            return KELMATLAB_E_ARGUMENT;
+        return entry->GetRawGpsSamplesInWindow(type, found->start, found->start + found->duration, times, values,
+                                               max);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata
+
+const char* get_track_name(int index)
+{
+    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetTrackName); });
+}
+const char* get_racer_name(int index)
+{
+    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetRacerName); });
+}
+const char* get_vehicle_name(int index)
+{
+    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetVehicleName); });
+}
+const char* get_championship_name(int index)
+{
+    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetChampionshipName); });
+}
+const char* get_session_type_name(int index)
+{
+    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetSessionTypeName); });
+}
+
+const kelmatlab_date_time* get_date_and_time(int index)
+{
+    return Guarded<const kelmatlab_date_time*>(nullptr, [&]() -> const kelmatlab_date_time* {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return nullptr;
+        return reinterpret_cast<const kelmatlab_date_time*>(sp->GetDateTime());
+    });
+}
+
+int get_logger_id(int index)
+{
+    return Guarded(0, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return 0;
+        CParser* first = FirstParser(*sp);
+        if (!first || first->GetLoggerIdents().empty())
+            return 0;
+        const auto& head = *first->GetLoggerIdents().begin();
+        return head.second.empty() ? 0 : static_cast<int>(head.first);
+    });
+}
+
+int get_number_of_devices(int index)
+{
+    return Guarded(0, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return 0;
+        CParser* first = FirstParser(*sp);
+        return first ? static_cast<int>(first->GetDevices().size()) : 0;
+    });
+}
+
+int get_device_id(int index, int device)
+{
+    return Guarded(0, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1 || device < 0)
+            return 0;
+        CParser* first = FirstParser(*sp);
+        if (!first || static_cast<size_t>(device) >= first->GetDevices().size())
+            return 0;
+        auto it = first->GetDevices().begin();
+        std::advance(it, device);
+        return it->second.empty() ? 0 : static_cast<int>(it->first);
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,253 @@
+// Opening a large generated session through the exported functions, and copying a channel out.
+//   BM_OpenTlm            open_file + close on a plain session (KEL_BENCH_OPEN_MIB, default 512
+//                         MiB) against BM_OpenFloor: reading the file once and writing 12 bytes
+//                         per decoded sample once (goal: at most 2x the floor's time);
+//   BM_OpenTlz            the same session compressed, against BM_InflatePlusOpenTlm: zlib's
+//                         inflate of it into a file plus the plain open (goal: at most 1.2x);
+//   BM_GetChannelSamples  a whole channel into host buffers, against BM_ChannelCopyMemcpy of the
+//                         bytes it writes (goal: at least 1/4 of memcpy's rate).
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/kelmatlab.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-zip2/src/lz77.h"
+#include "tests/support/temp-dir.h"
+#include "tests/support/tlm/tlm-session-writer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+constexpr uint32_t kNumberCode = TlmMeasureCode(11, 0, 0);
+constexpr int kChannels = 4;
+
+struct SBigSession
+{
+    TempDir dir;
+    std::string plain;
+    std::string packed;
+    uint64_t fileBytes = 0;
+    uint64_t packedBytes = 0;
+    uint64_t samples = 0;
+};
+
+uint64_t TargetBytes()
+{
+    const char* v = std::getenv("KEL_BENCH_OPEN_MIB");
+    const long mib = v ? std::atol(v) : 512;
+    return static_cast<uint64_t>(mib > 0 ? mib : 512) << 20;
+}
+
+// Four channels at 1 kHz in 'S' records, written in chunks until the file reaches the target.
+SBigSession& Session()
+{
+    static SBigSession* s = [] {
+        auto* session = new SBigSession;
+        const fs::path tmp = session->dir.path() / "tmp";
+        fs::create_directories(tmp);
+        setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
+        session->plain = (session->dir.path() / "big.tlm").string();
+        std::FILE* f = std::fopen(session->plain.c_str(), "wb");
+        if (!f)
+            std::abort();
+        TlmSessionWriter w;
+        w.Text("RCR", "Bench");
+        TlmCnf cnf;
+        for (int c = 0; c < kChannels; ++c)
+            cnf.Channel(MakeTlmChannel(static_cast<uint16_t>(c + 1), "Channel " + std::to_string(c), kNumberCode,
+                                       kTlmFmtU16, 2, 1000));
+        w.Cnf(cnf);
+        const uint64_t target = TargetBytes();
+        uint64_t written = 0;
+        uint32_t ms = 0;
+        while (written < target)
+        {
+            for (int k = 0; k < 100000; ++k, ++ms)
+                for (int c = 0; c < kChannels; ++c)
+                {
+                    w.RecordS<uint16_t>(ms, static_cast<uint16_t>(c + 1), static_cast<uint16_t>((ms + c) & 0x3FFF));
+                    ++session->samples;
+                }
+            written += w.Size();
+            if (!w.FlushTo(f))
+                std::abort();
+        }
+        std::fclose(f);
+        session->fileBytes = fs::file_size(session->plain);
+        session->packed = (session->dir.path() / "packed" / "big.tlz").string();
+        fs::create_directories(session->dir.path() / "packed");
+        if (ILz77::EncodeFile(Utf8ToWString(session->plain), Utf8ToWString(session->packed)) != 0)
+            std::abort();
+        session->packedBytes = fs::file_size(session->packed);
+        return session;
+    }();
+    return *s;
+}
+
+void OpenClose(benchmark::State& state, const std::string& path)
+{
+    const int index = open_file(path.c_str());
+    if (index <= 0)
+    {
+        state.SkipWithError(get_last_open_error());
+        return;
+    }
+    close_file_i(index);
+}
+
+void BM_OpenFloor(benchmark::State& state)
+{
+    SBigSession& s = Session();
+    const std::string out = (s.dir.path() / "floor.bin").string();
+    std::vector<char> buffer(1 << 22);
+    std::vector<char> records(12 * 65536, 1);
+    for (auto _ : state)
+    {
+        std::FILE* in = std::fopen(s.plain.c_str(), "rb");
+        uint64_t got = 0;
+        while (size_t n = std::fread(buffer.data(), 1, buffer.size(), in))
+            got += n;
+        std::fclose(in);
+        std::FILE* o = std::fopen(out.c_str(), "wb");
+        for (uint64_t left = s.samples; left > 0;)
+        {
+            const uint64_t n = std::min<uint64_t>(left, 65536);
+            std::fwrite(records.data(), 12, n, o);
+            left -= n;
+        }
+        std::fclose(o);
+        benchmark::DoNotOptimize(got);
+        std::remove(out.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenTlm(benchmark::State& state)
+{
+    SBigSession& s = Session();
+    for (auto _ : state)
+        OpenClose(state, s.plain);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+    state.counters["samples"] = static_cast<double>(s.samples);
+}
+BENCHMARK(BM_OpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Plain inflate of the compressed file into a file, then the plain open.
+void BM_InflatePlusOpenTlm(benchmark::State& state)
+{
+    SBigSession& s = Session();
+    const std::string out = (s.dir.path() / "inflated.tlm").string();
+    std::vector<unsigned char> in(1 << 20), buf(1 << 22);
+    for (auto _ : state)
+    {
+        std::FILE* src = std::fopen(s.packed.c_str(), "rb");
+        std::FILE* dst = std::fopen(out.c_str(), "wb");
+        z_stream z{};
+        inflateInit(&z);
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END)
+        {
+            z.avail_in = static_cast<uInt>(std::fread(in.data(), 1, in.size(), src));
+            if (z.avail_in == 0)
+                break;
+            z.next_in = in.data();
+            do
+            {
+                z.avail_out = static_cast<uInt>(buf.size());
+                z.next_out = buf.data();
+                rc = inflate(&z, Z_NO_FLUSH);
+                std::fwrite(buf.data(), 1, buf.size() - z.avail_out, dst);
+            } while (z.avail_out == 0 && rc == Z_OK);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                break;
+        }
+        inflateEnd(&z);
+        std::fclose(src);
+        std::fclose(dst);
+        OpenClose(state, s.plain);
+        std::remove(out.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_InflatePlusOpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenTlz(benchmark::State& state)
+{
+    SBigSession& s = Session();
+    const std::string expanded = (fs::path(s.packed).parent_path() / "big.tlm").string();
+    for (auto _ : state)
+    {
+        OpenClose(state, s.packed);
+        state.PauseTiming();
+        std::remove(expanded.c_str()); // the next open expands beside the file again
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+}
+BENCHMARK(BM_OpenTlz)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct SOpenChannel
+{
+    int index = 0;
+    int count = 0;
+    std::vector<double> times, values;
+};
+
+SOpenChannel& OpenChannel()
+{
+    static SOpenChannel* c = [] {
+        auto* o = new SOpenChannel;
+        o->index = open_file(Session().plain.c_str());
+        o->count = o->index > 0 ? get_channel_samples_count(o->index, 0) : 0;
+        o->times.resize(static_cast<size_t>(o->count > 0 ? o->count : 1));
+        o->values.resize(o->times.size());
+        return o;
+    }();
+    return *c;
+}
+
+void BM_GetChannelSamples(benchmark::State& state)
+{
+    SOpenChannel& c = OpenChannel();
+    if (c.count <= 0)
+    {
+        state.SkipWithError("no channel");
+        return;
+    }
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(get_channel_samples(c.index, 0, c.times.data(), c.values.data(), c.count));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.count * 16));
+}
+BENCHMARK(BM_GetChannelSamples)->Unit(benchmark::kMillisecond);
+
+// The bytes get_channel_samples writes (a time and a value, 16 bytes a sample), by memcpy.
+void BM_ChannelCopyMemcpy(benchmark::State& state)
+{
+    SOpenChannel& c = OpenChannel();
+    const size_t n = c.times.size();
+    std::vector<double> from(n * 2, 1.0), to(n * 2, 0.0);
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), n * 16);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n * 16));
+}
+BENCHMARK(BM_ChannelCopyMemcpy)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

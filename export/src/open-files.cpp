@@ -1,0 +1,220 @@
+// Registry entries and their GPS window operations.
+#include "export/src/open-files.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "export/src/parser-factory.h"
+#include "kel-lib-streams-db/src/formats/ILmParser.h"
+#include "kel-lib-streams-db/src/formats/SuperParser.h"
+
+namespace
+{
+uint32_t RawTime(const SGpsRawSample& s) { return s.timeMs; }
+
+template <class Vec, class Key, class Proj>
+size_t FirstNotBelow(const Vec& v, Key t, Proj proj) // first index with proj >= t
+{
+    return static_cast<size_t>(
+        std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) < t; }) - v.begin());
+}
+template <class Vec, class Key, class Proj>
+size_t FirstAbove(const Vec& v, Key t, Proj proj) // first index with proj > t
+{
+    return static_cast<size_t>(
+        std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) <= t; }) - v.begin());
+}
+const auto kAxisTime = [](uint64_t t) { return t; };
+
+template <class T>
+int CopyWindow(const std::vector<uint64_t>& axis, const SGpsChannelData<T>& channel, size_t first, size_t last,
+               double* times, double* values, int max)
+{
+    int n = 0;
+    for (size_t i = first; i <= last && n < max && i < channel.values.size(); ++i, ++n)
+    {
+        times[n] = static_cast<double>(axis[i]) * 1e-6;
+        values[n] = static_cast<double>(channel.values[i]);
+    }
+    return n;
+}
+} // namespace
+
+SFileTLM::~SFileTLM()
+{
+    delete superParser;
+    superParser = nullptr;
+    delete parser;
+    parser = nullptr;
+    RemoveWorkFolder(workFolder);
+}
+
+size_t SFileTLM::FindAxisIndex(uint64_t t) const
+{
+    const size_t i = FirstNotBelow(gpsAxis, t, kAxisTime);
+    return gpsAxis.empty() ? 0 : std::min(i, gpsAxis.size() - 1);
+}
+size_t SFileTLM::FindAxisIndexAfter(uint64_t t) const
+{
+    const size_t i = FirstAbove(gpsAxis, t, kAxisTime);
+    return gpsAxis.empty() ? 0 : std::min(i, gpsAxis.size() - 1);
+}
+size_t SFileTLM::FindAxisIndexAtOrBefore(uint64_t t) const
+{
+    const size_t i = FirstAbove(gpsAxis, t, kAxisTime);
+    return i == 0 ? 0 : i - 1;
+}
+size_t SFileTLM::FindAxisIndexBefore(uint64_t t) const
+{
+    const size_t i = FirstNotBelow(gpsAxis, t, kAxisTime);
+    return i == 0 ? 0 : i - 1;
+}
+size_t SFileTLM::FindRawSampleIndex(uint32_t t) const
+{
+    const size_t i = FirstNotBelow(rawSamples, t, RawTime);
+    return rawSamples.empty() ? 0 : std::min(i, rawSamples.size() - 1);
+}
+size_t SFileTLM::FindRawSampleIndexAfter(uint32_t t) const
+{
+    const size_t i = FirstAbove(rawSamples, t, RawTime);
+    return rawSamples.empty() ? 0 : std::min(i, rawSamples.size() - 1);
+}
+size_t SFileTLM::FindRawSampleIndexAtOrBefore(uint32_t t) const
+{
+    const size_t i = FirstAbove(rawSamples, t, RawTime);
+    return i == 0 ? 0 : i - 1;
+}
+size_t SFileTLM::FindRawSampleIndexBefore(uint32_t t) const
+{
+    const size_t i = FirstNotBelow(rawSamples, t, RawTime);
+    return i == 0 ? 0 : i - 1;
+}
+
+bool SFileTLM::AxisWindow(uint64_t start, uint64_t end, size_t& first, size_t& last) const
+{
+    if (gpsAxis.empty() || gpsAxis.front() >= end || gpsAxis.back() < start)
+        return false;
+    first = FindAxisIndex(start);
+    last = FindAxisIndexBefore(end);
+    return first <= last && gpsAxis[first] >= start && gpsAxis[last] < end;
+}
+
+bool SFileTLM::RawWindow(uint64_t start, uint64_t end, size_t& first, size_t& last) const
+{
+    const uint64_t startMs = start / 1000;
+    const uint64_t endMs = end / 1000;
+    if (rawSamples.empty() || rawSamples.front().timeMs >= endMs || rawSamples.back().timeMs < startMs)
+        return false;
+    // Millisecond times are 32-bit: a window past their range holds nothing beyond it.
+    const uint32_t s = static_cast<uint32_t>(std::min<uint64_t>(startMs, UINT32_MAX));
+    first = FindRawSampleIndex(s);
+    if (endMs > UINT32_MAX)
+        last = rawSamples.size() - 1;
+    else
+        last = FindRawSampleIndexBefore(static_cast<uint32_t>(endMs));
+    return first <= last && rawSamples[first].timeMs >= startMs && rawSamples[last].timeMs < endMs;
+}
+
+int SFileTLM::CountGpsAxisPointsInWindow(uint64_t start, uint64_t end) const
+{
+    size_t first = 0, last = 0;
+    return AxisWindow(start, end, first, last) ? static_cast<int>(last - first + 1) : 0;
+}
+
+int SFileTLM::CountRawGpsSamplesInWindow(uint64_t start, uint64_t end) const
+{
+    size_t first = 0, last = 0;
+    return RawWindow(start, end, first, last) ? static_cast<int>(last - first + 1) : 0;
+}
+
+int SFileTLM::GetFloatGpsSamplesInWindow(const SGpsChannelData<float>& channel, uint64_t start, uint64_t end,
+                                         double* times, double* values, int max) const
+{
+    size_t first = 0, last = 0;
+    if (max <= 0 || !AxisWindow(start, end, first, last))
+        return 0;
+    return CopyWindow(gpsAxis, channel, first, last, times, values, max);
+}
+
+int SFileTLM::GetDoubleGpsSamplesInWindow(const SGpsChannelData<double>& channel, uint64_t start, uint64_t end,
+                                          double* times, double* values, int max) const
+{
+    size_t first = 0, last = 0;
+    if (max <= 0 || !AxisWindow(start, end, first, last))
+        return 0;
+    return CopyWindow(gpsAxis, channel, first, last, times, values, max);
+}
+
+int SFileTLM::GetRawGpsSamplesInWindow(int type, uint64_t start, uint64_t end, double* times, double* values,
+                                       int max) const
+{
+    size_t first = 0, last = 0;
+    if (type < 0 || type > 8 || max <= 0 || !RawWindow(start, end, first, last))
+        return 0;
+    int n = 0;
+    for (size_t i = first; i <= last && n < max; ++i, ++n)
+    {
+        times[n] = rawSamples[i].timeMs * 0.001;
+        values[n] = RawValue(rawSamples[i], type);
+    }
+    return n;
+}
+
+double SFileTLM::RawValue(const SGpsRawSample& sample, int type)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&sample);
+    int32_t i32 = 0;
+    switch (type)
+    {
+    case 0: case 1: case 2: // ECEF position, cm
+        std::memcpy(&i32, bytes + 16 + 4 * type, 4);
+        return i32 * 0.01;
+    case 3: case 4: case 5: // ECEF velocity, cm/s
+        std::memcpy(&i32, bytes + 32 + 4 * (type - 3), 4);
+        return i32 * 0.01;
+    case 6:
+        return bytes[51];
+    case 7: {
+        uint32_t itow = 0;
+        std::memcpy(&itow, bytes + 4, 4);
+        return itow;
+    }
+    case 8: {
+        int16_t week = 0;
+        std::memcpy(&week, bytes + 12, 2);
+        return week;
+    }
+    default:
+        return 0.0;
+    }
+}
+
+OpenFileRegistry& GetOpenFiles()
+{
+    // Never destroyed: the files in it are closed explicitly at unload, while the objects their
+    // parsers use still exist.
+    static OpenFileRegistry* registry = new OpenFileRegistry;
+    return *registry;
+}
+
+SFileTLM* FindOpenFile(int32_t index)
+{
+    OpenFileRegistry& files = GetOpenFiles();
+    const auto it = files.find(index);
+    return it == files.end() ? nullptr : it->second.get();
+}
+
+void CloseAllOpenFiles()
+{
+    OpenFileRegistry& files = GetOpenFiles();
+    while (!files.empty())
+    {
+        try
+        {
+            files.erase(files.begin());
+        }
+        catch (...)
+        {
+        }
+    }
+}

@@ -1,0 +1,206 @@
+// Opening and closing through the shared library: the registry, the result codes, the work
+// folder of each open and the expansion of compressed sessions.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "export/tests/reader-fixture.h"
+
+using namespace readertest;
+
+namespace
+{
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
+
+TEST_F(ReaderTest, OpenAnswersFromTheRegistryAndCountsIndexes)
+{
+    const std::string path = Sample("run.tlm");
+    const int a = Open(path);
+    ASSERT_GT(a, 0) << get_last_open_error();
+    EXPECT_EQ(Open(path), a) << "the same path is answered from the registry";
+    EXPECT_EQ(WorkFolders().size(), 1u) << "and not parsed again";
+
+    // Another spelling of the same file is another open.
+    const std::string other = Folder().string() + "//run.tlm";
+    const int b = Open(other);
+    EXPECT_EQ(b, a + 1);
+
+    // An unsupported extension consumes an index.
+    EXPECT_EQ(open_file((Folder() / "run.tlm.bak").string().c_str()), -6);
+    EXPECT_EQ(open_file((Folder() / "run.txt").string().c_str()), -6);
+    EXPECT_EQ(open_file("abc"), -6);
+    const std::string upper = Sample("RUN2.TLM");
+    EXPECT_EQ(Open(upper), b + 4) << "extensions compare without case";
+    EXPECT_EQ(Open(Sample("run3.hlm")), b + 5);
+
+    EXPECT_EQ(close_file_i(a), a);
+    EXPECT_EQ(close_file_i(a), -1);
+    EXPECT_EQ(close_file_n(other.c_str()), b);
+    EXPECT_EQ(close_file_n(other.c_str()), -2);
+    EXPECT_EQ(close_file_i(12345), -1);
+}
+
+TEST_F(ReaderTest, FailedParseSetsTheErrorTextAndLeavesNothing)
+{
+    const std::string empty = Write("empty.tlm", {});
+    const int before = Open(Sample("good.tlm"));
+    ASSERT_GT(before, 0);
+    const size_t foldersBefore = WorkFolders().size();
+    EXPECT_EQ(open_file(empty.c_str()), 0);
+    EXPECT_STREQ(get_last_open_error(), "Zero length file");
+    EXPECT_EQ(close_file_i(before + 1), -1) << "the failed open is not in the registry";
+    EXPECT_EQ(get_channels_count(before + 1), -1);
+    EXPECT_EQ(WorkFolders().size(), foldersBefore) << "its work folder is removed";
+
+    // Every open empties the text first, also one answered from the registry.
+    EXPECT_EQ(open_file(empty.c_str()), 0);
+    EXPECT_EQ(Open(Folder().string() + "/good.tlm"), before);
+    EXPECT_STREQ(get_last_open_error(), "");
+
+    EXPECT_EQ(open_file((Folder() / "missing.tlm").string().c_str()), 0);
+    EXPECT_STREQ(get_last_open_error(), "Zero length file");
+    EXPECT_EQ(open_file(Write("blank.tlm", testsupport::TlmBytes(64, ' ')).c_str()), 0);
+    EXPECT_STREQ(get_last_open_error(), "No tags found");
+}
+
+TEST_F(ReaderTest, RefusalsWithoutAParser)
+{
+    // No PLM reader: "no parser", and nothing is left in the temporary folder.
+    EXPECT_EQ(open_file(Write("old.plm", testsupport::TlmBytes(100, 1)).c_str()), -2);
+    EXPECT_EQ(open_file(Write("old.PLM", testsupport::TlmBytes(100, 1)).c_str()), -2);
+    EXPECT_STREQ(get_last_open_error(), "");
+    EXPECT_TRUE(WorkFolders().empty());
+
+    // Null pointers from the host.
+    EXPECT_EQ(open_file(nullptr), KELMATLAB_E_ARGUMENT);
+    EXPECT_EQ(close_file_n(nullptr), KELMATLAB_E_ARGUMENT);
+}
+
+TEST_F(ReaderTest, EveryOpenHasAWorkFolderOfItsOwn)
+{
+    // Two sessions of one stem in different folders, opened within the same second.
+    const std::string a = Sample("a/lap.tlm");
+    const std::string b = Sample("b/lap.tlm");
+    const int ia = Open(a);
+    const int ib = Open(b);
+    ASSERT_GT(ia, 0);
+    ASSERT_GT(ib, 0);
+    std::vector<std::string> folders = WorkFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].rfind("lap-", 0), 0u) << folders[0];
+    EXPECT_EQ(folders[0].size(), std::string("lap-20230314_100530").size()) << folders[0];
+    if (folders[1].size() == folders[0].size() + 2)
+    {
+        EXPECT_EQ(folders[1], folders[0] + "-2") << "the same second gets a suffix";
+    }
+    EXPECT_FALSE(fs::is_empty(Tmp() / folders[0])) << "the backing files live there";
+
+    // Both read their own data.
+    EXPECT_EQ(get_channel_samples_count(ia, 0), get_channel_samples_count(ib, 0));
+    ASSERT_EQ(close_file_i(ia), ia);
+    EXPECT_EQ(WorkFolders().size(), 1u) << "closing removes the folder";
+    EXPECT_GT(get_channel_samples_count(ib, 0), 0) << "the other open keeps its files";
+    ASSERT_EQ(close_file_i(ib), ib);
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
+TEST_F(ReaderTest, FilesStillOpenAtExitAreClosed)
+{
+    const std::string path = Sample("left-open.tlm");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const int index = open_file(path.c_str());
+        std::exit(index > 0 && !fs::is_empty(Tmp()) ? 0 : 3); // exit runs the library's clean-up
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(WorkFolders().empty()) << "the work folder and its backing files are gone";
+}
+
+TEST_F(ReaderTest, CompressedSessionExpandsBesideItself)
+{
+    samplesession::SOptions o;
+    const testsupport::TlmBytes bytes = samplesession::Build(o);
+    const std::string plain = Write("plain/run.tlm", bytes);
+    const std::string packed = Compressed("Run 1.TLZ", bytes);
+    const int ip = Open(plain);
+    const int iz = Open(packed);
+    ASSERT_GT(iz, 0) << get_last_open_error();
+    const fs::path expanded = Folder() / "Run 1.tlm";
+    ASSERT_TRUE(fs::exists(expanded));
+    EXPECT_EQ(ReadAll(expanded.string()), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(get_channels_count(iz), get_channels_count(ip));
+    EXPECT_EQ(ChannelSamples(iz, 0).values, ChannelSamples(ip, 0).values);
+    close_file_i(iz);
+    EXPECT_TRUE(fs::exists(expanded)) << "the expanded file beside the session stays";
+
+    // ".hlz" expands into ".tlm" as well.
+    const std::string hlz = Compressed("other.hlz", bytes);
+    ASSERT_GT(Open(hlz), 0);
+    EXPECT_TRUE(fs::exists(Folder() / "other.tlm"));
+    EXPECT_FALSE(fs::exists(Folder() / "other.hlm"));
+}
+
+TEST_F(ReaderTest, CompressedSessionNeverReplacesAFile)
+{
+    // "<stem>.tlm" exists and is another session: it is kept, and the compressed one is read.
+    samplesession::SOptions small;
+    small.laps = 1;
+    const std::string keep = Write("session.tlm", samplesession::Build(small));
+    const std::string keptBytes = ReadAll(keep);
+    const std::string packed = Compressed("session.tlz", samplesession::Build());
+    const int iz = Open(packed);
+    ASSERT_GT(iz, 0) << get_last_open_error();
+    EXPECT_EQ(ReadAll(keep), keptBytes);
+    EXPECT_EQ(get_laps_count(iz), 3) << "the data is the compressed session's";
+    const std::vector<std::string> folders = WorkFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::exists(Tmp() / folders[0] / "session.tlm")) << "expanded in the work folder";
+    close_file_i(iz);
+    EXPECT_TRUE(WorkFolders().empty());
+    EXPECT_EQ(ReadAll(keep), keptBytes);
+
+    // A damaged stream fails the open and leaves nothing behind.
+    std::string broken = ReadAll(packed);
+    broken.resize(broken.size() / 2);
+    const std::string cut = Write("cut.tlz", testsupport::TlmBytes(broken.begin(), broken.end()));
+    EXPECT_EQ(open_file(cut.c_str()), -2);
+    EXPECT_FALSE(fs::exists(Folder() / "cut.tlm"));
+    EXPECT_TRUE(WorkFolders().empty());
+    EXPECT_EQ(open_file(Write("junk.tlz", testsupport::TlmBytes(300, 0x55)).c_str()), -2);
+    EXPECT_EQ(open_file((Folder() / "absent.tlz").string().c_str()), -2);
+}
+
+TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    const std::string packed = Compressed("ro/run.tlz", samplesession::Build());
+    fs::permissions(Folder() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const int index = Open(packed);
+    fs::permissions(Folder() / "ro", fs::perms::owner_all);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_FALSE(fs::exists(Folder() / "ro" / "run.tlm"));
+    EXPECT_EQ(get_laps_count(index), 3) << "expanded into the work folder";
+}
+
+TEST_F(ReaderTest, BuildInformation)
+{
+    const std::string date = get_library_date();
+    const std::string time = get_library_time();
+    EXPECT_EQ(date.size(), 11u) << date; // "Mmm dd yyyy"
+    EXPECT_EQ(time.size(), 8u) << time;  // "hh:mm:ss"
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[5], ':');
+}

@@ -1,0 +1,333 @@
+#include "kel-lib-streams-db/src/formats/tlm/parser/Kel-canale.h"
+
+#include <cstring>
+#include <new>
+#include <sstream>
+
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "logging/log.h"
+
+namespace
+{
+constexpr uint32_t kLogModule = 0;
+constexpr int32_t kLogError = 3;
+constexpr int32_t kLogDebug = 7;
+
+constexpr const wchar_t* kNotHere = L"Not supposed to be here!";
+
+bool DebugTexts()
+{
+    return GetConverterOptions()->statsWhenSamples;
+}
+
+void LogNotHere(const char* function)
+{
+    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, kNotHere);
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+} // namespace
+
+bool IsTlmCoordinateCode(uint32_t fpCode)
+{
+    return fpCode == 756231 || fpCode == 756359 || fpCode == 854535 || fpCode == 854663;
+}
+
+// ---- CCanaleTLM ---------------------------------------------------------------------------------
+
+CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this)
+{
+    std::memset(&descriptor_, 0, sizeof descriptor_);
+}
+
+CCanaleTLM::~CCanaleTLM()
+{
+    if (decoder_ != this)
+        delete decoder_;
+    if (stats_ != this)
+        delete stats_;
+    if (owner_)
+        delete channel_;
+}
+
+bool CCanaleTLM::DecodeFloat(const void*, float& out) const
+{
+    out = 0.0f;
+    return true;
+}
+
+bool CCanaleTLM::DecodeDouble(const void*, double& out) const
+{
+    out = 0.0;
+    return true;
+}
+
+bool CCanaleTLM::FormatTextW(const void*, std::wstring&)
+{
+    return true;
+}
+
+bool CCanaleTLM::FormatText(const void*, std::string&)
+{
+    return true;
+}
+
+void CCanaleTLM::SetParsedChannel(CParsedChannel<float>* channel)
+{
+    channel_ = channel;
+    floatChannel_ = channel;
+    doubleChannel_ = nullptr;
+}
+
+void CCanaleTLM::SetParsedChannel(CParsedChannel<double>* channel)
+{
+    channel_ = channel;
+    floatChannel_ = nullptr;
+    doubleChannel_ = channel;
+}
+
+void CCanaleTLM::SetDecoder(IConverter* decoder)
+{
+    if (decoder_ != this && decoder_ != decoder)
+        delete decoder_;
+    decoder_ = decoder != nullptr ? decoder : this;
+}
+
+bool CCanaleTLM::UseSeparateStats()
+{
+    if (stats_ != this)
+        return true;
+    SStatMisura* stats = new (std::nothrow) SStatMisura();
+    if (stats == nullptr)
+        return false;
+    stats_ = stats;
+    return true;
+}
+
+int CCanaleTLM::StoreFloat(uint64_t time, float value)
+{
+    // The typed pointers reach the store without a virtual call.
+    if (floatChannel_ != nullptr)
+        return floatChannel_->StoreValore(time, value);
+    return doubleChannel_->StoreValore(time, static_cast<double>(value));
+}
+
+int CCanaleTLM::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
+{
+    if (channel_ == nullptr)
+        return 0;
+    const uint32_t fpCode = floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()
+                                                     : doubleChannel_->CParsedChannel<double>::GetFpCode();
+    if (IsTlmCoordinateCode(fpCode))
+    {
+        // Coordinates are 1e-7 degree integers or floats, stored as doubles in degrees; both
+        // forms take four bytes, so a smaller sample is not read.
+        if (descriptor_.sample_size < 4)
+            return 1;
+        double degrees;
+        if (descriptor_.fmt == 21)
+        {
+            int32_t raw;
+            std::memcpy(&raw, value, 4);
+            degrees = static_cast<double>(raw) * 1e-7;
+        }
+        else if (descriptor_.fmt == 6)
+        {
+            float raw;
+            std::memcpy(&raw, value, 4);
+            degrees = static_cast<double>(raw) * 1e-7;
+        }
+        else
+            return 1;
+        return channel_->AddValore(time, degrees);
+    }
+    return StoreFloat(time, decoder_->GetFloatAlt(value));
+}
+
+int CCanaleTLM::ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first)
+{
+    if (channel_ == nullptr || count == 0)
+        return 0;
+    const uint32_t stride = descriptor_.sample_size;
+    const uint64_t period = descriptor_.period_us;
+    // Decoded a chunk at a time on the stack: one decoder call per chunk, no allocation.
+    constexpr uint32_t kChunk = 256;
+    float values[kChunk];
+    bool rejected = false;
+    for (uint32_t done = 0; done < count;)
+    {
+        const uint32_t n = (count - done < kChunk) ? count - done : kChunk;
+        decoder_->GetFloatBlock(first + static_cast<size_t>(done) * stride, stride, n, values);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const int code = StoreFloat(time + static_cast<uint64_t>(done + i) * period, values[i]);
+            if (code == kAddValoreNoStorage)
+                return kAddValoreNoStorage;
+            if (code == kAddValoreRejected)
+                rejected = true;
+        }
+        done += n;
+    }
+    return rejected ? kAddValoreRejected : kAddValoreStored;
+}
+
+void CCanaleTLM::LogValore(const uint8_t* value, std::string& text)
+{
+    if (DebugTexts())
+        decoder_->FormatText(value, text);
+}
+
+void CCanaleTLM::LogValori(uint32_t count, const uint8_t* first, std::string& text)
+{
+    if (!DebugTexts())
+        return;
+    std::ostringstream out;
+    for (uint32_t i = 0; i < count; ++i)
+        out << ' ' << decoder_->GetFloatAlt(first + static_cast<size_t>(i) * descriptor_.sample_size);
+    text = out.str();
+}
+
+// ---- Packets ------------------------------------------------------------------------------------
+
+int CCanaleTLM_Packet::ConvertiAndAddValori(uint64_t, uint32_t, const uint8_t*)
+{
+    LogNotHere("CCanaleTLM::ConvertiAndAddValori");
+    return 0;
+}
+
+void CCanaleTLM_Packet::LogValori(uint32_t, const uint8_t*, std::string&)
+{
+    if (DebugTexts())
+        LogNotHere("CCanaleTLM::LogValori");
+}
+
+int CCanaleTLM_GPS::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
+{
+    if (trace_ != nullptr)
+        TlmAddRawGpsSample(trace_, time, value);
+    return 0;
+}
+
+void CCanaleTLM_GPS::LogValore(const uint8_t* value, std::string& text)
+{
+    if (DebugTexts())
+        text += std::to_string(ReadU32(value + 4));
+}
+
+int CCanaleTLM_Lap_v2::ConvertiAndAddValore(uint64_t, const uint8_t* value)
+{
+    const uint32_t a = ReadU32(value + 28);
+    parser_->GestioneLap2GV2(value, a, value);
+    uint16_t lap;
+    std::memcpy(&lap, value + 2, 2);
+    parser_->AddLapLine(a, value[0], lap, value[1]);
+    return 0;
+}
+
+void CCanaleTLM_Lap_v2::LogValore(const uint8_t*, std::string& text)
+{
+    if (DebugTexts())
+        text = "Lap v2";
+}
+
+int CCanaleTLM_Lap_v3::ConvertiAndAddValore(uint64_t, const uint8_t* value)
+{
+    const uint32_t a = ReadU32(value + 16);
+    parser_->GestioneLap2GV3(value, a, value);
+    uint16_t lap;
+    std::memcpy(&lap, value + 2, 2);
+    parser_->AddLapLine(a, value[0], lap, value[1]);
+    return 0;
+}
+
+void CCanaleTLM_Lap_v3::LogValore(const uint8_t*, std::string& text)
+{
+    if (DebugTexts())
+        text = "Lap v3";
+}
+
+int CCanaleTLM_TotalOdometer::ConvertiAndAddValore(uint64_t, const uint8_t*)
+{
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_TotalOdometer::ConvertiAndAddValore",
+               L"Known ignored packet Total Odometer!");
+    return 0;
+}
+
+void CCanaleTLM_TotalOdometer::LogValore(const uint8_t*, std::string& text)
+{
+    if (DebugTexts())
+        text = "Known ignored packet Total Odometer!";
+}
+
+int CCanaleTLM_ResettableOdometer::ConvertiAndAddValore(uint64_t, const uint8_t*)
+{
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_ResettableOdometer::ConvertiAndAddValore",
+               L"Known ignored packet Resettable Odometer!");
+    return 0;
+}
+
+void CCanaleTLM_ResettableOdometer::LogValore(const uint8_t*, std::string& text)
+{
+    if (DebugTexts())
+        text = "Known ignored packet Resettable Odometer!";
+}
+
+int CCanaleTLM_BestTime::ConvertiAndAddValore(uint64_t, const uint8_t*)
+{
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::ConvertiAndAddValore",
+               L"Known ignored packet Best Time!");
+    return 0;
+}
+
+void CCanaleTLM_BestTime::LogValore(const uint8_t*, std::string& text)
+{
+    if (!DebugTexts())
+        return;
+    text = "Known ignored packet Best Time!";
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::LogValore",
+               L"Known ignored packet Best Time!");
+}
+
+void CCanaleTLM_BestTime::LogValori(uint32_t, const uint8_t*, std::string&)
+{
+    if (DebugTexts())
+        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::LogValori",
+                   L"Known ignored packet Best Time!");
+}
+
+int CCanaleTLM_RollingTime::ConvertiAndAddValore(uint64_t, const uint8_t*)
+{
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_RollingTime::ConvertiAndAddValore",
+               L"Known ignored packet Rolling Time!");
+    return 0;
+}
+
+void CCanaleTLM_RollingTime::LogValore(const uint8_t*, std::string& text)
+{
+    if (!DebugTexts())
+        return;
+    text = "Known ignored packet Rolling Time!";
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_RollingTime::LogValore",
+               L"Known ignored packet Rolling Time!");
+}
+
+int CCanaleTLM_IgnoredPacket::ConvertiAndAddValore(uint64_t, const uint8_t*)
+{
+    LogNotHere("CCanaleTLM_IgnoredPacket::ConvertiAndAddValore");
+    return 0;
+}
+
+void CCanaleTLM_IgnoredPacket::LogValore(const uint8_t*, std::string& text)
+{
+    if (!DebugTexts())
+        return;
+    text = "Not supposed to be here!";
+    LogNotHere("CCanaleTLM_IgnoredPacket::LogValore");
+}

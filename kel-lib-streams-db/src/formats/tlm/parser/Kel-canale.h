@@ -1,0 +1,197 @@
+#pragma once
+// The per-channel converter objects of a TLM parse. Every channel described by a "CHS" record gets
+// one: a measured channel decodes each raw sample and appends it to its parsed channel; a packet
+// channel hands lap records to the parser's lap handling, navigation records to a GPS trace, or
+// drops the record. Each object also counts the records it was given by kind.
+//
+// A converter object is itself an IConverter that decodes every value as 0, and it stays its own
+// decoder until the channel maps give it a real one.
+#include <cstdint>
+#include <string>
+
+#include "kel-lib-funzioni/src/channel-converter.h"
+#include "kel-lib-funzioni/src/channel-descriptor.h"
+#include "kel-lib-streams-db/src/formats/ChannelStats.h"
+#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
+
+class CParserKel_2Gv4;
+class ILmGpsTrace;
+
+#pragma pack(push, 1)
+// Copy of a channel's "FT1" payload; not interpreted.
+struct SChannelFt1Record
+{
+    uint16_t id = 0;
+    uint32_t word = 0;
+    float value = 1.0f;
+};
+// Copy of a channel's "CDE" payload; not interpreted.
+struct SChannelCdeRecord
+{
+    uint16_t id = 0xFFFF;
+    uint8_t data[4] = {0, 0, 0, 0};
+};
+#pragma pack(pop)
+static_assert(sizeof(SChannelFt1Record) == 10 && sizeof(SChannelCdeRecord) == 6);
+
+// The latitude and longitude codes (coordinate of an ECU GPS or ECU 30 position), whose channels
+// hold doubles.
+bool IsTlmCoordinateCode(uint32_t fpCode);
+
+class CCanaleTLM : public IConverter, public SStatMisura
+{
+public:
+    CCanaleTLM();
+    ~CCanaleTLM() override;
+    CCanaleTLM(const CCanaleTLM&) = delete;
+    CCanaleTLM& operator=(const CCanaleTLM&) = delete;
+
+    // IConverter: the stand-in decoder, 0 for every value and no text.
+    bool DecodeFloat(const void* record, float& out) const override;
+    bool DecodeDouble(const void* record, double& out) const override;
+    bool FormatTextW(const void* record, std::wstring& out) override;
+    bool FormatText(const void* record, std::string& out) override;
+    bool HasDecoder() const override { return true; }
+    float GetFloat(const void*) const override { return 0.0f; }
+    float GetFloatAlt(const void*) const override { return 0.0f; }
+    double GetDouble(const void*) const override { return 0.0; }
+    void SetDecimals(int32_t) override {}
+
+    // One value at `value` with its time in microseconds: 0 stored, 1 not stored (merged, or a
+    // coordinate of a format it cannot read), 2 rejected (not later than the last), 3 no storage.
+    virtual int ConvertiAndAddValore(uint64_t time, const uint8_t* value);
+    // `count` values `sample_size` bytes apart, `period_us` apart in time: 0, 2 (some rejected)
+    // or 3 (storage failed; nothing more stored).
+    virtual int ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first);
+    // Per-sample debug texts, written only with "stats-when-samples=1".
+    virtual void LogValore(const uint8_t* value, std::string& text);
+    virtual void LogValori(uint32_t count, const uint8_t* first, std::string& text);
+    virtual bool IsPacket() const { return false; }
+
+    // ---- Set-up by the channel maps ----
+    const SChannelDescriptor& GetDescriptor() const { return descriptor_; }
+    void SetDescriptor(const SChannelDescriptor& descriptor) { descriptor_ = descriptor; }
+    uint32_t GetSampleSize() const { return descriptor_.sample_size; }
+    SChannelFt1Record& Ft1() { return ft1_; }
+    SChannelCdeRecord& Cde() { return cde_; }
+
+    ILmChannel* GetParsedChannel() const { return channel_; }
+    // Takes a float or a double channel (owned while the owner flag is set).
+    void SetParsedChannel(CParsedChannel<float>* channel);
+    void SetParsedChannel(CParsedChannel<double>* channel);
+    // The channel is handed over: the object no longer deletes it.
+    void ReleaseParsedChannel() { owner_ = false; }
+    void SetOwner(bool owner) { owner_ = owner; }
+    bool IsOwner() const { return owner_; }
+
+    IConverter* GetDecoder() const { return decoder_; }
+    bool HasOwnDecoder() const { return decoder_ != this; }
+    // Takes ownership of `decoder` (null: the object decodes for itself again).
+    void SetDecoder(IConverter* decoder);
+
+    // The statistics record the readers count into: the object's own base, or a separate one.
+    SStatMisura* GetStats() const { return stats_; }
+    bool UsesOwnStats() const { return stats_ == this; }
+    // Gives the object a separate, zeroed record (false when it cannot be allocated).
+    bool UseSeparateStats();
+
+protected:
+    SChannelDescriptor descriptor_;
+    SChannelFt1Record ft1_;
+    SChannelCdeRecord cde_;
+    ILmChannel* channel_ = nullptr;
+    // The same channel by its type, for the per-sample path.
+    CParsedChannel<float>* floatChannel_ = nullptr;
+    CParsedChannel<double>* doubleChannel_ = nullptr;
+    bool owner_ = false;
+    IConverter* decoder_;
+    SStatMisura* stats_;
+
+private:
+    int StoreFloat(uint64_t time, float value);
+};
+
+// Packet channels: no parsed channel, no samples.
+class CCanaleTLM_Packet : public CCanaleTLM
+{
+public:
+    int ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first) override;
+    void LogValori(uint32_t count, const uint8_t* first, std::string& text) override;
+    bool IsPacket() const override { return true; }
+};
+
+// Navigation records (56-byte raw GPS samples) for one trace, not owned.
+class CCanaleTLM_GPS : public CCanaleTLM_Packet
+{
+public:
+    // Bytes a value must hold.
+    static constexpr uint32_t kRecordSize = 56;
+    explicit CCanaleTLM_GPS(ILmGpsTrace* trace) : trace_(trace) {}
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+    ILmGpsTrace* GetTrace() const { return trace_; }
+
+private:
+    ILmGpsTrace* trace_;
+};
+
+// Lap records of version 2 (32 bytes) and 3 (20 bytes), handed to the parser's lap handling.
+class CCanaleTLM_Lap_v2 : public CCanaleTLM_Packet
+{
+public:
+    static constexpr uint32_t kRecordSize = 32;
+    explicit CCanaleTLM_Lap_v2(CParserKel_2Gv4* parser) : parser_(parser) {}
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+
+private:
+    CParserKel_2Gv4* parser_;
+};
+
+class CCanaleTLM_Lap_v3 : public CCanaleTLM_Packet
+{
+public:
+    static constexpr uint32_t kRecordSize = 20;
+    explicit CCanaleTLM_Lap_v3(CParserKel_2Gv4* parser) : parser_(parser) {}
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+
+private:
+    CParserKel_2Gv4* parser_;
+};
+
+class CCanaleTLM_TotalOdometer : public CCanaleTLM_Packet
+{
+public:
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+};
+
+class CCanaleTLM_ResettableOdometer : public CCanaleTLM_Packet
+{
+public:
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+};
+
+class CCanaleTLM_BestTime : public CCanaleTLM_Packet
+{
+public:
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+    void LogValori(uint32_t count, const uint8_t* first, std::string& text) override;
+};
+
+class CCanaleTLM_RollingTime : public CCanaleTLM_Packet
+{
+public:
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+};
+
+class CCanaleTLM_IgnoredPacket : public CCanaleTLM_Packet
+{
+public:
+    int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
+    void LogValore(const uint8_t* value, std::string& text) override;
+};

@@ -1,0 +1,493 @@
+// The channel maps of the TLM parser: "CHS" descriptions become converter objects with their
+// parsed channels, "CDE" and "FT1" payloads are copied into them, "ACD" and "GRP" payloads become
+// the channel sets of the 'A' and 'G' records, and every channel gets its unit, decimals and
+// decoder.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "kel-lib-funzioni/src/funzioni.h"
+#include "kel-lib-funzioni/src/measure-code-data.h"
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/converter_plm.h"
+#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "logging/log.h"
+
+namespace
+{
+constexpr uint32_t kLogModule = 0;
+constexpr int32_t kLogError = 3;
+constexpr int32_t kLogWarning = 4;
+constexpr const char* kGenera = "CParserKel_2Gv4::GeneraMappeSCanale";
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// A name field of a description: up to its first NUL, else all 32 characters.
+std::string DescriptorName(const SChannelDescriptor& d)
+{
+    const void* nul = std::memchr(d.name, 0, sizeof d.name);
+    const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - d.name) : sizeof d.name;
+    return std::string(d.name, n);
+}
+
+std::wstring DefaultUnitText(IFunzioni* funzioni, uint32_t fpCode)
+{
+    std::wstring unit;
+    if (funzioni != nullptr)
+        funzioni->GetDefaultUnitText(unit, fpCode);
+    return unit;
+}
+
+const char* GpsTraceName(uint16_t idInDevice)
+{
+    static const char* const kNames[] = {"GPS", "GPS1", "GPS2", "GPS3", "GPS4", "GPS5", "GPS6", "GPS7", "GPS8"};
+    return idInDevice <= 8 ? kNames[idInDevice] : "";
+}
+} // namespace
+
+CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCanaleTLM* takenOver)
+{
+    const uint32_t dettagli = FidDettagli(d.fp_code);
+    const uint32_t spec = FidSpec(d.fp_code);
+    CCanaleTLM* made = nullptr;
+    bool fallback = false;
+    // A packet handler reads a whole record of its kind: a smaller sample would make it read into
+    // the next record, so such a channel's packets are ignored.
+    auto tooSmall = [&](uint32_t needed) {
+        if (d.sample_size >= needed)
+            return false;
+        LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
+                   L"Packet channel %u: sample size %u below the %u bytes of its records, ignored",
+                   static_cast<unsigned>(d.id), static_cast<unsigned>(d.sample_size), static_cast<unsigned>(needed));
+        made = new (std::nothrow) CCanaleTLM_IgnoredPacket();
+        return true;
+    };
+    switch (dettagli)
+    {
+    case FID_DETTAGLI_LAPTIME:
+        if (spec == FID_SPEC_LAPTIME_KEL2Gv3)
+        {
+            if (!tooSmall(CCanaleTLM_Lap_v3::kRecordSize))
+                made = new (std::nothrow) CCanaleTLM_Lap_v3(this);
+        }
+        else if (spec == FID_SPEC_LAPTIME_KEL2Gv2)
+        {
+            if (!tooSmall(CCanaleTLM_Lap_v2::kRecordSize))
+                made = new (std::nothrow) CCanaleTLM_Lap_v2(this);
+        }
+        else
+            fallback = true;
+        break;
+    case FID_DETTAGLI_GPS:
+    {
+        ILmGpsTrace* trace = nullptr;
+        if (spec == FID_SPEC_GPS_KELNAVSOL)
+            trace = ReadGpsTag(GpsTraceName(d.id_in_device), 1, file_);
+        if (trace == nullptr)
+            fallback = true;
+        else if (!tooSmall(CCanaleTLM_GPS::kRecordSize))
+        {
+            made = new (std::nothrow) CCanaleTLM_GPS(trace);
+            if (made != nullptr && d.period_us != 0)
+                SetGpsTraceRate(trace, 1000000.0f / static_cast<float>(d.period_us));
+        }
+        break;
+    }
+    case FID_DETTAGLI_TOTAL_ODOMETER:
+        made = new (std::nothrow) CCanaleTLM_TotalOdometer();
+        break;
+    case FID_DETTAGLI_RESETTABLE_ODOMETER:
+        made = new (std::nothrow) CCanaleTLM_ResettableOdometer();
+        break;
+    case FID_DETTAGLI_BEST_TIME:
+        made = new (std::nothrow) CCanaleTLM_BestTime();
+        break;
+    case FID_DETTAGLI_ROLL_TIME:
+        made = new (std::nothrow) CCanaleTLM_RollingTime();
+        break;
+    default:
+        fallback = true;
+        break;
+    }
+    if (fallback && takenOver != nullptr)
+        return takenOver;
+    delete takenOver;
+    if (made == nullptr)
+        made = new (std::nothrow) CCanaleTLM_IgnoredPacket();
+    return made;
+}
+
+bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
+{
+    std::map<uint16_t, SChannelDescriptor> indexed;
+    for (const SAtomTagInfo& tag : chs)
+    {
+        if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelDescriptor))
+        {
+            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera, L"Bad channel description len %u",
+                       static_cast<unsigned>(tag.payloadLength));
+            continue;
+        }
+        SChannelDescriptor d = ReadChannelDescriptor(tag.payload);
+        indexed[d.id] = d;
+    }
+
+    std::map<std::string, uint32_t> nameCounts;
+    for (const auto& [id, d] : indexed)
+        ++nameCounts[DescriptorName(d)];
+
+    IFunzioni* funzioni = GetFunzioni();
+    bool result = true;
+    for (const auto& [id, d] : indexed)
+    {
+        if (d.sample_size == 0)
+            continue;
+        if (d.raw != 255 && d.active == 0)
+            continue;
+
+        CCanaleTLM* takenOver = nullptr;
+        auto existing = channelMap_.find(id);
+        if (existing != channelMap_.end())
+        {
+            CCanaleTLM* old = existing->second;
+            if (std::memcmp(&old->GetDescriptor(), &d, sizeof d) == 0)
+                continue;
+            if (DefaultUnitText(funzioni, old->GetDescriptor().fp_code) == DefaultUnitText(funzioni, d.fp_code))
+                takenOver = old;
+            else
+                delete old;
+            channelMap_.erase(existing);
+        }
+
+        const std::string recordName = DescriptorName(d);
+        if (!channelNames_.empty() &&
+            std::find(channelNames_.begin(), channelNames_.end(), recordName) == channelNames_.end())
+        {
+            delete takenOver;
+            continue;
+        }
+
+        if (takenOver != nullptr)
+        {
+            // The decoder followed the old description, whose format or sample size may differ:
+            // the new one gets its own.
+            takenOver->SetDecoder(nullptr);
+        }
+
+        CCanaleTLM* object = nullptr;
+        if (FidPhi(d.fp_code) == FID_PHI_PACKAGE)
+        {
+            object = MakePacketObject(d, takenOver);
+            if (object == nullptr)
+                continue;
+            object->SetOwner(true);
+            object->SetDescriptor(d);
+            channelMap_[id] = object;
+            continue;
+        }
+
+        // A packet object taken over would treat the samples as packets: a measured channel
+        // needs a measured object.
+        if (takenOver != nullptr && takenOver->IsPacket())
+        {
+            delete takenOver;
+            takenOver = nullptr;
+        }
+        object = takenOver != nullptr ? takenOver : new (std::nothrow) CCanaleTLM();
+        ++convertersMade_;
+        if (object == nullptr)
+        {
+            result = false;
+            ++converterFailures_;
+            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+            FormatWString(reasonText_, L"Can't alloc memory for %d/%d converter(s)",
+                          static_cast<int>(converterFailures_), static_cast<int>(convertersMade_));
+            continue;
+        }
+        object->SetOwner(true);
+        object->SetDescriptor(d);
+
+        std::string chosen = recordName;
+        auto counted = nameCounts.find(recordName);
+        if (counted != nameCounts.end() && counted->second > 1)
+        {
+            for (uint32_t n = 1;; ++n)
+            {
+                std::string candidate = recordName + " dup " + std::to_string(n);
+                if (nameCounts.find(candidate) == nameCounts.end())
+                {
+                    nameCounts[candidate] = 1;
+                    chosen = candidate;
+                    break;
+                }
+            }
+            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
+                       L"Duplicate found! Channel \"%S\" hase been renamed into \"%S\"", recordName.c_str(),
+                       chosen.c_str());
+        }
+
+        if (object->GetParsedChannel() == nullptr)
+        {
+            bool made = false;
+            if (IsTlmCoordinateCode(d.fp_code))
+            {
+                auto* channel = new (std::nothrow) CParsedChannel<double>(chosen, id, workFolder_);
+                if (channel != nullptr)
+                {
+                    object->SetParsedChannel(channel);
+                    made = true;
+                }
+            }
+            else
+            {
+                auto* channel = new (std::nothrow) CParsedChannel<float>(chosen, id, workFolder_);
+                if (channel != nullptr)
+                {
+                    object->SetParsedChannel(channel);
+                    made = true;
+                }
+            }
+            if (!made)
+            {
+                delete object;
+                result = false;
+                ++channelFailures_;
+                LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+                FormatWString(reasonText_, L"Can't alloc memory for %d/%d channel(s)",
+                              static_cast<int>(channelFailures_), static_cast<int>(channelsMade_));
+                continue;
+            }
+        }
+
+        ++channelsMade_;
+        ILmChannel* channel = object->GetParsedChannel();
+        std::wstring storagePath;
+        if (!channel->GetStorageFileName(&storagePath))
+        {
+            delete object;
+            result = false;
+            ++storageFailures_;
+            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory in channel");
+            FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
+                          static_cast<int>(storageFailures_), static_cast<int>(usableChannels_),
+                          storagePath.c_str());
+            continue;
+        }
+        ++usableChannels_;
+
+        channel->SetName(chosen);
+        channel->SetStepwise((d.flags & 0x200u) != 0 || d.fmt == kSMPL_FMT_BITFIELD_8);
+        channel->SetOptionBit1((d.flags & 0x2u) != 0);
+        if (d.fmt == kSMPL_FMT_BITFIELD_8)
+        {
+            channel->SetBitFieldFlag1(true);
+            channel->SetBitFieldFlag2(true);
+        }
+        if ((d.flags & 0x400u) != 0)
+            channel->SetFlagsBit10(true);
+        channel->SetFpCode(d.fp_code);
+        channel->SetSampleFormat(static_cast<uint32_t>(d.fmt));
+        channel->SetFlags(d.flags);
+        channel->SetDeviceCode(d.device_code);
+        channel->SetDeviceSerial(d.device_serial);
+        channel->SetIndex(d.id_in_device);
+        channel->SetType(d.type);
+
+        if (statMisure_ && object->UsesOwnStats())
+            object->UseSeparateStats();
+        const uint32_t phi = FidPhi(d.fp_code);
+        if (phi == FID_PHI_SPEED)
+            channel->SetSpeedChannel(true);
+        if (phi == FID_PHI_ACCELERATION && FidObj(d.fp_code) == FID_OBJ_Y)
+            channel->SetLateralAccChannel(true);
+        channel->SetPeriod(d.period_us);
+
+        channelMap_[id] = object;
+    }
+    return result;
+}
+
+void CParserKel_2Gv4::ApplyCdeEntries(const std::list<SAtomTagInfo>& cde)
+{
+    for (const SAtomTagInfo& tag : cde)
+    {
+        if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelCdeRecord))
+        {
+            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, "CParserKel_2Gv4::ApplyCdeEntries",
+                       L"Bad CDE len %u", static_cast<unsigned>(tag.payloadLength));
+            continue;
+        }
+        if (CCanaleTLM* object = FindChannelConverter(ReadU16(tag.payload)))
+            std::memcpy(&object->Cde(), tag.payload, sizeof(SChannelCdeRecord));
+    }
+}
+
+void CParserKel_2Gv4::ApplyFt1Entries(const std::list<SAtomTagInfo>& ft1)
+{
+    for (const SAtomTagInfo& tag : ft1)
+    {
+        if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelFt1Record))
+        {
+            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, "CParserKel_2Gv4::ApplyFt1Entries",
+                       L"Bad FT1 len %u", static_cast<unsigned>(tag.payloadLength));
+            continue;
+        }
+        if (CCanaleTLM* object = FindChannelConverter(ReadU16(tag.payload)))
+            std::memcpy(&object->Ft1(), tag.payload, sizeof(SChannelFt1Record));
+    }
+}
+
+namespace
+{
+// Builds a set from ids at `ids` (count n) against the channel map.
+SChannelSet* BuildSet(const uint8_t* payload, const uint8_t* ids, uint16_t n,
+                      const std::map<uint16_t, CCanaleTLM*>& channels)
+{
+    SChannelSet* set = new (std::nothrow) SChannelSet();
+    if (set == nullptr)
+        return nullptr;
+    set->payload = payload;
+    set->members.assign(n, nullptr);
+    set->ids.resize(n);
+    set->resolved.assign(n, false);
+    for (uint16_t i = 0; i < n; ++i)
+    {
+        const uint16_t id = ReadU16(ids + 2 * i);
+        set->ids[i] = id;
+        auto it = channels.find(id);
+        if (it != channels.end() && it->second != nullptr)
+        {
+            set->members[i] = it->second;
+            set->resolved[i] = true;
+            set->total += it->second->GetSampleSize();
+        }
+    }
+    return set;
+}
+} // namespace
+
+void CParserKel_2Gv4::ApplyAcquisitionDescs(const std::list<SAtomTagInfo>& acd)
+{
+    for (const SAtomTagInfo& tag : acd)
+    {
+        // The count stands at 4, so a payload must hold at least 6 bytes before it is read.
+        if (tag.payload == nullptr || tag.payloadLength < 6)
+            continue;
+        const uint16_t n = ReadU16(tag.payload + 4);
+        if (n == 0 || tag.payloadLength != 6u + 2u * n)
+            continue;
+        const uint16_t setId = ReadU16(tag.payload);
+        if (acquisitionMap_.count(setId) != 0)
+            continue;
+        SChannelSet* set = BuildSet(tag.payload, tag.payload + 6, n, channelMap_);
+        if (set == nullptr)
+            continue;
+        set->timeStepCode = ReadU16(tag.payload + 2);
+        acquisitionMap_[setId] = set;
+    }
+}
+
+void CParserKel_2Gv4::ApplyChannelGroups(const std::list<SAtomTagInfo>& grp)
+{
+    for (const SAtomTagInfo& tag : grp)
+    {
+        if (tag.payload == nullptr || tag.payloadLength < 4)
+            continue;
+        const uint16_t n = ReadU16(tag.payload + 2);
+        if (n == 0 || tag.payloadLength != 4u + 2u * n)
+            continue;
+        const uint16_t setId = ReadU16(tag.payload);
+        if (groupMap_.count(setId) != 0)
+            continue;
+        SChannelSet* set = BuildSet(tag.payload, tag.payload + 4, n, channelMap_);
+        if (set != nullptr)
+            groupMap_[setId] = set;
+    }
+}
+
+void CParserKel_2Gv4::FinishChannelMaps()
+{
+    if (channelMap_.empty())
+        return;
+    IUserUnitOfMeasureManager* units = GetUserUnitsOfMeasureMgr();
+
+    std::vector<SChannelDescriptor> descriptors;
+    descriptors.reserve(channelMap_.size());
+    for (const auto& [id, object] : channelMap_)
+        descriptors.push_back(object->GetDescriptor());
+    std::unique_ptr<CFunzioni> funzioni(CreateFunzioni(descriptors.data(), descriptors.size()));
+    IFunzioni* measures = funzioni != nullptr ? static_cast<IFunzioni*>(funzioni.get()) : GetFunzioni();
+
+    for (const auto& [id, object] : channelMap_)
+    {
+        const SChannelDescriptor& d = object->GetDescriptor();
+        std::wstring unit = DefaultUnitText(measures, d.fp_code);
+        if (object->HasOwnDecoder())
+            continue;
+        if (d.fmt == kSMPL_FMT_BITFIELD_8)
+        {
+            auto* plm = new (std::nothrow) CConverterPLM(&d, true);
+            if (plm != nullptr && plm->HasDecoder())
+                object->SetDecoder(plm);
+            else
+                delete plm;
+            continue;
+        }
+        if (ILmChannel* channel = object->GetParsedChannel())
+        {
+            if (units != nullptr)
+            {
+                std::wstring userUnit;
+                units->GetUserUnit(userUnit, d.fp_code, std::wstring());
+                unit = userUnit;
+                channel->SetUnitWide(unit);
+                channel->SetDisplayAttribute(units->GetUserDecimals(d.fp_code, unit));
+            }
+            else
+                channel->SetUnitWide(unit);
+        }
+        IConverter* decoder = measures->CreateConverter(&d, d.fp_code, unit, true, 5, 0, 15);
+        if (decoder != nullptr && decoder->HasDecoder())
+            object->SetDecoder(decoder);
+        else
+            delete decoder;
+    }
+}
+
+// ---- Flat indexes ---------------------------------------------------------------------------------
+
+void CParserKel_2Gv4::RefreshSetMembers(std::map<uint16_t, SChannelSet*>& sets)
+{
+    for (auto& [setId, set] : sets)
+    {
+        uint64_t total = 0;
+        for (size_t i = 0; i < set->members.size(); ++i)
+        {
+            CCanaleTLM* member = set->resolved[i] ? FindChannelConverter(set->ids[i]) : nullptr;
+            set->members[i] = member;
+            if (member != nullptr)
+                total += member->GetSampleSize();
+        }
+        set->total = total;
+    }
+}
+
+void CParserKel_2Gv4::RefreshChannelIndexes()
+{
+    auto rebuild = [](auto& index, const auto& map) {
+        index.assign(map.empty() ? 0 : static_cast<size_t>(map.rbegin()->first) + 1, nullptr);
+        for (const auto& [key, value] : map)
+            index[key] = value;
+    };
+    rebuild(channelIndex_, channelMap_);
+    rebuild(acquisitionIndex_, acquisitionMap_);
+    rebuild(groupIndex_, groupMap_);
+}

@@ -1,0 +1,80 @@
+// The parts of the TLM parse that plug into the parse loop and the tag dispatch from outside the
+// channel and record code: lap tags and lap packets, GPS tags and traces, events, time tags,
+// identities, the diagnostic report, the debug-tag files and the sibling PLM session. Each is
+// called at its place in the parse; the report, the debug-tag files and the sibling session do
+// nothing yet.
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmTagRecords.h"
+
+void CParserKel_2Gv4::AddLapV3(const uint8_t* payload, uint32_t length)
+{
+    STlmLapState state{*this, *this, currentSessionNumber_, lapCounter_, masterClock_, file_, fileSize_};
+    const STlmLapLine line = HandleTlmLapTag(state, payload, length, 3);
+    if (line.due)
+        AddLapLine(line.timeMs, line.session, line.lap, line.split);
+}
+
+void CParserKel_2Gv4::AddLapV2(const uint8_t* payload, uint32_t length)
+{
+    STlmLapState state{*this, *this, currentSessionNumber_, lapCounter_, masterClock_, file_, fileSize_};
+    const STlmLapLine line = HandleTlmLapTag(state, payload, length, 2);
+    if (line.due)
+        AddLapLine(line.timeMs, line.session, line.lap, line.split);
+}
+
+void CParserKel_2Gv4::GestioneLap2GV2(const uint8_t* position, uint32_t a, const uint8_t* record)
+{
+    STlmLapState state{*this, *this, currentSessionNumber_, lapCounter_, masterClock_, file_, fileSize_};
+    HandleTlmLapRecord(state, position, a, ReadLapRecordV2Short(record));
+}
+
+void CParserKel_2Gv4::GestioneLap2GV3(const uint8_t* position, uint32_t a, const uint8_t* record)
+{
+    STlmLapState state{*this, *this, currentSessionNumber_, lapCounter_, masterClock_, file_, fileSize_};
+    HandleTlmLapRecord(state, position, a, ReadLapRecordV3(record));
+}
+
+void CParserKel_2Gv4::FoundGpsTag(const SAtomTagInfo& tag)
+{
+    uint32_t timeMs = 0;
+    if (ApplyGpsTag(gpsTraces_, tag, file_, masterClock_, timeMs) && statsWhenSamples_ && timeline_ != nullptr)
+        timeline_->AddGpsLine(timeMs, tag.name + "v1");
+}
+
+ILmGpsTrace* CParserKel_2Gv4::ReadGpsTag(const std::string& name, uint8_t version, const uint8_t* fileStart)
+{
+    return FindOrMakeGpsTrace(gpsTraces_, name, version, fileStart);
+}
+
+void CParserKel_2Gv4::FoundTagEvent(const uint8_t* payload, uint32_t length)
+{
+    ApplyTlmEventTag(payload, length, events_);
+}
+
+void CParserKel_2Gv4::ReadTimeTags(const std::list<SAtomTagInfo>& tags)
+{
+    ReadTlmTimeTags(tags, *this);
+}
+
+void CParserKel_2Gv4::EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentMap& target)
+{
+    ExtractTlmIdents(tags, target);
+}
+
+void CParserKel_2Gv4::ParseIdentFields()
+{
+    ParseTlmEcuIdents(enfTags_, deviceInfo_);
+}
+
+void CParserKel_2Gv4::SalvaTagDiDebugSePresenti() {}
+
+void CParserKel_2Gv4::WriteTlmReport(const std::wstring&) {}
+
+void CParserKel_2Gv4::ImportSiblingPlmSession() {}
+
+std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& folder)
+{
+    return CParser::GetLogFilePath(folder);
+}

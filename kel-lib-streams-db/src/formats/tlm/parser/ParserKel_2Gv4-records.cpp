@@ -1,0 +1,602 @@
+// The sample record readers of the TLM parser ('S', 'M', 'G', 'A'), the piece readers of cut
+// records ('c', 'C') with the rebuilding of the whole record, and the timeline lines.
+//
+// Every reader checks the bytes that remain before it reads a field, and a record's layout (its
+// length and closing ')') before it converts a value. Lengths are computed in 64 bits.
+#include <cstring>
+#include <new>
+
+#include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+
+namespace
+{
+uint16_t ReadU16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::string RecordedName(const CCanaleTLM* channel)
+{
+    const SChannelDescriptor& d = channel->GetDescriptor();
+    const void* nul = std::memchr(d.name, 0, sizeof d.name);
+    const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - d.name) : sizeof d.name;
+    return std::string(d.name, n);
+}
+
+template <class T>
+T* Lookup(const std::vector<T*>& index, uint16_t key)
+{
+    return key < index.size() ? index[key] : nullptr;
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+} // namespace
+
+// ---- Timeline -----------------------------------------------------------------------------------
+
+void SStatQuandoTlm::Begin(uint32_t timeMs, uint32_t& family)
+{
+    log << timeMs << ", " << static_cast<int32_t>(timeMs - lastEventClock) << ", "
+        << static_cast<int32_t>(timeMs - family);
+    lastEventClock = timeMs;
+    family = timeMs;
+}
+
+void SStatQuandoTlm::AddSampleLine(uint32_t timeMs, const std::string& items)
+{
+    Begin(timeMs, lastSampleClock);
+    log << items << '\n';
+}
+
+void SStatQuandoTlm::AddGpsLine(uint32_t timeMs, const std::string& text)
+{
+    Begin(timeMs, lastGpsClock);
+    log << ' ' << text << '\n';
+}
+
+void SStatQuandoTlm::AddLapLine(uint32_t timeMs, uint32_t session, uint32_t lap, uint32_t split)
+{
+    Begin(timeMs, lastLapClock);
+    log << " Sess " << session << " Lap " << lap << " Split " << split << '\n';
+}
+
+void CParserKel_2Gv4::AddLapLine(uint32_t timeMs, uint8_t session, uint16_t lap, uint8_t split)
+{
+    if (statsWhenSamples_ && timeline_ != nullptr)
+        timeline_->AddLapLine(timeMs, session, lap, split);
+}
+
+void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel,
+                                 const uint8_t* value, uint32_t count)
+{
+    if (timeline_ == nullptr)
+        return;
+    std::string valueText;
+    std::string items = ", ";
+    items += kind;
+    items += " -> ";
+    if (kind == 'M')
+    {
+        channel->LogValori(count, value, valueText);
+        items += RecordedName(channel) + " [" + std::to_string(count) + "] " + valueText;
+    }
+    else
+    {
+        channel->LogValore(value, valueText);
+        if (kind != 'S')
+            items += std::to_string(setId) + ", ";
+        items += RecordedName(channel) + ", " + valueText;
+    }
+    timeline_->AddSampleLine(timeMs, items);
+}
+
+// ---- Whole records --------------------------------------------------------------------------------
+
+int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length,
+                                     const uint8_t* note)
+{
+    if (buffer == file_ && !StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
+    CCanaleTLM* channel = remaining >= 8 ? Lookup(channelIndex_, ReadU16(record + 6)) : nullptr;
+    if (channel == nullptr)
+    {
+        RecordErrorOffset(m_errS, note);
+        return 1;
+    }
+    const uint64_t size = channel->GetSampleSize();
+    if (remaining < size + 9 || record[8 + size] != ')')
+    {
+        RecordErrorOffset(m_errS, note);
+        return 1;
+    }
+    const uint32_t timeMs = ReadU32(record + 2);
+    const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
+    if (statsWhenSamples_)
+        SampleLine('S', timeMs, 0, channel, record + 8, 0);
+    SStatMisura* stats = channel->GetStats();
+    const uint64_t noteOffset = static_cast<uint64_t>(note - file_);
+    if (IsFar(t))
+    {
+        stats->RecordValue(noteOffset);
+        return static_cast<int64_t>(size + 9);
+    }
+    ++stats->count1;
+    RaiseClock(t);
+    const int code = channel->ConvertiAndAddValore(t, record + 8);
+    if (code == kAddValoreRejected)
+        stats->RecordValue(noteOffset);
+    else if (code == kAddValoreNoStorage)
+    {
+        progress_->FineLivello(level_, false);
+        return -1;
+    }
+    return static_cast<int64_t>(size + 9);
+}
+
+int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length,
+                                     const uint8_t* note)
+{
+    if (buffer == file_ && !StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
+    CCanaleTLM* channel = remaining >= 10 ? Lookup(channelIndex_, ReadU16(record + 6)) : nullptr;
+    if (channel == nullptr)
+    {
+        RecordErrorOffset(m_errM, note);
+        return 1;
+    }
+    const uint32_t count = ReadU16(record + 8);
+    const uint64_t data = static_cast<uint64_t>(count) * channel->GetSampleSize();
+    if (remaining < data + 11 || record[10 + data] != ')')
+    {
+        RecordErrorOffset(m_errM, note);
+        return 1;
+    }
+    const uint32_t timeMs = ReadU32(record + 2);
+    if (statsWhenSamples_)
+        SampleLine('M', timeMs, 0, channel, record + 10, count);
+    const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
+    SStatMisura* stats = channel->GetStats();
+    const uint64_t noteOffset = static_cast<uint64_t>(note - file_);
+    if (IsFar(t))
+    {
+        stats->RecordValue(noteOffset);
+        return static_cast<int64_t>(data + 11);
+    }
+    ++stats->count2;
+    const int code = channel->ConvertiAndAddValori(t, count, record + 10);
+    if (code == kAddValoreRejected)
+        stats->RecordValue(noteOffset);
+    else if (code == kAddValoreNoStorage)
+    {
+        progress_->FineLivello(level_, false);
+        return -1;
+    }
+    else if (count > 0)
+    {
+        // An empty block holds no sample, so it does not move the clock.
+        RaiseClock(t + static_cast<uint64_t>(count - 1) * channel->GetDescriptor().period_us);
+    }
+    return static_cast<int64_t>(data + 11);
+}
+
+int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length,
+                                     const uint8_t* note)
+{
+    if (buffer == file_ && !StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
+    const uint16_t setId = remaining >= 8 ? ReadU16(record + 6) : 0;
+    SChannelSet* set = remaining >= 8 ? Lookup(groupIndex_, setId) : nullptr;
+    if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
+    {
+        RecordErrorOffset(m_errG, note);
+        return 1;
+    }
+    const uint32_t timeMs = ReadU32(record + 2);
+    const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
+    const bool far = IsFar(t);
+    if (far)
+        RecordErrorOffset(m_errG, note);
+    // A far group still moves the clock: later records are judged against it.
+    RaiseClock(t);
+    const uint64_t noteOffset = static_cast<uint64_t>(note - file_);
+    uint64_t offset = 8;
+    for (CCanaleTLM* member : set->members)
+    {
+        if (member == nullptr)
+        {
+            RecordErrorOffset(m_errG, note);
+            continue;
+        }
+        if (statsWhenSamples_)
+            SampleLine('G', timeMs, setId, member, record + offset, 0);
+        if (!far)
+        {
+            SStatMisura* stats = member->GetStats();
+            ++stats->count4;
+            const int code = member->ConvertiAndAddValore(t, record + offset);
+            if (code == kAddValoreRejected)
+                stats->RecordValue(noteOffset);
+            else if (code == kAddValoreNoStorage)
+            {
+                progress_->FineLivello(level_, false);
+                return -1;
+            }
+        }
+        offset += member->GetSampleSize();
+    }
+    return static_cast<int64_t>(set->total + 9);
+}
+
+int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length,
+                                     const uint8_t* note)
+{
+    if (buffer == file_ && !StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
+    const uint16_t setId = remaining >= 8 ? ReadU16(record + 6) : 0;
+    SChannelSet* set = remaining >= 8 ? Lookup(acquisitionIndex_, setId) : nullptr;
+    if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
+    {
+        RecordErrorOffset(m_errA, note);
+        return 1;
+    }
+    const int64_t used = static_cast<int64_t>(set->total + 9);
+    const uint64_t t = static_cast<uint64_t>(ReadU32(record + 2)) * 1000;
+    constexpr uint64_t kFar = 60000000;
+    const uint64_t m = masterClock_;
+    if (m != 0 && t > m + kFar)
+    {
+        RecordErrorOffset(m_errA, note);
+        return used;
+    }
+    if (m > kFar && t < m - kFar)
+        return used;
+    RaiseClock(t);
+    uint64_t step = 0;
+    switch (set->timeStepCode)
+    {
+    case 100:
+        step = 1000000;
+        break;
+    case 103:
+        step = 1000;
+        break;
+    case 106:
+        step = 1;
+        break;
+    default:
+        break;
+    }
+    const uint64_t noteOffset = static_cast<uint64_t>(note - file_);
+    uint64_t offset = 8;
+    for (size_t i = 0; i < set->members.size(); ++i)
+    {
+        CCanaleTLM* member = set->members[i];
+        if (member == nullptr)
+        {
+            RecordErrorOffset(m_errA, note);
+            continue;
+        }
+        const uint64_t ti = t + i * step;
+        RaiseClock(ti);
+        if (statsWhenSamples_)
+            SampleLine('A', static_cast<uint32_t>(ti / 1000), setId, member, record + offset, 0);
+        SStatMisura* stats = member->GetStats();
+        ++stats->count3;
+        const int code = member->ConvertiAndAddValore(ti, record + offset);
+        if (code == kAddValoreRejected)
+            stats->RecordValue(noteOffset);
+        else if (code == kAddValoreNoStorage)
+        {
+            progress_->FineLivello(level_, false);
+            return -1;
+        }
+        offset += member->GetSampleSize();
+    }
+    return used;
+}
+
+// ---- Pieces of cut records ----------------------------------------------------------------------
+
+SCanMsgAssembler* CParserKel_2Gv4::GetCanMsgAssembler(uint32_t kind, uint32_t key)
+{
+    if (kind > 3)
+        return nullptr;
+    // Piece words carry 9-bit keys: those collections are also reached through a flat index.
+    constexpr uint32_t kKeys = 512;
+    SCanMsgAssembler** slot = nullptr;
+    if (key < kKeys)
+    {
+        if (canMsgIndex_.empty())
+            canMsgIndex_.assign(4 * kKeys, nullptr);
+        slot = &canMsgIndex_[kind * kKeys + key];
+        if (*slot != nullptr)
+            return *slot;
+    }
+    const int32_t mapKey = static_cast<int32_t>(kind * 65535 + key);
+    auto it = canMsgMap_.find(mapKey);
+    if (it != canMsgMap_.end())
+        return it->second;
+    SCanMsgAssembler* assembler = new (std::nothrow) SCanMsgAssembler();
+    if (assembler != nullptr)
+    {
+        canMsgMap_[mapKey] = assembler;
+        if (slot != nullptr)
+            *slot = assembler;
+    }
+    return assembler;
+}
+
+namespace
+{
+struct SPieceWord
+{
+    uint32_t index;
+    bool last;
+    uint16_t key;
+    uint32_t kind;
+};
+
+SPieceWord DecodePieceWord(uint32_t word)
+{
+    return {word & 0x3FFu, (word & 0x400u) != 0, static_cast<uint16_t>((word >> 11) & 0x1FFu), (word >> 20) & 0xFu};
+}
+} // namespace
+
+// The common part of both piece readers once a piece's data and length are known to be sound.
+// Returns the reader's result: `size` to move on, or -1.
+static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, const SPieceWord& w,
+                         const uint8_t* record, const uint8_t* data, uint8_t n, int64_t size)
+{
+    if (assembler.Holds(w.index))
+        parser.RecordErrorOffset(assembler.m_err_frame_n_gia_presente, record);
+    else
+    {
+        if (assembler.pieces.size() <= w.index)
+            assembler.pieces.resize(w.index + 1);
+        assembler.pieces[w.index] = {data, n};
+        ++assembler.held;
+        if (static_cast<int32_t>(w.index) > assembler.highest)
+            assembler.highest = static_cast<int32_t>(w.index);
+    }
+    if (!w.last)
+        return size;
+    if (assembler.held != static_cast<uint32_t>(assembler.highest + 1))
+    {
+        parser.RecordErrorOffset(assembler.m_err_highest_frame, record);
+        return size;
+    }
+    bool rebuilt = false;
+    switch (w.kind)
+    {
+    case 0:
+        rebuilt = parser.RebuildSRecord(w.key, assembler);
+        break;
+    case 1:
+        rebuilt = parser.RebuildMRecord(w.key, assembler);
+        break;
+    case 2:
+        rebuilt = parser.RebuildGRecord(assembler);
+        break;
+    default:
+        rebuilt = parser.RebuildARecord(w.key, assembler);
+        break;
+    }
+    if (!rebuilt)
+    {
+        assembler.m_err_riscostruisci_ich.push_back(w.key);
+        parser.RecordErrorOffset(assembler.m_err_riscostruisci_ptr, record);
+    }
+    else
+    {
+        const uint8_t* r = assembler.rebuilt.data();
+        const size_t length = assembler.rebuilt.size();
+        int64_t result;
+        switch (w.kind)
+        {
+        case 0:
+            result = parser.ReadRecordS(r, r, length, record);
+            break;
+        case 1:
+            result = parser.ReadRecordM(r, r, length, record);
+            break;
+        case 2:
+            result = parser.ReadRecordG(r, r, length, record);
+            break;
+        default:
+            result = parser.ReadRecordA(r, r, length, record);
+            break;
+        }
+        if (result == -1)
+            return -1;
+        if (result == 1)
+            parser.RecordErrorOffset(assembler.m_err_interpreta, record);
+    }
+    assembler.Reset();
+    return size;
+}
+
+int64_t CParserKel_2Gv4::ReadPieceRecord(const uint8_t* record)
+{
+    if (!StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(file_ + fileSize_ - record);
+    SCanMsgAssembler* assembler = nullptr;
+    SPieceWord w{};
+    if (remaining >= 7)
+    {
+        w = DecodePieceWord(ReadU32(record + 2));
+        assembler = GetCanMsgAssembler(w.kind, w.key);
+    }
+    if (assembler == nullptr)
+    {
+        RecordErrorOffset(m_errC, record);
+        return 1;
+    }
+    const uint8_t n = record[6];
+    if (n < 1 || n > 8)
+    {
+        RecordErrorOffset(assembler->m_err_dim_trama, record);
+        return 1;
+    }
+    if (remaining < static_cast<uint64_t>(n) + 8)
+    {
+        RecordErrorOffset(assembler->m_err_lun_residua, record);
+        return 1;
+    }
+    if (record[7 + n] != ')')
+    {
+        RecordErrorOffset(assembler->m_err_parentesi, record);
+        return 1;
+    }
+    return TakePiece(*this, *assembler, w, record, record + 7, n, static_cast<int64_t>(n) + 8);
+}
+
+int64_t CParserKel_2Gv4::ReadPieceRecordNoLength(const uint8_t* record)
+{
+    if (!StepProgress(record))
+        return -1;
+    const uint64_t remaining = static_cast<uint64_t>(file_ + fileSize_ - record);
+    SCanMsgAssembler* assembler = nullptr;
+    SPieceWord w{};
+    if (remaining >= 6)
+    {
+        w = DecodePieceWord(ReadU32(record + 2));
+        assembler = GetCanMsgAssembler(w.kind, w.key);
+    }
+    if (assembler == nullptr)
+    {
+        RecordErrorOffset(m_errC, record);
+        return 1;
+    }
+    // The data run to the first ')', looked for among at most 9 bytes inside the file.
+    const uint64_t limit = remaining - 6 < 9 ? remaining - 6 : 9;
+    uint64_t n = 0;
+    while (n < limit && record[6 + n] != ')')
+        ++n;
+    if (n < 1 || n > 8)
+    {
+        RecordErrorOffset(assembler->m_err_dim_trama, record);
+        return 1;
+    }
+    if (remaining < n + 7)
+    {
+        RecordErrorOffset(assembler->m_err_lun_residua, record);
+        return 1;
+    }
+    if (record[6 + n] != ')')
+    {
+        RecordErrorOffset(assembler->m_err_parentesi, record);
+        return 1;
+    }
+    return TakePiece(*this, *assembler, w, record, record + 6, static_cast<uint8_t>(n), static_cast<int64_t>(n) + 7);
+}
+
+// ---- Rebuilding ---------------------------------------------------------------------------------
+
+namespace
+{
+// Head (the first min(4, length) bytes of piece 0) and tail (the rest, then every later piece).
+void AppendHead(const SCanMsgAssembler& a, std::vector<uint8_t>& out)
+{
+    const SCanMsgAssembler::Piece& first = a.pieces[0];
+    const uint8_t n = first.length < 4 ? first.length : 4;
+    out.insert(out.end(), first.data, first.data + n);
+}
+
+void AppendTail(const SCanMsgAssembler& a, std::vector<uint8_t>& out)
+{
+    const SCanMsgAssembler::Piece& first = a.pieces[0];
+    if (first.length > 4)
+        out.insert(out.end(), first.data + 4, first.data + first.length);
+    for (int32_t i = 1; i <= a.highest; ++i)
+        out.insert(out.end(), a.pieces[i].data, a.pieces[i].data + a.pieces[i].length);
+}
+} // namespace
+
+bool CParserKel_2Gv4::RebuildSRecord(uint16_t key, SCanMsgAssembler& assembler)
+{
+    if (FindChannelConverter(key) == nullptr || assembler.highest < 0)
+        return false;
+    std::vector<uint8_t>& out = assembler.rebuilt;
+    out.push_back('(');
+    out.push_back('S');
+    AppendHead(assembler, out);
+    PutU16(out, key);
+    AppendTail(assembler, out);
+    out.push_back(')');
+    return true;
+}
+
+bool CParserKel_2Gv4::RebuildARecord(uint16_t key, SCanMsgAssembler& assembler)
+{
+    if (FindAcquisitionSet(key) == nullptr || assembler.highest < 0)
+        return false;
+    std::vector<uint8_t>& out = assembler.rebuilt;
+    out.push_back('(');
+    out.push_back('A');
+    AppendHead(assembler, out);
+    PutU16(out, key);
+    AppendTail(assembler, out);
+    out.push_back(')');
+    return true;
+}
+
+bool CParserKel_2Gv4::RebuildGRecord(SCanMsgAssembler& assembler)
+{
+    if (assembler.highest < 0)
+        return false;
+    const SCanMsgAssembler::Piece& first = assembler.pieces[0];
+    // The group id stands at bytes 4 and 5 of the first piece: a shorter piece names no group.
+    if (first.length < 6 || FindChannelGroup(ReadU16(first.data + 4)) == nullptr)
+        return false;
+    std::vector<uint8_t>& out = assembler.rebuilt;
+    out.push_back('(');
+    out.push_back('G');
+    for (int32_t i = 0; i <= assembler.highest; ++i)
+        out.insert(out.end(), assembler.pieces[i].data, assembler.pieces[i].data + assembler.pieces[i].length);
+    out.push_back(')');
+    return true;
+}
+
+bool CParserKel_2Gv4::RebuildMRecord(uint16_t key, SCanMsgAssembler& assembler)
+{
+    CCanaleTLM* channel = FindChannelConverter(key);
+    if (channel == nullptr || channel->GetSampleSize() == 0 || assembler.highest < 0)
+        return false;
+    const uint64_t s = channel->GetSampleSize();
+    std::vector<uint8_t>& tail = rebuildScratch_;
+    tail.clear();
+    AppendTail(assembler, tail);
+    const uint64_t firstSize = tail.size() < s ? tail.size() : s;
+    const uint64_t restSize = tail.size() - firstSize;
+    const uint16_t count = static_cast<uint16_t>(restSize / s + 1);
+    std::vector<uint8_t>& out = assembler.rebuilt;
+    out.push_back('(');
+    out.push_back('M');
+    AppendHead(assembler, out);
+    PutU16(out, key);
+    PutU16(out, count);
+    // The first sample after the head is moved behind all the others.
+    out.insert(out.end(), tail.begin() + static_cast<ptrdiff_t>(firstSize), tail.end());
+    out.insert(out.end(), tail.begin(), tail.begin() + static_cast<ptrdiff_t>(firstSize));
+    out.push_back(')');
+    return true;
+}

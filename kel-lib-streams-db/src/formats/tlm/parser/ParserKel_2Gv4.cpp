@@ -1,0 +1,742 @@
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "kel-lib-streams-db/src/formats/ILmChannel.h"
+#include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-util-func/src/string-utils.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "logging/log.h"
+
+namespace
+{
+constexpr uint32_t kLogModule = 0;
+constexpr int32_t kLogAlert = 1;
+constexpr int32_t kLogError = 3;
+constexpr int32_t kLogWarning = 4;
+constexpr int32_t kLogInfo = 5;
+constexpr int32_t kLogDebug = 7;
+constexpr const char* kParsaFile = "CParserKel_2Gv4::ParsaFile";
+constexpr const char* kFoundTag = "CParserKel_2Gv4::FoundTag";
+
+uint16_t ReadU16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The payload's bytes up to the first NUL, at most the payload length.
+void AssignBytesUpToNul(const SAtomTagInfo& tag, std::string& text)
+{
+    text.clear();
+    const char* p = reinterpret_cast<const char*>(tag.payload);
+    for (uint32_t i = 0; i < tag.payloadLength && p[i] != 0; ++i)
+        text.push_back(p[i]);
+}
+
+// A name field of `width` bytes: up to its first NUL, else the whole field.
+std::string FieldText(const uint8_t* field, size_t width)
+{
+    const void* nul = std::memchr(field, 0, width);
+    size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : width;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+} // namespace
+
+void SCanMsgAssembler::Reset()
+{
+    rebuilt.clear();
+    for (Piece& piece : pieces)
+        piece = Piece();
+    highest = -1;
+    held = 0;
+}
+
+// ---- Construction -------------------------------------------------------------------------------
+
+CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
+                                 const std::vector<std::string>& channelNames)
+    : CParser(folder, path),
+      channelNames_(channelNames),
+      progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()),
+      level_(IGestInfoWIP::kNoLevel)
+{
+    ReadOptions();
+    timeline_ = new (std::nothrow) SStatQuandoTlm();
+    mapping_ = new (std::nothrow) MemoryMappedArray(path, 1, MemoryMappedArray::kModeReadWhole, false);
+    if (mapping_ != nullptr)
+    {
+        file_ = mapping_->GetWholeView();
+        fileSize_ = mapping_->GetWholeSize();
+    }
+    if (fileSize_ != 0)
+        percentPerByte_ = 100.0 / static_cast<double>(fileSize_);
+}
+
+CParserKel_2Gv4::~CParserKel_2Gv4()
+{
+    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CParserKel_2Gv4::~CParserKel_2Gv4", L"%p",
+               static_cast<void*>(this));
+    delete timeline_;
+    ClearWorkingMaps();
+    delete mapping_;
+}
+
+void CParserKel_2Gv4::ReadOptions()
+{
+    const ConverterOptions* options = GetConverterOptions();
+    recordErrors_ = options->AnyStatsOrGpsSamples();
+    statsWhenSamples_ = options->statsWhenSamples;
+    statMisure_ = options->statMisure;
+}
+
+void CParserKel_2Gv4::SetDebugTags(const std::map<std::string, std::string>& tags)
+{
+    debugTags_.clear();
+    for (const auto& [name, extension] : tags)
+        debugTags_[name] = {extension, {}};
+}
+
+CCanaleTLM* CParserKel_2Gv4::FindChannelConverter(uint16_t id) const
+{
+    auto it = channelMap_.find(id);
+    return it != channelMap_.end() ? it->second : nullptr;
+}
+
+SChannelSet* CParserKel_2Gv4::FindChannelGroup(uint16_t id) const
+{
+    auto it = groupMap_.find(id);
+    return it != groupMap_.end() ? it->second : nullptr;
+}
+
+SChannelSet* CParserKel_2Gv4::FindAcquisitionSet(uint16_t id) const
+{
+    auto it = acquisitionMap_.find(id);
+    return it != acquisitionMap_.end() ? it->second : nullptr;
+}
+
+void CParserKel_2Gv4::GetEvents(std::vector<SParserEvent>& events)
+{
+    events.clear();
+    for (const STlmEvent& e : events_)
+    {
+        SParserEvent out;
+        out.value = e.value;
+        out.text = Utf8ToWString(e.text);
+        events.push_back(std::move(out));
+    }
+}
+
+// ---- The parse ----------------------------------------------------------------------------------
+
+SParseResult CParserKel_2Gv4::ParsaFile()
+{
+    SParseResult result;
+    level_ = IGestInfoWIP::kNoLevel;
+    m_errS.clear();
+    m_errM.clear();
+    m_errA.clear();
+    m_errG.clear();
+    m_errC.clear();
+    m_errInFile.clear();
+
+    if (fileSize_ == 0)
+    {
+        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, kParsaFile, L"Zero length file %s", filePath_.c_str());
+        result.message = L"Zero length file";
+        return result;
+    }
+    if (file_ == nullptr)
+    {
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Can't alloc memory");
+        result.message = L"Can't alloc memory";
+        return result;
+    }
+    LogMessage(kLogModule, kLogInfo, __FILE__, __LINE__, kParsaFile, L"OK parsing file %s", filePath_.c_str());
+
+    bool killed = false;
+    level_ = progress_->InizioLivello(killed, 100, 1);
+    if (killed)
+    {
+        LogMessage(kLogModule, kLogAlert, __FILE__, __LINE__, kParsaFile, L"Ext break");
+        progress_->FineLivello(level_, false);
+        level_ = IGestInfoWIP::kNoLevel;
+        return result;
+    }
+
+    ReadOptions();
+
+    std::wstring error;
+    bool ok = false;
+    currentSessionNumber_ = 0;
+    lapCounter_ = 0;
+    try
+    {
+        if (!WalkAtomTags(file_, static_cast<size_t>(fileSize_), this))
+        {
+            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Bad something");
+            error = L"Something went bad: " + reasonText_;
+        }
+        else if (tagCount_ == 0)
+        {
+            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"No tags found");
+            error = L"No tags found";
+            SalvaTagDiDebugSePresenti();
+        }
+        else
+        {
+            ReadTimeTags(timeTags_);
+            EstraiIdents(srcTags_, loggerIdents_);
+            EstraiIdents(islvTags_, deviceIdents_);
+            ParseIdentFields();
+
+            // The channels go to the parser's list in ascending id; the list owns them from now.
+            for (auto& [id, converter] : channelMap_)
+            {
+                if (converter->GetParsedChannel() != nullptr && converter->IsOwner())
+                {
+                    AddChannel(converter->GetParsedChannel());
+                    converter->ReleaseParsedChannel();
+                }
+            }
+
+            for (ILmChannel* channel : channels_)
+                if (channel != nullptr)
+                    channel->CloseStorage();
+            uint64_t firstTime = 0;
+            bool anySamples = false;
+            for (ILmChannel* channel : channels_)
+            {
+                if (channel == nullptr || channel->GetNumSamples() == 0)
+                    continue;
+                const uint64_t first = channel->GetFirstTime();
+                if (!anySamples || first < firstTime)
+                    firstTime = first;
+                anySamples = true;
+            }
+
+            if (masterClock_ != 0)
+                AddClosingLap(firstTime);
+
+            ApplyDeviceChannelDefaults();
+            LinkLapStarts();
+            RemoveEmptyGpsTraces();
+            ok = true;
+            SalvaTagDiDebugSePresenti();
+        }
+    }
+    catch (...)
+    {
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+        error = L"Exception caught!";
+        ok = false;
+    }
+
+    // The report, the clean-up and the sibling import must not let anything escape the parse.
+    try
+    {
+        WriteTlmReport(filePath_);
+    }
+    catch (...)
+    {
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+    }
+    ClearWorkingMaps();
+    if (ok)
+    {
+        try
+        {
+            ImportSiblingPlmSession();
+        }
+        catch (...)
+        {
+            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+        }
+    }
+
+    progress_->FineLivello(level_, ok);
+    level_ = IGestInfoWIP::kNoLevel;
+    result.ok = ok;
+    result.message = error;
+    return result;
+}
+
+void CParserKel_2Gv4::AddClosingLap(uint64_t firstTime)
+{
+    int32_t greatestSession = 0;
+    uint64_t lastEndedEnd = 0;
+    bool codedEnd = false;
+    std::map<int32_t, int32_t> greatestEnded; // session -> greatest ended lap key
+    for (const auto& [number, session] : sessions_)
+    {
+        greatestSession = std::max(greatestSession, number);
+        if (session == nullptr)
+            continue;
+        for (const auto& [key, lap] : session->laps)
+        {
+            if (lap == nullptr || lap->end == 0)
+                continue;
+            int32_t& best = greatestEnded[number];
+            best = std::max(best, key);
+            lastEndedEnd = lap->end;
+            const uint8_t s = lap->source2;
+            if (s == 3 || s == 10 || s == 11 || s == 12 || s == 13 || s == 16)
+                codedEnd = true;
+        }
+    }
+    auto found = greatestEnded.find(greatestSession);
+    const int32_t n = found != greatestEnded.end() ? found->second : 0;
+
+    SLmLap* lap = nullptr;
+    if (n == 0 || !codedEnd)
+    {
+        const uint64_t start = lastLap_ != nullptr ? lastLap_->end : firstTime;
+        // A lap that would end before it starts is not added (its duration would wrap).
+        if (masterClock_ <= start)
+            return;
+        lap = GetOrCreateLap(greatestSession, n + 1);
+        if (lap == nullptr)
+            return;
+        lap->start = start;
+        lap->duration = masterClock_ - start;
+        lap->end = start + lap->duration;
+    }
+    else
+    {
+        if (lastEndedEnd == 0 || masterClock_ <= lastEndedEnd || masterClock_ - lastEndedEnd <= 1000000)
+            return;
+        lap = GetOrCreateLap(greatestSession, n + 1);
+        if (lap == nullptr)
+            return;
+        lap->start = lastEndedEnd;
+        lap->duration = masterClock_ - lastEndedEnd;
+        lap->end = masterClock_;
+    }
+    lap->timeStamp = masterClock_;
+    lap->source1 = 7;
+    lap->source2 = 10;
+}
+
+void CParserKel_2Gv4::LinkLapStarts()
+{
+    CParser::LinkLapStarts();
+    // Sessions without a date take the first dated session's date and time.
+    const std::tm* dated = nullptr;
+    for (const auto& [number, session] : sessions_)
+    {
+        if (session != nullptr && session->dateTime.tm_mday != 0)
+        {
+            dated = &session->dateTime;
+            break;
+        }
+    }
+    const std::tm source = dated != nullptr ? *dated : ZeroCalendarTime();
+    for (const auto& [number, session] : sessions_)
+        if (session != nullptr && session->dateTime.tm_mday == 0)
+            session->dateTime = source;
+}
+
+void CParserKel_2Gv4::RemoveEmptyGpsTraces()
+{
+    for (auto it = gpsTraces_.begin(); it != gpsTraces_.end();)
+    {
+        if (TlmGpsTraceHasSamples(it->second))
+        {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = gpsTraces_.erase(it);
+    }
+}
+
+void CParserKel_2Gv4::SetGpsTraceRate(ILmGpsTrace* trace, float hz)
+{
+    TlmSetGpsTraceRate(trace, hz);
+}
+
+void CParserKel_2Gv4::ClearWorkingMaps()
+{
+    for (auto& [id, converter] : channelMap_)
+        delete converter;
+    channelMap_.clear();
+    for (auto& [id, set] : acquisitionMap_)
+        delete set;
+    acquisitionMap_.clear();
+    for (auto& [id, set] : groupMap_)
+        delete set;
+    groupMap_.clear();
+    for (auto& [key, assembler] : canMsgMap_)
+        delete assembler;
+    canMsgMap_.clear();
+    canMsgIndex_.clear();
+    channelIndex_.clear();
+    acquisitionIndex_.clear();
+    groupIndex_.clear();
+}
+
+// ---- Progress and the far-time rule ---------------------------------------------------------------
+
+bool CParserKel_2Gv4::StepProgress(const uint8_t* position)
+{
+    const uint64_t offset = static_cast<uint64_t>(position - file_);
+    const uint32_t percent = static_cast<uint32_t>(static_cast<double>(offset) * percentPerByte_ + 0.5);
+    if (progress_->EseguitoStepLivello(level_, percent))
+        return true;
+    progress_->FineLivello(level_, false);
+    return false;
+}
+
+// ---- Tags ---------------------------------------------------------------------------------------
+
+bool CParserKel_2Gv4::FoundTag(const SAtomTagInfo& tag)
+{
+    ++tagCount_;
+    if (!StepProgress(tag.start))
+        return false;
+
+    const std::string& name = tag.name;
+    std::string text;
+    if (name == "CNF")
+    {
+        return HandleCnf(tag);
+    }
+    if (name == "SRC")
+        srcTags_.push_back(tag);
+    else if (name == "iSLV")
+        islvTags_.push_back(tag);
+    else if (name == "TMD" || name == "TMT")
+        timeTags_.push_back(tag);
+    else if (name == "ENF")
+        enfTags_.push_back(tag);
+    else if (name == "GPSR")
+        gpsrTags_.push_back(tag);
+    else if (name == "EVT")
+        FoundTagEvent(tag.payload, tag.payloadLength);
+    else if (name == "LAP")
+    {
+        if (tag.version == 3)
+            AddLapV3(tag.payload, tag.payloadLength);
+        else if (tag.version == 2)
+            AddLapV2(tag.payload, tag.payloadLength);
+        else if (tag.payloadLength == 28)
+        {
+            // The 28-byte form lacks the time: handled as a version-2 record with time 0.
+            uint8_t record[32] = {};
+            std::memcpy(record, tag.payload, 28);
+            GestioneLap2GV2(tag.payload, 0, record);
+        }
+        else
+            badLengths.push_back(static_cast<uint64_t>(tag.payload - file_));
+    }
+    else if (name == "GPS" || name == "BPS" || name == "BPS1" ||
+             (name.size() == 4 && name.compare(0, 3, "GPS") == 0 && name[3] >= '1' && name[3] <= '8'))
+        FoundGpsTag(tag);
+    else if (name == "RCR")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetRacerName(text);
+    }
+    else if (name == "VEH")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetVehicleName(text);
+    }
+    else if (name == "VET")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetVehicleType(text);
+    }
+    else if (name == "CMP")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetChampionshipName(text);
+    }
+    else if (name == "NTE")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetNotes(text);
+    }
+    else if (name == "VTY")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetSessionTypeName(text);
+    }
+    else if (name == "RACM")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetRaceModeName(text);
+    }
+    else if (name == "PRFD")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetPrfdText(text);
+    }
+    else if (name == "TRTY")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetTrackType(text);
+    }
+    else if (name == "HWNF")
+    {
+        AssignBytesUpToNul(tag, text);
+        SetHwnfText(text);
+    }
+    else if (name == "TRK ")
+        HandleTrack(tag);
+    else if (name == "ODO")
+        HandleOdo(tag);
+    else if (name == "GNV")
+        HandleGnv(tag);
+    else if (name == "SSP")
+        HandleSsp(tag);
+    else if (name == "PDRL")
+        HandlePdrl(tag);
+    else if (name == "PDLT")
+    {
+        AssignBytesUpToNul(tag, text);
+        pdltTexts_.push_back(text);
+    }
+    else if (name == "PDLG")
+    {
+        AssignBytesUpToNul(tag, text);
+        pdlgTexts_.push_back(text);
+    }
+    else
+    {
+        auto it = debugTags_.find(name);
+        if (it != debugTags_.end())
+            it->second.second.insert(it->second.second.end(), tag.payload, tag.payload + tag.payloadLength);
+    }
+    return true;
+}
+
+bool CParserKel_2Gv4::HandleCnf(const SAtomTagInfo& tag)
+{
+    std::list<SAtomTagInfo> inner;
+    DecodeAtomTagsToList(tag.payload, tag.payloadLength, inner);
+    std::list<SAtomTagInfo> chs, cde, ft1, acd, grp;
+    for (const SAtomTagInfo& t : inner)
+    {
+        if (t.name == "CHS")
+            chs.push_back(t);
+        else if (t.name == "CDE")
+            cde.push_back(t);
+        else if (t.name == "FT1")
+            ft1.push_back(t);
+        else if (t.name == "ACD")
+            acd.push_back(t);
+        else if (t.name == "GRP")
+            grp.push_back(t);
+    }
+    const bool built = GeneraMappeSCanale(chs);
+    // Sets built by earlier tags may name objects that were just replaced.
+    RefreshSetMembers(acquisitionMap_);
+    RefreshSetMembers(groupMap_);
+    if (!built)
+    {
+        RefreshChannelIndexes();
+        progress_->FineLivello(level_, false);
+        return false;
+    }
+    ApplyCdeEntries(cde);
+    ApplyFt1Entries(ft1);
+    ApplyAcquisitionDescs(acd);
+    ApplyChannelGroups(grp);
+    FinishChannelMaps();
+    RefreshChannelIndexes();
+    return true;
+}
+
+void CParserKel_2Gv4::HandleTrack(const SAtomTagInfo& tag)
+{
+    std::string text;
+    if (tag.payloadLength < kTrackRecordSize)
+    {
+        AssignBytesUpToNul(tag, text);
+        SetTrackName(text);
+        return;
+    }
+    SLmSession* session = CurrentSessionForWrite();
+    if (session == nullptr)
+        return;
+    std::memcpy(session->trackRecord.data(), tag.payload, kTrackRecordSize);
+    // The name field is 32 bytes: a name that fills it is taken as its 32 characters.
+    SetTrackName(FieldText(tag.payload, 32));
+    std::memcpy(&trackReference_, tag.payload + 36, sizeof trackReference_);
+}
+
+void CParserKel_2Gv4::HandleOdo(const SAtomTagInfo& tag)
+{
+    if (tag.payloadLength < sizeof(SOdoRecord))
+    {
+        LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kFoundTag, L"Bad ODO record len %u",
+                   static_cast<unsigned>(tag.payloadLength));
+        return;
+    }
+    if ((ReadU32(tag.payload + 32) & 1u) == 0)
+        return;
+    SOdoRecord record;
+    std::memcpy(&record, tag.payload, sizeof record);
+    recordSets_[Utf8ToWString(FieldText(tag.payload, 32))].push_back(record);
+}
+
+void CParserKel_2Gv4::HandleGnv(const SAtomTagInfo& tag)
+{
+    if (tag.payloadLength != 20)
+        return;
+    const void* nul = std::memchr(tag.payload, 0, 16);
+    const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - tag.payload) : 15;
+    float value;
+    std::memcpy(&value, tag.payload + 16, 4);
+    SetSessionValue(std::string(reinterpret_cast<const char*>(tag.payload), n), value);
+}
+
+void CParserKel_2Gv4::HandleSsp(const SAtomTagInfo& tag)
+{
+    if (tag.payloadLength == 16)
+    {
+        SetSessionInt(std::string("Drive Gear Teeth"), static_cast<int32_t>(ReadU16(tag.payload)));
+        SetSessionInt(std::string("Driven Gear Teeth"), static_cast<int32_t>(ReadU16(tag.payload + 2)));
+        SetSessionInt(std::string("Wheel Circumference"), static_cast<int32_t>(ReadU16(tag.payload + 12)));
+    }
+    else if (tag.payloadLength == 0)
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kFoundTag, L"Bad speed sensor struct len");
+    else
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kFoundTag, L"Bad speed sensor struct");
+}
+
+void CParserKel_2Gv4::HandlePdrl(const SAtomTagInfo& tag)
+{
+    std::string text;
+    AssignBytesUpToNul(tag, text);
+    std::vector<std::string> fields;
+    SplitString(text, ",", fields);
+    SLmTextRecord record;
+    record.value = 0;
+    for (size_t i = 0; i < 3; ++i)
+        record.texts[i] = i < fields.size() ? fields[i] : std::string();
+    for (size_t i = 3; i < fields.size(); ++i)
+        record.texts[3] += fields[i];
+    textRecords_.push_back(std::move(record));
+}
+
+// ---- Data records -------------------------------------------------------------------------------
+
+int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, size_t offset)
+{
+    const uint8_t* start = buffer + offset;
+    const uint8_t* end = buffer + length;
+    const uint8_t* p = start;
+    const uint8_t* last = end - 1;
+    while (p < last)
+    {
+        if (*p == '(')
+        {
+            int64_t used;
+            switch (p[1])
+            {
+            case 'S':
+                used = ReadRecordS(p, file_, static_cast<size_t>(fileSize_), p);
+                break;
+            case 'M':
+                used = ReadRecordM(p, file_, static_cast<size_t>(fileSize_), p);
+                break;
+            case 'G':
+                used = ReadRecordG(p, file_, static_cast<size_t>(fileSize_), p);
+                break;
+            case 'A':
+                used = ReadRecordA(p, file_, static_cast<size_t>(fileSize_), p);
+                break;
+            case 'c':
+                used = ReadPieceRecord(p);
+                break;
+            case 'C':
+                used = ReadPieceRecordNoLength(p);
+                break;
+            default:
+                RecordErrorOffset(m_errInFile, p);
+                used = 0;
+                break;
+            }
+            if (used < 0)
+                return -1;
+            if (used == 0)
+                break;
+            if (static_cast<uint64_t>(used) >= static_cast<uint64_t>(end - p))
+            {
+                p = end;
+                break;
+            }
+            p += used;
+            if (*p == '(')
+                continue;
+        }
+        // Not a record: a tag header ends the run; anything else is noted and skipped. Bytes that
+        // can start neither a record nor a tag are passed over in one go (the walk would only
+        // call here again for each of them).
+        if (*p == '<')
+        {
+            if (p + 1 < end && p[1] == 'h')
+                break;
+            RecordErrorOffset(m_errInFile, p);
+            ++p;
+            break;
+        }
+        RecordErrorOffset(m_errInFile, p);
+        ++p;
+        if (recordErrors_)
+        {
+            while (p < last && *p != '(' && *p != '<')
+                RecordErrorOffset(m_errInFile, p++);
+        }
+        else
+        {
+            // Searched a bounded window at a time, so that the work stays linear in the run.
+            while (p < last)
+            {
+                const size_t window = std::min<size_t>(static_cast<size_t>(last - p), 4096);
+                const void* record = std::memchr(p, '(', window);
+                const void* tag = std::memchr(p, '<', window);
+                if (record != nullptr || tag != nullptr)
+                {
+                    p = static_cast<const uint8_t*>(record == nullptr ? tag
+                                                    : tag == nullptr  ? record
+                                                                      : std::min(record, tag));
+                    break;
+                }
+                p += window;
+            }
+        }
+        break;
+    }
+    const int64_t consumed = static_cast<int64_t>(p - start);
+    return consumed > 0 ? consumed : 1;
+}
+
+void CParserKel_2Gv4::RecordErrorOffset(std::vector<uint64_t>& list, const uint8_t* position)
+{
+    if (!recordErrors_)
+        return;
+    const uint64_t offset = static_cast<uint64_t>(position - file_);
+    if (list.size() < 100)
+        list.push_back(offset);
+    else if (list.size() == 100)
+        list.push_back(101);
+    else
+        ++list[100];
+}

@@ -1,0 +1,279 @@
+#pragma once
+// The TLM session parser. The session file is mapped whole and walked once as a run of atom tags
+// with runs of sample data records between them: every tag goes to FoundTag, every run of
+// records to ParseDataRecords and from there to the record readers, which convert each sample
+// through its channel's converter object into its parsed channel. After the walk the laps,
+// idents, channels and GPS traces are finished.
+//
+// The record readers resolve a record's channel or channel set through flat indexes rebuilt from
+// the channel maps after every "CNF" tag, so the per-sample path holds no map lookup, allocation
+// or formatting. Offsets and lengths are 64-bit: files of 4 GiB and more are read whole.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kel-lib-atom-tag/src/iAtomTagEnc.h"
+#include "kel-lib-streams-db/src/formats/ChannelStats.h"
+#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/Kel-canale.h"
+#include "kel-lib-util-func/src/memory-mapped-array.h"
+
+class IGestInfoWIP;
+class ILmGpsTrace;
+
+// The channels of one "ACD" or "GRP" payload.
+struct SChannelSet
+{
+    const uint8_t* payload = nullptr;     // the payload inside the mapped file
+    std::vector<CCanaleTLM*> members;     // one per listed id, null where no channel was found
+    uint64_t total = 0;                   // bytes of a record's data: the members' sample sizes
+
+    // Kept to re-resolve the members when a later "CNF" tag replaces a channel object.
+    std::vector<uint16_t> ids;
+    std::vector<bool> resolved; // the id named a channel when the set was built
+    uint16_t timeStepCode = 0;  // "ACD" only: 100, 103 or 106
+};
+
+// The pieces of one cut data record ('c' / 'C' records) of one kind and key.
+struct SCanMsgAssembler
+{
+    struct Piece
+    {
+        const uint8_t* data = nullptr; // inside the mapped file; null: not held
+        uint8_t length = 0;
+    };
+
+    int32_t highest = -1;        // highest piece index held, -1 when none
+    uint32_t held = 0;           // number of pieces held
+    std::vector<Piece> pieces;   // by piece index
+    std::vector<uint8_t> rebuilt; // the rebuilt record; empty between records
+
+    std::vector<uint64_t> m_err_dim_trama;
+    std::vector<uint64_t> m_err_lun_residua;
+    std::vector<uint64_t> m_err_parentesi;
+    std::vector<uint64_t> m_err_frame_n_gia_presente;
+    std::vector<uint64_t> m_err_highest_frame;
+    std::vector<uint32_t> m_err_riscostruisci_ich; // keys, always appended
+    std::vector<uint64_t> m_err_riscostruisci_ptr;
+    std::vector<uint64_t> m_err_interpreta;
+
+    bool Holds(uint32_t index) const { return index < pieces.size() && pieces[index].data != nullptr; }
+    // Forgets the pieces (keeping the storage) for the next record.
+    void Reset();
+};
+
+// The timeline of a TLM parse ("stats-when-samples=1"): one line per sample, GPS and lap record.
+// The base's `lastEventClock` is the time of the last line of any kind.
+struct SStatQuandoTlm : public SStatQuando
+{
+    void AddSampleLine(uint32_t timeMs, const std::string& items);
+    void AddGpsLine(uint32_t timeMs, const std::string& text);
+    void AddLapLine(uint32_t timeMs, uint32_t session, uint32_t lap, uint32_t split);
+
+    uint32_t lastGpsClock = 0;
+    uint32_t lastLapClock = 0;
+    uint32_t lastSampleClock = 0;
+
+private:
+    void Begin(uint32_t timeMs, uint32_t& family);
+};
+
+// One kept event of an "EVT" tag.
+struct STlmEvent
+{
+    uint32_t value = 0;
+    std::string text; // UTF-8
+};
+
+class CParserKel_2Gv4 : public CParser, public IExternalHelper, public SStatLap
+{
+public:
+    // Maps the whole file at once; a file that cannot be mapped reads as empty.
+    CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
+                    const std::vector<std::string>& channelNames = {});
+    ~CParserKel_2Gv4() override;
+
+    // ILmParser
+    SParseResult ParsaFile() override;
+    int GetFileType() override { return 2; }
+    void GetEvents(std::vector<SParserEvent>& events) override;
+    std::wstring GetLogFilePath(const std::wstring& folder) override;
+    void LinkLapStarts() override;
+
+    // IExternalHelper
+    bool FoundTag(const SAtomTagInfo& tag) override;
+    int64_t ParseDataRecords(const uint8_t* buffer, size_t length, size_t offset) override;
+
+    // Takes the diagnostic switches of the converter options (done at construction and at the
+    // start of every parse).
+    void ReadOptions();
+
+    // Debug tags: tag name -> file extension (set by the factory).
+    void SetDebugTags(const std::map<std::string, std::string>& tags);
+
+    CCanaleTLM* FindChannelConverter(uint16_t id) const;
+    SChannelSet* FindChannelGroup(uint16_t id) const;
+    SChannelSet* FindAcquisitionSet(uint16_t id) const;
+
+    // ---- Channel maps ----
+    bool GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs);
+    void ApplyCdeEntries(const std::list<SAtomTagInfo>& cde);
+    void ApplyFt1Entries(const std::list<SAtomTagInfo>& ft1);
+    void ApplyAcquisitionDescs(const std::list<SAtomTagInfo>& acd);
+    void ApplyChannelGroups(const std::list<SAtomTagInfo>& grp);
+    void FinishChannelMaps();
+
+    // ---- Record readers: the bytes to move on, or -1 to stop the walk ----
+    // `buffer`/`length`: the loaded file, or a rebuilt record; `note`: the position noted for a
+    // bad record (the record itself, or the last piece of a rebuilt one).
+    int64_t ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    int64_t ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    int64_t ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    int64_t ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    int64_t ReadPieceRecord(const uint8_t* record);
+    int64_t ReadPieceRecordNoLength(const uint8_t* record);
+    // Null for a kind above 3.
+    SCanMsgAssembler* GetCanMsgAssembler(uint32_t kind, uint32_t key);
+    bool RebuildSRecord(uint16_t key, SCanMsgAssembler& assembler);
+    bool RebuildMRecord(uint16_t key, SCanMsgAssembler& assembler);
+    bool RebuildGRecord(SCanMsgAssembler& assembler);
+    bool RebuildARecord(uint16_t key, SCanMsgAssembler& assembler);
+    // Notes a bad record's file offset (only while a report switch is on): the first 100
+    // offsets, then element 100 counts every noted record.
+    void RecordErrorOffset(std::vector<uint64_t>& list, const uint8_t* position);
+
+    // ---- Laps, GPS, idents, time, events (ParserKel_2Gv4-hooks.cpp) ----
+    void AddLapV3(const uint8_t* payload, uint32_t length);
+    void AddLapV2(const uint8_t* payload, uint32_t length);
+    // A lap record: `record` holds 32 (V2; 28 with a = 0) or 20 (V3) bytes.
+    void GestioneLap2GV2(const uint8_t* position, uint32_t a, const uint8_t* record);
+    void GestioneLap2GV3(const uint8_t* position, uint32_t a, const uint8_t* record);
+    // The lap-event line of the timeline.
+    void AddLapLine(uint32_t timeMs, uint8_t session, uint16_t lap, uint8_t split);
+    void FoundGpsTag(const SAtomTagInfo& tag);
+    ILmGpsTrace* ReadGpsTag(const std::string& name, uint8_t version, const uint8_t* fileStart);
+    void FoundTagEvent(const uint8_t* payload, uint32_t length);
+    void ReadTimeTags(const std::list<SAtomTagInfo>& tags);
+    void EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentMap& target);
+    void ParseIdentFields();
+    void RemoveEmptyGpsTraces();
+    // Report, debug tags and the sibling PLM session.
+    void SalvaTagDiDebugSePresenti();
+    void WriteTlmReport(const std::wstring& path);
+    void ImportSiblingPlmSession();
+    // The rate of a GPS trace read from a GPS packet channel's period.
+    void SetGpsTraceRate(ILmGpsTrace* trace, float hz);
+
+    // ---- State for the report and the tests ----
+    uint64_t GetMasterClock() const { return masterClock_; }
+    uint32_t GetTagCount() const { return tagCount_; }
+    const std::map<uint16_t, CCanaleTLM*>& GetChannelMap() const { return channelMap_; }
+    const std::map<uint16_t, SChannelSet*>& GetAcquisitionMap() const { return acquisitionMap_; }
+    const std::map<uint16_t, SChannelSet*>& GetGroupMap() const { return groupMap_; }
+    const std::map<int32_t, SCanMsgAssembler*>& GetCanMsgMap() const { return canMsgMap_; }
+    const std::wstring& GetReasonText() const { return reasonText_; }
+    SStatQuandoTlm& GetTimeline() { return *timeline_; }
+    const std::vector<STlmEvent>& GetTlmEvents() const { return events_; }
+    uint64_t GetFileSize() const { return fileSize_; }
+    // Tag name -> {file extension, the payload bytes collected from the tags of that name}.
+    const std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>& GetDebugTags() const
+    {
+        return debugTags_;
+    }
+    const uint8_t* GetFileStart() const { return file_; }
+
+    std::vector<uint64_t> m_errS;      // "N generic err S"
+    std::vector<uint64_t> m_errM;      // "N generic err M"
+    std::vector<uint64_t> m_errA;      // "N generic err A"
+    std::vector<uint64_t> m_errG;      // "N generic err G"
+    std::vector<uint64_t> m_errC;      // "N generic err C"
+    std::vector<uint64_t> m_errInFile; // "N in file err"
+
+protected:
+    // Per-tag and per-record progress; false (level closed) when a stop was requested.
+    bool StepProgress(const uint8_t* position);
+    // A time (us) more than 60 s ahead of the master clock, or more than 60 s behind it once the
+    // clock is past 60 s; nothing is far while the clock is 0.
+    bool IsFar(uint64_t time) const
+    {
+        constexpr uint64_t kFar = 60000000;
+        const uint64_t m = masterClock_;
+        return m != 0 && (time > m + kFar || (m > kFar && time < m - kFar));
+    }
+    void RaiseClock(uint64_t time)
+    {
+        if (time > masterClock_)
+            masterClock_ = time;
+    }
+    bool HandleCnf(const SAtomTagInfo& tag);
+    void HandleTrack(const SAtomTagInfo& tag);
+    void HandleOdo(const SAtomTagInfo& tag);
+    void HandleGnv(const SAtomTagInfo& tag);
+    void HandleSsp(const SAtomTagInfo& tag);
+    void HandlePdrl(const SAtomTagInfo& tag);
+    // The flat indexes of the record readers, and the sets' members after a channel object was
+    // replaced.
+    void RefreshChannelIndexes();
+    void RefreshSetMembers(std::map<uint16_t, SChannelSet*>& sets);
+    void AddClosingLap(uint64_t firstTime);
+    void ClearWorkingMaps();
+    CCanaleTLM* MakePacketObject(const SChannelDescriptor& d, CCanaleTLM* takenOver);
+    void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
+                    uint32_t count);
+
+    // The mapped file.
+    const uint8_t* file_ = nullptr;
+    MemoryMappedArray* mapping_ = nullptr;
+    uint64_t fileSize_ = 0;
+    double percentPerByte_ = 0.0;
+
+    // Lap handling.
+    uint8_t currentSessionNumber_ = 0;
+    uint16_t lapCounter_ = 0;
+
+    uint32_t tagCount_ = 0;
+    uint64_t masterClock_ = 0;
+    std::vector<std::string> channelNames_;
+
+    // Tags kept for after the walk.
+    std::list<SAtomTagInfo> srcTags_;
+    std::list<SAtomTagInfo> islvTags_;
+    std::list<SAtomTagInfo> timeTags_;
+    std::list<SAtomTagInfo> enfTags_;
+    std::list<SAtomTagInfo> gpsrTags_;
+    std::vector<STlmEvent> events_;
+
+    // Working maps, emptied after the walk.
+    std::map<uint16_t, CCanaleTLM*> channelMap_;
+    std::map<uint16_t, SChannelSet*> acquisitionMap_;
+    std::map<uint16_t, SChannelSet*> groupMap_;
+    std::map<int32_t, SCanMsgAssembler*> canMsgMap_;
+    // Flat views of the maps by 16-bit key (sized to the highest key + 1).
+    std::vector<CCanaleTLM*> channelIndex_;
+    std::vector<SChannelSet*> acquisitionIndex_;
+    std::vector<SChannelSet*> groupIndex_;
+    std::vector<SCanMsgAssembler*> canMsgIndex_; // kind x 512 + key; the map owns them
+    std::vector<uint8_t> rebuildScratch_;
+    uint32_t convertersMade_ = 0;
+    uint32_t converterFailures_ = 0;
+    uint32_t channelsMade_ = 0;
+    uint32_t channelFailures_ = 0;
+    uint32_t usableChannels_ = 0;
+    uint32_t storageFailures_ = 0;
+
+    SStatQuandoTlm* timeline_ = nullptr;
+    IGestInfoWIP* progress_ = nullptr;
+    uint32_t level_;
+    std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> debugTags_;
+    std::wstring reasonText_;
+
+    // Option switches read once per parse.
+    bool recordErrors_ = false;
+    bool statsWhenSamples_ = false;
+    bool statMisure_ = false;
+};

@@ -1,0 +1,63 @@
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
+
+#include <cstring>
+#include <new>
+
+#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+
+ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, uint8_t version,
+                                const uint8_t* fileStart)
+{
+    auto found = traces.find(name);
+    if (found != traces.end())
+        return found->second;
+
+    CGPSSamples* trace = nullptr;
+    if (version == 1)
+        trace = new (std::nothrow) CNavSolSamples(fileStart);
+    else if (version == 100)
+        trace = new (std::nothrow) CNavSolSamplesDouble(fileStart);
+    if (trace == nullptr)
+        return nullptr;
+    trace->SetName(Utf8ToWString(name));
+    auto [entry, inserted] = traces.emplace(name, trace);
+    if (!inserted || entry->second == nullptr)
+    {
+        delete trace;
+        return nullptr;
+    }
+    return entry->second;
+}
+
+bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* fileStart,
+                 uint64_t& masterClock, uint32_t& sampleTimeMs)
+{
+    ILmGpsTrace* trace = FindOrMakeGpsTrace(traces, tag.name, tag.version, fileStart);
+    if (trace == nullptr || tag.version != 1 || tag.payload == nullptr ||
+        tag.payloadLength != sizeof(SGpsRawSample))
+        return false;
+
+    // A "GPS" sample is offered in place, so that the trace can note where it lies in the file;
+    // a "BPS" one is the inverse of the payload.
+    const uint8_t* sample = tag.payload;
+    uint8_t inverted[sizeof(SGpsRawSample)];
+    if (tag.name == "BPS" || tag.name == "BPS1")
+    {
+        for (size_t i = 0; i < sizeof(inverted); ++i)
+            inverted[i] = static_cast<uint8_t>(~tag.payload[i]);
+        sample = inverted;
+    }
+    uint32_t timeMs;
+    std::memcpy(&timeMs, sample, sizeof(timeMs));
+    if (TlmAddRawGpsSample(trace, masterClock, sample))
+    {
+        const uint64_t time = uint64_t{timeMs} * 1000;
+        if (time > masterClock)
+            masterClock = time;
+    }
+    sampleTimeMs = timeMs;
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the GPS-tag tests read of a GPS trace.
+#include <string>
+#include <vector>
+
+#include "kel-lib-funzioni/src/gps-sample.h"
+
+class ILmGpsTrace;
+
+namespace tlmtest
+{
+struct SGpsTracePeek
+{
+    bool floatTrace = false; // a trace of float samples
+    std::wstring name;
+    std::vector<SGpsRawSample> accepted;
+    std::vector<SGpsRawSample> received;
+};
+SGpsTracePeek PeekGpsTrace(ILmGpsTrace* trace);
+} // namespace tlmtest

@@ -1,0 +1,39 @@
+// Writes the sample session of the demo: <stem>.tlm and the same session compressed as
+// <stem>.tlz (the compressed form is written from a copy in a folder of its own, so that its
+// expansion beside it does not meet the plain file).
+//   make-sample-session <output folder> [stem]
+#include <cstdio>
+#include <string>
+
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-zip2/src/lz77.h"
+#include "tools/sample-session.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: %s <output folder> [stem]\n", argv[0]);
+        return 2;
+    }
+    std::string folder = argv[1];
+    if (folder.back() != '/')
+        folder.push_back('/');
+    const std::string stem = argc > 2 ? argv[2] : "sample";
+    const std::string plain = folder + stem + ".tlm";
+    const std::string compressed = folder + stem + ".tlz";
+    samplesession::SOptions options;
+    options.splits = true;
+    if (!testsupport::TlmSessionWriter().Raw(samplesession::Build(options)).Save(plain))
+    {
+        std::fprintf(stderr, "cannot write %s\n", plain.c_str());
+        return 1;
+    }
+    if (ILz77::EncodeFile(Utf8ToWString(plain), Utf8ToWString(compressed)) != 0)
+    {
+        std::fprintf(stderr, "cannot write %s\n", compressed.c_str());
+        return 1;
+    }
+    std::printf("%s\n%s\n", plain.c_str(), compressed.c_str());
+    return 0;
+}
