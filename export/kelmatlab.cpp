@@ -118,13 +118,54 @@ int Lookup(int index, SFileTLM*& entry, CSuperParser*& sp)
     return sp ? 1 : -2;
 }
 
+// body(entry, sp) for an index with a super parser; otherwise Lookup's code. Nothing escapes.
+template <class F> int OnSession(int index, F&& body) noexcept
+{
+    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (const int rc = Lookup(index, entry, sp); rc != 1)
+            return rc;
+        return body(entry, sp);
+    });
+}
+
+// body(entry, sp, lap) once the lap is found too; otherwise Lookup's or FindLap's code.
+template <class F> int OnLap(int index, int lap, F&& body) noexcept
+{
+    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
+        SLmLap* found = nullptr;
+        if (const int rc = FindLap(*sp, lap, found); rc != 1)
+            return rc;
+        return body(entry, sp, found);
+    });
+}
+
+// The getters that have no error codes: a bad index or any failure gives the fallback.
+template <class R, class F> R OnSessionOr(R fallback, int index, F&& body) noexcept
+{
+    return Guarded<R>(fallback, [&]() -> R {
+        SFileTLM* entry = nullptr;
+        CSuperParser* sp = nullptr;
+        if (Lookup(index, entry, sp) != 1)
+            return fallback;
+        return body(entry, sp);
+    });
+}
+
 const char* TextOf(int index, const std::string& (CSuperParser::*getter)())
 {
-    SFileTLM* entry = nullptr;
-    CSuperParser* sp = nullptr;
-    if (Lookup(index, entry, sp) != 1)
-        return nullptr;
-    return (sp->*getter)().c_str();
+    return OnSessionOr<const char*>(nullptr, index,
+                                    [&](SFileTLM*, CSuperParser* sp) { return (sp->*getter)().c_str(); });
+}
+
+// getter: a CSuperChannel member returning the text.
+template <class Getter> const char* ChannelText(int index, int channel, Getter getter)
+{
+    return OnSessionOr<const char*>(nullptr, index, [&](SFileTLM*, CSuperParser* sp) -> const char* {
+        CSuperChannel* c = FindChannel(*sp, channel);
+        return c ? (c->*getter)().c_str() : nullptr;
+    });
 }
 
 // ---- GPS ----
@@ -179,43 +220,50 @@ CGPSSamples* BestTrace(SSubParserEntry* file)
     return dynamic_cast<CGPSSamples*>(file->parser->GetBestGpsTrace());
 }
 
-void ResampleOnce(SFileTLM& entry, CSuperParser& sp)
+// Fills an entry's cache once; a failed fill leaves it empty, to be tried again on the next call.
+template <class Fill, class Clear> void FillOnce(bool& done, Fill fill, Clear clear)
 {
-    if (entry.gpsResampled)
+    if (done)
         return;
     try
     {
-        for (const auto& [start, file] : sp.GetSubParsers())
-            if (CGPSSamples* trace = BestTrace(file))
-                trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
-                                        entry.doubleChannels, entry.gpsAxis);
+        fill();
     }
     catch (...)
     {
-        entry.floatChannels.clear();
-        entry.doubleChannels.clear();
-        entry.gpsAxis.clear();
+        clear();
         throw;
     }
-    entry.gpsResampled = true;
+    done = true;
+}
+
+void ResampleOnce(SFileTLM& entry, CSuperParser& sp)
+{
+    FillOnce(
+        entry.gpsResampled,
+        [&] {
+            for (const auto& [start, file] : sp.GetSubParsers())
+                if (CGPSSamples* trace = BestTrace(file))
+                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span,
+                                            entry.floatChannels, entry.doubleChannels, entry.gpsAxis);
+        },
+        [&] {
+            entry.floatChannels.clear();
+            entry.doubleChannels.clear();
+            entry.gpsAxis.clear();
+        });
 }
 
 void CollectRawOnce(SFileTLM& entry, CSuperParser& sp)
 {
-    if (entry.rawCollected)
-        return;
-    try
-    {
-        for (const auto& [start, file] : sp.GetSubParsers())
-            if (CGPSSamples* trace = BestTrace(file))
-                trace->CopyValidSamples(entry.rawSamples);
-    }
-    catch (...)
-    {
-        entry.rawSamples.clear();
-        throw;
-    }
-    entry.rawCollected = true;
+    FillOnce(
+        entry.rawCollected,
+        [&] {
+            for (const auto& [start, file] : sp.GetSubParsers())
+                if (CGPSSamples* trace = BestTrace(file))
+                    trace->CopyValidSamples(entry.rawSamples);
+        },
+        [&] { entry.rawSamples.clear(); });
 }
 
 struct SRawChannelType
@@ -396,58 +444,29 @@ const char* get_library_time(void) { return __TIME__; }
 
 int get_channels_count(int index)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         return static_cast<int>(sp->GetSuperChannels().size());
     });
 }
 
 const char* get_channel_name(int index, int channel)
 {
-    return Guarded<const char*>(nullptr, [&]() -> const char* {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return nullptr;
-        CSuperChannel* c = FindChannel(*sp, channel);
-        return c ? c->GetName().c_str() : nullptr;
-    });
+    return ChannelText(index, channel, &CSuperChannel::GetName);
 }
 
 const char* get_channel_name_no_spaces(int index, int channel)
 {
-    return Guarded<const char*>(nullptr, [&]() -> const char* {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return nullptr;
-        CSuperChannel* c = FindChannel(*sp, channel);
-        return c ? c->GetNameNoSpaces().c_str() : nullptr;
-    });
+    return ChannelText(index, channel, &CSuperChannel::GetNameNoSpaces);
 }
 
 const char* get_channel_units(int index, int channel)
 {
-    return Guarded<const char*>(nullptr, [&]() -> const char* {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return nullptr;
-        CSuperChannel* c = FindChannel(*sp, channel);
-        return c ? c->GetUnit().c_str() : nullptr;
-    });
+    return ChannelText(index, channel, &CSuperChannel::GetUnit);
 }
 
 int get_channel_samples_count(int index, int channel)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         CSuperChannel* c = FindChannel(*sp, channel);
         if (!c)
             return -3;
@@ -457,11 +476,7 @@ int get_channel_samples_count(int index, int channel)
 
 int get_channel_samples(int index, int channel, double* times, double* values, int count)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         CSuperChannel* c = FindChannel(*sp, channel);
         if (!c)
             return -3;
@@ -476,11 +491,7 @@ int get_channel_samples(int index, int channel, double* times, double* values, i
 
 int get_laps_count(int index)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         int laps = 0;
         for (auto& [number, session] : sp->GetSessions())
             if (session)
@@ -491,11 +502,7 @@ int get_laps_count(int index)
 
 int get_lap_info(int index, int lap, double* start, double* duration)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         if (!start || !duration)
             return KELMATLAB_E_ARGUMENT;
         SLmLap* found = nullptr;
@@ -510,14 +517,7 @@ int get_lap_info(int index, int lap, double* start, double* duration)
 
 int get_lap_channel_samples_count(int index, int lap, int channel)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
+    return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
         CSuperChannel* c = FindChannel(*sp, channel);
         if (!c)
             return -2;
@@ -528,14 +528,7 @@ int get_lap_channel_samples_count(int index, int lap, int channel)
 
 int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values, int count)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
+    return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
         CSuperChannel* c = FindChannel(*sp, channel);
         if (!c)
             return -2;
@@ -547,11 +540,7 @@ int get_lap_channel_samples(int index, int lap, int channel, double* times, doub
 
 int get_session_duration(int index, double* seconds)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
         if (!seconds)
             return KELMATLAB_E_ARGUMENT;
         LmSessionMap& sessions = sp->GetSessions();
@@ -582,11 +571,7 @@ int set_GPS_sample_freq(double frequency)
 
 int get_GPS_channels_count(int index)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
         ResampleOnce(*entry, *sp);
         return CountGpsChannels(*entry);
     });
@@ -646,14 +631,7 @@ int get_GPS_channel_samples(int index, int channel, double* times, double* value
 
 int get_lap_GPS_channel_samples_count(int index, int lap, int channel)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
+    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
         SGpsChannelRef ref;
         if (!FindGpsChannel(*entry, channel, ref))
             return -3;
@@ -663,14 +641,7 @@ int get_lap_GPS_channel_samples_count(int index, int lap, int channel)
 
 int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values, int max)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
+    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
         SGpsChannelRef ref;
         if (!FindGpsChannel(*entry, channel, ref))
             return -3;
@@ -687,11 +658,7 @@ int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, 
 
 int get_GPS_raw_channels_count(int index)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
         CollectRawOnce(*entry, *sp);
         return 9;
     });
@@ -749,11 +716,7 @@ int get_GPS_raw_channel_samples(int index, int type, double* times, double* valu
 
 int get_lap_GPS_raw_channel_samples_count(int index, int lap)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
+    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
         if (entry->rawSamples.empty())
             return -3;
         SLmLap* found = nullptr;
@@ -765,14 +728,7 @@ int get_lap_GPS_raw_channel_samples_count(int index, int lap)
 
 int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values, int max)
 {
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (const int rc = Lookup(index, entry, sp); rc != 1)
-            return rc;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
+    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
         if (type < 0 || type > 8)
             return 0;
         if (BadBuffers(times, values, max))
@@ -787,43 +743,35 @@ int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times,
 
 const char* get_track_name(int index)
 {
-    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetTrackName); });
+    return TextOf(index, &CSuperParser::GetTrackName);
 }
 const char* get_racer_name(int index)
 {
-    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetRacerName); });
+    return TextOf(index, &CSuperParser::GetRacerName);
 }
 const char* get_vehicle_name(int index)
 {
-    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetVehicleName); });
+    return TextOf(index, &CSuperParser::GetVehicleName);
 }
 const char* get_championship_name(int index)
 {
-    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetChampionshipName); });
+    return TextOf(index, &CSuperParser::GetChampionshipName);
 }
 const char* get_session_type_name(int index)
 {
-    return Guarded<const char*>(nullptr, [&]() { return TextOf(index, &CSuperParser::GetSessionTypeName); });
+    return TextOf(index, &CSuperParser::GetSessionTypeName);
 }
 
 const kelmatlab_date_time* get_date_and_time(int index)
 {
-    return Guarded<const kelmatlab_date_time*>(nullptr, [&]() -> const kelmatlab_date_time* {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return nullptr;
+    return OnSessionOr<const kelmatlab_date_time*>(nullptr, index, [&](SFileTLM*, CSuperParser* sp) {
         return reinterpret_cast<const kelmatlab_date_time*>(sp->GetDateTime());
     });
 }
 
 int get_logger_id(int index)
 {
-    return Guarded(0, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return 0;
+    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
         CParser* first = FirstParser(*sp);
         if (!first || first->GetLoggerIdents().empty())
             return 0;
@@ -834,11 +782,7 @@ int get_logger_id(int index)
 
 int get_number_of_devices(int index)
 {
-    return Guarded(0, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1)
-            return 0;
+    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
         CParser* first = FirstParser(*sp);
         return first ? static_cast<int>(first->GetDevices().size()) : 0;
     });
@@ -846,10 +790,8 @@ int get_number_of_devices(int index)
 
 int get_device_id(int index, int device)
 {
-    return Guarded(0, [&]() -> int {
-        SFileTLM* entry = nullptr;
-        CSuperParser* sp = nullptr;
-        if (Lookup(index, entry, sp) != 1 || device < 0)
+    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
+        if (device < 0)
             return 0;
         CParser* first = FirstParser(*sp);
         if (!first || static_cast<size_t>(device) >= first->GetDevices().size())

@@ -26,6 +26,11 @@ size_t FirstAbove(const Vec& v, Key t, Proj proj) // first index with proj > t
 }
 const auto kAxisTime = [](uint64_t t) { return t; };
 
+// Index i held inside a list of `size` entries (0 when the list is empty).
+size_t ClampToLast(size_t i, size_t size) { return size == 0 ? 0 : std::min(i, size - 1); }
+// The index before i, 0 at the front.
+size_t OneBefore(size_t i) { return i == 0 ? 0 : i - 1; }
+
 template <class T>
 int CopyWindow(const std::vector<uint64_t>& axis, const SGpsChannelData<T>& channel, size_t first, size_t last,
                double* times, double* values, int max)
@@ -51,43 +56,35 @@ SFileTLM::~SFileTLM()
 
 size_t SFileTLM::FindAxisIndex(uint64_t t) const
 {
-    const size_t i = FirstNotBelow(gpsAxis, t, kAxisTime);
-    return gpsAxis.empty() ? 0 : std::min(i, gpsAxis.size() - 1);
+    return ClampToLast(FirstNotBelow(gpsAxis, t, kAxisTime), gpsAxis.size());
 }
 size_t SFileTLM::FindAxisIndexAfter(uint64_t t) const
 {
-    const size_t i = FirstAbove(gpsAxis, t, kAxisTime);
-    return gpsAxis.empty() ? 0 : std::min(i, gpsAxis.size() - 1);
+    return ClampToLast(FirstAbove(gpsAxis, t, kAxisTime), gpsAxis.size());
 }
 size_t SFileTLM::FindAxisIndexAtOrBefore(uint64_t t) const
 {
-    const size_t i = FirstAbove(gpsAxis, t, kAxisTime);
-    return i == 0 ? 0 : i - 1;
+    return OneBefore(FirstAbove(gpsAxis, t, kAxisTime));
 }
 size_t SFileTLM::FindAxisIndexBefore(uint64_t t) const
 {
-    const size_t i = FirstNotBelow(gpsAxis, t, kAxisTime);
-    return i == 0 ? 0 : i - 1;
+    return OneBefore(FirstNotBelow(gpsAxis, t, kAxisTime));
 }
 size_t SFileTLM::FindRawSampleIndex(uint32_t t) const
 {
-    const size_t i = FirstNotBelow(rawSamples, t, RawTime);
-    return rawSamples.empty() ? 0 : std::min(i, rawSamples.size() - 1);
+    return ClampToLast(FirstNotBelow(rawSamples, t, RawTime), rawSamples.size());
 }
 size_t SFileTLM::FindRawSampleIndexAfter(uint32_t t) const
 {
-    const size_t i = FirstAbove(rawSamples, t, RawTime);
-    return rawSamples.empty() ? 0 : std::min(i, rawSamples.size() - 1);
+    return ClampToLast(FirstAbove(rawSamples, t, RawTime), rawSamples.size());
 }
 size_t SFileTLM::FindRawSampleIndexAtOrBefore(uint32_t t) const
 {
-    const size_t i = FirstAbove(rawSamples, t, RawTime);
-    return i == 0 ? 0 : i - 1;
+    return OneBefore(FirstAbove(rawSamples, t, RawTime));
 }
 size_t SFileTLM::FindRawSampleIndexBefore(uint32_t t) const
 {
-    const size_t i = FirstNotBelow(rawSamples, t, RawTime);
-    return i == 0 ? 0 : i - 1;
+    return OneBefore(FirstNotBelow(rawSamples, t, RawTime));
 }
 
 bool SFileTLM::AxisWindow(uint64_t start, uint64_t end, size_t& first, size_t& last) const

@@ -20,6 +20,18 @@ CDestInfoWIP* AsDestination(IDestInfoWIP* destination)
 {
     return dynamic_cast<CDestInfoWIP*>(destination);
 }
+
+// Formats once, outside the lock, then hands the same text to every destination.
+template <typename Deliver>
+void Broadcast(std::mutex& mutex, const std::vector<CDestInfoWIP*>& destinations, const wchar_t* format,
+               va_list args, Deliver deliver)
+{
+    std::wstring text;
+    FormatWStringV(text, format, args);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (CDestInfoWIP* d : destinations)
+        deliver(*d, text);
+}
 } // namespace
 
 // ---- SLivelloWIP ----
@@ -336,42 +348,33 @@ void CGestInfoWIP::MsgWIP(const wchar_t* format, ...)
 {
     if (CKillFlag::GetInstance().IsSet() || format == nullptr)
         return;
-    std::wstring text;
     va_list args;
     va_start(args, format);
-    FormatWStringV(text, format, args);
+    Broadcast(mutex_, destinations_, format, args,
+              [](CDestInfoWIP& d, const std::wstring& text) { d.MsgWIP(text); });
     va_end(args);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (CDestInfoWIP* d : destinations_)
-        d->MsgWIP(text);
 }
 
 void CGestInfoWIP::WarningWIP(const wchar_t* format, ...)
 {
     if (CKillFlag::GetInstance().IsSet() || format == nullptr)
         return;
-    std::wstring text;
     va_list args;
     va_start(args, format);
-    FormatWStringV(text, format, args);
+    Broadcast(mutex_, destinations_, format, args,
+              [](CDestInfoWIP& d, const std::wstring& text) { d.WarningWIP(text); });
     va_end(args);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (CDestInfoWIP* d : destinations_)
-        d->WarningWIP(text);
 }
 
 void CGestInfoWIP::LogWIP(int32_t level, const wchar_t* format, ...)
 {
     if (CKillFlag::GetInstance().IsSet() || format == nullptr)
         return;
-    std::wstring text;
     va_list args;
     va_start(args, format);
-    FormatWStringV(text, format, args);
+    Broadcast(mutex_, destinations_, format, args,
+              [level](CDestInfoWIP& d, const std::wstring& text) { d.LogWIP(level, text); });
     va_end(args);
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (CDestInfoWIP* d : destinations_)
-        d->LogWIP(level, text);
 }
 
 bool CGestInfoWIP::GetCurrentStep(uint32_t& step, uint32_t& level) const

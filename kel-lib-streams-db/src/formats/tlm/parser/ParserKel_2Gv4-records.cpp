@@ -44,6 +44,32 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v)
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
+
+// The set a 'G' or 'A' record names, or null when the record is too short for it or not closed
+// behind its values. setId is 0 when the record cannot hold one.
+inline SChannelSet* SoundSet(const std::vector<SChannelSet*>& index, const uint8_t* record,
+                             uint64_t remaining, uint16_t& setId)
+{
+    setId = remaining >= 8 ? ReadU16(record + 6) : 0;
+    SChannelSet* set = remaining >= 8 ? Lookup(index, setId) : nullptr;
+    if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
+        return nullptr;
+    return set;
+}
+
+// Books what adding a sample gave: a rejected one is noted at the record, a full storage ends the
+// level. False when reading has to stop.
+inline bool Booked(int code, SStatMisura& stats, uint64_t noteOffset, IGestInfoWIP* progress, uint32_t level)
+{
+    if (code == kAddValoreRejected)
+        stats.RecordValue(noteOffset);
+    else if (code == kAddValoreNoStorage)
+    {
+        progress->FineLivello(level, false);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 // ---- Timeline -----------------------------------------------------------------------------------
@@ -137,14 +163,8 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
     }
     ++stats->count1;
     RaiseClock(t);
-    const int code = channel->ConvertiAndAddValore(t, record + 8);
-    if (code == kAddValoreRejected)
-        stats->RecordValue(noteOffset);
-    else if (code == kAddValoreNoStorage)
-    {
-        progress_->FineLivello(level_, false);
+    if (!Booked(channel->ConvertiAndAddValore(t, record + 8), *stats, noteOffset, progress_, level_))
         return -1;
-    }
     return static_cast<int64_t>(size + 9);
 }
 
@@ -180,14 +200,9 @@ int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffe
     }
     ++stats->count2;
     const int code = channel->ConvertiAndAddValori(t, count, record + 10);
-    if (code == kAddValoreRejected)
-        stats->RecordValue(noteOffset);
-    else if (code == kAddValoreNoStorage)
-    {
-        progress_->FineLivello(level_, false);
+    if (!Booked(code, *stats, noteOffset, progress_, level_))
         return -1;
-    }
-    else if (count > 0)
+    if (code != kAddValoreRejected && count > 0)
     {
         // An empty block holds no sample, so it does not move the clock.
         RaiseClock(t + static_cast<uint64_t>(count - 1) * channel->GetDescriptor().period_us);
@@ -201,9 +216,9 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
     if (buffer == file_ && !StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
-    const uint16_t setId = remaining >= 8 ? ReadU16(record + 6) : 0;
-    SChannelSet* set = remaining >= 8 ? Lookup(groupIndex_, setId) : nullptr;
-    if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
+    uint16_t setId = 0;
+    SChannelSet* set = SoundSet(groupIndex_, record, remaining, setId);
+    if (set == nullptr)
     {
         RecordErrorOffset(m_errG, note);
         return 1;
@@ -231,13 +246,8 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
             SStatMisura* stats = member->GetStats();
             ++stats->count4;
             const int code = member->ConvertiAndAddValore(t, record + offset);
-            if (code == kAddValoreRejected)
-                stats->RecordValue(noteOffset);
-            else if (code == kAddValoreNoStorage)
-            {
-                progress_->FineLivello(level_, false);
+            if (!Booked(code, *stats, noteOffset, progress_, level_))
                 return -1;
-            }
         }
         offset += member->GetSampleSize();
     }
@@ -250,9 +260,9 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
     if (buffer == file_ && !StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
-    const uint16_t setId = remaining >= 8 ? ReadU16(record + 6) : 0;
-    SChannelSet* set = remaining >= 8 ? Lookup(acquisitionIndex_, setId) : nullptr;
-    if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
+    uint16_t setId = 0;
+    SChannelSet* set = SoundSet(acquisitionIndex_, record, remaining, setId);
+    if (set == nullptr)
     {
         RecordErrorOffset(m_errA, note);
         return 1;
@@ -300,14 +310,8 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
             SampleLine('A', static_cast<uint32_t>(ti / 1000), setId, member, record + offset, 0);
         SStatMisura* stats = member->GetStats();
         ++stats->count3;
-        const int code = member->ConvertiAndAddValore(ti, record + offset);
-        if (code == kAddValoreRejected)
-            stats->RecordValue(noteOffset);
-        else if (code == kAddValoreNoStorage)
-        {
-            progress_->FineLivello(level_, false);
+        if (!Booked(member->ConvertiAndAddValore(ti, record + offset), *stats, noteOffset, progress_, level_))
             return -1;
-        }
         offset += member->GetSampleSize();
     }
     return used;
@@ -433,40 +437,54 @@ static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, c
     return size;
 }
 
+// The assembler a piece record's word names, or null when the record is shorter than `minimum` or
+// the word names no collection.
+static SCanMsgAssembler* PieceAssembler(CParserKel_2Gv4& parser, const uint8_t* record, uint64_t remaining,
+                                        uint64_t minimum, SPieceWord& w)
+{
+    if (remaining < minimum)
+        return nullptr;
+    w = DecodePieceWord(ReadU32(record + 2));
+    return parser.GetCanMsgAssembler(w.kind, w.key);
+}
+
+// A piece's data stand at record + at, n bytes, then the closing ')'. Checks both before the
+// piece is taken.
+static int64_t TakeSoundPiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, const SPieceWord& w,
+                              const uint8_t* record, uint64_t remaining, uint64_t at, uint64_t n)
+{
+    if (n < 1 || n > 8)
+    {
+        parser.RecordErrorOffset(assembler.m_err_dim_trama, record);
+        return 1;
+    }
+    if (remaining < n + at + 1)
+    {
+        parser.RecordErrorOffset(assembler.m_err_lun_residua, record);
+        return 1;
+    }
+    if (record[at + n] != ')')
+    {
+        parser.RecordErrorOffset(assembler.m_err_parentesi, record);
+        return 1;
+    }
+    return TakePiece(parser, assembler, w, record, record + at, static_cast<uint8_t>(n),
+                     static_cast<int64_t>(n + at + 1));
+}
+
 int64_t CParserKel_2Gv4::ReadPieceRecord(const uint8_t* record)
 {
     if (!StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(file_ + fileSize_ - record);
-    SCanMsgAssembler* assembler = nullptr;
     SPieceWord w{};
-    if (remaining >= 7)
-    {
-        w = DecodePieceWord(ReadU32(record + 2));
-        assembler = GetCanMsgAssembler(w.kind, w.key);
-    }
+    SCanMsgAssembler* assembler = PieceAssembler(*this, record, remaining, 7, w);
     if (assembler == nullptr)
     {
         RecordErrorOffset(m_errC, record);
         return 1;
     }
-    const uint8_t n = record[6];
-    if (n < 1 || n > 8)
-    {
-        RecordErrorOffset(assembler->m_err_dim_trama, record);
-        return 1;
-    }
-    if (remaining < static_cast<uint64_t>(n) + 8)
-    {
-        RecordErrorOffset(assembler->m_err_lun_residua, record);
-        return 1;
-    }
-    if (record[7 + n] != ')')
-    {
-        RecordErrorOffset(assembler->m_err_parentesi, record);
-        return 1;
-    }
-    return TakePiece(*this, *assembler, w, record, record + 7, n, static_cast<int64_t>(n) + 8);
+    return TakeSoundPiece(*this, *assembler, w, record, remaining, 7, record[6]);
 }
 
 int64_t CParserKel_2Gv4::ReadPieceRecordNoLength(const uint8_t* record)
@@ -474,13 +492,8 @@ int64_t CParserKel_2Gv4::ReadPieceRecordNoLength(const uint8_t* record)
     if (!StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(file_ + fileSize_ - record);
-    SCanMsgAssembler* assembler = nullptr;
     SPieceWord w{};
-    if (remaining >= 6)
-    {
-        w = DecodePieceWord(ReadU32(record + 2));
-        assembler = GetCanMsgAssembler(w.kind, w.key);
-    }
+    SCanMsgAssembler* assembler = PieceAssembler(*this, record, remaining, 6, w);
     if (assembler == nullptr)
     {
         RecordErrorOffset(m_errC, record);
@@ -491,22 +504,7 @@ int64_t CParserKel_2Gv4::ReadPieceRecordNoLength(const uint8_t* record)
     uint64_t n = 0;
     while (n < limit && record[6 + n] != ')')
         ++n;
-    if (n < 1 || n > 8)
-    {
-        RecordErrorOffset(assembler->m_err_dim_trama, record);
-        return 1;
-    }
-    if (remaining < n + 7)
-    {
-        RecordErrorOffset(assembler->m_err_lun_residua, record);
-        return 1;
-    }
-    if (record[6 + n] != ')')
-    {
-        RecordErrorOffset(assembler->m_err_parentesi, record);
-        return 1;
-    }
-    return TakePiece(*this, *assembler, w, record, record + 6, static_cast<uint8_t>(n), static_cast<int64_t>(n) + 7);
+    return TakeSoundPiece(*this, *assembler, w, record, remaining, 6, n);
 }
 
 // ---- Rebuilding ---------------------------------------------------------------------------------
@@ -529,19 +527,25 @@ void AppendTail(const SCanMsgAssembler& a, std::vector<uint8_t>& out)
     for (int32_t i = 1; i <= a.highest; ++i)
         out.insert(out.end(), a.pieces[i].data, a.pieces[i].data + a.pieces[i].length);
 }
+
+// '(' kind, head, key, tail, ')': the layout of a rebuilt 'S' or 'A' record.
+void PutKeyedRecord(char kind, uint16_t key, SCanMsgAssembler& a)
+{
+    std::vector<uint8_t>& out = a.rebuilt;
+    out.push_back('(');
+    out.push_back(static_cast<uint8_t>(kind));
+    AppendHead(a, out);
+    PutU16(out, key);
+    AppendTail(a, out);
+    out.push_back(')');
+}
 } // namespace
 
 bool CParserKel_2Gv4::RebuildSRecord(uint16_t key, SCanMsgAssembler& assembler)
 {
     if (FindChannelConverter(key) == nullptr || assembler.highest < 0)
         return false;
-    std::vector<uint8_t>& out = assembler.rebuilt;
-    out.push_back('(');
-    out.push_back('S');
-    AppendHead(assembler, out);
-    PutU16(out, key);
-    AppendTail(assembler, out);
-    out.push_back(')');
+    PutKeyedRecord('S', key, assembler);
     return true;
 }
 
@@ -549,13 +553,7 @@ bool CParserKel_2Gv4::RebuildARecord(uint16_t key, SCanMsgAssembler& assembler)
 {
     if (FindAcquisitionSet(key) == nullptr || assembler.highest < 0)
         return false;
-    std::vector<uint8_t>& out = assembler.rebuilt;
-    out.push_back('(');
-    out.push_back('A');
-    AppendHead(assembler, out);
-    PutU16(out, key);
-    AppendTail(assembler, out);
-    out.push_back(')');
+    PutKeyedRecord('A', key, assembler);
     return true;
 }
 
