@@ -3,6 +3,8 @@
 #include "kel-lib-streams-db/tests/gps/gps-fixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using gpsfix::Blank;
@@ -278,4 +280,88 @@ TEST(GpsDerived, DoubleTraceIntervalAccelerations)
     trace.GetDerivedSamples(derived);
     EXPECT_EQ(derived.size(), raw.size());
     EXPECT_EQ(derived[0].satellites, 7);
+}
+
+// The double trace shares the position blocks, GPS-time reads, derived table and held records
+// with the float trace: on the same whole-centimetre fixes both must agree.
+TEST(GpsDerived, DoubleTraceAgreesWithFloatTrace)
+{
+    std::vector<SGpsRawSample> raw = gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(10));
+    // A fix that repeats the last position: the double table leaves it out, the float one not.
+    SGpsRawSample still = raw.back();
+    still.timeMs += 100;
+    SetGpsItow(still, GpsItow(still) + 100);
+    raw.push_back(still);
+    CNavSolSamples f;
+    CNavSolSamplesDouble d;
+    for (const SGpsRawSample& s : raw) {
+        SGpsRawSampleDouble r;
+        std::memset(&r, 0, sizeof r);
+        r.timeMs = static_cast<float>(s.timeMs);
+        SetGpsItow(r, GpsItow(s));
+        SetGpsWeek(r, GpsWeek(s));
+        r.fixKind = s.fixKind;
+        r.ecefX = s.ecefX;
+        r.ecefY = s.ecefY;
+        r.ecefZ = s.ecefZ;
+        r.ecefVx = s.ecefVx;
+        r.ecefVy = s.ecefVy;
+        r.ecefVz = s.ecefVz;
+        r.positionAccCm = s.positionAccCm;
+        r.speedAccCmS = s.speedAccCmS;
+        r.satellites = s.satellites;
+        ASSERT_TRUE(f.AddRawSample(uint64_t{s.timeMs} * 1000, &s));
+        ASSERT_TRUE(d.AddRawSample(uint64_t{s.timeMs} * 1000, &r));
+    }
+    f.ComputeMeanPosition();
+    d.ComputeMeanPosition();
+    EXPECT_EQ(f.GetFixedSampleCount(), d.GetFixedSampleCount());
+    const SGpsPositionBlock* fm = f.GetMeanPosition();
+    const SGpsPositionBlock* dm = d.GetMeanPosition();
+    EXPECT_DOUBLE_EQ(fm->x, dm->x);
+    EXPECT_DOUBLE_EQ(fm->latitude, dm->latitude);
+    const SGpsPositionBlock* fr = f.GetReferencePoint();
+    const SGpsPositionBlock* dr = d.GetReferencePoint();
+    EXPECT_DOUBLE_EQ(fr->x, dr->x);
+    EXPECT_DOUBLE_EQ(fr->z, dr->z);
+    EXPECT_DOUBLE_EQ(fr->longitude, dr->longitude);
+    EXPECT_EQ(f.GetGpsTimeOffset(), d.GetGpsTimeOffset());
+    std::tm ft{};
+    std::tm dt{};
+    ASSERT_TRUE(f.GetFirstFixUtcTime(ft));
+    ASSERT_TRUE(d.GetFirstFixUtcTime(dt));
+    EXPECT_EQ(std::mktime(&ft), std::mktime(&dt));
+    int16_t fw = 0;
+    int16_t dw = 0;
+    uint32_t fi = 0;
+    uint32_t di = 0;
+    f.GetLastWeekAndItow(fw, fi);
+    d.GetLastWeekAndItow(dw, di);
+    EXPECT_EQ(fw, dw);
+    EXPECT_EQ(fi, di);
+
+    std::vector<SGpsDerivedSample> fd;
+    std::vector<SGpsDerivedSample> dd;
+    f.GetDerivedSamples(fd);
+    d.GetDerivedSamples(dd);
+    ASSERT_EQ(fd.size(), raw.size());
+    ASSERT_EQ(dd.size(), raw.size() - 1);
+    for (size_t k = 0; k < dd.size(); ++k) {
+        EXPECT_EQ(fd[k].masterClockUs, dd[k].masterClockUs);
+        EXPECT_EQ(fd[k].gpsTimeMs, dd[k].gpsTimeMs);
+        EXPECT_DOUBLE_EQ(fd[k].latitude, dd[k].latitude);
+        EXPECT_EQ(fd[k].satellites, dd[k].satellites);
+    }
+
+    std::vector<SGpsRawSample> fh;
+    std::vector<SGpsRawSample> dh;
+    f.ResampleRawSamples(50000, 900000, 1300000, fh);
+    d.ResampleRawSamples(50000, 900000, 1300000, dh);
+    ASSERT_EQ(fh.size(), 9u);
+    ASSERT_EQ(dh.size(), fh.size());
+    for (size_t k = 0; k < fh.size(); ++k) {
+        EXPECT_EQ(fh[k].timeMs, dh[k].timeMs);
+        EXPECT_EQ(GpsItow(fh[k]), GpsItow(dh[k]));
+        EXPECT_EQ(fh[k].ecefX, dh[k].ecefX);
+    }
 }

@@ -5,6 +5,7 @@
 #include "kel-lib-streams-db/src/formats/DataStream.h"
 #include "kel-lib-streams-db/src/formats/DataStreamSlice.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsTraceCommon.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/spline.h"
 #include "kel-lib-streams-db/src/formats/transforms/PolyFitTransform.h"
@@ -26,41 +27,6 @@ bool HasFix(const SGpsRawSample& s)
     return !IsGpsSampleWithoutFix(s);
 }
 
-constexpr int32_t kStandardPeriodsMs[] = {1000, 500, 250, 167, 166, 125, 100, 50, 40, 20};
-
-// The rate (Hz) of the standard period nearest to the dominant interval.
-float RateOfDominantInterval(int32_t dominant)
-{
-    if (dominant == 100)
-        return 10.0f;
-    int32_t best = kStandardPeriodsMs[0];
-    int64_t bestDistance = std::llabs(static_cast<int64_t>(dominant) - best);
-    for (int32_t p : kStandardPeriodsMs) {
-        const int64_t d = std::llabs(static_cast<int64_t>(dominant) - p);
-        if (d < bestDistance) {
-            best = p;
-            bestDistance = d;
-        }
-    }
-    if (best == 166 || best == 167)
-        return 6.0f;
-    return 1000.0f / static_cast<float>(best);
-}
-
-// The interval with the highest count; the shortest among equal counts; 100 without intervals.
-int32_t DominantInterval(const std::map<int32_t, uint32_t>& counts)
-{
-    int32_t dominant = 100;
-    uint32_t best = 0;
-    for (const auto& [interval, count] : counts) {
-        if (count > best) {
-            best = count;
-            dominant = interval;
-        }
-    }
-    return dominant;
-}
-
 int32_t TruncToInt32OrLowest(double v)
 {
     if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
@@ -80,54 +46,12 @@ uint32_t TruncToUInt32ViaInt64(double v)
 
 void CNavSolSamples::ComputeMeanPosition()
 {
-    fixedCount_ = 0;
-    double sx = 0.0;
-    double sy = 0.0;
-    double sz = 0.0;
-    for (const SGpsRawSample& s : accepted_) {
-        if (!HasFix(s))
-            continue;
-        ++fixedCount_;
-        sx += s.ecefX;
-        sy += s.ecefY;
-        sz += s.ecefZ;
-    }
-    meanPosition_ = SGpsPositionBlock{};
-    if (fixedCount_ == 0)
-        return;
-    const double n = static_cast<double>(fixedCount_);
-    meanPosition_.x = sx / n * 0.01;
-    meanPosition_.y = sy / n * 0.01;
-    meanPosition_.z = sz / n * 0.01;
-    EcefToLatLonHeight(meanPosition_.x, meanPosition_.y, meanPosition_.z, meanPosition_.latitude,
-                       meanPosition_.longitude, meanPosition_.height);
+    meanPosition_ = gps_trace::MeanPosition(accepted_, HasFix, fixedCount_);
 }
 
 void CNavSolSamples::ComputeReferencePoint()
 {
-    bool any = false;
-    int32_t lo[3] = {0, 0, 0};
-    int32_t hi[3] = {0, 0, 0};
-    for (const SGpsRawSample& s : accepted_) {
-        if (!HasFix(s))
-            continue;
-        const int32_t v[3] = {s.ecefX, s.ecefY, s.ecefZ};
-        for (int k = 0; k < 3; ++k) {
-            if (!any || v[k] < lo[k])
-                lo[k] = v[k];
-            if (!any || v[k] > hi[k])
-                hi[k] = v[k];
-        }
-        any = true;
-    }
-    referencePoint_ = SGpsPositionBlock{};
-    if (!any)
-        return;
-    referencePoint_.x = (static_cast<double>(hi[0]) + lo[0]) * 0.005;
-    referencePoint_.y = (static_cast<double>(hi[1]) + lo[1]) * 0.005;
-    referencePoint_.z = (static_cast<double>(hi[2]) + lo[2]) * 0.005;
-    EcefToLatLonHeight(referencePoint_.x, referencePoint_.y, referencePoint_.z, referencePoint_.latitude,
-                       referencePoint_.longitude, referencePoint_.height);
+    referencePoint_ = gps_trace::BoxCentre(accepted_, HasFix);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +87,7 @@ void CNavSolSamples::DetectSampleRate()
     std::map<int32_t, uint32_t> counts;
     for (size_t i = 1; i < accepted_.size(); ++i)
         ++counts[static_cast<int32_t>(accepted_[i].timeMs - accepted_[i - 1].timeMs)];
-    sampleRate_ = RateOfDominantInterval(DominantInterval(counts));
+    sampleRate_ = gps_trace::RateOfDominantInterval(gps_trace::DominantInterval(counts));
     accelerationPeriodMs_ = static_cast<uint32_t>(1000.0f / sampleRate_);
 }
 

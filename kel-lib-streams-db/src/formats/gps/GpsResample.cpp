@@ -2,6 +2,7 @@
 // at grid times.
 #include "kel-lib-funzioni/src/gps-time.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsTraceCommon.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-utils/src/UnitProfile/unit-conversion.h"
 
@@ -23,11 +24,6 @@ float DegreesToRadiansPerSecond()
 {
     EnsureUnitConversionMapsFilled();
     return static_cast<float>(GetAngularVelocityUnitFactor(L"deg/s", L"rad/s"));
-}
-
-uint32_t RoundedMs(uint64_t us)
-{
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<double>(us) * 0.001 + 0.5));
 }
 
 // The values of one derived sample in the order of the channel lists.
@@ -188,68 +184,12 @@ void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
         PrepareDerivedData();
     if (timeAxis_.empty())
         return;
-    size_t i = 0;
-    for (const SGpsRawSample& s : accepted_) {
-        if (!HasFix(s))
-            continue;
-        // Samples added after the series were computed have no derived values.
-        if (i >= timeAxis_.size())
-            break;
-        SGpsDerivedSample r;
-        const SGpsMotion& m = kinematics_[i];
-        const SXyz& a = accelerations_[i];
-        r.masterClockUs = uint64_t{s.timeMs} * 1000;
-        r.gpsTimeMs = GpsWeekTimeToMs(GpsWeek(s), static_cast<double>(GpsItow(s)));
-        r.latitude = geodetic_[i].x;
-        r.longitude = geodetic_[i].y;
-        r.height = static_cast<float>(geodetic_[i].z);
-        r.speed = static_cast<float>(m.speed);
-        r.heading = static_cast<float>(m.heading);
-        r.heading2 = r.heading;
-        r.slope = static_cast<float>(m.climbAngle);
-        r.lateralAcc = static_cast<float>(a.y);
-        r.inlineAcc = static_cast<float>(a.z);
-        r.yawRate = static_cast<float>(a.x);
-        r.positionAccuracy = static_cast<float>(quality_[i].positionAccuracy * 100.0);
-        r.positionAccuracy2 = r.positionAccuracy;
-        r.speedAccuracy = static_cast<float>(quality_[i].speedAccuracy);
-        r.satellites = static_cast<uint8_t>(quality_[i].satellites);
-        const float yaw = r.yawRate;
-        if (std::fabs(yaw) > 0.000001f) {
-            const float radius = std::fabs(r.speed * 360.0f / (yaw * 2.0f * 3.1415927f));
-            r.radius = radius < 10000.0f ? radius : 10000.0f;
-        } else {
-            r.radius = 10000.0f;
-        }
-        out.push_back(r);
-        ++i;
-    }
+    gps_trace::AppendDerivedSamples(*this, accepted_, HasFix, gps_trace::MasterClockUs, false, out);
 }
 
 void CNavSolSamples::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                                         std::vector<SGpsRawSample>& out)
 {
-    if (accepted_.empty() || periodUs == 0)
-        return;
-    const uint64_t first = uint64_t{accepted_.front().timeMs} * 1000;
-    while (startUs < first) {
-        SGpsRawSample r;
-        std::memset(&r, 0, sizeof r);
-        r.timeMs = RoundedMs(startUs);
-        out.push_back(r);
-        startUs += periodUs;
-    }
-    size_t i = 0;
-    while (accepted_.size() >= 3 && i < accepted_.size() - 2 && startUs <= endUs) {
-        if (startUs < uint64_t{accepted_[i + 1].timeMs} * 1000) {
-            SGpsRawSample r = accepted_[i];
-            r.timeMs = RoundedMs(startUs);
-            out.push_back(r);
-            if (startUs > ~uint64_t{0} - periodUs)
-                break;
-            startUs += periodUs;
-        } else {
-            ++i;
-        }
-    }
+    gps_trace::AppendHeldRawSamples(accepted_, periodUs, startUs, endUs, gps_trace::MasterClockUs,
+                                    [](const SGpsRawSample& s) { return s; }, out);
 }

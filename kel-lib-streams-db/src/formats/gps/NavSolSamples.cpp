@@ -2,7 +2,7 @@
 
 #include "kel-lib-funzioni/src/gps-time.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
-#include "platform/clock.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsTraceCommon.h"
 
 #include <cstring>
 #include <memory>
@@ -12,11 +12,6 @@ namespace
 bool HasFix(const SGpsRawSample& s)
 {
     return !IsGpsSampleWithoutFix(s);
-}
-
-uint64_t GpsTimeMs(const SGpsRawSample& s)
-{
-    return GpsWeekTimeToMs(GpsWeek(s), static_cast<double>(GpsItow(s)));
 }
 
 // The signed shift in ms, truncated toward zero.
@@ -129,7 +124,7 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
-    if (GpsTimeMs(*sample) <= GpsTimeMs(lastAccepted_)) {
+    if (gps_trace::GpsTimeMs(*sample) <= gps_trace::GpsTimeMs(lastAccepted_)) {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
@@ -177,14 +172,7 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
             return false;
         }
     }
-    SGpsRawSample accepted = *sample;
-    accepted.timeMs = t;
-    accepted_.push_back(accepted);
-    if (HasFix(accepted))
-        ++stats_.goodSamples;
-    else
-        ++stats_.errorsByFix[accepted.fixKind];
-    lastAccepted_ = accepted;
+    gps_trace::AppendAccepted(accepted_, lastAccepted_, stats_, *sample, t, HasFix);
     return result;
 }
 
@@ -203,13 +191,7 @@ uint64_t CNavSolSamples::GetLastSampleTime()
 
 void CNavSolSamples::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
 {
-    if (accepted_.empty()) {
-        week = 0;
-        itow = 0;
-        return;
-    }
-    week = GpsWeek(accepted_.back());
-    itow = GpsItow(accepted_.back());
+    gps_trace::LastWeekAndItow(accepted_, week, itow);
 }
 
 double CNavSolSamples::GetQualityScore()
@@ -238,18 +220,8 @@ void CNavSolSamples::ShiftTimes(uint64_t from, uint64_t to)
 
 int64_t CNavSolSamples::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
 {
-    constexpr uint32_t kWeek = static_cast<uint32_t>(kGpsWeekMs);
-    for (SGpsRawSample& s : accepted_) {
-        uint32_t n = s.timeMs - refMclk + refItow;
-        int16_t week = refWeek;
-        if (n > kWeek) {
-            const uint32_t k = (n - (kWeek + 1)) / kWeek + 1;
-            n -= k * kWeek;
-            week = static_cast<int16_t>(refWeek + static_cast<int32_t>(k));
-        }
-        SetGpsItow(s, n);
-        SetGpsWeek(s, week);
-    }
+    for (SGpsRawSample& s : accepted_)
+        gps_trace::SetFoldedGpsTime(s, s.timeMs - refMclk + refItow, refWeek);
     return accepted_.empty() ? 0 : static_cast<int64_t>(accepted_.back().timeMs);
 }
 
@@ -290,31 +262,12 @@ void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
 
 bool CNavSolSamples::GetFirstFixUtcTime(std::tm& record)
 {
-    for (const SGpsRawSample& s : accepted_) {
-        if (!HasFix(s))
-            continue;
-        const double secondsOfWeek = static_cast<double>(GpsItow(s)) * 0.001 + static_cast<double>(s.fracTowNs) * 1e-9;
-        const SUnixTime u = GpsWeekSecondsToUnixTime(GpsWeek(s), secondsOfWeek, 0.0);
-        std::tm broken{};
-        if (u.seconds < 0 || u.seconds > platform::kMaxTime64 || !platform::BreakUtcTime(u.seconds, broken)) {
-            std::memset(&record, 0, sizeof record);
-        } else {
-            broken.tm_isdst = 0;
-            record = broken;
-        }
-        return true;
-    }
-    return false;
+    return gps_trace::FirstFixUtcTime(accepted_, HasFix, record);
 }
 
 int64_t CNavSolSamples::GetGpsTimeOffset()
 {
-    for (const SGpsRawSample& s : accepted_) {
-        if (HasFix(s))
-            return static_cast<int64_t>(GpsWeekTimeToUs(GpsWeek(s), static_cast<double>(GpsItow(s)))) -
-                   static_cast<int64_t>(uint64_t{s.timeMs} * 1000);
-    }
-    return 0;
+    return gps_trace::GpsTimeOffset(accepted_, HasFix, gps_trace::MasterClockUs);
 }
 
 void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps)

@@ -1,0 +1,291 @@
+#pragma once
+// What the float and the double traces compute the same way, over either record kind. `fixed`
+// is the trace's own fix test.
+#include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-funzioni/src/gps-time.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "platform/clock.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <vector>
+
+namespace gps_trace
+{
+constexpr int32_t kStandardPeriodsMs[] = {1000, 500, 250, 167, 166, 125, 100, 50, 40, 20};
+
+// The rate (Hz) of the standard period nearest to the dominant interval.
+inline float RateOfDominantInterval(int32_t dominant)
+{
+    if (dominant == 100)
+        return 10.0f;
+    int32_t best = kStandardPeriodsMs[0];
+    int64_t bestDistance = std::llabs(static_cast<int64_t>(dominant) - best);
+    for (int32_t p : kStandardPeriodsMs) {
+        const int64_t d = std::llabs(static_cast<int64_t>(dominant) - p);
+        if (d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    if (best == 166 || best == 167)
+        return 6.0f;
+    return 1000.0f / static_cast<float>(best);
+}
+
+// The interval with the highest count; the shortest among equal counts; 100 without intervals.
+inline int32_t DominantInterval(const std::map<int32_t, uint32_t>& counts)
+{
+    int32_t dominant = 100;
+    uint32_t best = 0;
+    for (const auto& [interval, count] : counts) {
+        if (count > best) {
+            best = count;
+            dominant = interval;
+        }
+    }
+    return dominant;
+}
+
+// The master clock of a float record, us.
+inline uint64_t MasterClockUs(const SGpsRawSample& s)
+{
+    return uint64_t{s.timeMs} * 1000;
+}
+
+template <GpsNavRecord R>
+uint64_t GpsTimeMs(const R& s)
+{
+    return GpsWeekTimeToMs(GpsWeek(s), static_cast<double>(GpsItow(s)));
+}
+
+template <GpsNavRecord R>
+void LastWeekAndItow(const std::vector<R>& accepted, int16_t& week, uint32_t& itow)
+{
+    if (accepted.empty()) {
+        week = 0;
+        itow = 0;
+        return;
+    }
+    week = GpsWeek(accepted.back());
+    itow = GpsItow(accepted.back());
+}
+
+// Sets ITOW `n` (ms after the start of refWeek), folded into whole weeks after refWeek.
+template <GpsNavRecord R>
+void SetFoldedGpsTime(R& s, uint32_t n, int16_t refWeek)
+{
+    constexpr uint32_t kWeek = static_cast<uint32_t>(kGpsWeekMs);
+    int16_t week = refWeek;
+    if (n > kWeek) {
+        const uint32_t k = (n - (kWeek + 1)) / kWeek + 1;
+        n -= k * kWeek;
+        week = static_cast<int16_t>(refWeek + static_cast<int32_t>(k));
+    }
+    SetGpsItow(s, n);
+    SetGpsWeek(s, week);
+}
+
+// The mean earth-centred position of the fixed records (cm in, m out); `count` gets their number.
+template <GpsNavRecord R, class Fixed>
+SGpsPositionBlock MeanPosition(const std::vector<R>& accepted, Fixed fixed, uint32_t& count)
+{
+    count = 0;
+    double sx = 0.0;
+    double sy = 0.0;
+    double sz = 0.0;
+    for (const R& s : accepted) {
+        if (!fixed(s))
+            continue;
+        ++count;
+        sx += s.ecefX;
+        sy += s.ecefY;
+        sz += s.ecefZ;
+    }
+    SGpsPositionBlock p{};
+    if (count == 0)
+        return p;
+    const double n = static_cast<double>(count);
+    p.x = sx / n * 0.01;
+    p.y = sy / n * 0.01;
+    p.z = sz / n * 0.01;
+    EcefToLatLonHeight(p.x, p.y, p.z, p.latitude, p.longitude, p.height);
+    return p;
+}
+
+// The centre of the box around the fixed records (cm in, m out).
+template <GpsNavRecord R, class Fixed>
+SGpsPositionBlock BoxCentre(const std::vector<R>& accepted, Fixed fixed)
+{
+    using V = decltype(R::ecefX);
+    bool any = false;
+    V lo[3] = {0, 0, 0};
+    V hi[3] = {0, 0, 0};
+    for (const R& s : accepted) {
+        if (!fixed(s))
+            continue;
+        const V v[3] = {s.ecefX, s.ecefY, s.ecefZ};
+        for (int k = 0; k < 3; ++k) {
+            if (!any || v[k] < lo[k])
+                lo[k] = v[k];
+            if (!any || v[k] > hi[k])
+                hi[k] = v[k];
+        }
+        any = true;
+    }
+    SGpsPositionBlock p{};
+    if (!any)
+        return p;
+    p.x = (static_cast<double>(hi[0]) + lo[0]) * 0.005;
+    p.y = (static_cast<double>(hi[1]) + lo[1]) * 0.005;
+    p.z = (static_cast<double>(hi[2]) + lo[2]) * 0.005;
+    EcefToLatLonHeight(p.x, p.y, p.z, p.latitude, p.longitude, p.height);
+    return p;
+}
+
+// The UTC breakdown of the first fixed record (zeroed when it cannot be broken down); false, with
+// the record untouched, without one.
+template <GpsNavRecord R, class Fixed>
+bool FirstFixUtcTime(const std::vector<R>& accepted, Fixed fixed, std::tm& record)
+{
+    for (const R& s : accepted) {
+        if (!fixed(s))
+            continue;
+        const double secondsOfWeek = static_cast<double>(GpsItow(s)) * 0.001 + static_cast<double>(s.fracTowNs) * 1e-9;
+        const SUnixTime u = GpsWeekSecondsToUnixTime(GpsWeek(s), secondsOfWeek, 0.0);
+        std::tm broken{};
+        if (u.seconds < 0 || u.seconds > platform::kMaxTime64 || !platform::BreakUtcTime(u.seconds, broken)) {
+            std::memset(&record, 0, sizeof record);
+        } else {
+            broken.tm_isdst = 0;
+            record = broken;
+        }
+        return true;
+    }
+    return false;
+}
+
+// GPS time minus master clock (us, from `masterClockUs`) of the first fixed record; 0 without one.
+template <GpsNavRecord R, class Fixed, class ClockUs>
+int64_t GpsTimeOffset(const std::vector<R>& accepted, Fixed fixed, ClockUs masterClockUs)
+{
+    for (const R& s : accepted) {
+        if (fixed(s))
+            return static_cast<int64_t>(GpsWeekTimeToUs(GpsWeek(s), static_cast<double>(GpsItow(s)))) -
+                   static_cast<int64_t>(masterClockUs(s));
+    }
+    return 0;
+}
+
+// Takes `sample` at master clock `t` into the accepted records and counts it as good or by its
+// fix kind.
+template <GpsNavRecord R, class Fixed>
+void AppendAccepted(std::vector<R>& accepted, R& lastAccepted, SStatGPS& stats, const R& sample,
+                    decltype(R::timeMs) t, Fixed fixed)
+{
+    R taken = sample;
+    taken.timeMs = t;
+    accepted.push_back(taken);
+    if (fixed(taken))
+        ++stats.goodSamples;
+    else
+        ++stats.errorsByFix[taken.fixKind];
+    lastAccepted = taken;
+}
+
+// The motion, acceleration and quality fields of a derived record, and the turn radius from them.
+inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SXyz& a,
+                             const SGpsSampleExtras& q)
+{
+    r.speed = static_cast<float>(m.speed);
+    r.heading = static_cast<float>(m.heading);
+    r.heading2 = r.heading;
+    r.slope = static_cast<float>(m.climbAngle);
+    r.lateralAcc = static_cast<float>(a.y);
+    r.inlineAcc = static_cast<float>(a.z);
+    r.yawRate = static_cast<float>(a.x);
+    r.positionAccuracy = static_cast<float>(q.positionAccuracy * 100.0);
+    r.positionAccuracy2 = r.positionAccuracy;
+    r.speedAccuracy = static_cast<float>(q.speedAccuracy);
+    r.satellites = static_cast<uint8_t>(q.satellites);
+    const float yaw = r.yawRate;
+    if (std::fabs(yaw) > 0.000001f) {
+        const float radius = std::fabs(r.speed * 360.0f / (yaw * 2.0f * 3.1415927f));
+        r.radius = radius < 10000.0f ? radius : 10000.0f;
+    } else {
+        r.radius = 10000.0f;
+    }
+}
+
+// Appends one derived record per record of the trace's derived series (those `inSeries` takes, in
+// order). With skipRepeatedPositions a record at the position of the last appended one is left out.
+template <GpsNavRecord R, class InSeries, class ClockUs>
+void AppendDerivedSamples(const CGPSSamples& trace, const std::vector<R>& accepted, InSeries inSeries,
+                          ClockUs masterClockUs, bool skipRepeatedPositions,
+                          std::vector<SGpsDerivedSample>& out)
+{
+    const std::vector<SXyz>& geodetic = trace.GetGeodetic();
+    const size_t n = trace.GetTimeAxis().size();
+    size_t i = 0;
+    for (const R& s : accepted) {
+        if (!inSeries(s))
+            continue;
+        // Samples added after the series were computed have no derived values.
+        if (i >= n)
+            break;
+        SGpsDerivedSample r;
+        r.masterClockUs = masterClockUs(s);
+        r.gpsTimeMs = GpsTimeMs(s);
+        r.latitude = geodetic[i].x;
+        r.longitude = geodetic[i].y;
+        r.height = static_cast<float>(geodetic[i].z);
+        const bool same = skipRepeatedPositions && !out.empty() && out.back().latitude == r.latitude &&
+                          out.back().longitude == r.longitude && out.back().height == r.height;
+        if (!same) {
+            SetDerivedMotion(r, trace.GetKinematics()[i], trace.GetAccelerations()[i], trace.GetQuality()[i]);
+            out.push_back(r);
+        }
+        ++i;
+    }
+}
+
+// Appends a blank record at every grid time before the first record, then the records held at the
+// grid times up to endUs (sample and hold; the last two records are never held), each as `toRaw`
+// gives it with its master clock at the grid time rounded to ms.
+template <GpsNavRecord R, class ClockUs, class ToRaw>
+void AppendHeldRawSamples(const std::vector<R>& accepted, uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                          ClockUs masterClockUs, ToRaw toRaw, std::vector<SGpsRawSample>& out)
+{
+    if (accepted.empty() || periodUs == 0)
+        return;
+    const auto roundedMs = [](uint64_t us) {
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<double>(us) * 0.001 + 0.5));
+    };
+    const uint64_t first = masterClockUs(accepted.front());
+    while (startUs < first) {
+        SGpsRawSample r;
+        std::memset(&r, 0, sizeof r);
+        r.timeMs = roundedMs(startUs);
+        out.push_back(r);
+        startUs += periodUs;
+    }
+    size_t i = 0;
+    while (accepted.size() >= 3 && i < accepted.size() - 2 && startUs <= endUs) {
+        if (startUs < masterClockUs(accepted[i + 1])) {
+            SGpsRawSample r = toRaw(accepted[i]);
+            r.timeMs = roundedMs(startUs);
+            out.push_back(r);
+            if (startUs > ~uint64_t{0} - periodUs)
+                break;
+            startUs += periodUs;
+        } else {
+            ++i;
+        }
+    }
+}
+} // namespace gps_trace
