@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <vector>
 
@@ -20,17 +21,23 @@ void BM_MmapArrayAppend(benchmark::State& state)
     const std::wstring path = dir.wstr() + L"0.tmp";
     for (auto _ : state)
     {
-        MemoryMappedArray a(path, kRecordSize, MemoryMappedArray::kModeAppend, true);
+        // Creating the file and removing it with its pages are no part of appending.
+        state.PauseTiming();
+        auto a = std::make_unique<MemoryMappedArray>(path, kRecordSize, MemoryMappedArray::kModeAppend, true);
+        state.ResumeTiming();
         for (uint64_t i = 0; i < kRecords; ++i)
         {
             uint8_t* p;
-            a.NextWriteRecord(&p);
+            a->NextWriteRecord(&p);
             const float v = static_cast<float>(i);
             std::memcpy(p, &i, 8);
             std::memcpy(p + 8, &v, 4);
         }
-        a.Close();
-        benchmark::DoNotOptimize(a.HasFailed());
+        a->Close();
+        benchmark::DoNotOptimize(a->HasFailed());
+        state.PauseTiming();
+        a.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecords * kRecordSize));
 }

@@ -1,5 +1,7 @@
 #include "platform/mapped-file.h"
 
+#include "platform/fs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,52 +30,21 @@ void SetError(int* error, int code)
         *error = code;
 }
 
-// Wide path to the UTF-8 bytes the system takes; '\' becomes '/'. Code points that cannot be
-// encoded (surrogates, values past U+10FFFF) make the conversion fail.
-bool ToSystemPath(const std::wstring& path, std::string& out)
+// The system form of a path (platform::fs::ToSystemPath). An empty text names no file, and one
+// with a NUL would name another file than the one asked for: both are refused.
+bool SystemPathOf(const std::wstring& path, std::string& out)
 {
-    out.clear();
-    out.reserve(path.size());
-    for (wchar_t wc : path)
-    {
-        const uint32_t c = static_cast<uint32_t>(wc);
-        if (c == 0)
-            return false;
-        if (c == L'\\')
-            out.push_back('/');
-        else if (c < 0x80)
-            out.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                return false;
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c <= 0x10FFFF)
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-            return false;
-    }
-    return !out.empty();
+    if (path.empty() || path.find(L'\0') != std::wstring::npos)
+        return false;
+    out = fs::ToSystemPath(path);
+    return true;
 }
 } // namespace
 
 FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, int* error)
 {
     std::string sys;
-    if (!ToSystemPath(path, sys))
+    if (!SystemPathOf(path, sys))
     {
         SetError(error, path.empty() ? ENOENT : EINVAL);
         return kNoFile;
@@ -152,30 +123,25 @@ bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
         SetError(error, file == kNoFile ? EBADF : size < 0 ? EINVAL : errno);
         return false;
     }
+    if (size == st.st_size)
+        return true;
     const int fd = static_cast<int>(file);
     int rc;
     if (size > st.st_size)
     {
-        // Growing writes the zero bytes. The space is then reserved, as when a mapping extends
-        // a file on Windows, so a full disk fails here and not as a fault at a later write
-        // through a view; and the pages are in the cache before a view maps them, which spares
-        // the view's faults a read of the holes.
-        static const uint8_t kZeros[65536] = {};
-        int64_t at = st.st_size;
-        while (at < size)
+        // Growing reserves the space (without writing it where the file system allows), as when
+        // a mapping extends a file on Windows: a full disk fails here, not at a later write.
+        do
+            rc = ::fallocate(fd, 0, static_cast<off_t>(st.st_size), static_cast<off_t>(size - st.st_size));
+        while (rc != 0 && errno == EINTR);
+        if (rc == 0)
+            return true;
+        if (errno != EOPNOTSUPP && errno != ENOSYS)
         {
-            const size_t n = static_cast<size_t>(std::min<int64_t>(size - at, sizeof kZeros));
-            const ssize_t w = ::pwrite(fd, kZeros, n, static_cast<off_t>(at));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-            {
-                SetError(error, w < 0 ? errno : ENOSPC);
-                return false;
-            }
-            at += w;
+            SetError(error, errno);
+            return false;
         }
-        return true;
+        // A file system without reservations: the new bytes are a hole.
     }
     do
         rc = ::ftruncate(fd, static_cast<off_t>(size));
@@ -188,12 +154,61 @@ bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
     return true;
 }
 
+int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t length, int* error)
+{
+    if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX))
+    {
+        SetError(error, file == kNoFile ? EBADF : EINVAL);
+        return -1;
+    }
+    auto* at = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < length)
+    {
+        const ssize_t r = ::pread(static_cast<int>(file), at + done, length - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+        {
+            SetError(error, errno);
+            return -1;
+        }
+        if (r == 0)
+            break; // the end of the file
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
+bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t length, int* error)
+{
+    if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX))
+    {
+        SetError(error, file == kNoFile ? EBADF : EINVAL);
+        return false;
+    }
+    const auto* at = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < length)
+    {
+        const ssize_t w = ::pwrite(static_cast<int>(file), at + done, length - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+        {
+            SetError(error, w < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 bool FlushMappedFile(FileHandle file, int* error)
 {
-    // The data written through a view is in the page cache, which every reader of the file sees,
-    // once the view is released. Waiting for the disk (fdatasync) would make the scratch backing
-    // files, which no later run reads, cost a disk write per window: three times the whole
-    // append. The write-back is left to the system.
+    // Written data is in the page cache, which every reader of the file sees. Waiting for the
+    // disk (fdatasync) would make the scratch backing files, which no later run reads, cost a
+    // disk write per window: three times the whole append. The write-back is left to the system.
     struct stat st;
     if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
     {
@@ -256,6 +271,6 @@ bool UnmapFileView(void* view, size_t length, int* error)
 bool RemoveMappedFile(const std::wstring& path)
 {
     std::string sys;
-    return ToSystemPath(path, sys) && ::unlink(sys.c_str()) == 0;
+    return SystemPathOf(path, sys) && ::unlink(sys.c_str()) == 0;
 }
 } // namespace platform

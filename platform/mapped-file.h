@@ -2,10 +2,10 @@
 // Files opened for memory mapping, and views of them.
 //
 // What the library needs: open a file for reading or for reading and writing (creating it when
-// asked), read and set its length, map a view of a byte range for reading or writing, release a
-// view, flush what was written, close. A file open for writing is not opened a second time while
-// that handle lives, for reading or for writing, and a file open for reading is not opened for
-// writing (readers share).
+// asked), read and set its length, read and write byte ranges at an offset, map a view of a byte
+// range, release a view, flush what was written, close. A file open for writing is not opened a
+// second time while that handle lives, for reading or for writing, and a file open for reading is
+// not opened for writing (readers share).
 //
 // Every call returns a success flag or a value with a failure marker and stores the system error
 // code in *error when it fails (error may be null).
@@ -38,15 +38,21 @@ inline constexpr uint32_t kMapGranularity = 65536;
 FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, int* error);
 bool CloseMappedFile(FileHandle file, int* error);
 bool GetMappedFileSize(FileHandle file, int64_t* size, int* error);
-// Sets the length of the file: cuts it, or grows it with zero bytes whose space is reserved (so a
-// full disk fails here rather than at a write through a view).
+// Sets the length of the file: cuts it, or grows it with zero bytes. Where the file system can,
+// the space of the new bytes is reserved without writing them, so a full disk fails here rather
+// than at a later write.
 bool SetMappedFileSize(FileHandle file, int64_t size, int* error);
+// Reads up to `length` bytes at `offset` into `data`: the count read, fewer only at the end of the
+// file; -1 on failure.
+int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t length, int* error);
+// Writes all `length` bytes of `data` at `offset`; false when any of them could not be written.
+bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t length, int* error);
 // Hands the written data of the file to the system for storing, without waiting for the disk.
 bool FlushMappedFile(FileHandle file, int* error);
 
 // Maps `length` bytes from `offset` (a multiple of kMapGranularity). The range must lie inside
-// the file. The pages are faulted in at once (a writable view is expected to be written whole).
-// Returns null on failure.
+// the file. A small view is faulted in at once, a larger read-only one read ahead. Returns null on
+// failure.
 void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t length, int* error);
 bool UnmapFileView(void* view, size_t length, int* error);
 

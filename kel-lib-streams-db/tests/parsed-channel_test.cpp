@@ -474,6 +474,44 @@ TEST_F(ChannelTest, ManyWindowsRoundTrip)
     EXPECT_EQ(values[3], static_cast<double>(kWindowRecords - 2) + 1.5);
 }
 
+// A read while the channel still fills stores the held window first: every sample is read, in
+// every window, by each of the whole and windowed reads, again and again.
+TEST_F(ChannelTest, ReadsWhileFillingSeeEverySampleAcrossWindows)
+{
+    const uint64_t n = 2 * kWindowRecords + 3;
+    auto ch = Make<float>();
+    for (uint64_t i = 0; i < n; ++i)
+        ASSERT_EQ(ch->AddValore(i * 10, static_cast<float>(i % 1000)), kAddValoreStored) << i;
+    std::vector<double> times(n), values(n);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ASSERT_EQ(ch->GetSamples(times.data(), values.data(), static_cast<int32_t>(n)), static_cast<int32_t>(n));
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(times[i], static_cast<double>(i * 10) * 1e-6) << i;
+            ASSERT_EQ(values[i], static_cast<double>(i % 1000)) << i;
+        }
+    }
+    std::vector<DataStreamSample<float>> records(n);
+    ASSERT_EQ(ch->GetAllRecords(records.data(), n), n);
+    EXPECT_EQ(+records[kWindowRecords].time, kWindowRecords * 10);
+    EXPECT_EQ(+records[n - 1].value, static_cast<float>((n - 1) % 1000));
+
+    // A window of the time axis across the first window change, with room for three of five.
+    double t[5] = {-1, -1, -1, -1, -1}, v[5] = {-1, -1, -1, -1, -1};
+    const uint64_t from = (kWindowRecords - 2) * 10;
+    EXPECT_EQ(ch->GetSamplesInWindow(from, from + 50, t, v, 3), 5);
+    EXPECT_EQ(t[2], static_cast<double>(kWindowRecords * 10) * 1e-6);
+    EXPECT_EQ(v[2], static_cast<double>(kWindowRecords % 1000));
+    EXPECT_EQ(t[3], -1.0);
+    EXPECT_EQ(ch->GetNumSamplesInWindow(from, from + 50), 5u);
+
+    ch->ShiftTimes(0, 7);
+    ASSERT_EQ(ch->GetAllRecords(records.data(), n), n);
+    for (uint64_t i = 0; i < n; ++i)
+        ASSERT_EQ(+records[i].time, i * 10 + 7) << i;
+}
+
 TEST_F(ChannelTest, OrderIsCheckedAcrossAWindowChange)
 {
     auto ch = Make<float>();

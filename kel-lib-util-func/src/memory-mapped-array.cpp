@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <new>
 
 #include "logging/log.h"
 
@@ -19,6 +21,72 @@ constexpr const char* kFnUnmap = "MemoryMappedArray::UnmapFileFromMemory";
 #define MMA_LOG(function, ...) LogMessage(kLogModule, kLogLevel, kSourceFile, __LINE__, function, __VA_ARGS__)
 
 unsigned ErrorHex(int code) { return static_cast<unsigned>(code); }
+
+// Released window buffers, kept for the next array that takes a window of the same size: a
+// buffer's pages are then touched once for the life of the process, not once per array or per
+// read. A few buffers of the usual window sizes are kept; others are freed at once.
+constexpr size_t kStoreSlots = 8;
+constexpr uint64_t kStoreLargest = uint64_t(2) << 20;
+
+struct WindowStore
+{
+    std::mutex mutex;
+    uint8_t* buffers[kStoreSlots] = {};
+    uint64_t sizes[kStoreSlots] = {};
+    bool closed = false; // the library is going away: nothing is kept any more
+};
+// Constant-initialised and never destroyed, so arrays that outlive the drain below still find it.
+constinit WindowStore gStore;
+static_assert(std::is_trivially_destructible_v<WindowStore>);
+
+struct WindowStoreDrain
+{
+    ~WindowStoreDrain()
+    {
+        std::lock_guard<std::mutex> lock(gStore.mutex);
+        for (size_t i = 0; i < kStoreSlots; ++i)
+        {
+            delete[] gStore.buffers[i];
+            gStore.buffers[i] = nullptr;
+        }
+        gStore.closed = true;
+    }
+} gStoreDrain;
+
+uint8_t* TakeStoredBuffer(uint64_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(gStore.mutex);
+        for (size_t i = 0; i < kStoreSlots; ++i)
+            if (gStore.buffers[i] != nullptr && gStore.sizes[i] == size)
+            {
+                uint8_t* buffer = gStore.buffers[i];
+                gStore.buffers[i] = nullptr;
+                return buffer;
+            }
+    }
+    if (size > SIZE_MAX)
+        return nullptr;
+    return new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+}
+
+void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
+{
+    if (buffer == nullptr)
+        return;
+    if (size <= kStoreLargest)
+    {
+        std::lock_guard<std::mutex> lock(gStore.mutex);
+        for (size_t i = 0; i < kStoreSlots && !gStore.closed; ++i)
+            if (gStore.buffers[i] == nullptr)
+            {
+                gStore.buffers[i] = buffer;
+                gStore.sizes[i] = size;
+                return;
+            }
+    }
+    delete[] buffer;
+}
 } // namespace
 
 MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode,
@@ -35,6 +103,7 @@ MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSi
 MemoryMappedArray::~MemoryMappedArray()
 {
     UnmapFileFromMemory();
+    GiveBackWindowBuffer();
     if (deleteOnDestroy_)
         platform::RemoveMappedFile(path_); // a file that is already gone is no concern here
 }
@@ -46,6 +115,56 @@ void MemoryMappedArray::Fail(int code)
     failed_ = true;
 }
 
+bool MemoryMappedArray::TakeWindowBuffer()
+{
+    if (buffer_ == nullptr)
+        buffer_ = TakeStoredBuffer(windowSize_);
+    return buffer_ != nullptr;
+}
+
+void MemoryMappedArray::GiveBackWindowBuffer()
+{
+    if (view_ == buffer_)
+    {
+        view_ = nullptr;
+        viewLength_ = 0;
+        writableInWindow_ = 0;
+        readableInWindow_ = 0;
+    }
+    GiveBackStoredBuffer(buffer_, windowSize_);
+    buffer_ = nullptr;
+}
+
+void MemoryMappedArray::LoadWindow(const char* function)
+{
+    view_ = nullptr;
+    viewLength_ = 0;
+    readableInWindow_ = 0;
+    const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_;
+    const uint64_t rest = static_cast<uint64_t>(fileSize_) > offset ? static_cast<uint64_t>(fileSize_) - offset : 0;
+    const uint64_t length = std::min(windowSize_, rest);
+    int error = 0;
+    int64_t got = -1;
+    if (length == 0)
+        error = EINVAL;
+    else if (!TakeWindowBuffer())
+        error = ENOMEM;
+    else
+        got = platform::ReadMappedFile(file_, offset, buffer_, static_cast<size_t>(length), &error);
+    if (got < 0)
+    {
+        MMA_LOG(function, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
+                ErrorHex(error));
+        Fail(error);
+        UnmapFileFromMemory();
+        return;
+    }
+    // A file cut since its length was read gives fewer bytes: only those are handed out.
+    view_ = buffer_;
+    viewLength_ = static_cast<size_t>(got);
+    readableInWindow_ = static_cast<uint32_t>(viewLength_ / recordSize_);
+}
+
 void MemoryMappedArray::MapFileIntoMemory()
 {
     if (mode_ == kModeClosed)
@@ -54,6 +173,9 @@ void MemoryMappedArray::MapFileIntoMemory()
         MapFileIntoMemoryRead();
     else
         MapFileIntoMemoryWrite();
+    // An array left without a view keeps no buffer.
+    if (view_ == nullptr)
+        GiveBackWindowBuffer();
 }
 
 void MemoryMappedArray::MapFileIntoMemoryWrite()
@@ -110,28 +232,23 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         }
     }
 
-    const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_;
-    const uint64_t rest = static_cast<uint64_t>(fileSize_) > offset ? static_cast<uint64_t>(fileSize_) - offset : 0;
-    const uint64_t length = std::min(windowSize_, rest);
-    void* view = length != 0 ? platform::MapFileView(file_, platform::FileAccess::ReadWrite, offset,
-                                                     static_cast<size_t>(length), &error)
-                             : nullptr;
-    if (view == nullptr)
+    if (mode_ != kModeAppend)
     {
-        if (length == 0)
-            error = EINVAL;
+        LoadWindow(kFnWrite);
+        return;
+    }
+    // An appended window is written before it is read: nothing of the file is read into it.
+    if (!TakeWindowBuffer())
+    {
         MMA_LOG(kFnWrite, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
-        Fail(error);
+                ErrorHex(ENOMEM));
+        Fail(ENOMEM);
         UnmapFileFromMemory();
         return;
     }
-    view_ = static_cast<uint8_t*>(view);
-    viewLength_ = static_cast<size_t>(length);
-    if (mode_ == kModeAppend)
-        writableInWindow_ = platform::kMapGranularity;
-    else
-        readableInWindow_ = static_cast<uint32_t>(length / recordSize_);
+    view_ = buffer_;
+    viewLength_ = static_cast<size_t>(windowSize_);
+    writableInWindow_ = platform::kMapGranularity;
 }
 
 void MemoryMappedArray::MapFileIntoMemoryRead()
@@ -154,19 +271,17 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
         return;
     }
 
-    uint64_t offset = 0;
-    uint64_t length = static_cast<uint64_t>(fileSize_);
     if (mode_ != kModeReadWhole)
     {
-        offset = static_cast<uint64_t>(windowIndex_) * windowSize_;
-        const uint64_t rest = length > offset ? length - offset : 0;
-        length = std::min(windowSize_, rest);
+        LoadWindow(kFnRead);
+        return;
     }
+    const uint64_t length = static_cast<uint64_t>(fileSize_);
     void* view = nullptr;
-    if (length == 0 || length > SIZE_MAX)
-        error = length == 0 ? EINVAL : ENOMEM;
+    if (length > SIZE_MAX)
+        error = ENOMEM;
     else
-        view = platform::MapFileView(file_, platform::FileAccess::Read, offset, static_cast<size_t>(length), &error);
+        view = platform::MapFileView(file_, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
     if (view == nullptr)
     {
         MMA_LOG(kFnRead, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
@@ -177,8 +292,6 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
     }
     view_ = static_cast<uint8_t*>(view);
     viewLength_ = static_cast<size_t>(length);
-    if (mode_ != kModeReadWhole && recordSize_ != 0)
-        readableInWindow_ = static_cast<uint32_t>(length / recordSize_);
 }
 
 void MemoryMappedArray::UnmapFileFromMemory()
@@ -186,22 +299,34 @@ void MemoryMappedArray::UnmapFileFromMemory()
     int error = 0;
     writableInWindow_ = 0;
     readableInWindow_ = 0;
-    if (view_ != nullptr)
+    if (view_ != nullptr && view_ != buffer_)
     {
         if (!platform::UnmapFileView(view_, viewLength_, &error))
         {
             MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
             Fail(error);
         }
-        view_ = nullptr;
-        viewLength_ = 0;
     }
+    else if (view_ != nullptr && file_ != platform::kNoFile && mode_ != kModeRead && mode_ != kModeReadWhole)
+    {
+        // A writable window goes to the file: in append mode the records handed out, in place
+        // the whole window (its records may have been changed through the view).
+        const size_t bytes = mode_ == kModeAppend ? static_cast<size_t>(recordInWindow_) * recordSize_ : viewLength_;
+        if (bytes != 0 &&
+            !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, bytes, &error))
+        {
+            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+            Fail(error);
+        }
+    }
+    view_ = nullptr;
+    viewLength_ = 0;
     if (file_ == platform::kNoFile)
         return;
 
     if (mode_ == kModeAppend)
     {
-        // The mapping made the file one window long; it ends after the last record written.
+        // The window made the file one window long; it ends after the last record written.
         const uint64_t written = static_cast<uint64_t>(windowIndex_) * windowSize_ +
                                  static_cast<uint64_t>(recordInWindow_) * recordSize_;
         if (!platform::SetMappedFileSize(file_, static_cast<int64_t>(written), &error))
@@ -228,6 +353,55 @@ void MemoryMappedArray::UnmapFileFromMemory()
     file_ = platform::kNoFile;
 }
 
+void MemoryMappedArray::NextWindow()
+{
+    if (view_ == nullptr || view_ != buffer_ || file_ == platform::kNoFile)
+    {
+        UnmapFileFromMemory();
+        ++windowIndex_;
+        recordInWindow_ = 0;
+        MapFileIntoMemory();
+        return;
+    }
+    // The file stays open (and locked) from window to window: only the window moves. This is
+    // what releasing the window and taking the next one would do, without closing and opening.
+    int error = 0;
+    if (mode_ != kModeRead)
+    {
+        const size_t bytes = mode_ == kModeAppend ? static_cast<size_t>(recordInWindow_) * recordSize_ : viewLength_;
+        if (!platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, bytes, &error))
+        {
+            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+            Fail(error);
+        }
+    }
+    ++windowIndex_;
+    recordInWindow_ = 0;
+    if (mode_ != kModeAppend)
+    {
+        LoadWindow(mode_ == kModeRead ? kFnRead : kFnWrite);
+        if (view_ == nullptr)
+            GiveBackWindowBuffer();
+        return;
+    }
+    // The full window ends the file; it grows by the next one.
+    view_ = nullptr;
+    writableInWindow_ = 0;
+    fileSize_ = static_cast<int64_t>((static_cast<uint64_t>(windowIndex_) + 1) * windowSize_);
+    if (!platform::SetMappedFileSize(file_, fileSize_, &error))
+    {
+        MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
+                ErrorHex(error));
+        Fail(error);
+        UnmapFileFromMemory(); // cuts the file after the records written
+        GiveBackWindowBuffer();
+        return;
+    }
+    view_ = buffer_;
+    viewLength_ = static_cast<size_t>(windowSize_);
+    writableInWindow_ = platform::kMapGranularity;
+}
+
 bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
 {
     if (mode_ != kModeAppend)
@@ -238,10 +412,7 @@ bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
     bool newWindow = false;
     if ((static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_ > windowSize_)
     {
-        UnmapFileFromMemory();
-        ++windowIndex_;
-        recordInWindow_ = 0;
-        MapFileIntoMemory();
+        NextWindow();
         newWindow = true;
     }
     if (view_ == nullptr)
@@ -262,14 +433,16 @@ bool MemoryMappedArray::NextReadRecordSlow(uint8_t** record)
     const uint64_t next = static_cast<uint64_t>(windowIndex_) * windowSize_ +
                           (static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_;
     if (static_cast<int64_t>(next) > fileSize_)
+    {
+        // Read to the end: the window is of no further use, and its buffer serves the next reader.
+        if (mode_ == kModeRead)
+            GiveBackWindowBuffer();
         return false;
+    }
     bool newWindow = false;
     if ((static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_ > windowSize_)
     {
-        UnmapFileFromMemory();
-        ++windowIndex_;
-        recordInWindow_ = 0;
-        MapFileIntoMemory();
+        NextWindow();
         newWindow = true;
     }
     // The file may have shrunk since its length was read: never hand out a record past the view.
@@ -278,6 +451,19 @@ bool MemoryMappedArray::NextReadRecordSlow(uint8_t** record)
     *record = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
     ++recordInWindow_;
     return newWindow;
+}
+
+uint32_t MemoryMappedArray::NextReadRecordsSlow(uint8_t** first, uint32_t maximum)
+{
+    *first = nullptr;
+    if (maximum == 0)
+        return 0;
+    NextReadRecordSlow(first);
+    if (*first == nullptr)
+        return 0;
+    const uint32_t n = std::min(maximum - 1, readableInWindow_ - recordInWindow_);
+    recordInWindow_ += n;
+    return n + 1;
 }
 
 uint64_t MemoryMappedArray::GetRecordCount() const
@@ -296,6 +482,8 @@ void MemoryMappedArray::Reopen(int32_t mode, uint8_t** view)
     recordInWindow_ = 0;
     windowIndex_ = 0;
     fileSize_ = 0;
+    if (mode_ == kModeClosed || mode_ == kModeReadWhole)
+        GiveBackWindowBuffer();
     if (mode_ == kModeClosed)
         return;
     MapFileIntoMemory();
@@ -306,6 +494,7 @@ void MemoryMappedArray::Reopen(int32_t mode, uint8_t** view)
 void MemoryMappedArray::Close()
 {
     UnmapFileFromMemory();
+    GiveBackWindowBuffer();
     mode_ = kModeClosed;
     recordInWindow_ = 0;
     windowIndex_ = 0;

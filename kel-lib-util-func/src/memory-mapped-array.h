@@ -1,10 +1,19 @@
 #pragma once
-// An array of fixed-size records kept in a file and reached through memory-mapped views.
+// An array of fixed-size records kept in a file and reached one window at a time.
 //
-// Large files are mapped one window at a time: a window holds kMapGranularity records, so every
-// window starts at an offset the system accepts for a view, and only the current window is
-// mapped. In append mode the file is one window longer than the data while a window is mapped and
-// is cut to the records written at every unmap (window change, Reopen, Close, destruction).
+// A window holds kMapGranularity records, so every window starts at an offset the system accepts
+// for a view, and only the current window is held. In append mode the file is one window longer
+// than the data while a window is held and is cut to the records written at every unmap (window
+// change, Reopen, Close, destruction).
+//
+// The windowed modes hold their window in a memory buffer of the array, read from the file with
+// one read when the window is taken and, when writable, written back with one write when it is
+// released (window change, Reopen, Close, destruction): the first touch of a fresh page of a file
+// mapping costs far more on some machines than the copy, and a buffer's pages are touched once
+// for the life of the process (released buffers are kept for the next window). The file thus
+// holds exactly the records written at every unmap, and any reader that reopens sees them all;
+// another process reading the file while it is held for appending sees only released windows.
+// Mode 5 maps the whole file.
 //
 // Modes: 1 closed; 2 append (windowed, writable, file created when missing); 3 (any value other
 // than 1, 2, 4, 5) read-write in place (windowed, existing non-empty file); 4 read (windowed);
@@ -12,11 +21,15 @@
 //
 // Failures of the system calls are logged and leave the array without a view, so NextWriteRecord
 // and NextReadRecord give null. They are also remembered: HasFailed() stays true for the life of
-// the array once a file could not be opened, mapped, cut or flushed, so that an owner that
-// appended records can tell that some were lost.
+// the array once a file could not be opened, mapped, read, written, cut or flushed, so that an
+// owner that appended records can tell that some were lost.
+//
+// A record pointer stays valid until the window changes or the array is unmapped; in mode 4 also
+// until NextReadRecord reports the end of the file (the window is given up then).
 //
 // Typical use (samples of a channel): construct (path, 12, 2, true); NextWriteRecord per record;
 // Close; Reopen(4) and NextReadRecord until it gives null.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,8 +54,9 @@ public:
     MemoryMappedArray(const MemoryMappedArray&) = delete;
     MemoryMappedArray& operator=(const MemoryMappedArray&) = delete;
 
-    // Mode 2: *record points to the next record to write. Returns true when a new window was
-    // mapped for it. *record is null (and the result false) outside mode 2 or without a view.
+    // Mode 2: *record points to the next record to write; its bytes are undefined until written,
+    // and the caller writes all of them. Returns true when a new window was taken for it. *record
+    // is null (and the result false) outside mode 2 or without a view.
     bool NextWriteRecord(uint8_t** record)
     {
         if (recordInWindow_ < writableInWindow_)
@@ -53,6 +67,12 @@ public:
         }
         return NextWriteRecordSlow(record);
     }
+
+    // NextWriteRecord inside the current window only, for callers that append in a tight loop:
+    // while HasWriteRoom() (mode 2, a view, room in the window), TakeWriteRecord() is the next
+    // record to write; otherwise NextWriteRecord does the rest.
+    bool HasWriteRoom() const { return recordInWindow_ < writableInWindow_; }
+    uint8_t* TakeWriteRecord() { return view_ + static_cast<size_t>(recordInWindow_++) * recordSize_; }
 
     // Modes 3 and 4: *record points to the next record of the file. Returns true when a new
     // window was mapped for it. *record is null (and the result false) at the end of the file, in
@@ -68,6 +88,21 @@ public:
         return NextReadRecordSlow(record);
     }
 
+    // Modes 3 and 4: the next records of the file, as many NextReadRecord calls would give them,
+    // as one run inside one window: *first points to the first of them. Returns their count, at
+    // most `maximum`; 0 (and *first null) where NextReadRecord would give null.
+    uint32_t NextReadRecords(uint8_t** first, uint32_t maximum)
+    {
+        if (recordInWindow_ < readableInWindow_ && maximum != 0)
+        {
+            const uint32_t n = std::min(maximum, readableInWindow_ - recordInWindow_);
+            *first = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
+            recordInWindow_ += n;
+            return n;
+        }
+        return NextReadRecordsSlow(first, maximum);
+    }
+
     // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.
     uint64_t GetRecordCount() const;
 
@@ -81,7 +116,7 @@ public:
     const uint8_t* GetWholeView() const;
     size_t GetWholeSize() const;
 
-    // True once an open, mapping, cut or flush of the file has failed (see above).
+    // True once an open, mapping, read, write, cut or flush of the file has failed (see above).
     bool HasFailed() const { return failed_; }
     // The system error code of the first failure, 0 when none.
     int GetFailureCode() const { return failureCode_; }
@@ -98,9 +133,17 @@ public:
 private:
     bool NextWriteRecordSlow(uint8_t** record);
     bool NextReadRecordSlow(uint8_t** record);
+    uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
     void Fail(int code);
+    // The window buffer: taken from the process-wide store of released buffers or made; given back.
+    bool TakeWindowBuffer();
+    void GiveBackWindowBuffer();
+    // Reads the current window of the open file into the buffer and makes it the view.
+    void LoadWindow(const char* function);
+    // Releases the current window and takes the next one.
+    void NextWindow();
 
-    uint8_t* view_ = nullptr;
+    uint8_t* view_ = nullptr;          // the window buffer, or the mapped view in mode 5
     uint32_t recordSize_ = 0;
     uint32_t recordInWindow_ = 0;
     uint64_t windowSize_ = 0;   // recordSize_ x kMapGranularity, in bytes
@@ -112,6 +155,7 @@ private:
     int32_t mode_ = kModeClosed;
 
     size_t viewLength_ = 0;           // bytes of the current view
+    uint8_t* buffer_ = nullptr;       // windowed modes: windowSize_ bytes, kept across windows
     // Records of the current view the fast paths may hand out: the whole window in mode 2, the
     // whole records inside the file in the windowed read modes; 0 without a view.
     uint32_t writableInWindow_ = 0;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 #include "logging/log-setup.h"
@@ -293,4 +294,152 @@ TEST_F(MemoryMappedArrayTest, OpenFailureIsLogged)
         "Could not Open File " + dir.str() + "absent.bin for Memory Mapping. System Error Code : 0x2";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("MemoryMappedArray::MapFileIntoMemoryRead"), std::string::npos) << text;
+}
+
+namespace
+{
+// The times of the 12-byte records of a file, read past the array.
+std::vector<uint64_t> FileTimes(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<uint64_t> times;
+    for (size_t at = 0; at + 12 <= bytes.size(); at += 12)
+        times.push_back(TimeOf(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
+    return times;
+}
+
+std::vector<uint64_t> Iota(uint64_t first, uint64_t count)
+{
+    std::vector<uint64_t> v(count);
+    for (uint64_t i = 0; i < count; ++i)
+        v[i] = first + i;
+    return v;
+}
+} // namespace
+
+// Appended records reach the file when their window is released: at a window change, Reopen,
+// Close and destruction. Readers that reopen see every record.
+TEST_F(MemoryMappedArrayTest, TheFileHoldsExactlyTheRecordsAtEveryUnmap)
+{
+    MemoryMappedArray a(Path("f.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(a, kGran + 5);
+    // Window 0 went to the file at the change; window 1 is still held.
+    std::vector<uint64_t> times = FileTimes(FsPath("f.tmp"));
+    ASSERT_EQ(times.size(), 2u * kGran);
+    EXPECT_EQ(std::vector<uint64_t>(times.begin(), times.begin() + kGran), Iota(0, kGran));
+
+    uint8_t* view = nullptr;
+    a.Reopen(MemoryMappedArray::kModeRead, &view); // no Close: the reopen releases window 1
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(a.GetRecordCount(), kGran + 5u);
+    EXPECT_EQ(FileTimes(FsPath("f.tmp")), Iota(0, kGran + 5));
+    uint64_t n = 0;
+    uint8_t* p = nullptr;
+    while (a.NextReadRecord(&p), p != nullptr)
+        ASSERT_EQ(TimeOf(p), n++);
+    EXPECT_EQ(n, kGran + 5u);
+
+    // Appending again starts at record 0 and the file is cut to what is written.
+    a.Reopen(MemoryMappedArray::kModeAppend, &view);
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        a.NextWriteRecord(&p);
+        ASSERT_NE(p, nullptr);
+        Put(p, 100 + i, 0.0f);
+    }
+    a.Close();
+    EXPECT_EQ(FileTimes(FsPath("f.tmp")), Iota(100, 3));
+    EXPECT_EQ(fs::file_size(FsPath("f.tmp")), 36u);
+
+    // Destruction without Close stores the records too.
+    {
+        MemoryMappedArray b(Path("g.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+        Append(b, 10);
+    }
+    EXPECT_EQ(FileTimes(FsPath("g.tmp")), Iota(0, 10));
+    EXPECT_FALSE(a.HasFailed());
+}
+
+TEST_F(MemoryMappedArrayTest, InPlaceChangesReachTheFileInEveryWindow)
+{
+    const uint64_t n = 2 * kGran + 7;
+    MemoryMappedArray a(Path("p.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(a, n);
+    a.Close();
+    uint8_t* view = nullptr;
+    a.Reopen(MemoryMappedArray::kModeReadWrite, &view);
+    uint8_t* p = nullptr;
+    while (a.NextReadRecord(&p), p != nullptr)
+        Put(p, TimeOf(p) + 1000000, 0.0f);
+    a.Close();
+    EXPECT_EQ(FileTimes(FsPath("p.tmp")), Iota(1000000, n));
+    EXPECT_FALSE(a.HasFailed());
+}
+
+// Runs are what NextReadRecord would give one by one, never across a window.
+TEST_F(MemoryMappedArrayTest, RunsOfRecordsStayInsideOneWindow)
+{
+    const uint64_t n = kGran + 10;
+    MemoryMappedArray a(Path("runs.tmp"), 12, MemoryMappedArray::kModeAppend, true);
+    Append(a, n);
+    uint8_t* run = reinterpret_cast<uint8_t*>(1);
+    EXPECT_EQ(a.NextReadRecords(&run, 10), 0u); // not in append mode
+    EXPECT_EQ(run, nullptr);
+    uint8_t* view = nullptr;
+    a.Reopen(MemoryMappedArray::kModeRead, &view);
+    EXPECT_EQ(a.NextReadRecords(&run, 0), 0u);
+    uint64_t next = 0;
+    std::vector<uint32_t> sizes;
+    while (const uint32_t count = a.NextReadRecords(&run, 5000))
+    {
+        ASSERT_LE(count, 5000u);
+        ASSERT_FALSE(next < kGran && next + count > kGran) << "run across windows at " << next;
+        for (uint32_t i = 0; i < count; ++i)
+            ASSERT_EQ(TimeOf(run + 12 * i), next + i);
+        next += count;
+        sizes.push_back(count);
+    }
+    EXPECT_EQ(next, n);
+    EXPECT_EQ(run, nullptr);
+    EXPECT_EQ(sizes.back(), 10u);
+    uint8_t* p = nullptr;
+    EXPECT_FALSE(a.NextReadRecord(&p)); // stays at the end
+    EXPECT_EQ(p, nullptr);
+}
+
+// Arrays filled side by side (the channels of a parse) keep their own records through their
+// window changes, and an array never sees what another one wrote before it.
+TEST_F(MemoryMappedArrayTest, ArraysFilledSideBySideKeepTheirOwnRecords)
+{
+    const uint64_t n = kGran + 100;
+    {
+        MemoryMappedArray a(Path("a.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+        MemoryMappedArray b(Path("b.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            uint8_t* p = nullptr;
+            a.NextWriteRecord(&p);
+            ASSERT_NE(p, nullptr);
+            Put(p, i, 0.0f);
+            b.NextWriteRecord(&p);
+            ASSERT_NE(p, nullptr);
+            Put(p, 5000000 + i, 0.0f);
+        }
+        uint8_t* view = nullptr;
+        a.Reopen(MemoryMappedArray::kModeRead, &view);
+        uint8_t* p = nullptr;
+        uint64_t read = 0;
+        while (a.NextReadRecord(&p), p != nullptr) // to the end: a gives its window up
+            ++read;
+        EXPECT_EQ(read, n);
+        b.Close();
+    }
+    EXPECT_EQ(FileTimes(FsPath("a.tmp")), Iota(0, n));
+    EXPECT_EQ(FileTimes(FsPath("b.tmp")), Iota(5000000, n));
+
+    MemoryMappedArray c(Path("c.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(c, 2);
+    c.Close();
+    EXPECT_EQ(FileTimes(FsPath("c.tmp")), Iota(0, 2));
 }

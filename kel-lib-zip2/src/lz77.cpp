@@ -1,49 +1,33 @@
 #include "kel-lib-zip2/src/lz77.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "logging/log.h"
+#include "platform/fs.h"
 
 namespace
 {
 constexpr size_t kChunk = 16384;
 
-// Wide path to the UTF-8 the C library takes, '\' as '/'. False for text that is no path.
+// Expanded output is gathered and written kOutputBatch bytes at a time: the page cache takes
+// large writes at a fraction of the cost of one write per 16 KiB, which would be a good part of
+// what the inflate that fills them costs. inflate itself still works on 16 KiB of room per call.
+constexpr size_t kOutputBatch = size_t(1) << 20;
+static_assert(kOutputBatch % kChunk == 0);
+
+// The system form of a path. An empty text names no file, and one with a NUL would name another
+// file than the one asked for: both are refused.
 bool ToNarrowPath(const std::wstring& path, std::string& out)
 {
-    out.clear();
-    for (wchar_t wc : path)
-    {
-        const uint32_t c = static_cast<uint32_t>(wc);
-        if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            return false;
-        if (c == '\\')
-            out.push_back('/');
-        else if (c < 0x80)
-            out.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return !out.empty();
+    if (path.empty() || path.find(L'\0') != std::wstring::npos)
+        return false;
+    out = platform::fs::ToSystemPath(path);
+    return true;
 }
 
 // The two files of one run. Opening the destination empties it, so a destination that is the
@@ -100,7 +84,10 @@ struct FilePair
 int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination)
 {
     unsigned char inBuf[kChunk];
-    unsigned char outBuf[kChunk];
+    // inflate fills 16 KiB of it per call, one slice after the other; full, it goes to the file.
+    std::unique_ptr<unsigned char[]> outBuf(new (std::nothrow) unsigned char[kOutputBatch]);
+    if (!outBuf)
+        return Z_MEM_ERROR;
     z_stream zs{};
     int status = inflateInit(&zs);
     if (status != Z_OK)
@@ -114,6 +101,7 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
         return Z_ERRNO;
     }
 
+    size_t pending = 0; // expanded bytes in outBuf not written yet
     uint32_t total = 0;
     int32_t result = Z_OK;
     status = Z_OK;
@@ -140,14 +128,19 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
         zs.avail_in = static_cast<uInt>(got);
         do
         {
-            zs.next_out = outBuf;
+            if (pending + kChunk > kOutputBatch)
+            {
+                if (!files.Write(outBuf.get(), pending))
+                {
+                    result = Z_ERRNO;
+                    break;
+                }
+                pending = 0;
+            }
+            zs.next_out = outBuf.get() + pending;
             zs.avail_out = kChunk;
             status = inflate(&zs, atEnd ? Z_FINISH : Z_NO_FLUSH);
-            if (!files.Write(outBuf, kChunk - zs.avail_out))
-            {
-                result = Z_ERRNO;
-                break;
-            }
+            pending += kChunk - zs.avail_out;
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_STREAM_ERROR)
             {
                 result = Z_DATA_ERROR;
@@ -162,6 +155,10 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
         if (result != Z_OK || status == Z_STREAM_END)
             break;
     }
+    // What was expanded goes to the file whatever the outcome, and a write that fails is the
+    // result, as when every slice was written as soon as it was expanded.
+    if (result != Z_ERRNO && !files.Write(outBuf.get(), pending))
+        result = Z_ERRNO;
     inflateEnd(&zs);
     return files.Finish(result);
 }

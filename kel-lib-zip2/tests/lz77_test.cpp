@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -59,7 +61,9 @@ protected:
 
 TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
 {
-    for (size_t n : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(300001)})
+    // Output is written in batches of 1 MiB: sizes around them too.
+    for (size_t n : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(300001),
+                     size_t(1) << 20, (size_t(1) << 20) + 1, size_t(2) << 20})
     {
         const std::string data = Sample(n, static_cast<unsigned>(n));
         dir.Write("plain.tlm", data);
@@ -165,6 +169,30 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
     ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), 0);
     EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
     EXPECT_TRUE(fs::exists(dir.path() / "sessi\xc3\xb3n-\xe6\xb8\xac\xe8\xa9\xa6.tlz"));
+}
+
+// A destination that cannot take the whole output (here a file size limit, in the first batch
+// or in the last one) fails the expansion, whichever write it is.
+TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
+{
+    const std::string data = Sample((size_t(2) << 20) + 400000, 21);
+    dir.Write("w.tlz", Compress(data));
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (rlim_t limit : {rlim_t(50000), rlim_t(data.size() - 1000)})
+    {
+        struct rlimit lim = old;
+        lim.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+        const int32_t result = ILz77::DecodeFile(W("w.tlz"), W("w.tlm"));
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(result, Z_ERRNO) << limit;
+        EXPECT_FALSE(fs::exists(P("w.tlm"))) << limit;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ILz77::DecodeFile(W("w.tlz"), W("w.tlm")), 0);
+    EXPECT_EQ(ReadAll(P("w.tlm")), data);
 }
 
 TEST_F(Lz77Test, GetFileLengthKeepsThePosition)

@@ -60,6 +60,25 @@ std::string CleanChannelName(std::string name)
     return TrimRightBlanks(TrimLeftBlanks(name));
 }
 
+int32_t ClampCount(uint64_t count)
+{
+    return static_cast<int32_t>(std::min<uint64_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+// As many records as the storage hands out at once.
+constexpr uint32_t kRunAll = std::numeric_limits<uint32_t>::max();
+
+// Host form of records: times in seconds, values as double.
+template <class T>
+void CopyOut(const DataStreamSample<T>* records, uint32_t count, double* times, double* values)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        times[i] = static_cast<double>(records[i].time) * 1e-6;
+        values[i] = static_cast<double>(records[i].value);
+    }
+}
+
 template <class T>
 void WriteEntry(DataStreamSample<T>& entry, uint64_t time, T value)
 {
@@ -111,23 +130,62 @@ CParsedChannel<T>::~CParsedChannel()
 // ---------------------------------------------------------------------------------------------
 // Appending
 
+// The common append (a run of records going on in the window, no option to apply, room for the
+// record) is kept small and inlined into AddValore; the rest goes to the out-of-line helpers.
+template <class T>
+[[gnu::always_inline]] inline int CParsedChannel<T>::Store(uint64_t time, T value)
+{
+    const Record* const last = lastRecord_;
+    if (last == nullptr)
+        return AppendRecord(time, value); // nothing to compare with
+    if (last != runStart_ && (options_->statMisure || options_->filterSamples))
+        return StoreValoreWithOptions(time, value);
+    if (time <= last->time)
+        return kAddValoreRejected;
+    if (!storage_.HasWriteRoom())
+        return AppendRecord(time, value);
+    Record* const record = reinterpret_cast<Record*>(storage_.TakeWriteRecord());
+    record->time = time;
+    record->value = value;
+    lastRecord_ = record;
+    // The first time stays: it is at most the last record's time, which this one follows.
+    if (value > maxValue_)
+        maxValue_ = value;
+    if (value < minValue_)
+        minValue_ = value;
+    if (time > lastTime_)
+        lastTime_ = time;
+    return kAddValoreStored;
+}
+
 template <class T>
 int CParsedChannel<T>::StoreValore(uint64_t time, T value)
 {
-    Record* last = lastRecord_;
-    if (last != nullptr && previousRecord_ != nullptr && options_->statMisure && time >= last->time)
+    return Store(time, value);
+}
+
+template <class T>
+int CParsedChannel<T>::StoreValoreWithOptions(uint64_t time, T value)
+{
+    Record* const last = lastRecord_;
+    const Record* const previous = PreviousRecord();
+    if (last != nullptr && previous != nullptr && options_->statMisure && time >= last->time)
         ++intervals_[time - last->time];
     if (last != nullptr && time <= last->time)
         return kAddValoreRejected;
-    if (previousRecord_ != nullptr && options_->filterSamples && value == last->value &&
-        value == previousRecord_->value)
+    if (previous != nullptr && options_->filterSamples && value == last->value && value == previous->value)
     {
         last->time = time;
         if (time > lastTime_)
             lastTime_ = time;
         return kAddValoreMerged;
     }
+    return AppendRecord(time, value);
+}
 
+template <class T>
+int CParsedChannel<T>::AppendRecord(uint64_t time, T value)
+{
     uint8_t* slot = nullptr;
     if (storage_.NextWriteRecord(&slot))
         ForgetWrittenRecords();
@@ -137,12 +195,7 @@ int CParsedChannel<T>::StoreValore(uint64_t time, T value)
         LogError(Names<T>::kStoreValore, kNoMemory);
         return kAddValoreNoStorage;
     }
-    Record* record = reinterpret_cast<Record*>(slot);
-    record->time = time;
-    record->value = value;
-    previousRecord_ = lastRecord_;
-    lastRecord_ = record;
-    UpdateBounds(time, value);
+    KeepRecord(reinterpret_cast<Record*>(slot), time, value);
     return kAddValoreStored;
 }
 
@@ -155,15 +208,15 @@ int CParsedChannel<T>::AddValore(uint64_t time, double value)
         // (a plain conversion of it is undefined).
         constexpr float kInfinity = std::numeric_limits<float>::infinity();
         if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
-            return StoreValore(time, value > 0 ? kInfinity : -kInfinity);
+            return Store(time, value > 0 ? kInfinity : -kInfinity);
     }
-    return StoreValore(time, static_cast<T>(value));
+    return Store(time, static_cast<T>(value));
 }
 
 template <class T>
 int CParsedChannel<T>::AddValore(uint64_t time, float value)
 {
-    return StoreValore(time, static_cast<T>(value));
+    return Store(time, static_cast<T>(value));
 }
 
 template <class T>
@@ -189,8 +242,7 @@ void CParsedChannel<T>::AddValori(uint64_t start, uint64_t step, uint32_t count,
         const T value = values[i];
         record->time = time;
         record->value = value;
-        previousRecord_ = lastRecord_;
-        lastRecord_ = record;
+        Follow(record);
         if (value > maxValue_)
             maxValue_ = value;
         if (value < minValue_)
@@ -225,14 +277,12 @@ void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
     uint8_t* view = nullptr;
     storage_.Reopen(MemoryMappedArray::kModeReadWrite, &view);
     ForgetWrittenRecords();
-    uint8_t* slot = nullptr;
-    for (;;)
+    uint8_t* run = nullptr;
+    while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
     {
-        storage_.NextReadRecord(&slot);
-        if (slot == nullptr)
-            break;
-        Record* record = reinterpret_cast<Record*>(slot);
-        record->time = record->time + delta;
+        Record* records = reinterpret_cast<Record*>(run);
+        for (uint32_t i = 0; i < n; ++i)
+            records[i].time = records[i].time + delta;
     }
     storage_.Close();
     firstTime_ += delta;
@@ -261,17 +311,18 @@ uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
 {
     ReopenForReading();
     uint64_t found = 0;
-    uint8_t* slot = nullptr;
-    for (;;)
+    uint8_t* run = nullptr;
+    while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
     {
-        storage_.NextReadRecord(&slot);
-        if (slot == nullptr)
-            break;
-        const uint64_t time = reinterpret_cast<const Record*>(slot)->time;
-        if (time >= to)
-            break;
-        if (time >= from)
-            ++found;
+        const Record* records = reinterpret_cast<const Record*>(run);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const uint64_t time = records[i].time;
+            if (time >= to)
+                return found;
+            if (time >= from)
+                ++found;
+        }
     }
     return found;
 }
@@ -284,19 +335,18 @@ int32_t CParsedChannel<T>::GetSamples(double* times, double* values, int32_t cap
     if (count == 0 || static_cast<int64_t>(capacity) < static_cast<int64_t>(count) || times == nullptr ||
         values == nullptr)
         return 0;
-    int32_t written = 0;
-    uint8_t* slot = nullptr;
-    while (static_cast<uint64_t>(written) < count)
+    // The count fits the capacity, an int32_t.
+    uint32_t written = 0;
+    uint8_t* run = nullptr;
+    while (written < count)
     {
-        storage_.NextReadRecord(&slot);
-        if (slot == nullptr)
+        const uint32_t n = storage_.NextReadRecords(&run, static_cast<uint32_t>(count) - written);
+        if (n == 0)
             break;
-        const Record* record = reinterpret_cast<const Record*>(slot);
-        times[written] = static_cast<double>(record->time) * 1e-6;
-        values[written] = static_cast<double>(record->value);
-        ++written;
+        CopyOut(reinterpret_cast<const Record*>(run), n, times + written, values + written);
+        written += n;
     }
-    return written;
+    return static_cast<int32_t>(written);
 }
 
 template <class T>
@@ -306,26 +356,23 @@ int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double
     ReopenForReading();
     const uint64_t room = (times == nullptr || values == nullptr || maximum < 0) ? 0 : static_cast<uint64_t>(maximum);
     uint64_t found = 0;
-    uint8_t* slot = nullptr;
-    for (;;)
+    uint8_t* run = nullptr;
+    while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
     {
-        storage_.NextReadRecord(&slot);
-        if (slot == nullptr)
-            break;
-        const Record* record = reinterpret_cast<const Record*>(slot);
-        const uint64_t time = record->time;
-        if (time >= to)
-            break;
-        if (time < from)
-            continue;
-        if (found < room)
+        const Record* records = reinterpret_cast<const Record*>(run);
+        for (uint32_t i = 0; i < n; ++i)
         {
-            times[found] = static_cast<double>(time) * 1e-6;
-            values[found] = static_cast<double>(record->value);
+            const uint64_t time = records[i].time;
+            if (time >= to)
+                return ClampCount(found);
+            if (time < from)
+                continue;
+            if (found < room)
+                CopyOut(records + i, 1, times + found, values + found);
+            ++found;
         }
-        ++found;
     }
-    return static_cast<int32_t>(std::min<uint64_t>(found, std::numeric_limits<int32_t>::max()));
+    return ClampCount(found);
 }
 
 template <class T>
@@ -336,14 +383,15 @@ uint64_t CParsedChannel<T>::GetAllRecords(Record* records, uint64_t capacity)
     if (count == 0 || capacity < count || records == nullptr)
         return 0;
     uint64_t written = 0;
-    uint8_t* slot = nullptr;
+    uint8_t* run = nullptr;
     while (written < count)
     {
-        storage_.NextReadRecord(&slot);
-        if (slot == nullptr)
+        const uint32_t n =
+            storage_.NextReadRecords(&run, static_cast<uint32_t>(std::min<uint64_t>(count - written, kRunAll)));
+        if (n == 0)
             break;
-        std::memcpy(records + written, slot, sizeof(Record));
-        ++written;
+        std::memcpy(records + written, run, static_cast<size_t>(n) * sizeof(Record));
+        written += n;
     }
     return written;
 }

@@ -136,10 +136,35 @@ private:
                            uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
     void ReopenForReading();
+    // StoreValore, inlined into the appends; then its parts once an option applies, and once the
+    // window is full or missing.
+    int Store(uint64_t time, T value);
+    [[gnu::noinline]] int StoreValoreWithOptions(uint64_t time, T value);
+    [[gnu::noinline]] int AppendRecord(uint64_t time, T value);
+    void KeepRecord(Record* record, uint64_t time, T value)
+    {
+        record->time = time;
+        record->value = value;
+        Follow(record);
+        UpdateBounds(time, value);
+    }
+    // The records kept since the last two were forgotten lie side by side in the window, from
+    // runStart_ to lastRecord_: the previous record is the one before the last, when the run has
+    // two. Only the last one is stored per append (no pair of pointers to store and load back).
+    void Follow(Record* record)
+    {
+        if (lastRecord_ == nullptr)
+            runStart_ = record;
+        lastRecord_ = record;
+    }
+    Record* PreviousRecord() const
+    {
+        return lastRecord_ != nullptr && lastRecord_ != runStart_ ? lastRecord_ - 1 : nullptr;
+    }
     void ForgetWrittenRecords()
     {
         lastRecord_ = nullptr;
-        previousRecord_ = nullptr;
+        runStart_ = nullptr;
     }
     void UpdateBounds(uint64_t time, T value)
     {
@@ -163,7 +188,7 @@ private:
     int32_t extraNumber_ = 0;
     bool extraFlag_ = false;
     Record* lastRecord_ = nullptr;
-    Record* previousRecord_ = nullptr;
+    Record* runStart_ = nullptr;
     uint64_t firstTime_;
     uint64_t lastTime_ = 0;
     T minValue_;
