@@ -6,14 +6,14 @@
 // than the data while a window is held and is cut to the records written at every unmap (window
 // change, Reopen, Close, destruction).
 //
-// The windowed modes hold their window in a memory buffer of the array, read from the file with
-// one read when the window is taken and, when writable, written back with one write when it is
-// released (window change, Reopen, Close, destruction): the first touch of a fresh page of a file
-// mapping costs far more on some machines than the copy, and a buffer's pages are touched once
-// for the life of the process (released buffers are kept for the next window). The file thus
-// holds exactly the records written at every unmap, and any reader that reopens sees them all;
-// another process reading the file while it is held for appending sees only released windows.
-// Mode 5 maps the whole file.
+// The windowed modes hold their window in a memory buffer, read from the file with one read when
+// the window is taken and, when writable, written back with one write when it is released
+// (window change, Reopen, Close, destruction). The first touch of a fresh page of a file mapping
+// costs far more on some machines than copying the page, while a buffer is touched once and then
+// reused: the file stays open from window to window, and buffers given up are kept for the
+// windows of later arrays. The file thus holds exactly the records written at every unmap, and a
+// reader that reopens sees them all; another process reading the file while it is held for
+// appending sees the released windows only. Mode 5 maps the whole file.
 //
 // Modes: 1 closed; 2 append (windowed, writable, file created when missing); 3 (any value other
 // than 1, 2, 4, 5) read-write in place (windowed, existing non-empty file); 4 read (windowed);

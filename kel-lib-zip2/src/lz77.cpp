@@ -17,7 +17,7 @@ constexpr size_t kChunk = 16384;
 // Expanded output is gathered and written kOutputBatch bytes at a time: the page cache takes
 // large writes at a fraction of the cost of one write per 16 KiB, which would be a good part of
 // what the inflate that fills them costs. inflate itself still works on 16 KiB of room per call.
-constexpr size_t kOutputBatch = size_t(1) << 20;
+constexpr size_t kOutputBatch = size_t(512) << 10;
 static_assert(kOutputBatch % kChunk == 0);
 
 // The system form of a path. An empty text names no file, and one with a NUL would name another

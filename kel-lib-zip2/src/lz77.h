@@ -1,5 +1,5 @@
 #pragma once
-// Whole files to one zlib stream (RFC 1950) and back, file to file through fixed 16 KiB buffers:
+// Whole files to one zlib stream (RFC 1950) and back, file to file through fixed buffers:
 // memory use does not grow with the file.
 #include <cstdint>
 #include <string>

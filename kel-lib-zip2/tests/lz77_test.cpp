@@ -61,9 +61,9 @@ protected:
 
 TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
 {
-    // Output is written in batches of 1 MiB: sizes around them too.
+    // Output is written in batches of 512 KiB: sizes around them too.
     for (size_t n : {size_t(0), size_t(1), size_t(16383), size_t(16384), size_t(32768), size_t(300001),
-                     size_t(1) << 20, (size_t(1) << 20) + 1, size_t(2) << 20})
+                     size_t(512) << 10, (size_t(512) << 10) + 1, size_t(1) << 20})
     {
         const std::string data = Sample(n, static_cast<unsigned>(n));
         dir.Write("plain.tlm", data);
@@ -175,7 +175,7 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
 // or in the last one) fails the expansion, whichever write it is.
 TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
 {
-    const std::string data = Sample((size_t(2) << 20) + 400000, 21);
+    const std::string data = Sample((size_t(1) << 20) + 200000, 21);
     dir.Write("w.tlz", Compress(data));
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);

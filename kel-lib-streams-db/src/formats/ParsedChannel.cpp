@@ -115,7 +115,8 @@ CParsedChannel<T>::CParsedChannel(std::string name, int32_t number, const std::w
       minValue_(std::numeric_limits<T>::max()),
       maxValue_(std::numeric_limits<T>::lowest()),
       ownsFile_(!storage_.HasFailed()),
-      options_(GetConverterOptions())
+      options_(GetConverterOptions()),
+      appendOptions_(options_->statMisure || options_->filterSamples)
 {
 }
 
@@ -135,11 +136,11 @@ CParsedChannel<T>::~CParsedChannel()
 template <class T>
 [[gnu::always_inline]] inline int CParsedChannel<T>::Store(uint64_t time, T value)
 {
+    if (appendOptions_)
+        return StoreValoreWithOptions(time, value);
     const Record* const last = lastRecord_;
     if (last == nullptr)
         return AppendRecord(time, value); // nothing to compare with
-    if (last != runStart_ && (options_->statMisure || options_->filterSamples))
-        return StoreValoreWithOptions(time, value);
     if (time <= last->time)
         return kAddValoreRejected;
     if (!storage_.HasWriteRoom())

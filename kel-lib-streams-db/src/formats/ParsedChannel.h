@@ -213,6 +213,9 @@ private:
     // another one must not remove that file when it goes.
     bool ownsFile_ = false;
     ConverterOptions* options_;
+    // Whether "stat-misure" or "filter-samples" is on: the switches are read once per process,
+    // before the channels of a file are made, so the appends need not look them up each time.
+    bool appendOptions_;
 };
 
 extern template class CParsedChannel<float>;
