@@ -107,10 +107,10 @@ std::wstring ComposeFidText(FID code, bool includeEmptyFields)
             AppendText(out, kFidDettagliEnumerators, FidDettagli(code));
             out += L' ';
         }
-        const uint32_t spec = FidSpec(code);
-        if ((spec >= 1 && spec < std::size(kFidPosEnumerators)) || (spec == 0 && e))
+        const uint32_t specField = FidSpec(code);
+        if ((specField >= 1 && specField < std::size(kFidPosEnumerators)) || (specField == 0 && e))
         {
-            AppendText(out, kFidPosEnumerators, spec);
+            AppendText(out, kFidPosEnumerators, specField);
             out += L' ';
         }
     }

@@ -122,27 +122,27 @@ std::wstring DescribeFidErrors(FID code)
     if (phi == FID_PHI_PACKAGE)
     {
         const uint32_t dettagli = FidDettagli(code);
-        const uint32_t spec = FidSpec(code);
+        const uint32_t specField = FidSpec(code);
         add(NameOr(kFidDettagliEnumerators, dettagli, "DET err"));
         switch (dettagli)
         {
         case FID_DETTAGLI_LAPTIME:
-            add(NameOr(kFidSpecLapTimeEnumerators, spec, "SPE err"));
+            add(NameOr(kFidSpecLapTimeEnumerators, specField, "SPE err"));
             break;
         case FID_DETTAGLI_GPS:
-            add(NameOr(kFidSpecGpsEnumerators, spec, "SPE err"));
+            add(NameOr(kFidSpecGpsEnumerators, specField, "SPE err"));
             break;
         case FID_DETTAGLI_MISURE_CAMERA_BASE:
-            add(NameOr(kFidSpecMisCameraEnumerators, spec, "SPE err"));
+            add(NameOr(kFidSpecMisCameraEnumerators, specField, "SPE err"));
             break;
         case FID_DETTAGLI_TOTAL_ODOMETER:
         case FID_DETTAGLI_RESETTABLE_ODOMETER:
-            add(NameOr(kFidSpecOdoEnumerators, spec, "SPE err"));
+            add(NameOr(kFidSpecOdoEnumerators, specField, "SPE err"));
             break;
         case FID_DETTAGLI_RACE_TIMING_LAPTIME:
         case FID_DETTAGLI_RACE_TIMING_GAP:
         case FID_DETTAGLI_RACE_TIMING_PERSONAL:
-            add(NameOr(kFidSpecRaceTimingEnumerators, spec, "SPE err"));
+            add(NameOr(kFidSpecRaceTimingEnumerators, specField, "SPE err"));
             break;
         default:
             add("SPE err");
