@@ -543,48 +543,45 @@ bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint
     return FixedPeriodValues<false>(period, from, to, values, firstIndex, count);
 }
 
+// The four interface forms: only the one of the channel's own element type has data to give.
+template <class T>
+template <class Elem, class Out>
+bool CParsedChannel<T>::GetValoriOgniOf(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex,
+                                        uint32_t count)
+{
+    if constexpr (std::is_same_v<T, Elem>)
+        return stepwise_ ? GetValoriOgniHold(period, from, to, out, firstIndex, count)
+                         : GetValoriOgniLinear(period, from, to, out, firstIndex, count);
+    LogError(Names<T>::kGetValoriOgni, kWrongType);
+    return false;
+}
+
 template <class T>
 bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<double>* records,
                                       uint32_t firstIndex, uint32_t count)
 {
-    if constexpr (std::is_same_v<T, double>)
-        return stepwise_ ? GetValoriOgniHold(period, from, to, records, firstIndex, count)
-                         : GetValoriOgniLinear(period, from, to, records, firstIndex, count);
-    LogError(Names<T>::kGetValoriOgni, kWrongType);
-    return false;
+    return GetValoriOgniOf<double>(period, from, to, records, firstIndex, count);
 }
 
 template <class T>
 bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<float>* records,
                                       uint32_t firstIndex, uint32_t count)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return stepwise_ ? GetValoriOgniHold(period, from, to, records, firstIndex, count)
-                         : GetValoriOgniLinear(period, from, to, records, firstIndex, count);
-    LogError(Names<T>::kGetValoriOgni, kWrongType);
-    return false;
+    return GetValoriOgniOf<float>(period, from, to, records, firstIndex, count);
 }
 
 template <class T>
 bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, double* values,
                                       uint32_t firstIndex, uint32_t count)
 {
-    if constexpr (std::is_same_v<T, double>)
-        return stepwise_ ? GetValoriOgniHold(period, from, to, values, firstIndex, count)
-                         : GetValoriOgniLinear(period, from, to, values, firstIndex, count);
-    LogError(Names<T>::kGetValoriOgni, kWrongType);
-    return false;
+    return GetValoriOgniOf<double>(period, from, to, values, firstIndex, count);
 }
 
 template <class T>
 bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, float* values,
                                       uint32_t firstIndex, uint32_t count)
 {
-    if constexpr (std::is_same_v<T, float>)
-        return stepwise_ ? GetValoriOgniHold(period, from, to, values, firstIndex, count)
-                         : GetValoriOgniLinear(period, from, to, values, firstIndex, count);
-    LogError(Names<T>::kGetValoriOgni, kWrongType);
-    return false;
+    return GetValoriOgniOf<float>(period, from, to, values, firstIndex, count);
 }
 
 // ---------------------------------------------------------------------------------------------

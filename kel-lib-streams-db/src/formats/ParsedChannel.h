@@ -110,6 +110,9 @@ public:
     // Appends `count` samples at start, start + step, ...; the last time becomes one step past
     // the block. No ordering check, filtering or interval statistics apply to blocks.
     virtual void AddValori(uint64_t start, uint64_t step, uint32_t count, const T* values);
+    // Serves the four GetValoriOgni forms: Elem is the element type a form asks for.
+    template <class Elem, class Out>
+    bool GetValoriOgniOf(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // The GetValoriOgni overloads of the channel's own element type (above) hold when the
     // channel is stepwise and interpolate otherwise; the variants themselves:
     virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, Record* records,
