@@ -1,11 +1,15 @@
 // Opening a large generated session through the exported functions, and copying a channel out.
-//   BM_OpenTlm            open_file + close on a plain session (KEL_BENCH_OPEN_MIB, default 512
-//                         MiB) against BM_OpenFloor: reading the file once and writing 12 bytes
-//                         per decoded sample once (goal: at most 2x the floor's time);
+// The session is the parse benchmark's: about 512 MiB (KEL_BENCH_OPEN_MIB for another size) of
+// 100 channels from 10 to 1000 Hz in 'S' and 'M' records.
+//   BM_OpenTlm            open_file on the plain session against BM_OpenFloor: reading the file
+//                         once and writing 12 bytes per decoded sample once, into one file per
+//                         channel (goal: at most 2x the floor's time);
 //   BM_OpenTlz            the same session compressed, against BM_InflatePlusOpenTlm: zlib's
-//                         inflate of it into a file plus the plain open (goal: at most 1.2x);
+//                         inflate of it into a file plus the plain open of that file (goal: at
+//                         most 1.2x);
 //   BM_GetChannelSamples  a whole channel into host buffers, against BM_ChannelCopyMemcpy of the
 //                         bytes it writes (goal: at least 1/4 of memcpy's rate).
+// The close that follows every open (it deletes the backing files) is not timed.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -20,15 +24,12 @@
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
-#include "tests/support/tlm/tlm-session-writer.h"
+#include "tests/support/tlm/bench-session.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace testsupport;
-
-constexpr uint32_t kNumberCode = TlmMeasureCode(11, 0, 0);
-constexpr int kChannels = 4;
 
 struct SBigSession
 {
@@ -36,8 +37,7 @@ struct SBigSession
     std::string plain;
     std::string packed;
     uint64_t fileBytes = 0;
-    uint64_t packedBytes = 0;
-    uint64_t samples = 0;
+    BenchSession data;
 };
 
 uint64_t TargetBytes()
@@ -47,7 +47,6 @@ uint64_t TargetBytes()
     return static_cast<uint64_t>(mib > 0 ? mib : 512) << 20;
 }
 
-// Four channels at 1 kHz in 'S' records, written in chunks until the file reaches the target.
 SBigSession& Session()
 {
     static SBigSession* s = [] {
@@ -56,81 +55,47 @@ SBigSession& Session()
         fs::create_directories(tmp);
         setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
         session->plain = (session->dir.path() / "big.tlm").string();
-        std::FILE* f = std::fopen(session->plain.c_str(), "wb");
-        if (!f)
+        if (!WriteBenchSession(session->plain, TargetBytes(), session->data))
             std::abort();
-        TlmSessionWriter w;
-        w.Text("RCR", "Bench");
-        TlmCnf cnf;
-        for (int c = 0; c < kChannels; ++c)
-            cnf.Channel(MakeTlmChannel(static_cast<uint16_t>(c + 1), "Channel " + std::to_string(c), kNumberCode,
-                                       kTlmFmtU16, 2, 1000));
-        w.Cnf(cnf);
-        const uint64_t target = TargetBytes();
-        uint64_t written = 0;
-        uint32_t ms = 0;
-        while (written < target)
-        {
-            for (int k = 0; k < 100000; ++k, ++ms)
-                for (int c = 0; c < kChannels; ++c)
-                {
-                    w.RecordS<uint16_t>(ms, static_cast<uint16_t>(c + 1), static_cast<uint16_t>((ms + c) & 0x3FFF));
-                    ++session->samples;
-                }
-            written += w.Size();
-            if (!w.FlushTo(f))
-                std::abort();
-        }
-        std::fclose(f);
         session->fileBytes = fs::file_size(session->plain);
         session->packed = (session->dir.path() / "packed" / "big.tlz").string();
         fs::create_directories(session->dir.path() / "packed");
         if (ILz77::EncodeFile(Utf8ToWString(session->plain), Utf8ToWString(session->packed)) != 0)
             std::abort();
-        session->packedBytes = fs::file_size(session->packed);
         return session;
     }();
     return *s;
 }
 
+// Opens the file (timed) and closes it again (not timed).
 void OpenClose(benchmark::State& state, const std::string& path)
 {
     const int index = open_file(path.c_str());
+    state.PauseTiming();
     if (index <= 0)
-    {
         state.SkipWithError(get_last_open_error());
-        return;
-    }
-    close_file_i(index);
+    else
+        close_file_i(index);
+    state.ResumeTiming();
 }
 
+// The floor of the parse benchmark: one read of the file, and 12 bytes per sample written once
+// to one file per channel.
 void BM_OpenFloor(benchmark::State& state)
 {
     SBigSession& s = Session();
-    const std::string out = (s.dir.path() / "floor.bin").string();
-    std::vector<char> buffer(1 << 22);
-    std::vector<char> records(12 * 65536, 1);
+    const fs::path work = s.dir.path() / "floor";
     for (auto _ : state)
     {
-        std::FILE* in = std::fopen(s.plain.c_str(), "rb");
-        uint64_t got = 0;
-        while (size_t n = std::fread(buffer.data(), 1, buffer.size(), in))
-            got += n;
-        std::fclose(in);
-        std::FILE* o = std::fopen(out.c_str(), "wb");
-        for (uint64_t left = s.samples; left > 0;)
-        {
-            const uint64_t n = std::min<uint64_t>(left, 65536);
-            std::fwrite(records.data(), 12, n, o);
-            left -= n;
-        }
-        std::fclose(o);
-        benchmark::DoNotOptimize(got);
-        std::remove(out.c_str());
+        fs::create_directories(work);
+        benchmark::DoNotOptimize(RunParseFloor(s.plain, work, s.data.samplesPerChannel));
+        state.PauseTiming();
+        fs::remove_all(work);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenTlm(benchmark::State& state)
 {
@@ -138,11 +103,11 @@ void BM_OpenTlm(benchmark::State& state)
     for (auto _ : state)
         OpenClose(state, s.plain);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
-    state.counters["samples"] = static_cast<double>(s.samples);
+    state.counters["samples"] = static_cast<double>(s.data.samples);
 }
-BENCHMARK(BM_OpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Plain inflate of the compressed file into a file, then the plain open.
+// zlib's inflate of the compressed file into a file, then the plain open of that file.
 void BM_InflatePlusOpenTlm(benchmark::State& state)
 {
     SBigSession& s = Session();
@@ -174,12 +139,14 @@ void BM_InflatePlusOpenTlm(benchmark::State& state)
         inflateEnd(&z);
         std::fclose(src);
         std::fclose(dst);
-        OpenClose(state, s.plain);
+        OpenClose(state, out);
+        state.PauseTiming();
         std::remove(out.c_str());
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_InflatePlusOpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InflatePlusOpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenTlz(benchmark::State& state)
 {
@@ -194,7 +161,7 @@ void BM_OpenTlz(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_OpenTlz)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenTlz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 struct SOpenChannel
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,9 +81,13 @@ void Exercise(int index, int pick)
     if (const kelmatlab_date_time* dt = get_date_and_time(index))
         a = dt->seconds + dt->daylight_flag;
     get_logger_id(index);
+    const int devices = get_number_of_devices(index);
     for (int d : numbers)
-        get_device_id(index, d + get_number_of_devices(index) * 0);
+        get_device_id(index, d);
+    get_device_id(index, devices);
 
+    set_GPS_sample_freq(0.0);
+    set_GPS_sample_freq(10.0);
     const int gps = get_GPS_channels_count(index);
     get_GPS_channels_count(index);
     for (int ch : {-1, 0, gps - 1, gps, pick})
@@ -119,10 +124,15 @@ void OpenReadClose(const std::string& path, int pick)
 {
     const int index = open_file(path.c_str());
     Touch(get_last_open_error());
+    Touch(get_library_date());
+    Touch(get_library_time());
     if (index > 0)
     {
         Exercise(index, pick);
-        close_file_i(index);
+        if (pick % 2 == 0)
+            close_file_i(index);
+        else
+            close_file_n(path.c_str());
     }
     Exercise(index, pick); // closed or never open: every getter refuses
 }
@@ -135,6 +145,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!made)
         std::abort();
     g_dir = made;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_dir, ignored);
+    });
     const std::string tmp = g_dir + "/tmp/";
     mkdir(tmp.c_str(), 0700);
     setenv("TMPDIR", tmp.c_str(), 1);

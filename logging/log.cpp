@@ -144,42 +144,62 @@ std::wstring GetLastErrorText()
     }
 }
 
-void LogMessage(uint32_t module, int32_t level, const char* sourceFile, int32_t line, const char* function,
-                const wchar_t* format, ...)
+namespace
 {
-    if (g_path.length.load(std::memory_order_relaxed) == 0)
-        return;
+// Formats and queues a message that is switched on. Apart from the tests before it, so that the
+// message buffer costs nothing to a call that writes nothing.
+__attribute__((noinline)) void LogWrite(SLogLoggers& loggers, uint32_t module, int32_t level,
+                                        const char* sourceFile, int32_t line, const char* function,
+                                        const wchar_t* format, va_list args)
+{
+    wchar_t text[kMessageUnits];
+    size_t length = 0;
+    text[0] = L'\0';
+    if (format != nullptr)
+    {
+        length = FormatWBufferV(text, kMessageUnits, format, args);
+        if (length >= kMessageUnits)
+            length = kMessageUnits - 1;
+    }
+    logdetail::WriteLogRecord(loggers, module, level, sourceFile, line, function, text, length);
+}
+
+// Everything past the silent test, out of line so that the entry point's frame stays small.
+__attribute__((noinline)) void LogEnabled(uint32_t module, int32_t level, const char* sourceFile, int32_t line,
+                                          const char* function, const wchar_t* format, va_list args)
+{
     try
     {
-        SLogTable& table = GetLogTable();
+        // Once set up, the table is reached without the one-time creation and set-up tests.
+        SLogTable* table = g_table.load(std::memory_order_acquire);
+        SLogLoggers* loggers = table != nullptr ? table->logger.load(std::memory_order_acquire) : nullptr;
+        if (loggers == nullptr)
+        {
+            table = &GetLogTable();
+            loggers = table->logger.load(std::memory_order_acquire);
+        }
         if (module >= SLogTable::kModules || level < 0 || level >= static_cast<int32_t>(SLogTable::kLevels))
             return;
-        SLogLoggers* loggers = table.logger.load(std::memory_order_acquire);
-        if (loggers == nullptr || table.enabled[module][level] == 0)
+        if (loggers == nullptr || table->enabled[module][level] == 0)
             return;
-
-        wchar_t text[kMessageUnits];
-        size_t length = 0;
-        text[0] = L'\0';
-        if (format != nullptr)
-        {
-            va_list args;
-            va_start(args, format);
-            struct SVaEnd
-            {
-                va_list& a;
-                ~SVaEnd() { va_end(a); }
-            } end{args};
-            length = FormatWBufferV(text, kMessageUnits, format, args);
-            if (length >= kMessageUnits)
-                length = kMessageUnits - 1;
-        }
-        logdetail::WriteLogRecord(*loggers, module, level, sourceFile, line, function, text, length);
+        LogWrite(*loggers, module, level, sourceFile, line, function, format, args);
     }
     catch (...)
     {
         // Logging never fails its caller.
     }
+}
+} // namespace
+
+void LogMessage(uint32_t module, int32_t level, const char* sourceFile, int32_t line, const char* function,
+                const wchar_t* format, ...)
+{
+    if (__builtin_expect(g_path.length.load(std::memory_order_relaxed) == 0, 1))
+        return;
+    va_list args;
+    va_start(args, format);
+    LogEnabled(module, level, sourceFile, line, function, format, args);
+    va_end(args);
 }
 
 void ShutdownLogger() { StopLogger(false); }

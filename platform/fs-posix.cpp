@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -110,6 +111,24 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
+// Opens without waiting: a FIFO with no peer would otherwise hold the caller (and the host) in
+// open() for good. Reading such a FIFO then meets its end at once, writing fails; the descriptor
+// blocks again for the reads and writes that follow.
+int OpenNoWait(const char* path, int flags, mode_t mode = 0)
+{
+    int fd = OpenRetry(path, flags | O_NONBLOCK, mode);
+    if (fd >= 0)
+    {
+        int fl = ::fcntl(fd, F_GETFL);
+        if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
+        {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
 bool WriteFd(int fd, const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -132,7 +151,7 @@ bool WriteFd(int fd, const void* data, size_t size)
 // when the copy fails after it was opened.
 bool CopyOpen(int in, const struct stat& st, const std::string& to, int flags)
 {
-    int out = OpenRetry(to.c_str(), O_WRONLY | O_CREAT | flags, st.st_mode & 07777);
+    int out = OpenNoWait(to.c_str(), O_WRONLY | O_CREAT | flags, st.st_mode & 07777);
     if (out < 0)
         return false;
     bool ok = true;
@@ -166,7 +185,7 @@ bool CopyOpen(int in, const struct stat& st, const std::string& to, int flags)
 
 bool CopyNoReplace(const std::string& from, const std::string& to)
 {
-    int in = OpenRetry(from.c_str(), O_RDONLY);
+    int in = OpenNoWait(from.c_str(), O_RDONLY);
     if (in < 0)
         return false;
     struct stat st;
@@ -174,6 +193,12 @@ bool CopyNoReplace(const std::string& from, const std::string& to)
     ::close(in);
     return ok;
 }
+bool WriteWhole(std::FILE* file, const void* data, size_t size)
+{
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
 } // namespace
 
 std::string ToSystemPath(std::wstring_view path)
@@ -486,7 +511,7 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
         return false;
     if (failIfExists)
         return CopyNoReplace(f, t);
-    int in = OpenRetry(f.c_str(), O_RDONLY);
+    int in = OpenNoWait(f.c_str(), O_RDONLY);
     if (in < 0)
         return false;
     struct stat st;
@@ -538,7 +563,7 @@ bool File::Open(std::wstring_view path, Mode mode)
         return false;
     if (mode == Mode::Read)
     {
-        fd_ = OpenRetry(p.c_str(), O_RDONLY);
+        fd_ = OpenNoWait(p.c_str(), O_RDONLY);
         struct stat st;
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)))
         {
@@ -548,7 +573,7 @@ bool File::Open(std::wstring_view path, Mode mode)
         }
     }
     else
-        fd_ = OpenRetry(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     return fd_ >= 0;
 }
 
@@ -607,4 +632,51 @@ bool File::Close()
     fd_ = -1;
     return r == 0;
 }
+
+bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
+{
+    namespace fs = std::filesystem;
+    if (path.empty() || size == 0)
+        return false;
+    std::error_code ec;
+    fs::path target(path);
+    // A link stays a link: the file it names is the one replaced.
+    if (fs::is_symlink(fs::symlink_status(target, ec)))
+    {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string temp =
+            target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        std::FILE* file = std::fopen(temp.c_str(), "wbx");
+        if (file == nullptr)
+        {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // The new file gets the old one's permissions before it holds anything.
+        const fs::file_status status = fs::status(target, ec);
+        if (fs::exists(status))
+            fs::permissions(fs::path(temp), status.permissions(), ec);
+        if (!WriteWhole(file, data, size))
+        {
+            fs::remove(fs::path(temp), ec);
+            return false;
+        }
+        fs::rename(fs::path(temp), target, ec);
+        if (ec)
+        {
+            fs::remove(fs::path(temp), ec);
+            return false;
+        }
+        return true;
+    }
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    return file != nullptr && WriteWhole(file, data, size);
+}
+
 } // namespace platform::fs

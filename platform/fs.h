@@ -98,6 +98,11 @@ bool MoveNoReplace(std::wstring_view from, std::wstring_view to);
 // Copies a regular file's bytes and permission bits. With failIfExists an existing target is
 // kept and the copy fails; otherwise the target is replaced.
 bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);
+// Replaces a file's whole contents (path already in the system encoding). The bytes go to a
+// fresh file beside it, with its permissions, that then takes its name, so a reader never meets
+// a half-written file and a failed write leaves the old one; a link keeps naming the file it
+// names. Only where no file can be made beside it is the file written in place.
+bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size);
 
 // Free bytes of the file system holding the path: those available to the caller, or, when
 // that is 0, all free bytes; 0 on failure.
@@ -107,7 +112,8 @@ uint64_t FreeSpace(std::wstring_view path);
 std::wstring CurrentFolder();
 bool SetCurrentFolder(std::wstring_view path);
 
-// A file opened whole for reading or writing; closed by the destructor.
+// A file opened whole for reading or writing; closed by the destructor. Opening never waits for
+// a peer: a FIFO that nobody writes reads as empty, one that nobody reads cannot be opened.
 class File
 {
 public:

@@ -1,6 +1,6 @@
 // Writes the sample session of the demo: <stem>.tlm and the same session compressed as
-// <stem>.tlz (the compressed form is written from a copy in a folder of its own, so that its
-// expansion beside it does not meet the plain file).
+// <stem>.tlz beside it (opening the compressed one then expands it into the open's work folder,
+// since <stem>.tlm exists).
 //   make-sample-session <output folder> [stem]
 #include <cstdio>
 #include <string>

@@ -218,3 +218,19 @@ TEST_F(ReaderTest, SessionWithoutSamplesOrLaps)
     EXPECT_EQ(get_GPS_channels_count(index), 0);
     EXPECT_EQ(get_GPS_raw_channels_count(index), 9);
 }
+
+// An ident list is filed under the first serial that is set, but the host gets the serial of the
+// list's first record.
+TEST_F(ReaderTest, IdentSerialsAreThoseOfTheFirstRecord)
+{
+    testsupport::TlmSessionWriter w;
+    w.Src({samplesession::IdentityRecord(100, 0xFFFFFFFFu), samplesession::IdentityRecord(100, 77)});
+    w.Islv({samplesession::IdentityRecord(200, 0xFFFFFFFFu), samplesession::IdentityRecord(200, 5)});
+    w.Islv({samplesession::IdentityRecord(201, 9)});
+    const int index = Open(Write("idents.tlm", w.Bytes()));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_logger_id(index), -1);
+    ASSERT_EQ(get_number_of_devices(index), 2);
+    EXPECT_EQ(get_device_id(index, 0), -1) << "filed under 5, first record unset";
+    EXPECT_EQ(get_device_id(index, 1), 9);
+}

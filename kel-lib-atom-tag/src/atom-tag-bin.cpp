@@ -458,7 +458,7 @@ int WriteBinAtomTagHeader(uint8_t* destination, uint32_t packedName, uint32_t pa
 {
     if (destination == nullptr)
         return -1;
-    MakeHeader(destination, packedName, payloadLength, version);
+    MakeBinAtomTagHeader(destination, packedName, payloadLength, version);
     return static_cast<int>(kHeader);
 }
 
@@ -471,7 +471,7 @@ int WriteBinAtomTagTrailer(uint8_t* destination, uint32_t packedName, const uint
 {
     if (destination == nullptr)
         return -1;
-    MakeTrailer(destination, packedName, AtomTagChecksum(payload, payloadLength));
+    MakeBinAtomTagTrailer(destination, packedName, AtomTagChecksum(payload, payloadLength));
     return static_cast<int>(kTrailer);
 }
 

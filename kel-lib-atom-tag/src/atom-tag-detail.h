@@ -62,7 +62,7 @@ inline bool NameMatchesText(const uint8_t* nameBytes, const char* text)
 }
 
 // 12-byte header: name copied up to its first NUL (at most 4 bytes, the rest 0).
-inline void MakeHeader(uint8_t* h, uint32_t packedName, uint32_t length, uint8_t version)
+inline void MakeBinAtomTagHeader(uint8_t* h, uint32_t packedName, uint32_t length, uint8_t version)
 {
     h[0] = kOpen;
     h[1] = kMagic;
@@ -72,7 +72,7 @@ inline void MakeHeader(uint8_t* h, uint32_t packedName, uint32_t length, uint8_t
     h[11] = kClose;
 }
 
-inline void MakeTrailer(uint8_t* t, uint32_t packedName, uint16_t checksum)
+inline void MakeBinAtomTagTrailer(uint8_t* t, uint32_t packedName, uint16_t checksum)
 {
     t[0] = kOpen;
     Store32(t + 1, packedName);

@@ -30,10 +30,10 @@ void AppendTag(std::vector<uint8_t>& out, uint32_t code, const uint8_t* payload,
     const size_t s = out.size();
     out.resize(s + length + kFrame);
     uint8_t* h = out.data() + s;
-    MakeHeader(h, code, static_cast<uint32_t>(length), version);
+    MakeBinAtomTagHeader(h, code, static_cast<uint32_t>(length), version);
     if (length != 0)
         std::memcpy(h + kHeader, payload, length);
-    MakeTrailer(h + kHeader + length, code, AtomTagChecksum(payload, length));
+    MakeBinAtomTagTrailer(h + kHeader + length, code, AtomTagChecksum(payload, length));
 }
 } // namespace
 
@@ -85,8 +85,8 @@ size_t WriteBinAtomTag(uint8_t* destination, size_t capacity, uint32_t packedNam
     const uint16_t sum = AtomTagChecksum(payload, payloadLength);
     if (payloadLength != 0)
         std::memmove(destination + kHeader, payload, payloadLength);
-    MakeHeader(destination, packedName, static_cast<uint32_t>(payloadLength), version);
-    MakeTrailer(destination + kHeader + payloadLength, packedName, sum);
+    MakeBinAtomTagHeader(destination, packedName, static_cast<uint32_t>(payloadLength), version);
+    MakeBinAtomTagTrailer(destination + kHeader + payloadLength, packedName, sum);
     return payloadLength + kFrame;
 }
 
@@ -114,7 +114,7 @@ void CBinAtomTagEnc::OpenTag(const char* name, uint8_t version)
     const size_t s = buffer_.size();
     openTags_.push_back(s);
     buffer_.resize(s + kHeader);
-    MakeHeader(buffer_.data() + s, PackTagName(name), 0, version);
+    MakeBinAtomTagHeader(buffer_.data() + s, PackTagName(name), 0, version);
 }
 
 bool CBinAtomTagEnc::AddTag(const char* name, const uint8_t* payload, size_t payloadLength, uint8_t version)
@@ -162,7 +162,7 @@ bool CBinAtomTagEnc::CloseTag()
     const uint32_t code = Load32(h + 2);
     const uint16_t sum = AtomTagChecksum(h + kHeader, length);
     buffer_.resize(s + kTrailer);
-    MakeTrailer(buffer_.data() + s, code, sum);
+    MakeBinAtomTagTrailer(buffer_.data() + s, code, sum);
     return true;
 }
 

@@ -80,8 +80,9 @@ constexpr SPacketField kGpsLayout0[] = {
 // GPS packet, SPEC 1 (FID_SPEC_GPS_UBXNAVSOL; the packet is a 52-byte receiver navigation solution).
 constexpr SPacketField kGpsLayout1[] = {
     {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""},         // CODE, ACCURACY, GPS
-    {0xa998c, 24, 3, nullptr, nullptr, nullptr, "", ""},         // POSITION, ACCURACY, GPS
-    {0xa9994, 40, 3, nullptr, nullptr, nullptr, "", ""},         // VELOCITY, ACCURACY, GPS
+    // The receiver gives the accuracies in cm and cm/s; their unit rows are based on mm and m/s.
+    {0xa998c, 24, 3, DecodeReceiverPosAccuracy, nullptr, FormatFloatSample, "", ""},   // POSITION, ACCURACY, GPS
+    {0xa9994, 40, 3, DecodeReceiverSpeedAccuracy, nullptr, FormatFloatSample, "", ""}, // VELOCITY, ACCURACY, GPS
     {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},         // NUMBER, SATELLITE, GPS
     {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""}, // SPEED, GPS
     kEndField,
@@ -134,8 +135,9 @@ constexpr SPacketField kGpsLayout5[] = {
 constexpr SPacketField kGpsLayout6[] = {
     {0xa9512, 4, 3, nullptr, nullptr, nullptr, "", ""},          // TIME, MASTER_CLOCK, GPS
     {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""},         // CODE, ACCURACY, GPS
-    {0xa998c, 24, 3, nullptr, nullptr, nullptr, "", ""},         // POSITION, ACCURACY, GPS
-    {0xa9994, 40, 3, nullptr, nullptr, nullptr, "", ""},         // VELOCITY, ACCURACY, GPS
+    // The receiver gives the accuracies in cm and cm/s; their unit rows are based on mm and m/s.
+    {0xa998c, 24, 3, DecodeReceiverPosAccuracy, nullptr, FormatFloatSample, "", ""},   // POSITION, ACCURACY, GPS
+    {0xa9994, 40, 3, DecodeReceiverSpeedAccuracy, nullptr, FormatFloatSample, "", ""}, // VELOCITY, ACCURACY, GPS
     {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},         // NUMBER, SATELLITE, GPS
     {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""}, // SPEED, GPS
     kEndField,

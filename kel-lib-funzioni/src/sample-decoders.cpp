@@ -246,7 +246,8 @@ int FloatDecoderReach(FloatDecoder d)
         return 2;
     if (d == DecodeFlagAt2)
         return 3;
-    if (d == DecodeBit17 || d == DecodeDeg7 || d == DecodeMillimetres || d == DecodeRaceTimingPosition)
+    if (d == DecodeBit17 || d == DecodeDeg7 || d == DecodeMillimetres || d == DecodeRaceTimingPosition ||
+        d == DecodeReceiverPosAccuracy || d == DecodeReceiverSpeedAccuracy)
         return 4;
     if (d == DecodeRaceTimingLapTime || d == DecodeRaceTimingLapCount)
         return 8;
@@ -604,6 +605,28 @@ float DecodePvtSpeedAccuracy(const SConverterContext& c, const uint8_t* value, u
 {
     const double accuracy = Load<uint32_t>(value + 76) * 0.001;
     return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
+}
+
+// The raw field, with the reserved values of an unsigned 32-bit sample, times `factor`.
+static float DecodeScaledU32(const SConverterContext& c, const uint8_t* value, uint32_t& status, double factor)
+{
+    const uint32_t raw = Load<uint32_t>(value);
+    if (const uint32_t flag = ReservedStatus32(raw))
+    {
+        status |= flag;
+        return 0.0f;
+    }
+    return static_cast<float>(raw * factor * c.unit->scale + c.unit->offset);
+}
+
+float DecodeReceiverPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    return DecodeScaledU32(c, value, status, 10.0);
+}
+
+float DecodeReceiverSpeedAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    return DecodeScaledU32(c, value, status, 0.01);
 }
 
 float DecodeEcefLatitude(const SConverterContext&, const uint8_t* value, uint32_t&)

@@ -210,6 +210,9 @@ float DecodePvtSpeed(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodeNavSolPosAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodePvtPosAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodeNavSolSpeedAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
+// Accuracy fields of the receiver solution: uint32 cm (to mm) and cm/s (to m/s) at the value.
+float DecodeReceiverPosAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
+float DecodeReceiverSpeedAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodePvtSpeedAccuracy(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodeEcefLatitude(const SConverterContext&, const uint8_t*, uint32_t&);
 float DecodeEcefLongitude(const SConverterContext&, const uint8_t*, uint32_t&);

@@ -735,6 +735,55 @@ TEST(SelectDecoders, EcefSpeedFieldUnderItsUnitRow)
     EXPECT_NEAR(value, 36.0f * 0.621371f, 1e-4);
 }
 
+TEST(SelectDecoders, ReceiverAccuraciesMatchTheNavigationSolution)
+{
+    // The same accuracies (25 cm, 150 cm/s) in the receiver-solution and quality packets and in
+    // the navigation-solution packet, 4 bytes further in, give the same values under the unit rows.
+    const SUnitRecord* mm = FindUnitRecordByName(0xa998c, "mm");
+    const SUnitRecord* mps = FindUnitRecordByName(0xa9994, "m/s");
+    ASSERT_STREQ(mm->name, "mm");
+    ASSERT_STREQ(mps->name, "m/s");
+    std::vector<uint8_t> receiver(52, 0);
+    Put<uint32_t>(receiver, 24, 25);
+    Put<uint32_t>(receiver, 40, 150);
+    std::vector<uint8_t> navSol = NavSolSample(3, 6);
+    Put<uint32_t>(navSol, 28, 25);
+    Put<uint32_t>(navSol, 44, 150);
+    struct Field
+    {
+        FID code;
+        const SUnitRecord* unit;
+        float expected;
+        const char* text;
+    } fields[] = {{0xa998c, mm, 250.0f, " 250.0"}, {0xa9994, mps, 1.5f, "   1.5"}};
+    for (const Field& f : fields)
+    {
+        for (int spec : {0, 1, 6})
+        {
+            const bool isNavSol = spec == 0;
+            SConverterContext c = MakeContext(f.unit, 5, 1);
+            SelectDecoders(c,
+                           Descriptor(PacketCode(FID_DETTAGLI_GPS, spec),
+                                      isNavSol ? kSMPL_FMT_GPS_KEL : kSMPL_FMT_GPS_UBX, isNavSol ? 56 : 52),
+                           f.code, f.unit, true);
+            const std::vector<uint8_t>& packet = isNavSol ? navSol : receiver;
+            float value = -1;
+            EXPECT_TRUE(c.DecodeFloatValue(packet.data(), value)) << std::hex << f.code << " spec " << spec;
+            EXPECT_FLOAT_EQ(value, f.expected) << std::hex << f.code << " spec " << spec;
+            char buffer[kValueTextSize];
+            EXPECT_TRUE(c.FormatValueText(packet.data(), buffer));
+            EXPECT_STREQ(buffer, f.text) << std::hex << f.code << " spec " << spec;
+        }
+    }
+    // A reserved raw value stays no value.
+    Put<uint32_t>(receiver, 24, 0xFFFFCFFEu);
+    SConverterContext c = MakeContext(mm, 5, 1);
+    SelectDecoders(c, Descriptor(PacketCode(FID_DETTAGLI_GPS, 1), kSMPL_FMT_GPS_UBX, 52), 0xa998c, mm, true);
+    float value = -1;
+    EXPECT_FALSE(c.DecodeFloatValue(receiver.data(), value));
+    EXPECT_EQ(value, 0.0f);
+}
+
 TEST(SelectDecoders, ContextOperations)
 {
     const Unit unit(2.0f, 0.0f);

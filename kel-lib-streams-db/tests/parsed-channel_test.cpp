@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -367,6 +368,13 @@ TEST_F(ChannelTest, FixedPeriodCounts)
         EXPECT_TRUE(ch->GetNumValoriOgni(c.period, c.from, c.to, count));
         EXPECT_EQ(count, 5 + c.added) << c.period << " " << c.from << ".." << c.to;
     }
+    // More entries than a 32-bit count holds: the count saturates instead of wrapping to 5.
+    uint32_t count = 10;
+    EXPECT_TRUE(ch->GetNumValoriOgni(1, 0, (uint64_t{1} << 32) - 5, count));
+    EXPECT_EQ(count, std::numeric_limits<uint32_t>::max());
+    count = 10;
+    EXPECT_TRUE(ch->GetNumValoriOgni(1, 0, std::numeric_limits<uint64_t>::max(), count));
+    EXPECT_EQ(count, std::numeric_limits<uint32_t>::max());
 }
 
 namespace
@@ -441,6 +449,10 @@ TEST_F(ChannelTest, FixedPeriodValuesEdgeCases)
     EXPECT_TRUE(ch->GetValoriOgniHold(0, 0, 1000, records, 0, 1));
     EXPECT_EQ(+records[0].value, 0.0);
     EXPECT_FALSE(ch->GetValoriOgniHold(10, 0, 20, static_cast<DataStreamSample<double>*>(nullptr), 0, 2));
+    // A window of 2^32 + 3 periods still fills every entry asked for (not 3 of them).
+    double many[5] = {-1, -1, -1, -1, -1};
+    EXPECT_TRUE(ch->GetValoriOgniHold(10, 0, ((uint64_t{1} << 32) + 3) * 10, many, 0, 5));
+    EXPECT_EQ(std::vector<double>(many, many + 5), (std::vector<double>{1.0, 1.0, 3.0, 3.0, 3.0}));
     // An exact sample time gives the sample's own value.
     auto d = Make<double>(3);
     d->AddValore(0, 0.1);

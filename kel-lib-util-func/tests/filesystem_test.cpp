@@ -687,6 +687,28 @@ TEST(FileSystemListing, FilesWithInfo)
     EXPECT_EQ(GetFreeDiskSpace(d.wstr() + L"missing"), 0u);
 }
 
+TEST(FileSystemListing, NamedPipeNeverHoldsTheCaller)
+{
+    testsupport::TempDir d;
+    d.Write("a.txt", "a");
+    ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0600), 0);
+    ::alarm(10); // a regression would otherwise wait for a peer for good
+    std::vector<SFileInfo> infos;
+    ListFilesWithInfo(false, d.wstr(), infos, L"*.*");
+    SFileInfo one;
+    GetFileInfo(d.wstr() + L"pipe", one);
+    const std::wstring pipe = d.wstr() + L"pipe";
+    std::string text = "x";
+    EXPECT_TRUE(LeggiFileAsText(pipe, text));
+    EXPECT_EQ(text, "");
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(LeggiFileAsBinary(pipe, bytes));
+    EXPECT_FALSE(ScriviTextSuFile(pipe, std::string("x"))) << "nobody reads the pipe";
+    ::alarm(0);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos[0].name, L"a.txt");
+}
+
 TEST(FileSystemListing, FileInfoOrdering)
 {
     SFileInfo a, b;

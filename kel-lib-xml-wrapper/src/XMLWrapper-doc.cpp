@@ -4,6 +4,7 @@
 
 #include "kel-lib-xml-wrapper/src/XMLWrapper-text.h"
 #include "logging/log.h"
+#include "platform/fs.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -130,66 +131,11 @@ struct DumpedDocument
     DumpedDocument& operator=(const DumpedDocument&) = delete;
 };
 
-bool WriteWhole(std::FILE* file, const void* data, size_t size)
-{
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
-// Writes the bytes to the file. The new text goes to a fresh file beside it that then replaces
-// the old one, so a failed or partial write never leaves the user with a damaged file; only where
-// no file can be made beside it is the file written in place.
-bool WriteFileReplacing(const std::string& path, const void* data, size_t size)
-{
-    namespace fs = std::filesystem;
-    if (path.empty() || size == 0)
-        return false;
-    std::error_code ec;
-    fs::path target(path);
-    // A link keeps pointing at the settings: the file it names is the one replaced.
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
-    {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const std::string temp =
-            target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
-        std::FILE* file = std::fopen(temp.c_str(), "wbx");
-        if (file == nullptr)
-        {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        // The new file gets the old one's permissions before it holds anything.
-        const fs::file_status status = fs::status(target, ec);
-        if (fs::exists(status))
-            fs::permissions(fs::path(temp), status.permissions(), ec);
-        if (!WriteWhole(file, data, size))
-        {
-            fs::remove(fs::path(temp), ec);
-            return false;
-        }
-        fs::rename(fs::path(temp), target, ec);
-        if (ec)
-        {
-            fs::remove(fs::path(temp), ec);
-            return false;
-        }
-        return true;
-    }
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    return file != nullptr && WriteWhole(file, data, size);
-}
-
 // Bytes of the document written to the file, 0 when nothing could be written.
 size_t SaveDocument(xmlDocPtr document, const std::string& path)
 {
     DumpedDocument dump(document);
-    if (dump.size <= 0 || !WriteFileReplacing(path, dump.bytes, static_cast<size_t>(dump.size)))
+    if (dump.size <= 0 || !platform::fs::ReplaceFileContents(path, dump.bytes, static_cast<size_t>(dump.size)))
         return 0;
     return static_cast<size_t>(dump.size);
 }
@@ -306,6 +252,11 @@ CXMLWrapper::~CXMLWrapper()
 xmlDocPtr CXMLWrapper::Parse(const std::string& pathUtf8) const
 {
     if (pathUtf8.empty())
+        return nullptr;
+    // Only a regular file is read: on a FIFO that nobody writes libxml2 would wait for good.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(pathUtf8), ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
         return nullptr;
     xmlParserCtxtPtr context = NewParserContext(keepBlanks_);
     if (context == nullptr)
@@ -650,7 +601,7 @@ bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
     {
         DumpedDocument dump(document);
         xmlFreeDoc(document);
-        written = dump.size > 0 && WriteFileReplacing(path8, dump.bytes, static_cast<size_t>(dump.size));
+        written = dump.size > 0 && platform::fs::ReplaceFileContents(path8, dump.bytes, static_cast<size_t>(dump.size));
         // What was just written is what the file holds: read it back from memory, under the
         // file's name.
         if (written && reRead)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -276,6 +278,19 @@ TEST(XmlWrapperFiles, HeldDocumentSaves)
     auto fromMemory = FromText("<FILE_INI><e c=\"S\" i=\"1\"/></FILE_INI>");
     EXPECT_TRUE(fromMemory->GetDocUrl().empty());
     EXPECT_FALSE(fromMemory->SaveTreeToSource()) << "a document from memory has no file";
+}
+
+TEST(XmlWrapperFiles, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.xml").c_str(), 0600), 0);
+    ::alarm(10); // a regression would otherwise wait for a writer for good
+    auto pipe = FromFile(dir.path() / "pipe.xml");
+    auto folder = FromFile(dir.path());
+    ::alarm(0);
+    EXPECT_EQ(pipe->GetRoot(), nullptr);
+    EXPECT_EQ(pipe->GetErrorCode(), 1);
+    EXPECT_EQ(folder->GetErrorCode(), 1);
 }
 
 TEST(XmlWrapperMemory, SecondSaveReleasesTheFirstBuffer)

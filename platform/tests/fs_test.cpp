@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pfs = platform::fs;
 namespace sfs = std::filesystem;
@@ -106,6 +108,23 @@ TEST(PlatformFs, FileReadAndWrite)
     EXPECT_FALSE(f.ReadExact(buf, 1)) << "nothing left";
     EXPECT_FALSE(f.Open(d.wstr(), pfs::File::Mode::Read)) << "a folder is not a file";
     EXPECT_FALSE(f.Open(std::wstring(L"a\0b", 3), pfs::File::Mode::WriteTruncate));
+}
+
+TEST(PlatformFs, OpeningAFifoNeverWaits)
+{
+    testsupport::TempDir d;
+    const std::string fifo = (d.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10); // a regression would otherwise wait in open() for good
+    pfs::File f;
+    ASSERT_TRUE(f.Open(d.wstr() + L"pipe", pfs::File::Mode::Read));
+    char c;
+    EXPECT_EQ(f.Read(&c, 1), 0) << "no writer: the end at once";
+    EXPECT_FALSE(f.Open(d.wstr() + L"pipe", pfs::File::Mode::WriteTruncate)) << "no reader";
+    EXPECT_FALSE(pfs::CopyFile(d.wstr() + L"pipe", d.wstr() + L"copy", false));
+    EXPECT_FALSE(pfs::CopyFile(d.wstr() + L"pipe", d.wstr() + L"copy", true));
+    ::alarm(0);
+    EXPECT_FALSE(sfs::exists(d.path() / "copy"));
 }
 
 TEST(PlatformFs, RootAndFileTime)

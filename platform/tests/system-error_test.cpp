@@ -9,3 +9,9 @@ TEST(SystemError, KnownCodeHasTextWithLineEnd)
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.back(), L'\n');
 }
+
+TEST(SystemError, CodeWithoutMessageGivesEmptyText)
+{
+    for (int code : {-1, 4000, 123456})
+        EXPECT_TRUE(platform::ErrorText(code).empty()) << code;
+}

@@ -423,8 +423,11 @@ bool CParsedChannel<T>::GetNumValoriOgni(uint64_t period, uint64_t from, uint64_
 {
     if (period == 0)
         return true;
+    // A window of more entries than a 32-bit count holds saturates rather than wrapping to a
+    // small count.
+    constexpr uint64_t kMaxCount = std::numeric_limits<uint32_t>::max();
     if (GetNumSamples() != 0 && to > from)
-        count += static_cast<uint32_t>((to - from) / period);
+        count = static_cast<uint32_t>(std::min(count + std::min((to - from) / period, kMaxCount), kMaxCount));
     return true;
 }
 
@@ -443,9 +446,10 @@ bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64
     ReopenForReading();
 
     // Entries for from, from + period, ...: the end of the window and a partial last period get
-    // none. A window that ends before it starts has no entry.
-    const uint32_t entries = to > from ? static_cast<uint32_t>((to - from) / period) : 0;
-    const uint32_t limit = std::min(entries, count);
+    // none. A window that ends before it starts has no entry; one of more entries than a 32-bit
+    // count holds is limited by `count` alone (cutting the number to 32 bits would drop entries).
+    const uint64_t entries = to > from ? (to - from) / period : 0;
+    const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(entries, count));
 
     // Records are copied: a window change unmaps the one they were read from.
     uint8_t* slot = nullptr;

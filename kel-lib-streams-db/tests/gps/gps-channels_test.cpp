@@ -268,6 +268,25 @@ TEST(GpsResample, RadiusLimits)
     trace->GetDerivedSamples(derived);
     for (const SGpsDerivedSample& d : derived)
         EXPECT_EQ(d.radius, 10000.0f);
+    Lists straight;
+    trace->ResampleChannels(100000, 0, 0, straight.floats, straight.doubles, straight.axis);
+    for (float r : straight.floats[kGpsRadius].values)
+        EXPECT_EQ(r, 10000.0f);
+
+    // 10 m/s at about 57.3 deg/s is a 10 m turn; a turn tighter than 1 m is held at 1 m.
+    struct Case
+    {
+        double radius, speed, expected, tolerance;
+    };
+    for (const Case& c : {Case{10, 10, 10, 0.3}, Case{0.8, 1.2, 1, 0}}) {
+        auto turning = TraceOf(gpsfix::Trace(1000, 100, 30.0, gpsfix::Circle(c.radius, c.speed, false)));
+        Lists l;
+        turning->ResampleChannels(100000, 0, 0, l.floats, l.doubles, l.axis);
+        const auto& radius = l.floats[kGpsRadius].values;
+        ASSERT_GT(radius.size(), 250u);
+        for (size_t k = 20; k + 20 < radius.size(); ++k)
+            EXPECT_NEAR(radius[k], c.expected, c.tolerance) << c.radius << " " << k;
+    }
 }
 
 TEST(GpsResample, RawSamplesHeld)

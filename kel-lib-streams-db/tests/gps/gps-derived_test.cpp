@@ -1,10 +1,16 @@
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 
 #include "kel-lib-streams-db/tests/gps/gps-fixture.h"
+#include "logging/log-setup.h"
+#include "logging/log.h"
+#include "tests/support/temp-dir.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 
 using gpsfix::Blank;
@@ -160,6 +166,45 @@ TEST(GpsDerived, HighLateralValuesStay)
     const MotionStats m = Interior(trace, 1.5);
     EXPECT_NEAR(m.minLat, 3.5, 0.05);
     EXPECT_NEAR(m.maxLat, 3.5, 0.05);
+}
+
+TEST(GpsDerived, OutliersGoToTheDebugLog)
+{
+    testsupport::TempDir logDir;
+    logDir.Write("log-options.txt", "[GLOBAL]\r\ndebug 1\r\n");
+    SetLogFilePath((logDir.str() + "gps.log").c_str());
+    // 3.5 g across the path is reported; 2 g is not.
+    for (const double g : {3.5, 2.0}) {
+        CNavSolSamples trace;
+        FeedAll(trace, gpsfix::Trace(1000, 50, 4.0, gpsfix::Circle(30.0 * 30.0 / (g * kG), 30, true)));
+        trace.PrepareDerivedData();
+    }
+    ShutdownLogger();
+    SetLogFilePath("");
+    std::ifstream f(logDir.path() / "gps.log", std::ios::binary);
+    std::string line;
+    int lateral = 0;
+    while (std::getline(f, line)) {
+        EXPECT_EQ(line.find("OUTLIER Inline"), std::string::npos) << line;
+        const size_t at = line.find(" *** OUTLIER Lateral index: ");
+        if (at == std::string::npos)
+            continue;
+        ++lateral;
+        EXPECT_NE(line.find("CNavSolSamples::ComputeAccelerations"), std::string::npos) << line;
+        EXPECT_NE(line.find(":debug]"), std::string::npos) << line;
+        long long index = -1;
+        long long time = -1;
+        double value = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, " *** OUTLIER Lateral index: %lld time: %lld value: %lf", &index,
+                              &time, &value),
+                  3)
+            << line;
+        // The grid of the first trace: 20 Hz from its first sample at 1 s.
+        EXPECT_EQ(time, 1000000 + index * 50000) << line;
+        EXPECT_GT(value, 3.0) << line;
+    }
+    EXPECT_GT(lateral, 40);
+    EXPECT_LE(lateral, 80);  // the 2 g trace adds none
 }
 
 TEST(GpsDerived, AtRestNothingMoves)

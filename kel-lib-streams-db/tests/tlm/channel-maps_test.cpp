@@ -118,6 +118,45 @@ TEST(TlmChannelMaps, RepeatedCnfTags)
     }
 }
 
+TEST(TlmChannelMaps, ObjectTakenOverByAChangedDescription)
+{
+    // The second "CNF" tag is handed over from a buffer of its own (which outlives the session),
+    // so that the objects can be looked at between the two tags.
+    auto secondCnf = [](ParsedSession& s, const TlmCnf& cnf, TlmBytes& keep) {
+        keep = TlmSessionWriter().Cnf(cnf).Bytes();
+        std::list<SAtomTagInfo> tags;
+        DecodeAtomTagsToList(keep.data(), keep.size(), tags);
+        return tags.size() == 1 && s.parser->FoundTag(tags.front());
+    };
+    {
+        // Renamed, same format and sample size: the object keeps its decoder.
+        TlmBytes second;
+        ParsedSession s;
+        ASSERT_TRUE(s.Walk(TlmSessionWriter().Cnf(TlmCnf().Channel(Channel(1, "Speed"))).Bytes()));
+        CCanaleTLM* object = s.Converter(1);
+        const IConverter* decoder = object->GetDecoder();
+        ASSERT_TRUE(object->HasOwnDecoder());
+        ASSERT_TRUE(secondCnf(s, TlmCnf().Channel(Channel(1, "Velocity")), second));
+        EXPECT_EQ(s.Converter(1), object);
+        EXPECT_EQ(s.Converter(1)->GetDecoder(), decoder);
+        EXPECT_EQ(object->GetParsedChannel()->GetName(), "Velocity");
+    }
+    // A lap handler taken over by an unknown packet of 4-byte samples would read 20 bytes of each:
+    // such packets are ignored. With samples large enough the handler is kept.
+    for (uint32_t size : {4u, 20u})
+    {
+        TlmBytes second;
+        ParsedSession s;
+        ASSERT_TRUE(s.Walk(TlmSessionWriter().Cnf(TlmCnf().Channel(Channel(1, "Lap", kPacketLapV3, 31, 20))).Bytes()));
+        ASSERT_NE(dynamic_cast<CCanaleTLM_Lap_v3*>(s.Converter(1)), nullptr);
+        ASSERT_TRUE(secondCnf(s, TlmCnf().Channel(Channel(1, "Lap", TlmMeasureCode(26, 40, 0), 31, size)), second));
+        if (size == 4)
+            EXPECT_NE(dynamic_cast<CCanaleTLM_IgnoredPacket*>(s.Converter(1)), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<CCanaleTLM_Lap_v3*>(s.Converter(1)), nullptr);
+    }
+}
+
 TEST(TlmChannelMaps, SetsFollowAReplacedChannel)
 {
     // Set 1 is built with channel 2 of 2 bytes; a later "CNF" replaces channel 2 by a 1-byte one.
@@ -164,7 +203,8 @@ TEST(TlmChannelMaps, CdeAndFt1Entries)
     cnf.Channel(Channel(1, "One")).Channel(Channel(7, "Seven"));
     cnf.Cde(1, 0xAABBCCDD).Cde(99, 1);
     cnf.Ft1(7, 1, 2.5f).Ft1(7, 3, 4.5f);
-    cnf.Inner("CDE", LeBytes().U16(7).U16(1).bytes()); // 4 bytes: skipped
+    cnf.Inner("CDE", LeBytes().U16(7).U16(1).bytes());        // 4 bytes: skipped
+    cnf.Inner("FT1", LeBytes().U16(1).U32(5).U16(0).bytes()); // 8 bytes: skipped
     ParsedSession s;
     ASSERT_TRUE(s.Walk(TlmSessionWriter().Cnf(cnf).Bytes()));
     // The records are packed: their fields are copied out before they are compared.

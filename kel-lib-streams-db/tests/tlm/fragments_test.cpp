@@ -239,6 +239,7 @@ TEST(TlmFragments, PieceWithoutLengthEndsAtItsFirstParenthesis)
         ASSERT_NE(a, nullptr);
         ASSERT_EQ(a->held, 1u);
         EXPECT_EQ(a->pieces[0].length, 1u);
-        EXPECT_EQ(s.parser->m_errInFile.size(), 3u); // 2, 3 and the closing ')'
+        // 2 (noted by the run the piece ended, then again on its own), 3 and the closing ')'.
+        EXPECT_EQ(s.parser->m_errInFile.size(), 4u);
     }
 }

@@ -42,6 +42,7 @@ public:
     {
         ++steps;
         lastStep = step;
+        all.push_back(step);
         if (steps == at_ && mode_ == Mode::StopAtStep)
             return false;
         if (steps == at_ && mode_ == Mode::ThrowAtStep)
@@ -58,6 +59,7 @@ public:
     int steps = 0;
     int closed = 0;
     uint32_t lastStep = 0;
+    std::vector<uint32_t> all;
     bool lastResult = true;
 
 private:
@@ -180,6 +182,30 @@ TEST(TlmParseLoop, ProgressReportsThePercentOfTheFile)
     EXPECT_EQ(progress.steps, 5);
     EXPECT_EQ(progress.lastStep,
               static_cast<uint32_t>(static_cast<double>(bytes.size() - 11) * 100.0 / bytes.size() + 0.5));
+}
+
+TEST(TlmParseLoop, EveryRecordReportsThePercentOfItsOffset)
+{
+    // Small files step the percent every few bytes, larger ones every few records; the boundaries
+    // of the rounding must come out as the formula gives them at every offset.
+    for (int records : {3, 40, 700})
+    {
+        TlmSessionWriter w;
+        w.Cnf(TlmCnf().Channel(MakeTlmChannel(1, "RPM", kNumberCode, kTlmFmtU16, 2, 1000)));
+        std::vector<size_t> offsets = {0};
+        for (int i = 0; i < records; ++i)
+        {
+            offsets.push_back(w.Size());
+            w.RecordS<uint16_t>(static_cast<uint32_t>(i + 1), 1, static_cast<uint16_t>(i));
+        }
+        ScriptedProgress progress(ScriptedProgress::Mode::StopAtStep, -1);
+        ParsedSession s;
+        ASSERT_TRUE(s.Parse(w.Bytes(), &progress).ok) << records;
+        std::vector<uint32_t> expected;
+        for (size_t offset : offsets)
+            expected.push_back(static_cast<uint32_t>(static_cast<double>(offset) * 100.0 / w.Size() + 0.5));
+        EXPECT_EQ(progress.all, expected) << records;
+    }
 }
 
 TEST(TlmParseLoop, ChannelWithoutUsableStorageStopsTheParse)

@@ -233,6 +233,23 @@ TEST(TlmRecords, ErrorListsKeepOneHundredOffsetsAndATotal)
     EXPECT_EQ(s.parser->m_errS[100], 130u);
 }
 
+TEST(TlmRecords, StrayBytesBetweenRecordsAreNotedInFile)
+{
+    ScopedOptions options;
+    options->statLap = true;
+    TlmSessionWriter w = StandardSession();
+    w.RecordS<uint16_t>(10, 1, 7);
+    const uint64_t stray = w.Size();
+    w.Raw(TlmBytes{'x', 'y', '<', 'z'});
+    w.RecordS<uint16_t>(20, 1, 8);
+    ParsedSession s;
+    ASSERT_TRUE(s.Walk(w.Bytes()));
+    EXPECT_EQ(ChannelSamples(s, 1), (SampleList{{10000, 7}, {20000, 8}}));
+    // The byte that ends a run of records is noted by that run and again when the walk hands it
+    // back; every later byte once.
+    EXPECT_EQ(s.parser->m_errInFile, (std::vector<uint64_t>{stray, stray, stray + 1, stray + 2, stray + 3}));
+}
+
 TEST(TlmRecords, NothingIsNotedWithoutAReportSwitch)
 {
     TlmSessionWriter w = StandardSession();

@@ -14,7 +14,10 @@
 
 #include <libxml/parser.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -177,6 +180,63 @@ bool MoveAside(const std::wstring& path, const std::wstring& suffix, std::wstrin
     }
     return false;
 }
+
+bool IsBlank(const xmlChar* text)
+{
+    for (; text != nullptr && *text != 0; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+// The parser keeps the white space of an element that held nothing else (an empty root written
+// over two lines); left there, it would stop the indentation of everything added to it.
+void DropBlankText(xmlNodePtr element)
+{
+    for (xmlNodePtr child = element->children; child != nullptr;)
+    {
+        const xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && !IsElement(element, "Channel") && IsBlank(child->content))
+        {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+        else if (child->type == XML_ELEMENT_NODE)
+            DropBlankText(child);
+        child = next;
+    }
+}
+
+// The document's text: indented UTF-8 for a save, or libxml2's plain form for a new file.
+struct DocumentText
+{
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    DocumentText(xmlDocPtr doc, bool formatted)
+    {
+        if (formatted)
+            xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
+        else
+            xmlDocDumpMemory(doc, &bytes, &size);
+        if (bytes == nullptr)
+            size = 0;
+    }
+    ~DocumentText()
+    {
+        if (bytes != nullptr)
+            xmlFree(bytes);
+    }
+    DocumentText(const DocumentText&) = delete;
+    DocumentText& operator=(const DocumentText&) = delete;
+};
+
+// Several host processes may share one profile: it is replaced whole, so that a reader never
+// meets a half-written profile (which it would have to take for a broken one).
+bool WriteProfileFile(const std::string& systemPath, const DocumentText& text)
+{
+    return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.bytes, static_cast<size_t>(text.size));
+}
+
 } // namespace
 
 CUnitProfile::CUnitProfile() : CUnitProfile(CAppFolders::GetInstance())
@@ -232,6 +292,8 @@ void CUnitProfile::LoadDocument()
         if (state == 0)
             doc = xmlReadFile(systemPath.c_str(), nullptr, kParseOptions);
         const xmlNodePtr root = Root();
+        if (root != nullptr)
+            DropBlankText(root);
         if (root == nullptr || xmlStrcmp(root->name, X(kRootName)) != 0)
         {
             // Not a profile: keep the user's file under a free name and start anew.
@@ -258,7 +320,7 @@ void CUnitProfile::LoadDocument()
             return;
         xmlDocSetRootElement(doc, xmlNewDocNode(doc, nullptr, X(kRootName), nullptr));
         if (saveAllowed && !existed && IFileSystem::FolderExists(profilesFolder))
-            xmlSaveFile(systemPath.c_str(), doc);
+            WriteProfileFile(systemPath, DocumentText(doc, false));
     }
 }
 
@@ -297,7 +359,7 @@ void CUnitProfile::SaveUnlocked()
         return;
     }
     const std::string systemPath = platform::fs::ToSystemPath(profilePath);
-    if (xmlSaveFormatFileEnc(systemPath.c_str(), doc, "UTF-8", 1) < 0)
+    if (!WriteProfileFile(systemPath, DocumentText(doc, true)))
         KEL_LOG(kModule, kLevelError, L"Can't save %s", profilePath.c_str());
 }
 
@@ -453,37 +515,53 @@ void CUnitProfile::WriteAutoCalValue(FID fid, const std::string& channel, const 
     XmlWriteText(kXmlValueAsAttribute, entry, "Unit", unit.c_str());
 }
 
-void CUnitProfile::ListFids(std::vector<FID>& out)
+void CUnitProfile::ListPhysicalQuantityValues(std::vector<std::string>& out) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
     const xmlNodePtr root = Root();
     if (root == nullptr)
         return;
+    std::string text;
+    for (xmlNodePtr q = root->children; q != nullptr; q = q->next)
+        if (IsElement(q, "PhysicalQuantity") && GetAttribute(q, "Val", text))
+            out.push_back(text);
+}
+
+void CUnitProfile::ListMeasuredObjectValues(const std::string& phi, std::vector<std::string>& out) const
+{
+    const xmlNodePtr root = Root();
+    if (root == nullptr)
+        return;
+    std::string text;
     for (xmlNodePtr q = root->children; q != nullptr; q = q->next)
     {
-        std::string phiText;
-        if (!IsElement(q, "PhysicalQuantity") || !GetAttribute(q, "Val", phiText))
+        if (!IsElement(q, "PhysicalQuantity") || !HasAttribute(q, "Val", phi))
             continue;
-        const int32_t phi = WStringToLong(Utf8ToWString(phiText));
-        if (phi <= 0 || phi >= 48)
+        for (xmlNodePtr o = q->children; o != nullptr; o = o->next)
+            if (IsElement(o, "MeasuredObject") && GetAttribute(o, "Val", text))
+                out.push_back(text);
+    }
+}
+
+void CUnitProfile::ListFids(std::vector<FID>& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::string> quantities;
+    ListPhysicalQuantityValues(quantities);
+    for (const std::string& phiText : quantities)
+    {
+        const uint32_t phi = WStringToInt(Utf8ToWString(phiText));
+        if (phi == 0 || phi >= 48)
             continue;
-        // The objects of every quantity element with the same text, in document order.
-        for (xmlNodePtr same = root->children; same != nullptr; same = same->next)
+        // The objects of every quantity element with the same text, so a repeated quantity
+        // lists them once for each of its elements.
+        std::vector<std::string> objects;
+        ListMeasuredObjectValues(phiText, objects);
+        for (const std::string& objText : objects)
         {
-            if (!IsElement(same, "PhysicalQuantity") || !HasAttribute(same, "Val", phiText))
+            const uint32_t obj = WStringToInt(Utf8ToWString(objText));
+            if (obj >= 102 || (phi == 18 && obj == 91))
                 continue;
-            for (xmlNodePtr o = same->children; o != nullptr; o = o->next)
-            {
-                std::string objText;
-                if (!IsElement(o, "MeasuredObject") || !GetAttribute(o, "Val", objText))
-                    continue;
-                const int32_t obj = WStringToLong(Utf8ToWString(objText));
-                if (obj < 0 || obj >= 102)
-                    continue;
-                if (phi == 18 && obj == 91)
-                    continue;
-                out.push_back(static_cast<FID>((static_cast<uint32_t>(obj) & 0xFFu) << 7 | static_cast<uint32_t>(phi)));
-            }
+            out.push_back(static_cast<FID>((obj & 0xFFu) << 7 | phi));
         }
     }
 }

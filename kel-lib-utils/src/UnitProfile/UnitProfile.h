@@ -12,9 +12,10 @@
 //       <Channel Name="..." PhysicalQuantity="3" MeasuredObject="0" Unit="g">0.5</Channel>
 //
 // The document lives in memory and reaches the disk on every unit-and-decimals write, on Save and
-// at destruction. A file that cannot be read as a profile is never overwritten: it is moved aside
-// ("units.xml_err", "units.xml_err1", ...) and a new profile with the default entries takes its
-// place.
+// at destruction; a save replaces the file whole, so another process reading it meanwhile gets
+// the old text or the new one. A file that cannot be read as a profile is never overwritten: it
+// is moved aside ("units.xml_err", "units.xml_err1", ...) and a new profile with the default
+// entries takes its place.
 // Channel names and unit texts are UTF-8; an empty channel name means the "Default" entry. Names
 // are matched character for character (the tree is walked, no query text is built from them).
 // Every access holds the profile's mutex.
@@ -82,6 +83,10 @@ private:
     void SaveUnlocked();
     void FreeDocument();
     xmlNodePtr Root() const;
+    // The Val texts of all quantity elements, and of the object elements of the quantity elements
+    // whose Val is the given text, in document order; the caller holds the mutex.
+    void ListPhysicalQuantityValues(std::vector<std::string>& out) const;
+    void ListMeasuredObjectValues(const std::string& phi, std::vector<std::string>& out) const;
     void WriteEntry(FID fid, const std::string& channel, const std::string& unit, const int* decimals);
 
     xmlDocPtr doc = nullptr;

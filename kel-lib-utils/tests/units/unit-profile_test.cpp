@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using unitstest::ReadFile;
 using unitstest::Tree;
 
@@ -261,6 +264,48 @@ TEST(UnitProfile, ProfileThatCannotBeMovedIsLeftAlone)
     EXPECT_EQ(ReadEntry(p, 17), (Read{true, "C", 1})); // works in memory
     p.Save();
     EXPECT_TRUE(std::filesystem::is_directory(t.ProfileFile() / "inside"));
+}
+
+// Two host processes may share one profile: one saving while the other starts must never make
+// the other take the file for a broken one.
+TEST(UnitProfile, ReadersNeverMeetAHalfWrittenProfile)
+{
+    Tree t;
+    CUnitProfile writer(*t.folders);
+    for (int i = 0; i < 300; ++i) // a profile that takes many writes to save
+        writer.WriteUnit(17, "Probe " + std::to_string(i), "F");
+    std::atomic<bool> done{false};
+    std::thread saving([&] {
+        for (int i = 0; i < 200; ++i)
+            writer.WriteUnitAndDecimals(16, "", i % 2 != 0 ? "mph" : "km/h", 1);
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads < 10)
+    {
+        CUnitProfile reader(*t.folders);
+        EXPECT_TRUE(reader.CanSave());
+        ++reads;
+    }
+    saving.join();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(t.Profiles()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"units.xml"}) << reads << " reads";
+}
+
+TEST(UnitProfile, ProfileThatIsALinkStaysOne)
+{
+    Tree t;
+    std::filesystem::create_directories(t.Profiles());
+    const std::filesystem::path real = t.dir.path() / "elsewhere.xml";
+    std::ofstream(real) << kHeader << kFooter;
+    std::filesystem::create_symlink(real, t.ProfileFile());
+    {
+        CUnitProfile p(*t.folders);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(t.ProfileFile()));
+    EXPECT_EQ(ReadFile(real), DefaultFile());
 }
 
 TEST(UnitProfile, ReloadReadsTheFileAgain)

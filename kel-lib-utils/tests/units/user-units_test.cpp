@@ -1,6 +1,7 @@
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 #include "kel-lib-funzioni/src/funzioni.h"
+#include "kel-lib-gettext-2/src/Engine.h"
 #include "kel-lib-util-func/src/exe_path_name.h"
 #include "kel-lib-utils/src/UnitProfile/UnitProfile.h"
 #include "kel-lib-utils/tests/units/units-test-support.h"
@@ -321,6 +322,24 @@ TEST(UserUnitsFreeFunctions, UnitSystemsOfTexts)
     EXPECT_EQ(DecimalPlacesText(-3), L"no decimal place");
     EXPECT_EQ(DecimalPlacesText(1), L"1 decimal place");
     EXPECT_EQ(DecimalPlacesText(3), L"3 decimal places");
+}
+
+TEST(UserUnitsFreeFunctions, DecimalPlacesTextIsTranslated)
+{
+    testsupport::TempDir lang;
+    std::ofstream(lang.path() / "Italiano.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n"
+           "  <string name=\"1 decimal place\">1 cifra decimale</string>\n"
+           "  <string name=\"%d decimal places\">%d cifre decimali</string>\n"
+           "  <string name=\"no decimal place\">%s</string>\n" // reads an argument its key lacks
+           "</resources>\n";
+    std::ofstream(lang.path() / "Empty.xml") << "<resources/>\n";
+    ASSERT_TRUE(GettextSetFolderAndLanguage(lang.path().string(), "Italiano"));
+    EXPECT_EQ(DecimalPlacesText(1), L"1 cifra decimale");
+    EXPECT_EQ(DecimalPlacesText(4), L"4 cifre decimali");
+    EXPECT_EQ(DecimalPlacesText(0), L"no decimal place");
+    ASSERT_TRUE(GettextSetLanguage("Empty"));
+    EXPECT_EQ(DecimalPlacesText(4), L"4 decimal places");
 }
 
 TEST(UserUnitsPerFid, ChoicesAndDecimals)

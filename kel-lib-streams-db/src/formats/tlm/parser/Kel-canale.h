@@ -67,6 +67,8 @@ public:
     virtual void LogValore(const uint8_t* value, std::string& text);
     virtual void LogValori(uint32_t count, const uint8_t* first, std::string& text);
     virtual bool IsPacket() const { return false; }
+    // Bytes a value must hold for this object's own handling (0: the decoder decides).
+    virtual uint32_t GetRecordSize() const { return 0; }
 
     // ---- Set-up by the channel maps ----
     const SChannelDescriptor& GetDescriptor() const { return descriptor_; }
@@ -126,6 +128,7 @@ class CCanaleTLM_GPS : public CCanaleTLM_Packet
 public:
     // Bytes a value must hold.
     static constexpr uint32_t kRecordSize = 56;
+    uint32_t GetRecordSize() const override { return kRecordSize; }
     explicit CCanaleTLM_GPS(ILmGpsTrace* trace) : trace_(trace) {}
     int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
     void LogValore(const uint8_t* value, std::string& text) override;
@@ -140,6 +143,7 @@ class CCanaleTLM_Lap_v2 : public CCanaleTLM_Packet
 {
 public:
     static constexpr uint32_t kRecordSize = 32;
+    uint32_t GetRecordSize() const override { return kRecordSize; }
     explicit CCanaleTLM_Lap_v2(CParserKel_2Gv4* parser) : parser_(parser) {}
     int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
     void LogValore(const uint8_t* value, std::string& text) override;
@@ -152,6 +156,7 @@ class CCanaleTLM_Lap_v3 : public CCanaleTLM_Packet
 {
 public:
     static constexpr uint32_t kRecordSize = 20;
+    uint32_t GetRecordSize() const override { return kRecordSize; }
     explicit CCanaleTLM_Lap_v3(CParserKel_2Gv4* parser) : parser_(parser) {}
     int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
     void LogValore(const uint8_t* value, std::string& text) override;

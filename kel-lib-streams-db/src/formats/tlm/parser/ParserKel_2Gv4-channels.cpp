@@ -117,7 +117,9 @@ CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCana
         fallback = true;
         break;
     }
-    if (fallback && takenOver != nullptr)
+    // A packet handler taken over from a larger description would read past the new samples:
+    // such packets are ignored instead.
+    if (fallback && takenOver != nullptr && takenOver->GetRecordSize() <= d.sample_size)
         return takenOver;
     delete takenOver;
     if (made == nullptr)
@@ -177,9 +179,11 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
 
         if (takenOver != nullptr)
         {
-            // The decoder followed the old description, whose format or sample size may differ:
-            // the new one gets its own.
-            takenOver->SetDecoder(nullptr);
+            // The object keeps its decoder while its values keep their layout; a decoder of
+            // another format or sample size would misread them, or read past them.
+            const SChannelDescriptor& old = takenOver->GetDescriptor();
+            if (old.fmt != d.fmt || old.sample_size != d.sample_size)
+                takenOver->SetDecoder(nullptr);
         }
 
         CCanaleTLM* object = nullptr;

@@ -83,8 +83,6 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
         file_ = mapping_->GetWholeView();
         fileSize_ = mapping_->GetWholeSize();
     }
-    if (fileSize_ != 0)
-        percentPerByte_ = 100.0 / static_cast<double>(fileSize_);
 }
 
 CParserKel_2Gv4::~CParserKel_2Gv4()
@@ -391,11 +389,38 @@ void CParserKel_2Gv4::ClearWorkingMaps()
 
 // ---- Progress and the far-time rule ---------------------------------------------------------------
 
+uint32_t CParserKel_2Gv4::PercentAt(uint64_t offset) const
+{
+    return static_cast<uint32_t>(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize_) + 0.5);
+}
+
 bool CParserKel_2Gv4::StepProgress(const uint8_t* position)
 {
-    const uint64_t offset = static_cast<uint64_t>(position - file_);
-    const uint32_t percent = static_cast<uint32_t>(static_cast<double>(offset) * percentPerByte_ + 0.5);
-    if (progress_->EseguitoStepLivello(level_, percent))
+    // Positions lie inside the file; the bound keeps every estimate below finite.
+    const uint64_t offset = std::min(static_cast<uint64_t>(position - file_), fileSize_);
+    if (offset < percentFrom_ || offset >= percentTo_)
+    {
+        // The percent is a non-decreasing step function of the offset: the run of offsets that
+        // give this one is found once (from its estimated ends, settled by the formula itself),
+        // so that the records inside it need no division.
+        const uint32_t percent = PercentAt(offset);
+        const double perPercent = static_cast<double>(fileSize_) / 100.0;
+        const double low = (static_cast<double>(percent) - 0.5) * perPercent;
+        uint64_t from = low <= 0.0 ? 0 : std::min(offset, static_cast<uint64_t>(low));
+        while (from < offset && PercentAt(from) < percent)
+            ++from;
+        while (from > 0 && PercentAt(from - 1) == percent)
+            --from;
+        uint64_t to = std::max(offset + 1, static_cast<uint64_t>((static_cast<double>(percent) + 0.5) * perPercent));
+        while (to > offset + 1 && PercentAt(to - 1) > percent)
+            --to;
+        while (to <= fileSize_ && PercentAt(to) == percent)
+            ++to;
+        percentFrom_ = from;
+        percentTo_ = to;
+        currentPercent_ = percent;
+    }
+    if (progress_->EseguitoStepLivello(level_, currentPercent_))
         return true;
     progress_->FineLivello(level_, false);
     return false;
@@ -686,19 +711,18 @@ int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, 
             if (*p == '(')
                 continue;
         }
-        // Not a record: a tag header ends the run; anything else is noted and skipped. Bytes that
-        // can start neither a record nor a tag are passed over in one go (the walk would only
-        // call here again for each of them).
-        if (*p == '<')
-        {
-            if (p + 1 < end && p[1] == 'h')
-                break;
-            RecordErrorOffset(m_errInFile, p);
-            ++p;
+        // Not a record: a tag header ends the run; anything else is noted. A byte that ends a run
+        // of records is left for the next call, which notes it again as the walk hands it back.
+        if (*p == '<' && p + 1 < end && p[1] == 'h')
             break;
-        }
         RecordErrorOffset(m_errInFile, p);
+        if (p != start)
+            break;
         ++p;
+        if (p[-1] == '<')
+            break;
+        // Bytes that can start neither a record nor a tag are passed over in one go (the walk
+        // would only call here again for each of them).
         if (recordErrors_)
         {
             while (p < last && *p != '(' && *p != '<')

@@ -197,6 +197,8 @@ public:
 protected:
     // Per-tag and per-record progress; false (level closed) when a stop was requested.
     bool StepProgress(const uint8_t* position);
+    // The integer part of offset x 100 / file size + 0.5.
+    uint32_t PercentAt(uint64_t offset) const;
     // A time (us) more than 60 s ahead of the master clock, or more than 60 s behind it once the
     // clock is past 60 s; nothing is far while the clock is 0.
     bool IsFar(uint64_t time) const
@@ -230,7 +232,10 @@ protected:
     const uint8_t* file_ = nullptr;
     MemoryMappedArray* mapping_ = nullptr;
     uint64_t fileSize_ = 0;
-    double percentPerByte_ = 0.0;
+    // The offsets [percentFrom_, percentTo_) give currentPercent_.
+    uint64_t percentFrom_ = 0;
+    uint64_t percentTo_ = 0;
+    uint32_t currentPercent_ = 0;
 
     // Lap handling.
     uint8_t currentSessionNumber_ = 0;

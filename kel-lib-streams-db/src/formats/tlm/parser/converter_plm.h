@@ -63,8 +63,8 @@ class CConverterPLM final : public IConverter
 {
 public:
     // The value is read at the record plus 0 when `valueAtStart`, else plus the description's
-    // value offset. A description whose sample is smaller than the reader's number, or whose
-    // value offset leaves no room for it, gets no reader: nothing past a sample is read.
+    // value offset. A description whose sample is smaller than the reader's number gets no
+    // reader: nothing past a sample is read.
     CConverterPLM(const SChannelDescriptor* descriptor, bool valueAtStart);
     ~CConverterPLM() override;
     CConverterPLM(const CConverterPLM&) = delete;
