@@ -116,6 +116,41 @@ void MemoryMappedArray::Fail(int code)
     failed_ = true;
 }
 
+// Records written ahead at a time: small enough that the windows of many channels filled side by
+// side stay in the cache until they are written.
+constexpr uint32_t kWriteAheadRecords = 4096;
+
+bool MemoryMappedArray::WriteWindowTail(uint32_t end)
+{
+    if (end <= writtenInWindow_)
+        return true;
+    int error = 0;
+    const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_ +
+                            static_cast<uint64_t>(writtenInWindow_) * recordSize_;
+    const size_t bytes = static_cast<size_t>(end - writtenInWindow_) * recordSize_;
+    const uint8_t* from = view_ + static_cast<size_t>(writtenInWindow_) * recordSize_;
+    writtenInWindow_ = end;
+    if (platform::WriteMappedFile(file_, offset, from, bytes, &error))
+        return true;
+    MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+    Fail(error);
+    return false;
+}
+
+void MemoryMappedArray::SetWriteLimit()
+{
+    writableInWindow_ = platform::kMapGranularity;
+    if (writeAhead_)
+        writableInWindow_ = std::min<uint32_t>(writableInWindow_, writtenInWindow_ + kWriteAheadRecords + 1);
+}
+
+void MemoryMappedArray::SetWriteAhead(bool on)
+{
+    writeAhead_ = on;
+    if (mode_ == kModeAppend && view_ != nullptr && view_ == buffer_)
+        SetWriteLimit();
+}
+
 bool MemoryMappedArray::TakeWindowBuffer()
 {
     if (buffer_ == nullptr)
@@ -249,7 +284,8 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     }
     view_ = buffer_;
     viewLength_ = static_cast<size_t>(windowSize_);
-    writableInWindow_ = platform::kMapGranularity;
+    writtenInWindow_ = 0;
+    SetWriteLimit();
 }
 
 void MemoryMappedArray::MapFileIntoMemoryRead()
@@ -312,9 +348,10 @@ void MemoryMappedArray::UnmapFileFromMemory()
     {
         // A writable window goes to the file: in append mode the records handed out, in place
         // the whole window (its records may have been changed through the view).
-        const size_t bytes = mode_ == kModeAppend ? static_cast<size_t>(recordInWindow_) * recordSize_ : viewLength_;
-        if (bytes != 0 &&
-            !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, bytes, &error))
+        if (mode_ == kModeAppend)
+            WriteWindowTail(recordInWindow_);
+        else if (!platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
+                                            viewLength_, &error))
         {
             MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
             Fail(error);
@@ -367,14 +404,14 @@ void MemoryMappedArray::NextWindow()
     // The file stays open (and locked) from window to window: only the window moves. This is
     // what releasing the window and taking the next one would do, without closing and opening.
     int error = 0;
-    if (mode_ != kModeRead)
+    if (mode_ == kModeAppend)
+        WriteWindowTail(recordInWindow_);
+    else if (mode_ != kModeRead &&
+             !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
+                                        &error))
     {
-        const size_t bytes = mode_ == kModeAppend ? static_cast<size_t>(recordInWindow_) * recordSize_ : viewLength_;
-        if (!platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, bytes, &error))
-        {
-            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-            Fail(error);
-        }
+        MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+        Fail(error);
     }
     ++windowIndex_;
     recordInWindow_ = 0;
@@ -400,7 +437,8 @@ void MemoryMappedArray::NextWindow()
     }
     view_ = buffer_;
     viewLength_ = static_cast<size_t>(windowSize_);
-    writableInWindow_ = platform::kMapGranularity;
+    writtenInWindow_ = 0;
+    SetWriteLimit();
 }
 
 bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
@@ -415,6 +453,12 @@ bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
     {
         NextWindow();
         newWindow = true;
+    }
+    else if (writeAhead_ && view_ != nullptr && view_ == buffer_ && recordInWindow_ > writtenInWindow_)
+    {
+        // Every record but the last handed out is final.
+        WriteWindowTail(recordInWindow_ - 1);
+        SetWriteLimit();
     }
     if (view_ == nullptr)
     {

@@ -11,9 +11,11 @@
 // (window change, Reopen, Close, destruction). The first touch of a fresh page of a file mapping
 // costs far more on some machines than copying the page, while a buffer is touched once and then
 // reused: the file stays open from window to window, and buffers given up are kept for the
-// windows of later arrays. The file thus holds exactly the records written at every unmap, and a
-// reader that reopens sees them all; another process reading the file while it is held for
-// appending sees the released windows only. Mode 5 maps the whole file.
+// windows of later arrays. With write-ahead (SetWriteAhead) an appended window also goes to the
+// file piece by piece as it fills, all but its last record. The file thus holds exactly the
+// records written at every unmap, and a reader that reopens sees them all; another process reading
+// the file while it is held for appending sees the records written so far. Mode 5 maps the whole
+// file.
 //
 // Modes: 1 closed; 2 append (windowed, writable, file created when missing); 3 (any value other
 // than 1, 2, 4, 5) read-write in place (windowed, existing non-empty file); 4 read (windowed);
@@ -103,6 +105,11 @@ public:
         return NextReadRecordsSlow(first, maximum);
     }
 
+    // Mode 2, for callers that change no record through the view but the last one handed out:
+    // the records before it then go to the file as the window fills, while they are still in the
+    // processor's cache, rather than all at once when the window is released.
+    void SetWriteAhead(bool on);
+
     // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.
     uint64_t GetRecordCount() const;
 
@@ -142,6 +149,10 @@ private:
     void LoadWindow(const char* function);
     // Releases the current window and takes the next one.
     void NextWindow();
+    // Mode 2: the records of the window not yet in the file go there; false on a failed write.
+    bool WriteWindowTail(uint32_t end);
+    // Mode 2: the records the fast path may hand out before the next write-ahead.
+    void SetWriteLimit();
 
     uint8_t* view_ = nullptr;          // the window buffer, or the mapped view in mode 5
     uint32_t recordSize_ = 0;
@@ -160,6 +171,8 @@ private:
     // whole records inside the file in the windowed read modes; 0 without a view.
     uint32_t writableInWindow_ = 0;
     uint32_t readableInWindow_ = 0;
+    uint32_t writtenInWindow_ = 0; // mode 2: records of the window already in the file
+    bool writeAhead_ = false;
     bool failed_ = false;
     int failureCode_ = 0;
 };

@@ -361,6 +361,37 @@ TEST_F(MemoryMappedArrayTest, TheFileHoldsExactlyTheRecordsAtEveryUnmap)
     EXPECT_FALSE(a.HasFailed());
 }
 
+// With write-ahead the records before the last one handed out reach the file as the window
+// fills, and the last one may still be changed through the view, in every window.
+TEST_F(MemoryMappedArrayTest, WriteAheadStoresAllButTheLastRecordEarly)
+{
+    MemoryMappedArray a(Path("w.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    a.SetWriteAhead(true);
+    const uint64_t total = kGran + 20000;
+    uint8_t* last = nullptr;
+    for (uint64_t i = 0; i < total; ++i)
+    {
+        if (last != nullptr)
+            Put(last, TimeOf(last) - 1000000, 0.0f); // a late change of the previous record
+        uint8_t* p = nullptr;
+        a.NextWriteRecord(&p);
+        ASSERT_NE(p, nullptr) << "record " << i;
+        Put(p, i + 1000000, 0.0f);
+        last = p;
+        if (i == 10000)
+        {
+            // Window 0 is still held, yet most of its records are in the file already.
+            const std::vector<uint64_t> early = FileTimes(FsPath("w.tmp"));
+            ASSERT_GE(early.size(), 8192u);
+            EXPECT_EQ(std::vector<uint64_t>(early.begin(), early.begin() + 8192), Iota(0, 8192));
+        }
+    }
+    Put(last, TimeOf(last) - 1000000, 0.0f);
+    a.Close();
+    EXPECT_FALSE(a.HasFailed());
+    EXPECT_EQ(FileTimes(FsPath("w.tmp")), Iota(0, total));
+}
+
 TEST_F(MemoryMappedArrayTest, InPlaceChangesReachTheFileInEveryWindow)
 {
     const uint64_t n = 2 * kGran + 7;

@@ -118,6 +118,8 @@ CParsedChannel<T>::CParsedChannel(std::string name, int32_t number, const std::w
       options_(GetConverterOptions()),
       appendOptions_(options_->statMisure || options_->filterSamples)
 {
+    // Appends change no record but the last one (the merge of "filter-samples").
+    storage_.SetWriteAhead(true);
 }
 
 template <class T>
@@ -275,6 +277,8 @@ template <class T>
 void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
 {
     const uint64_t delta = to - from;
+    if (delta == 0)
+        return; // a file already on its place: no pass over the storage
     uint8_t* view = nullptr;
     storage_.Reopen(MemoryMappedArray::kModeReadWrite, &view);
     ForgetWrittenRecords();
