@@ -596,3 +596,50 @@ TEST_F(ChannelTest, PeriodFrequencyAndUnit)
     ch->SetUnit("km/h");
     EXPECT_EQ(ch->GetUnit(), "km/h");
 }
+
+// A block stored at once keeps, rejects and counts exactly what its samples stored one by one
+// would: blocks that begin before the last record, a step of 0, the filter option, and blocks
+// running across window changes.
+TEST_F(ChannelTest, BlockStoreMatchesSampleBySampleStore)
+{
+    struct Block
+    {
+        uint64_t start;
+        uint64_t step;
+        uint32_t count;
+    };
+    const Block blocks[] = {
+        {100, 10, 50},                           // the first block
+        {300, 10, 40},                           // its first samples do not follow: rejected
+        {1000, 0, 5},                            // a step of 0: all but the first rejected
+        {2000, 1, 3 * kWindowRecords / 2},       // across a window change
+        {2000, 1, 10},                           // entirely before the last record
+        {UINT64_MAX - 20, 10, 5},                // times that would wrap
+    };
+    for (const bool filter : {false, true})
+    {
+        options_->filterSamples = filter;
+        auto one = Make<float>(1, "one");
+        auto block = Make<float>(2, "block");
+        for (const Block& b : blocks)
+        {
+            std::vector<float> values(b.count);
+            for (uint32_t i = 0; i < b.count; ++i)
+                values[i] = static_cast<float>((i / 3) % 7); // runs of equal values for the filter
+            bool rejected = false;
+            for (uint32_t i = 0; i < b.count; ++i)
+                rejected = one->StoreValore(b.start + i * b.step, values[i]) == kAddValoreRejected || rejected;
+            const int code = block->StoreValori(b.start, b.step, b.count, values.data());
+            EXPECT_EQ(code, rejected ? kAddValoreRejected : kAddValoreStored) << b.start << " filter " << filter;
+            ASSERT_EQ(block->GetNumSamples(), one->GetNumSamples()) << b.start << " filter " << filter;
+        }
+        EXPECT_EQ(block->GetFirstTime(), one->GetFirstTime());
+        EXPECT_EQ(block->GetLastTime(), one->GetLastTime());
+        EXPECT_EQ(block->GetMinValue(), one->GetMinValue());
+        EXPECT_EQ(block->GetMaxValue(), one->GetMaxValue());
+        one->CloseStorage();
+        block->CloseStorage();
+        EXPECT_EQ(FileRecords<float>(folder_ + L"/002.tmp"), FileRecords<float>(folder_ + L"/001.tmp"))
+            << "filter " << filter;
+    }
+}

@@ -1,6 +1,7 @@
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -128,7 +129,7 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
     const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_ +
                             static_cast<uint64_t>(writtenInWindow_) * recordSize_;
     const size_t bytes = static_cast<size_t>(end - writtenInWindow_) * recordSize_;
-    const uint8_t* from = view_ + static_cast<size_t>(writtenInWindow_) * recordSize_;
+    const auto* from = reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(writtenInWindow_) * recordSize_);
     writtenInWindow_ = end;
     if (platform::WriteMappedFile(file_, offset, from, bytes, &error))
         return true;
@@ -285,6 +286,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     view_ = buffer_;
     viewLength_ = static_cast<size_t>(windowSize_);
     writtenInWindow_ = 0;
+    writeBase_ = reinterpret_cast<uintptr_t>(buffer_);
     SetWriteLimit();
 }
 
@@ -438,6 +440,7 @@ void MemoryMappedArray::NextWindow()
     view_ = buffer_;
     viewLength_ = static_cast<size_t>(windowSize_);
     writtenInWindow_ = 0;
+    writeBase_ = reinterpret_cast<uintptr_t>(buffer_);
     SetWriteLimit();
 }
 
@@ -456,8 +459,13 @@ bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
     }
     else if (writeAhead_ && view_ != nullptr && view_ == buffer_ && recordInWindow_ > writtenInWindow_)
     {
-        // Every record but the last handed out is final.
-        WriteWindowTail(recordInWindow_ - 1);
+        // Every record but the last handed out is final: they go to the file, and the last one
+        // to the start of the buffer, which the next records fill again.
+        const uint32_t last = recordInWindow_ - 1;
+        WriteWindowTail(last);
+        std::memmove(buffer_, reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(last) * recordSize_),
+                     recordSize_);
+        writeBase_ = reinterpret_cast<uintptr_t>(buffer_) - static_cast<uintptr_t>(last) * recordSize_;
         SetWriteLimit();
     }
     if (view_ == nullptr)
@@ -465,7 +473,7 @@ bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
         *record = nullptr;
         return false;
     }
-    *record = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
+    *record = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
     ++recordInWindow_;
     return newWindow;
 }

@@ -26,7 +26,8 @@
 // the array once a file could not be opened, mapped, read, written, cut or flushed, so that an
 // owner that appended records can tell that some were lost.
 //
-// A record pointer stays valid until the window changes or the array is unmapped; in mode 4 also
+// A record pointer stays valid until the window changes or the array is unmapped (with write-ahead
+// see SetWriteAhead); in mode 4 also
 // until NextReadRecord reports the end of the file (the window is given up then).
 //
 // Typical use (samples of a channel): construct (path, 12, 2, true); NextWriteRecord per record;
@@ -63,7 +64,7 @@ public:
     {
         if (recordInWindow_ < writableInWindow_)
         {
-            *record = view_ + static_cast<size_t>(recordInWindow_) * recordSize_;
+            *record = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
             ++recordInWindow_;
             return false;
         }
@@ -74,7 +75,19 @@ public:
     // while HasWriteRoom() (mode 2, a view, room in the window), TakeWriteRecord() is the next
     // record to write; otherwise NextWriteRecord does the rest.
     bool HasWriteRoom() const { return recordInWindow_ < writableInWindow_; }
-    uint8_t* TakeWriteRecord() { return view_ + static_cast<size_t>(recordInWindow_++) * recordSize_; }
+    // How many records TakeWriteRecords may hand out now, side by side.
+    uint32_t WriteRoom() const { return recordInWindow_ < writableInWindow_ ? writableInWindow_ - recordInWindow_ : 0; }
+    // The next n records to write (n at most WriteRoom()), the first of them returned.
+    uint8_t* TakeWriteRecords(uint32_t n)
+    {
+        uint8_t* first = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
+        recordInWindow_ += n;
+        return first;
+    }
+    uint8_t* TakeWriteRecord()
+    {
+        return reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_++) * recordSize_);
+    }
 
     // Modes 3 and 4: *record points to the next record of the file. Returns true when a new
     // window was mapped for it. *record is null (and the result false) at the end of the file, in
@@ -105,9 +118,11 @@ public:
         return NextReadRecordsSlow(first, maximum);
     }
 
-    // Mode 2, for callers that change no record through the view but the last one handed out:
-    // the records before it then go to the file as the window fills, while they are still in the
-    // processor's cache, rather than all at once when the window is released.
+    // Mode 2, for callers that change no record through the view but the last one handed out and
+    // read none but the last two: the records before the last one then go to the file as the
+    // window fills, and the window's buffer is used again from its start, with the last record
+    // moved there, so that what is written stays in the processor's cache. A record pointer then
+    // stays valid until the next record is handed out, the one before it until the one after.
     void SetWriteAhead(bool on);
 
     // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.
@@ -172,6 +187,9 @@ private:
     uint32_t writableInWindow_ = 0;
     uint32_t readableInWindow_ = 0;
     uint32_t writtenInWindow_ = 0; // mode 2: records of the window already in the file
+    // Mode 2: the address record 0 of the window would have; record i is at writeBase_ + i x size.
+    // Past the buffer's start once write-ahead has moved the window's tail there.
+    uintptr_t writeBase_ = 0;
     bool writeAhead_ = false;
     bool failed_ = false;
     int failureCode_ = 0;

@@ -151,6 +151,7 @@ template <class T>
     record->time = time;
     record->value = value;
     lastRecord_ = record;
+    hasPrevious_ = true;
     // The first time stays: it is at most the last record's time, which this one follows.
     if (value > maxValue_)
         maxValue_ = value;
@@ -165,6 +166,65 @@ template <class T>
 int CParsedChannel<T>::StoreValore(uint64_t time, T value)
 {
     return Store(time, value);
+}
+
+template <class T>
+template <class U>
+int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count, const U* values)
+{
+    if (count == 0)
+        return kAddValoreStored;
+    bool rejected = false;
+    uint32_t i = 0;
+    // The run below needs samples that surely follow each other: a positive step whose times do
+    // not wrap, and no option that looks at every sample.
+    const bool run = !appendOptions_ && step != 0 && step <= (UINT64_MAX - start) / count;
+    // One by one while the samples do not follow the last record (a sample kept ends this).
+    for (; i < count; ++i)
+    {
+        const int code = Store(start + i * step, static_cast<T>(values[i]));
+        if (code == kAddValoreNoStorage)
+            return code;
+        if (code == kAddValoreRejected)
+            rejected = true;
+        else if (run)
+        {
+            ++i;
+            break;
+        }
+    }
+    // The rest follow the kept one: every one is kept, a run of the window at a time, with the
+    // bounds held in locals.
+    while (i < count)
+    {
+        const uint32_t room = std::min(storage_.WriteRoom(), count - i);
+        if (room == 0 || lastRecord_ == nullptr)
+        {
+            if (Store(start + i * step, static_cast<T>(values[i])) == kAddValoreNoStorage)
+                return kAddValoreNoStorage;
+            ++i;
+            continue;
+        }
+        Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(room));
+        T low = minValue_;
+        T high = maxValue_;
+        for (uint32_t k = 0; k < room; ++k)
+        {
+            const T value = static_cast<T>(values[i + k]);
+            records[k].time = start + static_cast<uint64_t>(i + k) * step;
+            records[k].value = value;
+            low = value < low ? value : low;
+            high = value > high ? value : high;
+        }
+        minValue_ = low;
+        maxValue_ = high;
+        lastRecord_ = records + (room - 1);
+        hasPrevious_ = true;
+        if (lastRecord_->time > lastTime_)
+            lastTime_ = lastRecord_->time;
+        i += room;
+    }
+    return rejected ? kAddValoreRejected : kAddValoreStored;
 }
 
 template <class T>
@@ -729,3 +789,5 @@ bool CParsedChannel<T>::GetStorageFileName(std::string* path) const
 
 template class CParsedChannel<float>;
 template class CParsedChannel<double>;
+template int CParsedChannel<float>::StoreValori<float>(uint64_t, uint64_t, uint32_t, const float*);
+template int CParsedChannel<double>::StoreValori<float>(uint64_t, uint64_t, uint32_t, const float*);

@@ -129,6 +129,10 @@ public:
 
     // Appends one sample (the work of AddValore); returns one of the kAddValore codes.
     int StoreValore(uint64_t time, T value);
+    // StoreValore of `count` samples at start, start + step, ...: kAddValoreNoStorage as soon as
+    // one finds no storage, else kAddValoreRejected when any was rejected, else kAddValoreStored.
+    template <class U>
+    int StoreValori(uint64_t start, uint64_t step, uint32_t count, const U* values);
 
     // The interval histogram (microseconds -> occurrences); filled with "stat-misure=1" only.
     const std::map<uint64_t, uint64_t>& GetIntervalHistogram() const { return intervals_; }
@@ -151,23 +155,19 @@ private:
         Follow(record);
         UpdateBounds(time, value);
     }
-    // The records kept since the last two were forgotten lie side by side in the window, from
-    // runStart_ to lastRecord_: the previous record is the one before the last, when the run has
-    // two. Only the last one is stored per append (no pair of pointers to store and load back).
+    // The last record kept lies in the storage's window, and the one kept before it, when the
+    // window held both, just before it. Only the last one is stored per append (no pair of
+    // pointers to store and load back).
     void Follow(Record* record)
     {
-        if (lastRecord_ == nullptr)
-            runStart_ = record;
+        hasPrevious_ = lastRecord_ != nullptr;
         lastRecord_ = record;
     }
-    Record* PreviousRecord() const
-    {
-        return lastRecord_ != nullptr && lastRecord_ != runStart_ ? lastRecord_ - 1 : nullptr;
-    }
+    Record* PreviousRecord() const { return hasPrevious_ ? lastRecord_ - 1 : nullptr; }
     void ForgetWrittenRecords()
     {
         lastRecord_ = nullptr;
-        runStart_ = nullptr;
+        hasPrevious_ = false;
     }
     void UpdateBounds(uint64_t time, T value)
     {
@@ -191,7 +191,7 @@ private:
     int32_t extraNumber_ = 0;
     bool extraFlag_ = false;
     Record* lastRecord_ = nullptr;
-    Record* runStart_ = nullptr;
+    bool hasPrevious_ = false;
     uint64_t firstTime_;
     uint64_t lastTime_ = 0;
     T minValue_;

@@ -165,14 +165,13 @@ int CCanaleTLM::ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_
     {
         const uint32_t n = (count - done < kChunk) ? count - done : kChunk;
         decoder_->GetFloatBlock(first + static_cast<size_t>(done) * stride, stride, n, values);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const int code = StoreFloat(time + static_cast<uint64_t>(done + i) * period, values[i]);
-            if (code == kAddValoreNoStorage)
-                return kAddValoreNoStorage;
-            if (code == kAddValoreRejected)
-                rejected = true;
-        }
+        const uint64_t start = time + static_cast<uint64_t>(done) * period;
+        const int code = floatChannel_ != nullptr ? floatChannel_->StoreValori(start, period, n, values)
+                                                  : doubleChannel_->StoreValori(start, period, n, values);
+        if (code == kAddValoreNoStorage)
+            return kAddValoreNoStorage;
+        if (code == kAddValoreRejected)
+            rejected = true;
         done += n;
     }
     return rejected ? kAddValoreRejected : kAddValoreStored;
