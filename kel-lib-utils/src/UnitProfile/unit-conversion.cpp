@@ -53,32 +53,6 @@ KEL_UNIT_QUANTITY_WORDS(KEL_DEFINE_UNIT_FUNCTIONS)
     {                                                                                                            \
         return value * Get##word##UnitFactor(from, to);                                                          \
     }
-#define KEL_SCALING_WORDS(X)                                                                                     \
-    X(Distance)                                                                                                  \
-    X(Speed)                                                                                                     \
-    X(Acceleration)                                                                                              \
-    X(Time)                                                                                                      \
-    X(AngularVelocity)                                                                                           \
-    X(Pressure)                                                                                                  \
-    X(Frequency)                                                                                                 \
-    X(Angle)                                                                                                     \
-    X(Voltage)                                                                                                   \
-    X(Power)                                                                                                     \
-    X(Volume)                                                                                                    \
-    X(VolumeFlow)                                                                                                \
-    X(MassFlow)                                                                                                  \
-    X(Grip)                                                                                                      \
-    X(Consumption)                                                                                               \
-    X(Economy)                                                                                                   \
-    X(EngineRpm)                                                                                                 \
-    X(Mass)                                                                                                      \
-    X(Force)                                                                                                     \
-    X(Density)                                                                                                   \
-    X(MagneticField)                                                                                             \
-    X(Torque)                                                                                                    \
-    X(Area)                                                                                                      \
-    X(SpringForceRate)                                                                                           \
-    X(DamperForceRate)
 KEL_SCALING_WORDS(KEL_DEFINE_SCALING_CONVERTER)
 #undef KEL_DEFINE_SCALING_CONVERTER
 

@@ -19,15 +19,14 @@
 // Unit texts are compared exactly, with case.
 using UnitSizeMap = std::map<std::wstring, double>;
 
-// The quantity words, each with a factor map, an inverse map, a value converter, a factor getter,
-// a filler and a list of its unit texts.
-#define KEL_UNIT_QUANTITY_WORDS(X)                                                                               \
+// The quantities whose conversion is a factor alone: each has a factor map, an inverse map, a
+// value converter, a factor getter, a filler and a list of its unit texts.
+#define KEL_SCALING_WORDS(X)                                                                                     \
     X(Distance)                                                                                                  \
     X(Speed)                                                                                                     \
     X(Acceleration)                                                                                              \
     X(Time)                                                                                                      \
     X(AngularVelocity)                                                                                           \
-    X(Temperature)                                                                                               \
     X(Pressure)                                                                                                  \
     X(Frequency)                                                                                                 \
     X(Angle)                                                                                                     \
@@ -48,6 +47,9 @@ using UnitSizeMap = std::map<std::wstring, double>;
     X(Area)                                                                                                      \
     X(SpringForceRate)                                                                                           \
     X(DamperForceRate)
+
+// Every quantity word: temperature also has an offset, so its converter is written apart.
+#define KEL_UNIT_QUANTITY_WORDS(X) KEL_SCALING_WORDS(X) X(Temperature)
 
 #define KEL_DECLARE_UNIT_QUANTITY(word)                                                                          \
     extern UnitSizeMap word##UnitFactors;                                                                        \
