@@ -143,7 +143,7 @@ template <class T>
     const Record* const last = lastRecord_;
     if (last == nullptr)
         return AppendRecord(time, value); // nothing to compare with
-    if (time <= last->time)
+    if (time <= lastRecordTime_)
         return kAddValoreRejected;
     if (!storage_.HasWriteRoom())
         return AppendRecord(time, value);
@@ -152,6 +152,7 @@ template <class T>
     record->value = value;
     lastRecord_ = record;
     hasPrevious_ = true;
+    lastRecordTime_ = time;
     // The first time stays: it is at most the last record's time, which this one follows.
     if (value > maxValue_)
         maxValue_ = value;
@@ -220,8 +221,9 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
         maxValue_ = high;
         lastRecord_ = records + (room - 1);
         hasPrevious_ = true;
-        if (lastRecord_->time > lastTime_)
-            lastTime_ = lastRecord_->time;
+        lastRecordTime_ = lastRecord_->time;
+        if (lastRecordTime_ > lastTime_)
+            lastTime_ = lastRecordTime_;
         i += room;
     }
     return rejected ? kAddValoreRejected : kAddValoreStored;
@@ -239,6 +241,7 @@ int CParsedChannel<T>::StoreValoreWithOptions(uint64_t time, T value)
     if (previous != nullptr && options_->filterSamples && value == last->value && value == previous->value)
     {
         last->time = time;
+        lastRecordTime_ = time;
         if (time > lastTime_)
             lastTime_ = time;
         return kAddValoreMerged;

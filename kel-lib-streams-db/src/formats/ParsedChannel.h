@@ -162,6 +162,7 @@ private:
     {
         hasPrevious_ = lastRecord_ != nullptr;
         lastRecord_ = record;
+        lastRecordTime_ = record->time;
     }
     Record* PreviousRecord() const { return hasPrevious_ ? lastRecord_ - 1 : nullptr; }
     void ForgetWrittenRecords()
@@ -192,6 +193,9 @@ private:
     bool extraFlag_ = false;
     Record* lastRecord_ = nullptr;
     bool hasPrevious_ = false;
+    // The last record's time, kept beside the pointer: the record itself is often out of the
+    // cache by the next sample of its channel.
+    uint64_t lastRecordTime_ = 0;
     uint64_t firstTime_;
     uint64_t lastTime_ = 0;
     T minValue_;
