@@ -26,9 +26,9 @@
 // the array once a file could not be opened, mapped, read, written, cut or flushed, so that an
 // owner that appended records can tell that some were lost.
 //
-// A record pointer stays valid until the window changes or the array is unmapped (with write-ahead
-// see SetWriteAhead); in mode 4 also
-// until NextReadRecord reports the end of the file (the window is given up then).
+// A record pointer stays valid until the window changes or the array is unmapped (for write-ahead
+// see SetWriteAhead); in mode 4 also until NextReadRecord reports the end of the file (the window
+// is given up then).
 //
 // Typical use (samples of a channel): construct (path, 12, 2, true); NextWriteRecord per record;
 // Close; Reopen(4) and NextReadRecord until it gives null.
