@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
@@ -641,5 +645,224 @@ TEST_F(ChannelTest, BlockStoreMatchesSampleBySampleStore)
         block->CloseStorage();
         EXPECT_EQ(FileRecords<float>(folder_ + L"/002.tmp"), FileRecords<float>(folder_ + L"/001.tmp"))
             << "filter " << filter;
+    }
+}
+
+// ShiftTimes leaves the storage closed whatever the shift, a shift of 0 included: the file then
+// holds exactly the records (the last one too), appending is over and the bounds read as closed.
+TEST_F(ChannelTest, ShiftTimesClosesTheStorageForEveryShift)
+{
+    struct Case
+    {
+        uint64_t from, to;
+    };
+    int number = 1;
+    for (const Case c : {Case{5000, 2000}, Case{5, 5}, Case{0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        auto ch = Make<float>(number++);
+        std::wstring path;
+        ch->GetStorageFileName(&path);
+        ch->AddValore(10000, 1.0f);
+        ch->AddValore(20000, 2.0f);
+        ch->ShiftTimes(c.from, c.to);
+        EXPECT_FALSE(ch->GetStorageFileName(&path));
+        EXPECT_EQ(ch->GetFirstTime(), 0u); // closed until read
+        const uint64_t d = c.to - c.from;
+        EXPECT_EQ(FileRecords<float>(path), (std::vector<Sample>{{10000 + d, 1}, {20000 + d, 2}}));
+        EXPECT_EQ(ch->AddValore(30000 + d, 3.0f), kAddValoreNoStorage);
+        EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{10000 + d, 1}, {20000 + d, 2}}));
+        EXPECT_EQ(ch->GetLastTime(), 20000 + d);
+    }
+}
+
+namespace
+{
+// StoreValore and AddValori as the channel's contract states them, on a plain vector: the last
+// and previous record are forgotten when a record opens a new window of kWindowRecords.
+struct ChannelModel
+{
+    bool filter = false;
+    bool stat = false;
+    std::vector<Sample> records;
+    bool hasLast = false;
+    bool hasPrevious = false;
+    uint64_t first = std::numeric_limits<uint64_t>::max();
+    uint64_t last = 0;
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    std::map<uint64_t, uint64_t> intervals;
+
+    void Append(uint64_t t, float x)
+    {
+        if (!records.empty() && records.size() % kWindowRecords == 0)
+            hasLast = hasPrevious = false;
+        records.push_back({t, x});
+        hasPrevious = hasLast;
+        hasLast = true;
+        high = x > high ? x : high;
+        low = x < low ? x : low;
+    }
+    int Store(uint64_t t, float x)
+    {
+        if (stat && hasLast && hasPrevious && t >= records.back().time)
+            ++intervals[t - records.back().time];
+        if (hasLast && t <= records.back().time)
+            return kAddValoreRejected;
+        if (filter && hasPrevious && x == records.back().value && x == records[records.size() - 2].value)
+        {
+            records.back().time = t;
+            last = std::max(last, t);
+            return kAddValoreMerged;
+        }
+        Append(t, x);
+        last = std::max(last, t);
+        first = std::min(first, t);
+        return kAddValoreStored;
+    }
+    void Block(uint64_t start, uint64_t step, uint32_t count, const float* values)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            Append(start + i * step, values[i]);
+        last = std::max(last, start + step * count);
+        first = std::min(first, start);
+    }
+};
+} // namespace
+
+// A random mix of single samples, stored blocks and AddValori blocks goes to the model, to a
+// channel sample by sample and to a channel block by block: codes, bounds, histogram and records
+// agree after every operation, with every combination of the options, across the boundaries of
+// the write-ahead runs (4096 records) and of the windows, with merges and rejections right there.
+TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
+{
+    for (const int opts : {0, 1, 2, 3})
+    {
+        options_->filterSamples = (opts & 1) != 0;
+        options_->statMisure = (opts & 2) != 0;
+        SCOPED_TRACE(testing::Message() << "filter " << options_->filterSamples << " stat " << options_->statMisure);
+        auto one = Make<float>(10 + 2 * opts, "one");
+        auto block = Make<float>(11 + 2 * opts, "block");
+        ChannelModel model;
+        model.filter = options_->filterSamples;
+        model.stat = options_->statMisure;
+        std::mt19937_64 rng(1234 + opts);
+        const auto pick = [&](uint64_t n) { return static_cast<uint64_t>(rng() % n); };
+        float value = 0.0f;
+        const auto nextValue = [&]() {
+            if (pick(10) < 3) // runs of equal values, for the filter, and now and then a new extreme
+                value = pick(1000) == 0 ? static_cast<float>(static_cast<int64_t>(rng() % 20001) - 10000)
+                                        : static_cast<float>(pick(3));
+            return pick(500) == 0 ? std::numeric_limits<float>::quiet_NaN() : value;
+        };
+        const auto check = [&](int op) {
+            ASSERT_EQ(one->GetNumSamples(), model.records.size()) << "op " << op;
+            ASSERT_EQ(block->GetNumSamples(), model.records.size()) << "op " << op;
+            for (CParsedChannel<float>* ch : {one.get(), block.get()})
+            {
+                ASSERT_EQ(ch->GetFirstTime(), model.records.empty() ? 0 : model.first) << "op " << op;
+                ASSERT_EQ(ch->GetLastTime(), model.records.empty() ? 1 : model.last) << "op " << op;
+                ASSERT_EQ(ch->GetMinValueAsDouble(), model.records.empty() ? -1.0 : model.low) << "op " << op;
+                ASSERT_EQ(ch->GetMaxValueAsDouble(), model.records.empty() ? 1.0 : model.high) << "op " << op;
+                ASSERT_EQ(ch->GetIntervalHistogram(), model.intervals) << "op " << op;
+            }
+        };
+        const auto lastTime = [&]() { return model.records.empty() ? uint64_t{0} : model.records.back().time; };
+        std::vector<float> values;
+        for (int op = 0; model.records.size() < 3 * kWindowRecords + 5000; ++op)
+        {
+            const uint64_t kind = pick(10);
+            if (kind < 4) // single samples, some of them late
+            {
+                for (uint64_t n = 1 + pick(300); n-- > 0;)
+                {
+                    const uint64_t t = pick(20) == 0 && lastTime() > 3 ? lastTime() - pick(3) : lastTime() + 1 + pick(100);
+                    const float x = nextValue();
+                    const int expected = model.Store(t, x);
+                    ASSERT_EQ(one->StoreValore(t, x), expected) << "op " << op;
+                    ASSERT_EQ(block->StoreValore(t, x), expected) << "op " << op;
+                }
+            }
+            else if (kind < 9) // a stored block, often starting before the last record
+            {
+                const uint64_t step = pick(8) == 0 ? 0 : 1 + pick(pick(2) == 0 ? 3 : 100);
+                const uint32_t count = static_cast<uint32_t>(1 + pick(pick(4) == 0 ? 9000 : 600));
+                const uint64_t back = pick(3) == 0 ? pick(step * 20 + 5) : 0;
+                const uint64_t start = lastTime() + 1 + pick(50) - std::min(back, lastTime() + 1);
+                values.resize(count);
+                for (float& v : values)
+                    v = nextValue();
+                bool rejected = false;
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    const int expected = model.Store(start + i * step, values[i]);
+                    ASSERT_EQ(one->StoreValore(start + i * step, values[i]), expected) << "op " << op << " " << i;
+                    rejected = rejected || expected == kAddValoreRejected;
+                }
+                ASSERT_EQ(block->StoreValori(start, step, count, values.data()),
+                          rejected ? kAddValoreRejected : kAddValoreStored)
+                    << "op " << op;
+            }
+            else // an AddValori block, the same for all
+            {
+                const uint64_t step = 1 + pick(20);
+                const uint32_t count = static_cast<uint32_t>(1 + pick(3000));
+                const uint64_t start = lastTime() + 1 + pick(50);
+                values.resize(count);
+                for (float& v : values)
+                    v = nextValue();
+                model.Block(start, step, count, values.data());
+                one->AddValori(start, step, count, values.data());
+                block->AddValori(start, step, count, values.data());
+            }
+            check(op);
+        }
+        // Times at the end of the clock: a block that would wrap, one that just fits, one that
+        // ends on the last time there is.
+        for (const auto& [start, step, count] :
+             {std::tuple<uint64_t, uint64_t, uint32_t>{UINT64_MAX - 45, 10, 7}, {UINT64_MAX - 4, 1, 4}, {UINT64_MAX - 1, 1, 2}})
+        {
+            values.assign(count, 1.0f);
+            bool rejected = false;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const int expected = model.Store(start + i * step, values[i]);
+                ASSERT_EQ(one->StoreValore(start + i * step, values[i]), expected) << i;
+                rejected = rejected || expected == kAddValoreRejected;
+            }
+            ASSERT_EQ(block->StoreValori(start, step, count, values.data()),
+                      rejected ? kAddValoreRejected : kAddValoreStored);
+            check(-1);
+        }
+
+        // Read while still filling: every record, the last one too; then appending is over.
+        const uint64_t n = model.records.size();
+        for (CParsedChannel<float>* ch : {one.get(), block.get()})
+        {
+            std::vector<DataStreamSample<float>> got(n);
+            ASSERT_EQ(ch->GetAllRecords(got.data(), n), n);
+            for (uint64_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(+got[i].time, model.records[i].time) << i;
+                const float expected = static_cast<float>(model.records[i].value);
+                ASSERT_TRUE(got[i].value == expected || (std::isnan(got[i].value) && std::isnan(expected))) << i;
+            }
+            EXPECT_EQ(ch->StoreValore(UINT64_MAX, 1.0f), kAddValoreNoStorage);
+            ch->CloseStorage();
+        }
+        std::wstring pathOne, pathBlock;
+        one->GetStorageFileName(&pathOne);
+        block->GetStorageFileName(&pathBlock);
+        const std::vector<Sample> fileOne = FileRecords<float>(pathOne);
+        ASSERT_EQ(fileOne.size(), n);
+        const std::vector<Sample> fileBlock = FileRecords<float>(pathBlock);
+        ASSERT_EQ(fileBlock.size(), n);
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(fileOne[i].time, model.records[i].time) << i;
+            ASSERT_EQ(fileBlock[i].time, model.records[i].time) << i;
+            ASSERT_TRUE(fileOne[i].value == model.records[i].value || std::isnan(model.records[i].value)) << i;
+            ASSERT_TRUE(fileBlock[i].value == model.records[i].value || std::isnan(model.records[i].value)) << i;
+        }
     }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -473,4 +476,151 @@ TEST_F(MemoryMappedArrayTest, ArraysFilledSideBySideKeepTheirOwnRecords)
     Append(c, 2);
     c.Close();
     EXPECT_EQ(FileTimes(FsPath("c.tmp")), Iota(0, 2));
+}
+
+// Two arrays, one writing ahead and one not, take the same random appends (single records and
+// runs, with late changes of the last record), reopens, closes and reads, and end by destruction:
+// both give the records of a plain model at every step, through the view (the last two records),
+// through reads and in their files.
+TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
+{
+    struct Side
+    {
+        std::unique_ptr<MemoryMappedArray> array;
+        uint8_t* last = nullptr;
+        const char* name;
+    };
+    Side sides[2] = {{std::make_unique<MemoryMappedArray>(Path("ahead.tmp"), 12, MemoryMappedArray::kModeAppend, false),
+                      nullptr, "ahead.tmp"},
+                     {std::make_unique<MemoryMappedArray>(Path("plain.tmp"), 12, MemoryMappedArray::kModeAppend, false),
+                      nullptr, "plain.tmp"}};
+    sides[0].array->SetWriteAhead(true);
+    std::vector<uint64_t> model;
+    std::mt19937_64 rng(99);
+    const auto pick = [&](uint64_t n) { return static_cast<uint64_t>(rng() % n); };
+    uint64_t clock = 0;
+
+    // Appends records of the given times (the last one of each run written late when asked); a
+    // record's previous one, when their window holds both, lies just before it.
+    const auto append = [&](Side& s, const std::vector<uint64_t>& times, bool changeLast) {
+        size_t i = 0;
+        while (i < times.size())
+        {
+            const uint64_t index = model.size() - times.size() + i;
+            if (changeLast && s.last != nullptr)
+                Put(s.last, model[index - 1], 0.0f); // the final time, written late
+            const uint32_t room = s.array->WriteRoom();
+            uint8_t* p = nullptr;
+            uint32_t n = 1;
+            if (room != 0 && pick(2) == 0)
+            {
+                n = static_cast<uint32_t>(std::min<uint64_t>(1 + pick(room), times.size() - i));
+                p = s.array->TakeWriteRecords(n);
+            }
+            else
+                s.array->NextWriteRecord(&p);
+            ASSERT_NE(p, nullptr) << s.name << " record " << index;
+            if (index % kGran != 0)
+            {
+                ASSERT_EQ(TimeOf(p - 12), model[index - 1]) << s.name << " previous of " << index;
+            }
+            for (uint32_t k = 0; k < n; ++k)
+                Put(p + 12 * k, changeLast && k + 1 == n ? 0 : times[i + k], 0.0f);
+            s.last = p + 12 * (n - 1);
+            i += n;
+        }
+    };
+    const auto fileIs = [&](const Side& s, uint64_t prefix) {
+        const std::vector<uint64_t> times = FileTimes(FsPath(s.name));
+        ASSERT_GE(times.size(), prefix) << s.name;
+        for (uint64_t i = 0; i < prefix; ++i)
+            ASSERT_EQ(times[i], model[i]) << s.name << " record " << i;
+    };
+
+    for (int op = 0; op < 120; ++op)
+    {
+        SCOPED_TRACE(testing::Message() << "op " << op << ", " << model.size() << " records");
+        const uint64_t kind = pick(20);
+        if (kind < 16)
+        {
+            // Often up to or just past the next write-ahead or window boundary.
+            const uint64_t to = model.size() + 1;
+            const uint64_t boundary = pick(3) == 0 ? kGran : 4096;
+            uint64_t count = (boundary - to % boundary) + pick(3);
+            if (pick(3) == 0)
+                count = 1 + pick(9000);
+            const bool changeLast = pick(2) == 0;
+            std::vector<uint64_t> times(count);
+            for (uint64_t& t : times)
+                t = ++clock;
+            model.insert(model.end(), times.begin(), times.end());
+            // The windows left are in the file; with write-ahead also all but the last 4097
+            // records of the held window.
+            const uint64_t held = (model.size() - 1) / kGran * kGran;
+            const bool look = pick(4) == 0 || (model.size() - count) / kGran != model.size() / kGran;
+            for (Side& s : sides)
+            {
+                append(s, times, changeLast);
+                if (changeLast)
+                    Put(s.last, model.back(), 0.0f);
+                ASSERT_EQ(s.array->GetRecordCount(), model.size()) << s.name;
+                if (look)
+                    fileIs(s, &s == &sides[0] ? std::max(held, model.size() - std::min<uint64_t>(model.size(), 4097))
+                                              : held);
+            }
+        }
+        else if (kind < 18) // read while filling, then append again from the start
+        {
+            for (Side& s : sides)
+            {
+                uint8_t* view = nullptr;
+                s.array->Reopen(MemoryMappedArray::kModeRead, &view);
+                ASSERT_EQ(s.array->GetRecordCount(), model.size()) << s.name;
+                std::vector<uint64_t> got;
+                uint8_t* run = nullptr;
+                while (const uint32_t n = s.array->NextReadRecords(&run, 1 + static_cast<uint32_t>(pick(9000))))
+                    for (uint32_t k = 0; k < n; ++k)
+                        got.push_back(TimeOf(run + 12 * k));
+                ASSERT_EQ(got, model) << s.name;
+                s.array->Reopen(MemoryMappedArray::kModeAppend, &view);
+                s.last = nullptr;
+            }
+            model.clear();
+        }
+        else if (kind < 19) // close, then append again from the start
+        {
+            for (Side& s : sides)
+            {
+                s.array->Close();
+                ASSERT_EQ(FileTimes(FsPath(s.name)), model) << s.name;
+                uint8_t* view = nullptr;
+                s.array->Reopen(MemoryMappedArray::kModeAppend, &view);
+                s.last = nullptr;
+            }
+            model.clear();
+        }
+        else // the next record's previous one is read through the view at once
+        {
+            for (Side& s : sides)
+            {
+                if (s.last != nullptr && model.size() % kGran != 0)
+                {
+                    uint8_t* p = nullptr;
+                    s.array->NextWriteRecord(&p);
+                    ASSERT_NE(p, nullptr);
+                    ASSERT_EQ(TimeOf(p - 12), model.back()) << s.name;
+                    Put(p, clock + 1, 0.0f);
+                    s.last = p;
+                }
+            }
+            if (sides[0].last != nullptr && model.size() % kGran != 0)
+                model.push_back(++clock);
+        }
+    }
+    for (Side& s : sides)
+    {
+        EXPECT_FALSE(s.array->HasFailed()) << s.name;
+        s.array.reset(); // destruction stores the held records
+        EXPECT_EQ(FileTimes(FsPath(s.name)), model) << s.name;
+    }
 }

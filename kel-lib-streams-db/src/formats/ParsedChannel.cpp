@@ -341,7 +341,12 @@ void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
 {
     const uint64_t delta = to - from;
     if (delta == 0)
-        return; // a file already on its place: no pass over the storage
+    {
+        // A file already on its place: no pass over the storage, which ends closed all the same.
+        storage_.Close();
+        ForgetWrittenRecords();
+        return;
+    }
     uint8_t* view = nullptr;
     storage_.Reopen(MemoryMappedArray::kModeReadWrite, &view);
     ForgetWrittenRecords();
