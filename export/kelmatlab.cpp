@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -300,14 +299,6 @@ const char* GpsText(std::string& text, int index, int ch, int what)
     const std::wstring& wide = what == 0 ? ref.desc->name : what == 1 ? ref.desc->GetNameNoSpaces() : ref.desc->unit;
     text = WStringToUtf8(wide);
     return text.c_str();
-}
-
-// The serial number of an identity record (the map key may come from a later record of the list).
-int SerialOf(const SLmIdentRecord& record)
-{
-    uint32_t serial = 0;
-    std::memcpy(&serial, record.data() + 12, sizeof(serial));
-    return static_cast<int>(serial);
 }
 
 bool BadBuffers(const double* times, const double* values, int count)
@@ -785,7 +776,8 @@ int get_logger_id(int index)
         if (!first || first->GetLoggerIdents().empty())
             return 0;
         const auto& head = *first->GetLoggerIdents().begin();
-        return head.second.empty() ? 0 : SerialOf(head.second.front());
+        // The list's first record, whatever serial the list is filed under.
+        return head.second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(head.second.front()));
     });
 }
 
@@ -807,7 +799,7 @@ int get_device_id(int index, int device)
             return 0;
         auto it = first->GetDevices().begin();
         std::advance(it, device);
-        return it->second.empty() ? 0 : SerialOf(it->second.front());
+        return it->second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(it->second.front()));
     });
 }
 

@@ -401,7 +401,8 @@ float DecodeS8(const SConverterContext& c, const uint8_t* value, uint32_t&)
     return Scale(c, static_cast<float>(static_cast<int8_t>(value[0])));
 }
 
-float DecodeU32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+// The raw field, with the reserved values of an unsigned 32-bit sample, times `factor`.
+static inline float DecodeScaledU32(const SConverterContext& c, const uint8_t* value, uint32_t& status, double factor)
 {
     const uint32_t raw = Load<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
@@ -409,7 +410,12 @@ float DecodeU32(const SConverterContext& c, const uint8_t* value, uint32_t& stat
         status |= flag;
         return 0.0f;
     }
-    return static_cast<float>(static_cast<double>(c.unit->scale) * raw + static_cast<double>(c.unit->offset));
+    return static_cast<float>(raw * factor * c.unit->scale + c.unit->offset);
+}
+
+float DecodeU32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
+{
+    return DecodeScaledU32(c, value, status, 1.0);
 }
 
 float DecodeU16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
@@ -605,18 +611,6 @@ float DecodePvtSpeedAccuracy(const SConverterContext& c, const uint8_t* value, u
 {
     const double accuracy = Load<uint32_t>(value + 76) * 0.001;
     return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
-}
-
-// The raw field, with the reserved values of an unsigned 32-bit sample, times `factor`.
-static float DecodeScaledU32(const SConverterContext& c, const uint8_t* value, uint32_t& status, double factor)
-{
-    const uint32_t raw = Load<uint32_t>(value);
-    if (const uint32_t flag = ReservedStatus32(raw))
-    {
-        status |= flag;
-        return 0.0f;
-    }
-    return static_cast<float>(raw * factor * c.unit->scale + c.unit->offset);
 }
 
 float DecodeReceiverPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t& status)

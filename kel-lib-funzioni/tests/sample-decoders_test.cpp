@@ -758,21 +758,21 @@ TEST(SelectDecoders, ReceiverAccuraciesMatchTheNavigationSolution)
     } fields[] = {{0xa998c, mm, 250.0f, " 250.0"}, {0xa9994, mps, 1.5f, "   1.5"}};
     for (const Field& f : fields)
     {
-        for (int spec : {0, 1, 6})
+        for (int layout : {0, 1, 6})
         {
-            const bool isNavSol = spec == 0;
+            const bool isNavSol = layout == 0;
             SConverterContext c = MakeContext(f.unit, 5, 1);
             SelectDecoders(c,
-                           Descriptor(PacketCode(FID_DETTAGLI_GPS, spec),
+                           Descriptor(PacketCode(FID_DETTAGLI_GPS, layout),
                                       isNavSol ? kSMPL_FMT_GPS_KEL : kSMPL_FMT_GPS_UBX, isNavSol ? 56 : 52),
                            f.code, f.unit, true);
             const std::vector<uint8_t>& packet = isNavSol ? navSol : receiver;
             float value = -1;
-            EXPECT_TRUE(c.DecodeFloatValue(packet.data(), value)) << std::hex << f.code << " spec " << spec;
-            EXPECT_FLOAT_EQ(value, f.expected) << std::hex << f.code << " spec " << spec;
+            EXPECT_TRUE(c.DecodeFloatValue(packet.data(), value)) << std::hex << f.code << " layout " << layout;
+            EXPECT_FLOAT_EQ(value, f.expected) << std::hex << f.code << " layout " << layout;
             char buffer[kValueTextSize];
             EXPECT_TRUE(c.FormatValueText(packet.data(), buffer));
-            EXPECT_STREQ(buffer, f.text) << std::hex << f.code << " spec " << spec;
+            EXPECT_STREQ(buffer, f.text) << std::hex << f.code << " layout " << layout;
         }
     }
     // A reserved raw value stays no value.

@@ -124,7 +124,7 @@ uint32_t IdentityListKey(const std::vector<SLmIdentRecord>& records)
 {
     for (const SLmIdentRecord& record : records)
     {
-        const uint32_t serial = ReadU32(record.data() + 12);
+        const uint32_t serial = GetIdentSerialNumber(record);
         if (serial != 0xFFFFFFFFu)
             return serial;
     }
