@@ -193,10 +193,11 @@ bool CopyNoReplace(const std::string& from, const std::string& to)
     ::close(in);
     return ok;
 }
-bool WriteWhole(std::FILE* file, const void* data, size_t size)
+// Writes all bytes to a file just opened and closes it; false when any write or the close failed.
+bool WriteAndCloseFd(int fd, const void* data, size_t size)
 {
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
+    const bool written = WriteFd(fd, data, size);
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace
@@ -651,8 +652,8 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
     {
         const std::string temp =
             target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
-        std::FILE* file = std::fopen(temp.c_str(), "wbx");
-        if (file == nullptr)
+        const int fd = OpenNoWait(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
@@ -662,7 +663,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
         const fs::file_status status = fs::status(target, ec);
         if (fs::exists(status))
             fs::permissions(fs::path(temp), status.permissions(), ec);
-        if (!WriteWhole(file, data, size))
+        if (!WriteAndCloseFd(fd, data, size))
         {
             fs::remove(fs::path(temp), ec);
             return false;
@@ -675,8 +676,8 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
         }
         return true;
     }
-    std::FILE* file = std::fopen(target.c_str(), "wb");
-    return file != nullptr && WriteWhole(file, data, size);
+    const int fd = OpenNoWait(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    return fd >= 0 && WriteAndCloseFd(fd, data, size);
 }
 
 } // namespace platform::fs

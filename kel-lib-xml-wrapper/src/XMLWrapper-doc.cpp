@@ -10,8 +10,6 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpathInternals.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -138,14 +136,6 @@ size_t SaveDocument(xmlDocPtr document, const std::string& path)
     if (dump.size <= 0 || !platform::fs::ReplaceFileContents(path, dump.bytes, static_cast<size_t>(dump.size)))
         return 0;
     return static_cast<size_t>(dump.size);
-}
-
-bool IsBlankText(const xmlChar* text)
-{
-    for (; *text != 0; ++text)
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
-            return false;
-    return true;
 }
 
 bool HasElementChild(const xmlNode* node)
@@ -434,7 +424,7 @@ bool CXMLWrapper::CheckPropertyNodeAttributes(xmlAttrPtr first, xmlNodePtr first
     else if (firstChild->content[0] == 0)
         code = 15;
     // A line feed that only lays out element children is not a value; a value may begin with one.
-    else if (firstChild->content[0] == '\n' && IsBlankText(firstChild->content) && firstChild->parent != nullptr &&
+    else if (firstChild->content[0] == '\n' && xmltext::IsBlank(firstChild->content) && firstChild->parent != nullptr &&
              HasElementChild(firstChild->parent))
         code = 15;
     if (code != 0)

@@ -19,6 +19,14 @@ std::wstring FromUtf8(const char* text)
     return text == nullptr ? std::wstring() : Utf8ToWString(std::string(text));
 }
 
+bool IsBlank(const unsigned char* text)
+{
+    for (; text != nullptr && *text != 0; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
 bool IsXmlText(const std::string& utf8)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -14,10 +14,7 @@
 
 #include <libxml/parser.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 namespace
 {
@@ -181,14 +178,6 @@ bool MoveAside(const std::wstring& path, const std::wstring& suffix, std::wstrin
     return false;
 }
 
-bool IsBlank(const xmlChar* text)
-{
-    for (; text != nullptr && *text != 0; ++text)
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
-            return false;
-    return true;
-}
-
 // The parser keeps the white space of an element that held nothing else (an empty root written
 // over two lines); left there, it would stop the indentation of everything added to it.
 void DropBlankText(xmlNodePtr element)
@@ -196,7 +185,7 @@ void DropBlankText(xmlNodePtr element)
     for (xmlNodePtr child = element->children; child != nullptr;)
     {
         const xmlNodePtr next = child->next;
-        if (child->type == XML_TEXT_NODE && !IsElement(element, "Channel") && IsBlank(child->content))
+        if (child->type == XML_TEXT_NODE && !IsElement(element, "Channel") && xmltext::IsBlank(child->content))
         {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
