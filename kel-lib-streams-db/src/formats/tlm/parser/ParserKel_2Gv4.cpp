@@ -400,23 +400,17 @@ bool CParserKel_2Gv4::StepProgress(const uint8_t* position)
     const uint64_t offset = std::min(static_cast<uint64_t>(position - file_), fileSize_);
     if (offset < percentFrom_ || offset >= percentTo_)
     {
-        // The percent is a non-decreasing step function of the offset: the run of offsets that
-        // give this one is found once (from its estimated ends, settled by the formula itself),
-        // so that the records inside it need no division.
+        // The percent is a non-decreasing step function of the offset, and records come in file
+        // order: where this percent ends is found once (from its estimated end, settled by the
+        // formula itself), so that the records up to there need no division.
         const uint32_t percent = PercentAt(offset);
         const double perPercent = static_cast<double>(fileSize_) / 100.0;
-        const double low = (static_cast<double>(percent) - 0.5) * perPercent;
-        uint64_t from = low <= 0.0 ? 0 : std::min(offset, static_cast<uint64_t>(low));
-        while (from < offset && PercentAt(from) < percent)
-            ++from;
-        while (from > 0 && PercentAt(from - 1) == percent)
-            --from;
         uint64_t to = std::max(offset + 1, static_cast<uint64_t>((static_cast<double>(percent) + 0.5) * perPercent));
         while (to > offset + 1 && PercentAt(to - 1) > percent)
             --to;
         while (to <= fileSize_ && PercentAt(to) == percent)
             ++to;
-        percentFrom_ = from;
+        percentFrom_ = offset;
         percentTo_ = to;
         currentPercent_ = percent;
     }
