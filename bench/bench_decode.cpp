@@ -32,8 +32,7 @@ struct Channels
         for (size_t i = 0; i < kSamples; ++i)
         {
             // Every 1000th value is a no-data value, as loggers write them.
-            const int16_t a =
-                i % 1000 == 0 ? static_cast<int16_t>(0xCFFE) : static_cast<int16_t>(raw(random));
+            const int16_t a = i % 1000 == 0 ? static_cast<int16_t>(0xCFFE) : static_cast<int16_t>(raw(random));
             std::memcpy(&s16[i * 2], &a, 2);
             const float b = real(random);
             std::memcpy(&f32[i * 4], &b, 4);
@@ -68,8 +67,7 @@ void BM_DecodeBlock(benchmark::State& state)
         benchmark::DoNotOptimize(c.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(c.out.size() * 4));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.out.size() * 4));
 }
 BENCHMARK(BM_DecodeBlock)->Unit(benchmark::kMillisecond);
 
@@ -88,8 +86,7 @@ void BM_DecodePerSample(benchmark::State& state)
         benchmark::DoNotOptimize(c.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(c.out.size() * 4));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.out.size() * 4));
 }
 BENCHMARK(BM_DecodePerSample)->Unit(benchmark::kMillisecond);
 
@@ -104,8 +101,7 @@ void BM_MemcpyOutputBytes(benchmark::State& state)
         benchmark::DoNotOptimize(c.out.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(c.out.size() * 4));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.out.size() * 4));
 }
 BENCHMARK(BM_MemcpyOutputBytes)->Unit(benchmark::kMillisecond);
 

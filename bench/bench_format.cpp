@@ -26,7 +26,8 @@ size_t EngineW(wchar_t* buf, size_t cap, const wchar_t* f, ...)
 }
 
 // The wide cases: engine format, C format, and a call that passes the same arguments to both.
-template <class Call> void RunEngineWide(benchmark::State& state, Call call)
+template <class Call>
+void RunEngineWide(benchmark::State& state, Call call)
 {
     wchar_t buf[4096];
     size_t units = 0;
@@ -40,7 +41,8 @@ template <class Call> void RunEngineWide(benchmark::State& state, Call call)
     state.SetBytesProcessed(static_cast<int64_t>(units * sizeof(wchar_t)));
 }
 
-template <class Call> void RunCWide(benchmark::State& state, Call call)
+template <class Call>
+void RunCWide(benchmark::State& state, Call call)
 {
     wchar_t buf[4096];
     size_t units = 0;
@@ -55,7 +57,8 @@ template <class Call> void RunCWide(benchmark::State& state, Call call)
     state.SetBytesProcessed(static_cast<int64_t>(units * sizeof(wchar_t)));
 }
 
-template <class Call> void RunEngineNarrow(benchmark::State& state, Call call)
+template <class Call>
+void RunEngineNarrow(benchmark::State& state, Call call)
 {
     std::string out;
     size_t bytes = 0;
@@ -69,7 +72,8 @@ template <class Call> void RunEngineNarrow(benchmark::State& state, Call call)
 }
 
 // The C library's way to the same string: measure, size the string, format.
-template <class Call> void RunCNarrow(benchmark::State& state, Call call)
+template <class Call>
+void RunCNarrow(benchmark::State& state, Call call)
 {
     std::string out;
     size_t bytes = 0;
@@ -96,8 +100,12 @@ auto kWideMessage = [](auto f) {
     return f(L"Can't open file %s: error %d (%08x) after %.3f s", L"Can't open file %ls: error %d (%08x) after %.3f s",
              kWideName.c_str(), 13, 0xdeadbeefu, 1.25);
 };
-auto kWideIntegers = [](auto f) { return f(L"%d %u %5d %-8x|%lld", L"%d %u %5d %-8x|%lld", -42, 4000000000u, 7, 255u, 123456789012LL); };
-auto kWideFloats = [](auto f) { return f(L"%f %.2f %g %e", L"%f %.2f %g %e", 3.14159265, -0.005, 1e-5, 6.02214076e23); };
+auto kWideIntegers = [](auto f) {
+    return f(L"%d %u %5d %-8x|%lld", L"%d %u %5d %-8x|%lld", -42, 4000000000u, 7, 255u, 123456789012LL);
+};
+auto kWideFloats = [](auto f) {
+    return f(L"%f %.2f %g %e", L"%f %.2f %g %e", 3.14159265, -0.005, 1e-5, 6.02214076e23);
+};
 auto kWideNarrowText = [](auto f) { return f(L"Bad param in %S", L"Bad param in %s", kNarrowName.c_str()); };
 auto kWideLongText = [](auto f) { return f(L"%s", L"%ls", kLongWide.c_str()); };
 

@@ -26,7 +26,8 @@ std::unique_ptr<CNavSolSamples> Fed(const std::vector<SGpsRawSample>& samples)
 void BM_GpsDeriveAndResample(benchmark::State& state)
 {
     const std::vector<SGpsRawSample> samples = Samples(state.range(0));
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         state.PauseTiming();
         std::unique_ptr<CNavSolSamples> trace = Fed(samples);
         std::vector<SGpsChannelData<float>> floats;
@@ -46,7 +47,8 @@ void BM_GpsDeriveAndResample(benchmark::State& state)
 void BM_GpsAddRawSamples(benchmark::State& state)
 {
     const std::vector<SGpsRawSample> samples = Samples(state.range(0));
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         std::unique_ptr<CNavSolSamples> trace = Fed(samples);
         benchmark::DoNotOptimize(trace->GetSampleCount());
     }

@@ -24,7 +24,8 @@ void BM_Resample20HzTo10Hz(benchmark::State& state)
 {
     const DataStream<T> trace = Trace<T>(state.range(0));
     DataStream<T> out;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         trace.ResampleWhole(out, 100, true);
         benchmark::DoNotOptimize(out.samples.data());
     }
@@ -34,7 +35,15 @@ void BM_Resample20HzTo10Hz(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_Resample20HzTo10Hz, double)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK_TEMPLATE(BM_Resample20HzTo10Hz, float)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_Resample20HzTo10Hz, double)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_TEMPLATE(BM_Resample20HzTo10Hz, float)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

@@ -92,8 +92,8 @@ void BM_ZlibUncompressMemory(benchmark::State& state)
     for (auto _ : state)
     {
         uLongf len = out.size();
-        benchmark::DoNotOptimize(uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(f.packed.data()),
-                                            f.packed.size()));
+        benchmark::DoNotOptimize(
+            uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(f.packed.data()), f.packed.size()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -119,7 +119,8 @@ int Lookup(int index, SFileTLM*& entry, CSuperParser*& sp)
 }
 
 // body(entry, sp) for an index with a super parser; otherwise Lookup's code. Nothing escapes.
-template <class F> int OnSession(int index, F&& body) noexcept
+template <class F>
+int OnSession(int index, F&& body) noexcept
 {
     return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
         SFileTLM* entry = nullptr;
@@ -131,7 +132,8 @@ template <class F> int OnSession(int index, F&& body) noexcept
 }
 
 // body(entry, sp, lap) once the lap is found too; otherwise Lookup's or FindLap's code.
-template <class F> int OnLap(int index, int lap, F&& body) noexcept
+template <class F>
+int OnLap(int index, int lap, F&& body) noexcept
 {
     return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
         SLmLap* found = nullptr;
@@ -142,7 +144,8 @@ template <class F> int OnLap(int index, int lap, F&& body) noexcept
 }
 
 // The getters that have no error codes: a bad index or any failure gives the fallback.
-template <class R, class F> R OnSessionOr(R fallback, int index, F&& body) noexcept
+template <class R, class F>
+R OnSessionOr(R fallback, int index, F&& body) noexcept
 {
     return Guarded<R>(fallback, [&]() -> R {
         SFileTLM* entry = nullptr;
@@ -160,7 +163,8 @@ const char* TextOf(int index, const std::string& (CSuperParser::*getter)())
 }
 
 // getter: a CSuperChannel member returning the text.
-template <class Getter> const char* ChannelText(int index, int channel, Getter getter)
+template <class Getter>
+const char* ChannelText(int index, int channel, Getter getter)
 {
     return OnSessionOr<const char*>(nullptr, index, [&](SFileTLM*, CSuperParser* sp) -> const char* {
         CSuperChannel* c = FindChannel(*sp, channel);
@@ -221,7 +225,8 @@ CGPSSamples* BestTrace(SSubParserEntry* file)
 }
 
 // Fills an entry's cache once; a failed fill leaves it empty, to be tried again on the next call.
-template <class Fill, class Clear> void FillOnce(bool& done, Fill fill, Clear clear)
+template <class Fill, class Clear>
+void FillOnce(bool& done, Fill fill, Clear clear)
 {
     if (done)
         return;
@@ -244,8 +249,8 @@ void ResampleOnce(SFileTLM& entry, CSuperParser& sp)
         [&] {
             for (const auto& [start, file] : sp.GetSubParsers())
                 if (CGPSSamples* trace = BestTrace(file))
-                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span,
-                                            entry.floatChannels, entry.doubleChannels, entry.gpsAxis);
+                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
+                                            entry.doubleChannels, entry.gpsAxis);
         },
         [&] {
             entry.floatChannels.clear();
@@ -273,10 +278,14 @@ struct SRawChannelType
     const char* unit;
 };
 constexpr SRawChannelType kRawTypes[9] = {
-    {"ECEF position_X", "ECEF_position_X", "m"},   {"ECEF position_Y", "ECEF_position_Y", "m"},
-    {"ECEF position_Z", "ECEF_position_Z", "m"},   {"ECEF velocity_X", "ECEF_velocity_X", "m/s"},
-    {"ECEF velocity_Y", "ECEF_velocity_Y", "m/s"}, {"ECEF velocity_Z", "ECEF_velocity_Z", "m/s"},
-    {"N Satellites", "N_Satellites", "#"},         {"ITOW", "ITOW", "ms"},
+    {"ECEF position_X", "ECEF_position_X", "m"},
+    {"ECEF position_Y", "ECEF_position_Y", "m"},
+    {"ECEF position_Z", "ECEF_position_Z", "m"},
+    {"ECEF velocity_X", "ECEF_velocity_X", "m/s"},
+    {"ECEF velocity_Y", "ECEF_velocity_Y", "m/s"},
+    {"ECEF velocity_Z", "ECEF_velocity_Z", "m/s"},
+    {"N Satellites", "N_Satellites", "#"},
+    {"ITOW", "ITOW", "ms"},
     {"Week N", "Week_N", "#"},
 };
 
@@ -301,506 +310,488 @@ const char* GpsText(std::string& text, int index, int ch, int what)
     return text.c_str();
 }
 
-bool BadBuffers(const double* times, const double* values, int count)
-{
-    return !times || !values || count <= 0;
-}
+bool BadBuffers(const double* times, const double* values, int count) { return !times || !values || count <= 0; }
 } // namespace
 
-extern "C" {
-
-// ---------------------------------------------------------------------------------------------
-// Opening and closing
-
-int open_file(const char* path)
+extern "C"
 {
-    g_lastOpenError.clear();
-    if (!path)
-        return KELMATLAB_E_ARGUMENT;
-    ILmParser* parser = nullptr;
-    CSuperParser* sp = nullptr;
-    std::wstring workFolder;
-    int32_t index = 0;
-    bool inserted = false;
-    try
-    {
-        if (FindByPath(path, index))
-            return index;
-        if (g_indexCounter == INT32_MAX)
-            return KELMATLAB_E_INTERNAL; // every index has been handed out once
-        index = ++g_indexCounter;
-        const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
-        const int kind = GetSessionFileKind(wide);
-        if (kind != kSessionKindTlm && kind != kSessionKindTlz && kind != kSessionKindPlm)
-            return -6;
-        workFolder = CreateWorkFolder(wide, platform::TempFolder());
-        if (workFolder.empty())
-        {
-            g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
-            return 0;
-        }
-        parser = CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, workFolder);
-        if (!parser)
-        {
-            RemoveWorkFolder(workFolder);
-            return -2;
-        }
-        CParser* cparser = dynamic_cast<CParser*>(parser);
-        if (!cparser)
-        {
-            delete parser;
-            RemoveWorkFolder(workFolder);
-            return -3;
-        }
-        sp = new (std::nothrow) CSuperParser();
-        if (!sp)
-        {
-            delete parser;
-            RemoveWorkFolder(workFolder);
-            return -4;
-        }
-        auto entry = std::make_unique<SFileTLM>();
-        entry->path = path;
-        entry->parser = parser;
-        entry->superParser = sp;
-        entry->workFolder = workFolder;
-        parser = nullptr; // the entry closes them from here on
-        sp = nullptr;
-        GetOpenFiles().emplace(index, std::move(entry));
-        inserted = true;
-        SFileTLM* stored = FindOpenFile(index);
-        if (!stored)
-            return -5;
-        const SParseResult result = stored->parser->ParsaFile();
-        if (!result.ok)
-        {
-            g_lastOpenError = WStringToUtf8(result.message);
-            GetOpenFiles().erase(index); // deletes the parsers and the work folder
-            return 0;
-        }
-        std::map<double, ILmParser*> files{{0.0, stored->parser}};
-        stored->superParser->Build(files);
-        if (!g_closeAtExitRegistered)
-        {
-            // At exit the handlers registered after the first open's objects run before their
-            // destructors, so the files close while those objects exist.
-            g_closeAtExitRegistered = std::atexit(CloseAllAtExit) == 0;
-        }
-        return index;
-    }
-    catch (const std::exception& e)
-    {
-        g_lastOpenError = std::string("Open failed: ") + e.what();
-    }
-    catch (...)
-    {
-        g_lastOpenError = "Open failed: unexpected error";
-    }
-    try
-    {
-        if (inserted)
-            GetOpenFiles().erase(index);
-        delete sp;
-        delete parser;
-        if (!inserted)
-            RemoveWorkFolder(workFolder);
-    }
-    catch (...)
-    {
-    }
-    return 0;
-}
 
-int close_file_i(int index)
-{
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-        OpenFileRegistry& files = GetOpenFiles();
-        const auto it = files.find(index);
-        if (it == files.end())
-            return -1;
-        files.erase(it);
-        return index;
-    });
-}
+    // ---------------------------------------------------------------------------------------------
+    // Opening and closing
 
-int close_file_n(const char* path)
-{
-    if (!path)
-        return KELMATLAB_E_ARGUMENT;
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+    int open_file(const char* path)
+    {
+        g_lastOpenError.clear();
+        if (!path)
+            return KELMATLAB_E_ARGUMENT;
+        ILmParser* parser = nullptr;
+        CSuperParser* sp = nullptr;
+        std::wstring workFolder;
         int32_t index = 0;
-        if (!FindByPath(path, index))
-            return -2;
-        return close_file_i(index);
-    });
-}
+        bool inserted = false;
+        try
+        {
+            if (FindByPath(path, index))
+                return index;
+            if (g_indexCounter == INT32_MAX)
+                return KELMATLAB_E_INTERNAL; // every index has been handed out once
+            index = ++g_indexCounter;
+            const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
+            const int kind = GetSessionFileKind(wide);
+            if (kind != kSessionKindTlm && kind != kSessionKindTlz && kind != kSessionKindPlm)
+                return -6;
+            workFolder = CreateWorkFolder(wide, platform::TempFolder());
+            if (workFolder.empty())
+            {
+                g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
+                return 0;
+            }
+            parser = CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, workFolder);
+            if (!parser)
+            {
+                RemoveWorkFolder(workFolder);
+                return -2;
+            }
+            CParser* cparser = dynamic_cast<CParser*>(parser);
+            if (!cparser)
+            {
+                delete parser;
+                RemoveWorkFolder(workFolder);
+                return -3;
+            }
+            sp = new (std::nothrow) CSuperParser();
+            if (!sp)
+            {
+                delete parser;
+                RemoveWorkFolder(workFolder);
+                return -4;
+            }
+            auto entry = std::make_unique<SFileTLM>();
+            entry->path = path;
+            entry->parser = parser;
+            entry->superParser = sp;
+            entry->workFolder = workFolder;
+            parser = nullptr; // the entry closes them from here on
+            sp = nullptr;
+            GetOpenFiles().emplace(index, std::move(entry));
+            inserted = true;
+            SFileTLM* stored = FindOpenFile(index);
+            if (!stored)
+                return -5;
+            const SParseResult result = stored->parser->ParsaFile();
+            if (!result.ok)
+            {
+                g_lastOpenError = WStringToUtf8(result.message);
+                GetOpenFiles().erase(index); // deletes the parsers and the work folder
+                return 0;
+            }
+            std::map<double, ILmParser*> files{{0.0, stored->parser}};
+            stored->superParser->Build(files);
+            if (!g_closeAtExitRegistered)
+            {
+                // At exit the handlers registered after the first open's objects run before their
+                // destructors, so the files close while those objects exist.
+                g_closeAtExitRegistered = std::atexit(CloseAllAtExit) == 0;
+            }
+            return index;
+        }
+        catch (const std::exception& e)
+        {
+            g_lastOpenError = std::string("Open failed: ") + e.what();
+        }
+        catch (...)
+        {
+            g_lastOpenError = "Open failed: unexpected error";
+        }
+        try
+        {
+            if (inserted)
+                GetOpenFiles().erase(index);
+            delete sp;
+            delete parser;
+            if (!inserted)
+                RemoveWorkFolder(workFolder);
+        }
+        catch (...)
+        {
+        }
+        return 0;
+    }
 
-const char* get_last_open_error(void) { return g_lastOpenError.c_str(); }
-const char* get_library_date(void) { return __DATE__; }
-const char* get_library_time(void) { return __TIME__; }
+    int close_file_i(int index)
+    {
+        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            OpenFileRegistry& files = GetOpenFiles();
+            const auto it = files.find(index);
+            if (it == files.end())
+                return -1;
+            files.erase(it);
+            return index;
+        });
+    }
 
-// ---------------------------------------------------------------------------------------------
-// Channels
-
-int get_channels_count(int index)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        return static_cast<int>(sp->GetSuperChannels().size());
-    });
-}
-
-const char* get_channel_name(int index, int channel)
-{
-    return ChannelText(index, channel, &CSuperChannel::GetName);
-}
-
-const char* get_channel_name_no_spaces(int index, int channel)
-{
-    return ChannelText(index, channel, &CSuperChannel::GetNameNoSpaces);
-}
-
-const char* get_channel_units(int index, int channel)
-{
-    return ChannelText(index, channel, &CSuperChannel::GetUnit);
-}
-
-int get_channel_samples_count(int index, int channel)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        CSuperChannel* c = FindChannel(*sp, channel);
-        if (!c)
-            return -3;
-        return static_cast<int>(static_cast<int32_t>(c->GetNumSamples()));
-    });
-}
-
-int get_channel_samples(int index, int channel, double* times, double* values, int count)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        CSuperChannel* c = FindChannel(*sp, channel);
-        if (!c)
-            return -3;
-        if (BadBuffers(times, values, count))
+    int close_file_n(const char* path)
+    {
+        if (!path)
             return KELMATLAB_E_ARGUMENT;
-        return c->GetSamples(times, values, count);
-    });
-}
+        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            int32_t index = 0;
+            if (!FindByPath(path, index))
+                return -2;
+            return close_file_i(index);
+        });
+    }
 
-// ---------------------------------------------------------------------------------------------
-// Laps
+    const char* get_last_open_error(void) { return g_lastOpenError.c_str(); }
+    const char* get_library_date(void) { return __DATE__; }
+    const char* get_library_time(void) { return __TIME__; }
 
-int get_laps_count(int index)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        int laps = 0;
-        for (auto& [number, session] : sp->GetSessions())
-            if (session)
-                laps += session->lapCount;
-        return laps;
-    });
-}
+    // ---------------------------------------------------------------------------------------------
+    // Channels
 
-int get_lap_info(int index, int lap, double* start, double* duration)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        if (!start || !duration)
-            return KELMATLAB_E_ARGUMENT;
-        SLmLap* found = nullptr;
-        const int rc = FindLap(*sp, lap, found);
-        if (rc != 1)
-            return 0;
-        *start = static_cast<double>(found->start) * 1e-6;
-        *duration = static_cast<double>(found->duration) * 1e-6;
-        return 1;
-    });
-}
+    int get_channels_count(int index)
+    {
+        return OnSession(
+            index, [&](SFileTLM*, CSuperParser* sp) -> int { return static_cast<int>(sp->GetSuperChannels().size()); });
+    }
 
-int get_lap_channel_samples_count(int index, int lap, int channel)
-{
-    return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
-        CSuperChannel* c = FindChannel(*sp, channel);
-        if (!c)
-            return -2;
-        return static_cast<int>(static_cast<int32_t>(
-            c->GetNumSamplesInWindow(found->start, found->start + found->duration)));
-    });
-}
+    const char* get_channel_name(int index, int channel)
+    {
+        return ChannelText(index, channel, &CSuperChannel::GetName);
+    }
 
-int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values, int count)
-{
-    return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
-        CSuperChannel* c = FindChannel(*sp, channel);
-        if (!c)
-            return -2;
-        if (BadBuffers(times, values, count))
-            return KELMATLAB_E_ARGUMENT;
-        return c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
-    });
-}
+    const char* get_channel_name_no_spaces(int index, int channel)
+    {
+        return ChannelText(index, channel, &CSuperChannel::GetNameNoSpaces);
+    }
 
-int get_session_duration(int index, double* seconds)
-{
-    return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        if (!seconds)
-            return KELMATLAB_E_ARGUMENT;
-        LmSessionMap& sessions = sp->GetSessions();
-        if (sessions.empty())
-            return 0;
-        uint64_t total = 0;
-        for (auto& [number, session] : sessions)
-            if (session)
-                total += session->duration;
-        *seconds = static_cast<double>(total) * 1e-6;
-        return 1;
-    });
-}
+    const char* get_channel_units(int index, int channel)
+    {
+        return ChannelText(index, channel, &CSuperChannel::GetUnit);
+    }
 
-// ---------------------------------------------------------------------------------------------
-// Resampled GPS channels
+    int get_channel_samples_count(int index, int channel)
+    {
+        return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            CSuperChannel* c = FindChannel(*sp, channel);
+            if (!c)
+                return -3;
+            return static_cast<int>(static_cast<int32_t>(c->GetNumSamples()));
+        });
+    }
 
-int set_GPS_sample_freq(double frequency)
-{
-    if (!(frequency >= 1.0 && frequency <= 100.0))
-        return 2;
-    for (auto& [i, entry] : GetOpenFiles())
-        if (!entry->floatChannels.empty() || !entry->doubleChannels.empty() || !entry->gpsAxis.empty())
+    int get_channel_samples(int index, int channel, double* times, double* values, int count)
+    {
+        return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            CSuperChannel* c = FindChannel(*sp, channel);
+            if (!c)
+                return -3;
+            if (BadBuffers(times, values, count))
+                return KELMATLAB_E_ARGUMENT;
+            return c->GetSamples(times, values, count);
+        });
+    }
+
+    // ---------------------------------------------------------------------------------------------
+    // Laps
+
+    int get_laps_count(int index)
+    {
+        return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            int laps = 0;
+            for (auto& [number, session] : sp->GetSessions())
+                if (session)
+                    laps += session->lapCount;
+            return laps;
+        });
+    }
+
+    int get_lap_info(int index, int lap, double* start, double* duration)
+    {
+        return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            if (!start || !duration)
+                return KELMATLAB_E_ARGUMENT;
+            SLmLap* found = nullptr;
+            const int rc = FindLap(*sp, lap, found);
+            if (rc != 1)
+                return 0;
+            *start = static_cast<double>(found->start) * 1e-6;
+            *duration = static_cast<double>(found->duration) * 1e-6;
             return 1;
-    g_gpsPeriodUs = static_cast<uint64_t>(1000000.0 / frequency);
-    return 0;
-}
+        });
+    }
 
-int get_GPS_channels_count(int index)
-{
-    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
-        ResampleOnce(*entry, *sp);
-        return CountGpsChannels(*entry);
-    });
-}
+    int get_lap_channel_samples_count(int index, int lap, int channel)
+    {
+        return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
+            CSuperChannel* c = FindChannel(*sp, channel);
+            if (!c)
+                return -2;
+            return static_cast<int>(
+                static_cast<int32_t>(c->GetNumSamplesInWindow(found->start, found->start + found->duration)));
+        });
+    }
 
-const char* get_GPS_channel_name(int index, int channel)
-{
-    static std::string text;
-    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 0); });
-}
+    int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values, int count)
+    {
+        return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
+            CSuperChannel* c = FindChannel(*sp, channel);
+            if (!c)
+                return -2;
+            if (BadBuffers(times, values, count))
+                return KELMATLAB_E_ARGUMENT;
+            return c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
+        });
+    }
 
-const char* get_GPS_channel_name_no_spaces(int index, int channel)
-{
-    static std::string text;
-    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 1); });
-}
+    int get_session_duration(int index, double* seconds)
+    {
+        return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            if (!seconds)
+                return KELMATLAB_E_ARGUMENT;
+            LmSessionMap& sessions = sp->GetSessions();
+            if (sessions.empty())
+                return 0;
+            uint64_t total = 0;
+            for (auto& [number, session] : sessions)
+                if (session)
+                    total += session->duration;
+            *seconds = static_cast<double>(total) * 1e-6;
+            return 1;
+        });
+    }
 
-const char* get_GPS_channel_units(int index, int channel)
-{
-    static std::string text;
-    return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 2); });
-}
+    // ---------------------------------------------------------------------------------------------
+    // Resampled GPS channels
 
-int get_GPS_channel_samples_count(int index, int channel)
-{
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+    int set_GPS_sample_freq(double frequency)
+    {
+        if (!(frequency >= 1.0 && frequency <= 100.0))
+            return 2;
+        for (auto& [i, entry] : GetOpenFiles())
+            if (!entry->floatChannels.empty() || !entry->doubleChannels.empty() || !entry->gpsAxis.empty())
+                return 1;
+        g_gpsPeriodUs = static_cast<uint64_t>(1000000.0 / frequency);
+        return 0;
+    }
+
+    int get_GPS_channels_count(int index)
+    {
+        return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
+            ResampleOnce(*entry, *sp);
+            return CountGpsChannels(*entry);
+        });
+    }
+
+    const char* get_GPS_channel_name(int index, int channel)
+    {
+        static std::string text;
+        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 0); });
+    }
+
+    const char* get_GPS_channel_name_no_spaces(int index, int channel)
+    {
+        static std::string text;
+        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 1); });
+    }
+
+    const char* get_GPS_channel_units(int index, int channel)
+    {
+        static std::string text;
+        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 2); });
+    }
+
+    int get_GPS_channel_samples_count(int index, int channel)
+    {
+        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            SFileTLM* entry = FindOpenFile(index);
+            if (!entry)
+                return -1;
+            SGpsChannelRef ref;
+            if (!FindGpsChannel(*entry, channel, ref))
+                return -3;
+            return static_cast<int>(ref.count);
+        });
+    }
+
+    int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max)
+    {
+        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            SFileTLM* entry = FindOpenFile(index);
+            if (!entry)
+                return -1;
+            SGpsChannelRef ref;
+            if (!FindGpsChannel(*entry, channel, ref))
+                return -4;
+            if (BadBuffers(times, values, max))
+                return KELMATLAB_E_ARGUMENT;
+            size_t n = std::min({static_cast<size_t>(max), ref.count, entry->gpsAxis.size()});
+            for (size_t j = 0; j < n; ++j)
+            {
+                times[j] = static_cast<double>(entry->gpsAxis[j]) * 0.001;
+                values[j] = ref.floats ? static_cast<double>(ref.floats->values[j]) : ref.doubles->values[j];
+            }
+            return static_cast<int>(n);
+        });
+    }
+
+    int get_lap_GPS_channel_samples_count(int index, int lap, int channel)
+    {
+        return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
+            SGpsChannelRef ref;
+            if (!FindGpsChannel(*entry, channel, ref))
+                return -3;
+            return entry->CountGpsAxisPointsInWindow(found->start, found->start + found->duration);
+        });
+    }
+
+    int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values, int max)
+    {
+        return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
+            SGpsChannelRef ref;
+            if (!FindGpsChannel(*entry, channel, ref))
+                return -3;
+            if (BadBuffers(times, values, max))
+                return KELMATLAB_E_ARGUMENT;
+            const uint64_t end = found->start + found->duration;
+            return ref.floats ? entry->GetFloatGpsSamplesInWindow(*ref.floats, found->start, end, times, values, max)
+                              : entry->GetDoubleGpsSamplesInWindow(*ref.doubles, found->start, end, times, values, max);
+        });
+    }
+
+    // ---------------------------------------------------------------------------------------------
+    // Raw GPS channels
+
+    int get_GPS_raw_channels_count(int index)
+    {
+        return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
+            CollectRawOnce(*entry, *sp);
+            return 9;
+        });
+    }
+
+    const char* get_GPS_raw_channel_name(int index, int type)
+    {
+        const SRawChannelType* t = RawTypeOf(index, type);
+        return t ? t->name : nullptr;
+    }
+
+    const char* get_GPS_raw_channel_name_no_spaces(int index, int type)
+    {
+        const SRawChannelType* t = RawTypeOf(index, type);
+        return t ? t->nameNoSpaces : nullptr;
+    }
+
+    const char* get_GPS_raw_channel_units(int index, int type)
+    {
+        const SRawChannelType* t = RawTypeOf(index, type);
+        return t ? t->unit : nullptr;
+    }
+
+    int get_GPS_raw_channel_samples_count(int index, int type)
+    {
         SFileTLM* entry = FindOpenFile(index);
         if (!entry)
             return -1;
-        SGpsChannelRef ref;
-        if (!FindGpsChannel(*entry, channel, ref))
+        if (entry->rawSamples.empty())
+            return -2;
+        if (type < 0 || type > 8)
             return -3;
-        return static_cast<int>(ref.count);
-    });
-}
+        return static_cast<int>(entry->rawSamples.size());
+    }
 
-int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max)
-{
-    return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+    int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max)
+    {
         SFileTLM* entry = FindOpenFile(index);
         if (!entry)
             return -1;
-        SGpsChannelRef ref;
-        if (!FindGpsChannel(*entry, channel, ref))
+        if (entry->rawSamples.empty())
+            return -2;
+        if (type < 0 || type > 8)
             return -4;
         if (BadBuffers(times, values, max))
             return KELMATLAB_E_ARGUMENT;
-        size_t n = std::min({static_cast<size_t>(max), ref.count, entry->gpsAxis.size()});
+        const size_t n = std::min(static_cast<size_t>(max), entry->rawSamples.size());
         for (size_t j = 0; j < n; ++j)
         {
-            times[j] = static_cast<double>(entry->gpsAxis[j]) * 0.001;
-            values[j] = ref.floats ? static_cast<double>(ref.floats->values[j]) : ref.doubles->values[j];
+            times[j] = entry->rawSamples[j].timeMs * 0.001;
+            values[j] = SFileTLM::RawValue(entry->rawSamples[j], type);
         }
         return static_cast<int>(n);
-    });
-}
-
-int get_lap_GPS_channel_samples_count(int index, int lap, int channel)
-{
-    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
-        SGpsChannelRef ref;
-        if (!FindGpsChannel(*entry, channel, ref))
-            return -3;
-        return entry->CountGpsAxisPointsInWindow(found->start, found->start + found->duration);
-    });
-}
-
-int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values, int max)
-{
-    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
-        SGpsChannelRef ref;
-        if (!FindGpsChannel(*entry, channel, ref))
-            return -3;
-        if (BadBuffers(times, values, max))
-            return KELMATLAB_E_ARGUMENT;
-        const uint64_t end = found->start + found->duration;
-        return ref.floats ? entry->GetFloatGpsSamplesInWindow(*ref.floats, found->start, end, times, values, max)
-                          : entry->GetDoubleGpsSamplesInWindow(*ref.doubles, found->start, end, times, values, max);
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Raw GPS channels
-
-int get_GPS_raw_channels_count(int index)
-{
-    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
-        CollectRawOnce(*entry, *sp);
-        return 9;
-    });
-}
-
-const char* get_GPS_raw_channel_name(int index, int type)
-{
-    const SRawChannelType* t = RawTypeOf(index, type);
-    return t ? t->name : nullptr;
-}
-
-const char* get_GPS_raw_channel_name_no_spaces(int index, int type)
-{
-    const SRawChannelType* t = RawTypeOf(index, type);
-    return t ? t->nameNoSpaces : nullptr;
-}
-
-const char* get_GPS_raw_channel_units(int index, int type)
-{
-    const SRawChannelType* t = RawTypeOf(index, type);
-    return t ? t->unit : nullptr;
-}
-
-int get_GPS_raw_channel_samples_count(int index, int type)
-{
-    SFileTLM* entry = FindOpenFile(index);
-    if (!entry)
-        return -1;
-    if (entry->rawSamples.empty())
-        return -2;
-    if (type < 0 || type > 8)
-        return -3;
-    return static_cast<int>(entry->rawSamples.size());
-}
-
-int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max)
-{
-    SFileTLM* entry = FindOpenFile(index);
-    if (!entry)
-        return -1;
-    if (entry->rawSamples.empty())
-        return -2;
-    if (type < 0 || type > 8)
-        return -4;
-    if (BadBuffers(times, values, max))
-        return KELMATLAB_E_ARGUMENT;
-    const size_t n = std::min(static_cast<size_t>(max), entry->rawSamples.size());
-    for (size_t j = 0; j < n; ++j)
-    {
-        times[j] = entry->rawSamples[j].timeMs * 0.001;
-        values[j] = SFileTLM::RawValue(entry->rawSamples[j], type);
     }
-    return static_cast<int>(n);
-}
 
-int get_lap_GPS_raw_channel_samples_count(int index, int lap)
-{
-    return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
-        if (entry->rawSamples.empty())
-            return -3;
-        SLmLap* found = nullptr;
-        if (const int rc = FindLap(*sp, lap, found); rc != 1)
-            return rc;
-        return entry->CountRawGpsSamplesInWindow(found->start, found->start + found->duration);
-    });
-}
+    int get_lap_GPS_raw_channel_samples_count(int index, int lap)
+    {
+        return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
+            if (entry->rawSamples.empty())
+                return -3;
+            SLmLap* found = nullptr;
+            if (const int rc = FindLap(*sp, lap, found); rc != 1)
+                return rc;
+            return entry->CountRawGpsSamplesInWindow(found->start, found->start + found->duration);
+        });
+    }
 
-int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values, int max)
-{
-    return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
-        if (type < 0 || type > 8)
-            return 0;
-        if (BadBuffers(times, values, max))
-            return KELMATLAB_E_ARGUMENT;
-        return entry->GetRawGpsSamplesInWindow(type, found->start, found->start + found->duration, times, values,
-                                               max);
-    });
-}
+    int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values, int max)
+    {
+        return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
+            if (type < 0 || type > 8)
+                return 0;
+            if (BadBuffers(times, values, max))
+                return KELMATLAB_E_ARGUMENT;
+            return entry->GetRawGpsSamplesInWindow(type, found->start, found->start + found->duration, times, values,
+                                                   max);
+        });
+    }
 
-// ---------------------------------------------------------------------------------------------
-// Metadata
+    // ---------------------------------------------------------------------------------------------
+    // Metadata
 
-const char* get_track_name(int index)
-{
-    return TextOf(index, &CSuperParser::GetTrackName);
-}
-const char* get_racer_name(int index)
-{
-    return TextOf(index, &CSuperParser::GetRacerName);
-}
-const char* get_vehicle_name(int index)
-{
-    return TextOf(index, &CSuperParser::GetVehicleName);
-}
-const char* get_championship_name(int index)
-{
-    return TextOf(index, &CSuperParser::GetChampionshipName);
-}
-const char* get_session_type_name(int index)
-{
-    return TextOf(index, &CSuperParser::GetSessionTypeName);
-}
+    const char* get_track_name(int index) { return TextOf(index, &CSuperParser::GetTrackName); }
+    const char* get_racer_name(int index) { return TextOf(index, &CSuperParser::GetRacerName); }
+    const char* get_vehicle_name(int index) { return TextOf(index, &CSuperParser::GetVehicleName); }
+    const char* get_championship_name(int index) { return TextOf(index, &CSuperParser::GetChampionshipName); }
+    const char* get_session_type_name(int index) { return TextOf(index, &CSuperParser::GetSessionTypeName); }
 
-const kelmatlab_date_time* get_date_and_time(int index)
-{
-    return OnSessionOr<const kelmatlab_date_time*>(nullptr, index, [&](SFileTLM*, CSuperParser* sp) {
-        return reinterpret_cast<const kelmatlab_date_time*>(sp->GetDateTime());
-    });
-}
+    const kelmatlab_date_time* get_date_and_time(int index)
+    {
+        return OnSessionOr<const kelmatlab_date_time*>(nullptr, index, [&](SFileTLM*, CSuperParser* sp) {
+            return reinterpret_cast<const kelmatlab_date_time*>(sp->GetDateTime());
+        });
+    }
 
-int get_logger_id(int index)
-{
-    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        CParser* first = FirstParser(*sp);
-        if (!first || first->GetLoggerIdents().empty())
-            return 0;
-        const auto& head = *first->GetLoggerIdents().begin();
-        // The list's first record, whatever serial the list is filed under.
-        return head.second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(head.second.front()));
-    });
-}
+    int get_logger_id(int index)
+    {
+        return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            CParser* first = FirstParser(*sp);
+            if (!first || first->GetLoggerIdents().empty())
+                return 0;
+            const auto& head = *first->GetLoggerIdents().begin();
+            // The list's first record, whatever serial the list is filed under.
+            return head.second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(head.second.front()));
+        });
+    }
 
-int get_number_of_devices(int index)
-{
-    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        CParser* first = FirstParser(*sp);
-        return first ? static_cast<int>(first->GetDevices().size()) : 0;
-    });
-}
+    int get_number_of_devices(int index)
+    {
+        return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            CParser* first = FirstParser(*sp);
+            return first ? static_cast<int>(first->GetDevices().size()) : 0;
+        });
+    }
 
-int get_device_id(int index, int device)
-{
-    return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
-        if (device < 0)
-            return 0;
-        CParser* first = FirstParser(*sp);
-        if (!first || static_cast<size_t>(device) >= first->GetDevices().size())
-            return 0;
-        auto it = first->GetDevices().begin();
-        std::advance(it, device);
-        return it->second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(it->second.front()));
-    });
-}
+    int get_device_id(int index, int device)
+    {
+        return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
+            if (device < 0)
+                return 0;
+            CParser* first = FirstParser(*sp);
+            if (!first || static_cast<size_t>(device) >= first->GetDevices().size())
+                return 0;
+            auto it = first->GetDevices().begin();
+            std::advance(it, device);
+            return it->second.empty() ? 0 : static_cast<int>(GetIdentSerialNumber(it->second.front()));
+        });
+    }
 
 } // extern "C"

@@ -26,96 +26,97 @@
 #define KELMATLAB_E_INTERNAL (-8)
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* The date and time of a session; a day of month of 0 means no date. */
-typedef struct kelmatlab_date_time
-{
-    int32_t seconds;
-    int32_t minutes;
-    int32_t hours;
-    int32_t day_of_month;  /* 1 to 31 */
-    int32_t month;         /* 0 to 11 */
-    int32_t years_since_1900;
-    int32_t weekday;       /* 0 Sunday */
-    int32_t day_of_year;   /* 0 to 365 */
-    int32_t daylight_flag;
-} kelmatlab_date_time;
+    /* The date and time of a session; a day of month of 0 means no date. */
+    typedef struct kelmatlab_date_time
+    {
+        int32_t seconds;
+        int32_t minutes;
+        int32_t hours;
+        int32_t day_of_month; /* 1 to 31 */
+        int32_t month;        /* 0 to 11 */
+        int32_t years_since_1900;
+        int32_t weekday;     /* 0 Sunday */
+        int32_t day_of_year; /* 0 to 365 */
+        int32_t daylight_flag;
+    } kelmatlab_date_time;
 
-/* ---- Opening and closing ---- */
+    /* ---- Opening and closing ---- */
 
-/* The index (> 0) of the open file; 0 the file could not be read (get_last_open_error says why);
- * -2 no parser for the file; -3 not a session parser; -4 no super parser; -5 registry failure;
- * -6 the extension is not ".tlm", ".hlm", ".tlz", ".hlz" or ".plm". A path already open returns
- * its index. */
-KELMATLAB_API int open_file(const char* path);
-/* The index, or -1 when no file is open under it. */
-KELMATLAB_API int close_file_i(int index);
-/* The index of the closed file, or -2 when no open file has this path. */
-KELMATLAB_API int close_file_n(const char* path);
-KELMATLAB_API const char* get_last_open_error(void);
-KELMATLAB_API const char* get_library_date(void);
-KELMATLAB_API const char* get_library_time(void);
+    /* The index (> 0) of the open file; 0 the file could not be read (get_last_open_error says why);
+     * -2 no parser for the file; -3 not a session parser; -4 no super parser; -5 registry failure;
+     * -6 the extension is not ".tlm", ".hlm", ".tlz", ".hlz" or ".plm". A path already open returns
+     * its index. */
+    KELMATLAB_API int open_file(const char* path);
+    /* The index, or -1 when no file is open under it. */
+    KELMATLAB_API int close_file_i(int index);
+    /* The index of the closed file, or -2 when no open file has this path. */
+    KELMATLAB_API int close_file_n(const char* path);
+    KELMATLAB_API const char* get_last_open_error(void);
+    KELMATLAB_API const char* get_library_date(void);
+    KELMATLAB_API const char* get_library_time(void);
 
-/* ---- Channels ---- */
+    /* ---- Channels ---- */
 
-KELMATLAB_API int get_channels_count(int index);
-KELMATLAB_API const char* get_channel_name(int index, int channel);
-KELMATLAB_API const char* get_channel_name_no_spaces(int index, int channel);
-KELMATLAB_API const char* get_channel_units(int index, int channel);
-KELMATLAB_API int get_channel_samples_count(int index, int channel);
-/* Copies every sample when count equals get_channel_samples_count; else 0 and nothing copied. */
-KELMATLAB_API int get_channel_samples(int index, int channel, double* times, double* values, int count);
+    KELMATLAB_API int get_channels_count(int index);
+    KELMATLAB_API const char* get_channel_name(int index, int channel);
+    KELMATLAB_API const char* get_channel_name_no_spaces(int index, int channel);
+    KELMATLAB_API const char* get_channel_units(int index, int channel);
+    KELMATLAB_API int get_channel_samples_count(int index, int channel);
+    /* Copies every sample when count equals get_channel_samples_count; else 0 and nothing copied. */
+    KELMATLAB_API int get_channel_samples(int index, int channel, double* times, double* values, int count);
 
-/* ---- Laps ---- */
+    /* ---- Laps ---- */
 
-KELMATLAB_API int get_laps_count(int index);
-KELMATLAB_API int get_lap_info(int index, int lap, double* start, double* duration);
-KELMATLAB_API int get_lap_channel_samples_count(int index, int lap, int channel);
-KELMATLAB_API int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values,
-                                          int count);
-KELMATLAB_API int get_session_duration(int index, double* seconds);
+    KELMATLAB_API int get_laps_count(int index);
+    KELMATLAB_API int get_lap_info(int index, int lap, double* start, double* duration);
+    KELMATLAB_API int get_lap_channel_samples_count(int index, int lap, int channel);
+    KELMATLAB_API int get_lap_channel_samples(int index, int lap, int channel, double* times, double* values,
+                                              int count);
+    KELMATLAB_API int get_session_duration(int index, double* seconds);
 
-/* ---- Resampled GPS channels ---- */
+    /* ---- Resampled GPS channels ---- */
 
-/* 0 done; 2 frequency outside 1 to 100 Hz; 1 refused while an open file holds GPS channels. */
-KELMATLAB_API int set_GPS_sample_freq(double frequency);
-KELMATLAB_API int get_GPS_channels_count(int index);
-KELMATLAB_API const char* get_GPS_channel_name(int index, int channel);
-KELMATLAB_API const char* get_GPS_channel_name_no_spaces(int index, int channel);
-KELMATLAB_API const char* get_GPS_channel_units(int index, int channel);
-KELMATLAB_API int get_GPS_channel_samples_count(int index, int channel);
-/* Times in milliseconds; copies min(max, samples). */
-KELMATLAB_API int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max);
-KELMATLAB_API int get_lap_GPS_channel_samples_count(int index, int lap, int channel);
-KELMATLAB_API int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values,
-                                              int max);
-
-/* ---- Raw GPS channels (types 0 to 8) ---- */
-
-KELMATLAB_API int get_GPS_raw_channels_count(int index);
-KELMATLAB_API const char* get_GPS_raw_channel_name(int index, int type);
-KELMATLAB_API const char* get_GPS_raw_channel_name_no_spaces(int index, int type);
-KELMATLAB_API const char* get_GPS_raw_channel_units(int index, int type);
-KELMATLAB_API int get_GPS_raw_channel_samples_count(int index, int type);
-KELMATLAB_API int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max);
-KELMATLAB_API int get_lap_GPS_raw_channel_samples_count(int index, int lap);
-KELMATLAB_API int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values,
+    /* 0 done; 2 frequency outside 1 to 100 Hz; 1 refused while an open file holds GPS channels. */
+    KELMATLAB_API int set_GPS_sample_freq(double frequency);
+    KELMATLAB_API int get_GPS_channels_count(int index);
+    KELMATLAB_API const char* get_GPS_channel_name(int index, int channel);
+    KELMATLAB_API const char* get_GPS_channel_name_no_spaces(int index, int channel);
+    KELMATLAB_API const char* get_GPS_channel_units(int index, int channel);
+    KELMATLAB_API int get_GPS_channel_samples_count(int index, int channel);
+    /* Times in milliseconds; copies min(max, samples). */
+    KELMATLAB_API int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max);
+    KELMATLAB_API int get_lap_GPS_channel_samples_count(int index, int lap, int channel);
+    KELMATLAB_API int get_lap_GPS_channel_samples(int index, int lap, int channel, double* times, double* values,
                                                   int max);
 
-/* ---- Metadata ---- */
+    /* ---- Raw GPS channels (types 0 to 8) ---- */
 
-KELMATLAB_API const char* get_track_name(int index);
-KELMATLAB_API const char* get_racer_name(int index);
-KELMATLAB_API const char* get_vehicle_name(int index);
-KELMATLAB_API const char* get_championship_name(int index);
-KELMATLAB_API const char* get_session_type_name(int index);
-KELMATLAB_API const kelmatlab_date_time* get_date_and_time(int index);
-/* Serial numbers are unsigned 32-bit values carried in an int; 0 when there is none. */
-KELMATLAB_API int get_logger_id(int index);
-KELMATLAB_API int get_number_of_devices(int index);
-KELMATLAB_API int get_device_id(int index, int device);
+    KELMATLAB_API int get_GPS_raw_channels_count(int index);
+    KELMATLAB_API const char* get_GPS_raw_channel_name(int index, int type);
+    KELMATLAB_API const char* get_GPS_raw_channel_name_no_spaces(int index, int type);
+    KELMATLAB_API const char* get_GPS_raw_channel_units(int index, int type);
+    KELMATLAB_API int get_GPS_raw_channel_samples_count(int index, int type);
+    KELMATLAB_API int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max);
+    KELMATLAB_API int get_lap_GPS_raw_channel_samples_count(int index, int lap);
+    KELMATLAB_API int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values,
+                                                      int max);
+
+    /* ---- Metadata ---- */
+
+    KELMATLAB_API const char* get_track_name(int index);
+    KELMATLAB_API const char* get_racer_name(int index);
+    KELMATLAB_API const char* get_vehicle_name(int index);
+    KELMATLAB_API const char* get_championship_name(int index);
+    KELMATLAB_API const char* get_session_type_name(int index);
+    KELMATLAB_API const kelmatlab_date_time* get_date_and_time(int index);
+    /* Serial numbers are unsigned 32-bit values carried in an int; 0 when there is none. */
+    KELMATLAB_API int get_logger_id(int index);
+    KELMATLAB_API int get_number_of_devices(int index);
+    KELMATLAB_API int get_device_id(int index, int device);
 
 #ifdef __cplusplus
 }

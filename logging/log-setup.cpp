@@ -27,8 +27,8 @@ namespace
 {
 constexpr const char* kLoggerName = "my_logger";
 constexpr const char* kOptionsFileName = "log-options.txt";
-constexpr const char* kLevelWords[SLogTable::kLevels] = {"emerg", "alert", "critical", "error",
-                                                         "warn",  "notice", "info",   "debug"};
+constexpr const char* kLevelWords[SLogTable::kLevels] = {"emerg", "alert",  "critical", "error",
+                                                         "warn",  "notice", "info",     "debug"};
 
 struct SDefaultName
 {

@@ -148,9 +148,8 @@ namespace
 {
 // Formats and queues a message that is switched on. Apart from the tests before it, so that the
 // message buffer costs nothing to a call that writes nothing.
-__attribute__((noinline)) void LogWrite(SLogLoggers& loggers, uint32_t module, int32_t level,
-                                        const char* sourceFile, int32_t line, const char* function,
-                                        const wchar_t* format, va_list args)
+__attribute__((noinline)) void LogWrite(SLogLoggers& loggers, uint32_t module, int32_t level, const char* sourceFile,
+                                        int32_t line, const char* function, const wchar_t* format, va_list args)
 {
     wchar_t text[kMessageUnits];
     size_t length = 0;

@@ -39,7 +39,9 @@ const ZoneValues& Zone()
     for (int m = 0; m < 12; ++m)
         for (int d : {1, 15})
         {
-            struct tm probe{};
+            struct tm probe
+            {
+            };
             probe.tm_year = cur.tm_year;
             probe.tm_mon = m;
             probe.tm_mday = d;

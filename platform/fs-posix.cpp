@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -324,10 +324,7 @@ bool IsSymbolicLink(std::wstring_view path)
     return !path.empty() && SysNoTrail(path, p) && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool IsRootPath(std::wstring_view path)
-{
-    return !path.empty() && std::all_of(path.begin(), path.end(), IsSep);
-}
+bool IsRootPath(std::wstring_view path) { return !path.empty() && std::all_of(path.begin(), path.end(), IsSep); }
 
 uint32_t GetAttributes(std::wstring_view path)
 {
@@ -650,8 +647,7 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
     }
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string temp =
-            target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
+        const std::string temp = target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
         const int fd = OpenNoWait(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0)
         {

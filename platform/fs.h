@@ -50,10 +50,10 @@ bool IsSymbolicLink(std::wstring_view path);
 bool IsRootPath(std::wstring_view path);
 
 // Windows-style attribute word; only these bits have a meaning here.
-constexpr uint32_t kAttrReadOnly = 0x1;   // no write permission for the owner
-constexpr uint32_t kAttrHidden = 0x2;     // the name begins with '.' (cannot be changed)
+constexpr uint32_t kAttrReadOnly = 0x1; // no write permission for the owner
+constexpr uint32_t kAttrHidden = 0x2;   // the name begins with '.' (cannot be changed)
 constexpr uint32_t kAttrDirectory = 0x10;
-constexpr uint32_t kAttrArchive = 0x20;   // every regular file
+constexpr uint32_t kAttrArchive = 0x20;       // every regular file
 constexpr uint32_t kAttrReparsePoint = 0x400; // a symbolic link (its own attributes)
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 // Attributes of the item itself (a link is not followed); kInvalidAttributes on failure.

@@ -16,16 +16,16 @@ namespace samplesession
 {
 struct SOptions
 {
-    uint32_t laps = 3;             // laps of the track; 0 writes no lap record
-    uint32_t lapMs = 20000;        // lap time
-    uint32_t firstLapEndMs = 0;    // 0: laps start at the first sample
-    bool splits = false;           // two splits in every lap
-    uint32_t gpsHz = 10;           // 0: no GPS
-    bool texts = true;             // racer, vehicle, track, championship, session type
-    bool dateTime = true;          // "TMD" 03/14/2023 and "TMT" 10:05:30
-    bool idents = true;            // one logger (serial 4711) and two devices (2002, 1001)
-    uint32_t startMs = 1000;       // time of the first sample
-    double trackRadiusM = 100.0;   // GPS circle
+    uint32_t laps = 3;           // laps of the track; 0 writes no lap record
+    uint32_t lapMs = 20000;      // lap time
+    uint32_t firstLapEndMs = 0;  // 0: laps start at the first sample
+    bool splits = false;         // two splits in every lap
+    uint32_t gpsHz = 10;         // 0: no GPS
+    bool texts = true;           // racer, vehicle, track, championship, session type
+    bool dateTime = true;        // "TMD" 03/14/2023 and "TMT" 10:05:30
+    bool idents = true;          // one logger (serial 4711) and two devices (2002, 1001)
+    uint32_t startMs = 1000;     // time of the first sample
+    double trackRadiusM = 100.0; // GPS circle
 };
 
 constexpr uint32_t kLoggerSerial = 4711;

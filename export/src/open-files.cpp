@@ -15,14 +15,14 @@ uint32_t RawTime(const SGpsRawSample& s) { return s.timeMs; }
 template <class Vec, class Key, class Proj>
 size_t FirstNotBelow(const Vec& v, Key t, Proj proj) // first index with proj >= t
 {
-    return static_cast<size_t>(
-        std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) < t; }) - v.begin());
+    return static_cast<size_t>(std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) < t; }) -
+                               v.begin());
 }
 template <class Vec, class Key, class Proj>
 size_t FirstAbove(const Vec& v, Key t, Proj proj) // first index with proj > t
 {
-    return static_cast<size_t>(
-        std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) <= t; }) - v.begin());
+    return static_cast<size_t>(std::partition_point(v.begin(), v.end(), [&](const auto& e) { return proj(e) <= t; }) -
+                               v.begin());
 }
 const auto kAxisTime = [](uint64_t t) { return t; };
 
@@ -62,14 +62,8 @@ size_t SFileTLM::FindAxisIndexAfter(uint64_t t) const
 {
     return ClampToLast(FirstAbove(gpsAxis, t, kAxisTime), gpsAxis.size());
 }
-size_t SFileTLM::FindAxisIndexAtOrBefore(uint64_t t) const
-{
-    return OneBefore(FirstAbove(gpsAxis, t, kAxisTime));
-}
-size_t SFileTLM::FindAxisIndexBefore(uint64_t t) const
-{
-    return OneBefore(FirstNotBelow(gpsAxis, t, kAxisTime));
-}
+size_t SFileTLM::FindAxisIndexAtOrBefore(uint64_t t) const { return OneBefore(FirstAbove(gpsAxis, t, kAxisTime)); }
+size_t SFileTLM::FindAxisIndexBefore(uint64_t t) const { return OneBefore(FirstNotBelow(gpsAxis, t, kAxisTime)); }
 size_t SFileTLM::FindRawSampleIndex(uint32_t t) const
 {
     return ClampToLast(FirstNotBelow(rawSamples, t, RawTime), rawSamples.size());
@@ -82,10 +76,7 @@ size_t SFileTLM::FindRawSampleIndexAtOrBefore(uint32_t t) const
 {
     return OneBefore(FirstAbove(rawSamples, t, RawTime));
 }
-size_t SFileTLM::FindRawSampleIndexBefore(uint32_t t) const
-{
-    return OneBefore(FirstNotBelow(rawSamples, t, RawTime));
-}
+size_t SFileTLM::FindRawSampleIndexBefore(uint32_t t) const { return OneBefore(FirstNotBelow(rawSamples, t, RawTime)); }
 
 bool SFileTLM::AxisWindow(uint64_t start, uint64_t end, size_t& first, size_t& last) const
 {
@@ -163,26 +154,30 @@ double SFileTLM::RawValue(const SGpsRawSample& sample, int type)
     int32_t i32 = 0;
     switch (type)
     {
-    case 0: case 1: case 2: // ECEF position, cm
+    case 0:
+    case 1:
+    case 2: // ECEF position, cm
         std::memcpy(&i32, bytes + 16 + 4 * type, 4);
         return i32 * 0.01;
-    case 3: case 4: case 5: // ECEF velocity, cm/s
+    case 3:
+    case 4:
+    case 5: // ECEF velocity, cm/s
         std::memcpy(&i32, bytes + 32 + 4 * (type - 3), 4);
         return i32 * 0.01;
-    case 6:
-        return bytes[51];
-    case 7: {
+    case 6: return bytes[51];
+    case 7:
+    {
         uint32_t itow = 0;
         std::memcpy(&itow, bytes + 4, 4);
         return itow;
     }
-    case 8: {
+    case 8:
+    {
         int16_t week = 0;
         std::memcpy(&week, bytes + 12, 2);
         return week;
     }
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 

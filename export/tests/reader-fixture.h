@@ -48,8 +48,8 @@ protected:
     {
         const fs::path p = dir_.path() / name;
         fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
     std::string Sample(const std::string& name, const samplesession::SOptions& o = samplesession::SOptions())

@@ -7,9 +7,9 @@ using namespace readertest;
 
 namespace
 {
-const char* const kGpsNames[] = {"GPS Speed",    "GPS Nsat",        "GPS LatAcc",      "GPS LonAcc",  "GPS Slope",
-                                 "GPS Heading",  "GPS Gyro",        "GPS Altitude",    "GPS PosAccuracy",
-                                 "GPS SpdAccuracy", "GPS Radius",   "GPS Latitude",    "GPS Longitude"};
+const char* const kGpsNames[] = {"GPS Speed",   "GPS Nsat",     "GPS LatAcc",   "GPS LonAcc",      "GPS Slope",
+                                 "GPS Heading", "GPS Gyro",     "GPS Altitude", "GPS PosAccuracy", "GPS SpdAccuracy",
+                                 "GPS Radius",  "GPS Latitude", "GPS Longitude"};
 } // namespace
 
 TEST_F(ReaderTest, SampleFrequencyIsSetBeforeAnyGpsDataIsHeld)

@@ -17,7 +17,10 @@ namespace
 struct AnyName
 {
     bool Header(const uint8_t*) const { return true; }
-    bool Trailer(const uint8_t* header, const uint8_t* trailer) const { return NameBytesMatch(header + 2, trailer + 1); }
+    bool Trailer(const uint8_t* header, const uint8_t* trailer) const
+    {
+        return NameBytesMatch(header + 2, trailer + 1);
+    }
 };
 
 struct TextName
@@ -168,7 +171,8 @@ uint16_t AtomTagChecksum(const uint8_t* p, size_t n)
     for (; i + 16 <= n; i += 16)
         s0 = _mm_add_epi64(s0, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
     const __m128i s = _mm_add_epi64(_mm_add_epi64(s0, s1), _mm_add_epi64(s2, s3));
-    sum = static_cast<uint64_t>(_mm_cvtsi128_si64(s)) + static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+    sum = static_cast<uint64_t>(_mm_cvtsi128_si64(s)) +
+          static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
 #else
     for (; i + 8 <= n; i += 8)
         sum += static_cast<uint32_t>(p[i]) + p[i + 1] + p[i + 2] + p[i + 3] + p[i + 4] + p[i + 5] + p[i + 6] + p[i + 7];
@@ -306,8 +310,8 @@ size_t FindAtomTagPayload(const uint8_t* buffer, size_t length, const char* name
     return at + kFrame + len;
 }
 
-bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_t* destination,
-                    size_t expectedLength, uint8_t* version)
+bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_t* destination, size_t expectedLength,
+                    uint8_t* version)
 {
     if (buffer == nullptr || size < kFrame)
         return false;
@@ -337,8 +341,8 @@ bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_
 namespace
 {
 template <class Names>
-size_t FindBin(const uint8_t* buffer, size_t length, const Names& names, uint32_t* packedName,
-               const uint8_t** payload, uint32_t* payloadLength, uint8_t* version, size_t start, int verify)
+size_t FindBin(const uint8_t* buffer, size_t length, const Names& names, uint32_t* packedName, const uint8_t** payload,
+               uint32_t* payloadLength, uint8_t* version, size_t start, int verify)
 {
     uint32_t len = 0;
     const size_t at = ScanFrom(buffer, length, start, names, verify != 0, len);

@@ -121,8 +121,7 @@ bool CAtomTagDataFormatter::FindItem(const std::vector<uint8_t>& range, const st
     // previous item), so "ab" is not found inside "cab=1".
     for (size_t a = 0; a + m <= n; ++a)
     {
-        if ((a == 0 || p[a - 1] == '\n') && p[a + key.size()] == '=' &&
-            std::memcmp(p + a, key.data(), key.size()) == 0)
+        if ((a == 0 || p[a - 1] == '\n') && p[a + key.size()] == '=' && std::memcmp(p + a, key.data(), key.size()) == 0)
         {
             const size_t e = ItemEnd(p, n, a + m);
             out.assign(reinterpret_cast<const char*>(p + a), e - a);

@@ -52,8 +52,7 @@ bool AppendBinAtomTag(std::vector<uint8_t>& out, const char* name, const uint8_t
     return true;
 }
 
-bool AppendBinAtomTag(std::vector<uint8_t>& out, const char* name, const std::vector<uint8_t>& payload,
-                      uint8_t version)
+bool AppendBinAtomTag(std::vector<uint8_t>& out, const char* name, const std::vector<uint8_t>& payload, uint8_t version)
 {
     return AppendBinAtomTag(out, name, payload.data(), payload.size(), version);
 }

@@ -24,7 +24,7 @@
 // One decoded tag.
 struct SAtomTagInfo
 {
-    std::string name;                // name characters up to the first NUL, at most 4
+    std::string name;                 // name characters up to the first NUL, at most 4
     const uint8_t* start = nullptr;   // first byte of the header
     const uint8_t* payload = nullptr; // first payload byte
     uint32_t payloadLength = 0;       // the header's length field
@@ -86,8 +86,8 @@ size_t FindAtomTagPayload(const uint8_t* buffer, size_t length, const char* name
                           uint8_t* version, size_t start);
 // True when the buffer starts with a valid tag named `name` (null: any) of exactly
 // `expectedLength` payload bytes; the payload is then copied to `destination`.
-bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_t* destination,
-                    size_t expectedLength, uint8_t* version);
+bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_t* destination, size_t expectedLength,
+                    uint8_t* version);
 
 // First tag of any name at or after `start` (checksum tested when `verifyChecksum` is non-zero).
 // Outputs may be null. Offset past the tag; 0 when none, with the outputs set to null and zero.

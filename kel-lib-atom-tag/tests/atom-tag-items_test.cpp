@@ -62,7 +62,7 @@ TEST(AtomTagItems, FindItemMatchesWholeKeysOnly)
         {"cab=1|\r\nab=2|\r\n", "ab", true, "ab=2"}, // not inside "cab"
         {"cab=1|\r\n", "ab", false, ""},
         {"x=ab=3|\r\n", "ab", false, ""},
-        {"\r\nk=v|\r\n", "k", true, "k=v"},          // a counted part begins with CR LF
+        {"\r\nk=v|\r\n", "k", true, "k=v"},           // a counted part begins with CR LF
         {"a=1|\r\nlast=12", "last", true, "last=12"}, // no terminator: read whole
         {"a=1|\r\nlast=", "last", true, "last="},
         {"a=1|\r\nlast=1|", "last", true, "last=1"},

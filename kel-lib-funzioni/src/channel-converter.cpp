@@ -5,10 +5,7 @@
 namespace
 {
 
-inline const uint8_t* Bytes(const void* record)
-{
-    return static_cast<const uint8_t*>(record);
-}
+inline const uint8_t* Bytes(const void* record) { return static_cast<const uint8_t*>(record); }
 
 } // namespace
 
@@ -18,8 +15,8 @@ void InitConverterContext(SConverterContext& context)
     context.paddingMode = 3;
 }
 
-CConverter::CConverter(const SChannelDescriptor* descriptor, FID code, const SUnitRecord* unit,
-                       bool valueAtStart, int32_t decimals, int32_t paddingMode, int32_t width)
+CConverter::CConverter(const SChannelDescriptor* descriptor, FID code, const SUnitRecord* unit, bool valueAtStart,
+                       int32_t decimals, int32_t paddingMode, int32_t width)
 {
     InitConverterContext(context_);
     context_.width = width;
@@ -65,25 +62,13 @@ bool CConverter::HasDecoder() const
     return dataType_ == kSMPL_FMT_F64 ? context_.HasAnyDecoder() : context_.HasFloatDecoder();
 }
 
-float CConverter::GetFloat(const void* record) const
-{
-    return context_.DecodeFloatRaw(Bytes(record));
-}
+float CConverter::GetFloat(const void* record) const { return context_.DecodeFloatRaw(Bytes(record)); }
 
-float CConverter::GetFloatAlt(const void* record) const
-{
-    return context_.DecodeFloatRaw(Bytes(record));
-}
+float CConverter::GetFloatAlt(const void* record) const { return context_.DecodeFloatRaw(Bytes(record)); }
 
-double CConverter::GetDouble(const void* record) const
-{
-    return context_.DecodeDoubleRaw(Bytes(record));
-}
+double CConverter::GetDouble(const void* record) const { return context_.DecodeDoubleRaw(Bytes(record)); }
 
-void CConverter::SetDecimals(int32_t decimals)
-{
-    context_.decimals = decimals < 0 ? 0 : decimals;
-}
+void CConverter::SetDecimals(int32_t decimals) { context_.decimals = decimals < 0 ? 0 : decimals; }
 
 void CConverter::GetFloatBlock(const void* first, uint32_t stride, uint32_t count, float* out) const
 {

@@ -35,8 +35,7 @@ struct SChannelDescriptor
 static_assert(sizeof(SChannelDescriptor) == 112);
 static_assert(offsetof(SChannelDescriptor, fp_code) == 12 && offsetof(SChannelDescriptor, fmt) == 20 &&
               offsetof(SChannelDescriptor, shortName) == 24 && offsetof(SChannelDescriptor, name) == 32 &&
-              offsetof(SChannelDescriptor, period_us) == 64 &&
-              offsetof(SChannelDescriptor, value_offset) == 68 &&
+              offsetof(SChannelDescriptor, period_us) == 64 && offsetof(SChannelDescriptor, value_offset) == 68 &&
               offsetof(SChannelDescriptor, sample_size) == 72 && offsetof(SChannelDescriptor, flags) == 80 &&
               offsetof(SChannelDescriptor, raw) == 84 && offsetof(SChannelDescriptor, active) == 92);
 

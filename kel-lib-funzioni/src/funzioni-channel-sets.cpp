@@ -19,7 +19,8 @@ void Insert(TFidNameMap& out, FID code, const char* shortName, const char* longN
 }
 
 // Copies a name into a descriptor field, NUL-terminated within it.
-template <size_t N> void SetName(char (&field)[N], const char* name)
+template <size_t N>
+void SetName(char (&field)[N], const char* name)
 {
     std::memset(field, 0, N);
     if (name != nullptr)
@@ -49,7 +50,8 @@ void AppendRows(std::span<const SKnownChannel> table, TKnownChannelRows& out)
         out.push_back(&table[i]);
 }
 
-template <size_t N> void AppendText(std::wstring& out, const SFidEnumerator (&table)[N], uint32_t index)
+template <size_t N>
+void AppendText(std::wstring& out, const SFidEnumerator (&table)[N], uint32_t index)
 {
     if (index < N)
         out += Widen(table[index].text);
@@ -83,10 +85,8 @@ bool IsListedExtChannelCode(int32_t channelCode)
     case 11:
     case 17:
     case 18:
-    case 19:
-        return false;
-    default:
-        return true;
+    case 19: return false;
+    default: return true;
     }
 }
 
@@ -202,10 +202,7 @@ const SKnownChannel* CFunzioni::FindKnownChannelByIdentifier(const std::wstring&
     return ::FindKnownChannelByIdentifier(IdentifierText(narrow));
 }
 
-const SKnownChannel* CFunzioni::FindKnownChannel(FID code)
-{
-    return ::FindKnownChannel(code);
-}
+const SKnownChannel* CFunzioni::FindKnownChannel(FID code) { return ::FindKnownChannel(code); }
 
 bool CFunzioni::GetKnownChannelScaling(FID code, int* channelCode, float* scale, std::wstring& unit)
 {
@@ -283,44 +280,28 @@ const SKnownChannel* CFunzioni::NextExtChannel()
     return WalkExtCursor(extCursor_);
 }
 
-void CFunzioni::ListStandardChannels(TKnownChannelRows& out)
-{
-    AppendRows(GetStandardChannelTable(), out);
-}
+void CFunzioni::ListStandardChannels(TKnownChannelRows& out) { AppendRows(GetStandardChannelTable(), out); }
 
-void CFunzioni::ListLapChannels(TKnownChannelRows& out)
-{
-    AppendRows(GetLapChannelTable(), out);
-}
+void CFunzioni::ListLapChannels(TKnownChannelRows& out) { AppendRows(GetLapChannelTable(), out); }
 
-void CFunzioni::ListSystemTimeChannels(TKnownChannelRows& out)
-{
-    AppendRows(GetSystemTimeChannelTable(), out);
-}
+void CFunzioni::ListSystemTimeChannels(TKnownChannelRows& out) { AppendRows(GetSystemTimeChannelTable(), out); }
 
-void CFunzioni::ListPositionChannels(TKnownChannelRows& out)
-{
-    AppendRows(GetPositionChannelTable(), out);
-}
+void CFunzioni::ListPositionChannels(TKnownChannelRows& out) { AppendRows(GetPositionChannelTable(), out); }
 
-void CFunzioni::ListMiscChannels(TKnownChannelRows& out)
-{
-    AppendRows(GetMiscChannelTable(), out);
-}
+void CFunzioni::ListMiscChannels(TKnownChannelRows& out) { AppendRows(GetMiscChannelTable(), out); }
 
 // ---- Descriptor lists ----
 
 int CFunzioni::ListGpsPacketChannels(TChannelDescriptorList& out)
 {
-    return AppendPacketDescriptors(SelectDecoderTable(FID_DETTAGLI_GPS, FID_SPEC_GPS_KELNAVSOL),
-                                   kFidPhiEndRow, out);
+    return AppendPacketDescriptors(SelectDecoderTable(FID_DETTAGLI_GPS, FID_SPEC_GPS_KELNAVSOL), kFidPhiEndRow, out);
 }
 
 int CFunzioni::ListLapPacketChannels(TChannelDescriptorList& out)
 {
     // The status fields at the end of the layout are not channels of their own.
-    return AppendPacketDescriptors(SelectDecoderTable(FID_DETTAGLI_LAPTIME, FID_SPEC_LAPTIME_KEL2Gv3),
-                                   FID_PHI_CODE, out);
+    return AppendPacketDescriptors(SelectDecoderTable(FID_DETTAGLI_LAPTIME, FID_SPEC_LAPTIME_KEL2Gv3), FID_PHI_CODE,
+                                   out);
 }
 
 int CFunzioni::ListRollingTimeChannels(TChannelDescriptorList& out)
@@ -370,10 +351,7 @@ int CFunzioni::MapTripOdometerChannelNames(TFidNameMap& out)
     return MapPacketChannelNames(SelectDecoderTable(FID_DETTAGLI_RESETTABLE_ODOMETER, 0), out);
 }
 
-int CFunzioni::MapLuminosityChannelName(TFidNameMap& out)
-{
-    return MapPacketChannelNames(GetLuminosityLayout(), out);
-}
+int CFunzioni::MapLuminosityChannelName(TFidNameMap& out) { return MapPacketChannelNames(GetLuminosityLayout(), out); }
 
 int CFunzioni::MapSafeIgnitionChannelName(TFidNameMap& out)
 {
@@ -406,12 +384,6 @@ void CFunzioni::MapLapNumberChannelNames(TFidNameMap& out)
     Insert(out, 0x170B, "RLAP", "Rolling Lap Num");
 }
 
-void CFunzioni::MapLapCounterName(TFidNameMap& out)
-{
-    Insert(out, 0x98B, "LAP", "LAP");
-}
+void CFunzioni::MapLapCounterName(TFidNameMap& out) { Insert(out, 0x98B, "LAP", "LAP"); }
 
-void CFunzioni::MapLapCounterNameAlt(TFidNameMap& out)
-{
-    MapLapCounterName(out);
-}
+void CFunzioni::MapLapCounterNameAlt(TFidNameMap& out) { MapLapCounterName(out); }

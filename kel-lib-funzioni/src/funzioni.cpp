@@ -12,7 +12,8 @@ std::wstring Widen(const char* text)
     return WidenBytes(text != nullptr ? std::string_view(text) : std::string_view());
 }
 
-template <size_t N> int FindEnumerator(const SFidEnumerator (&table)[N], const std::wstring& name)
+template <size_t N>
+int FindEnumerator(const SFidEnumerator (&table)[N], const std::wstring& name)
 {
     const std::string narrow = NarrowByLowByte(name);
     for (const SFidEnumerator& row : table)
@@ -23,14 +24,16 @@ template <size_t N> int FindEnumerator(const SFidEnumerator (&table)[N], const s
     return 0;
 }
 
-template <size_t N> void FillById(std::vector<std::wstring>& out, const SFidEnumerator (&table)[N])
+template <size_t N>
+void FillById(std::vector<std::wstring>& out, const SFidEnumerator (&table)[N])
 {
     out.resize(N);
     for (const SFidEnumerator& row : table)
         out[static_cast<size_t>(row.id)] = Widen(row.name);
 }
 
-template <size_t N> std::wstring& EnumName(std::wstring& out, const SFidEnumerator (&table)[N], int index)
+template <size_t N>
+std::wstring& EnumName(std::wstring& out, const SFidEnumerator (&table)[N], int index)
 {
     if (static_cast<unsigned>(index) >= N)
         out = std::wstring();
@@ -80,10 +83,7 @@ CFunzioni* CreateFunzioni(const SChannelDescriptor* descriptors, uint64_t count)
     return new (std::nothrow) CFunzioni(descriptors, count);
 }
 
-CFunzioni* NewFunzioni()
-{
-    return new (std::nothrow) CFunzioni();
-}
+CFunzioni* NewFunzioni() { return new (std::nothrow) CFunzioni(); }
 
 // ---- Descriptors ----
 
@@ -151,15 +151,9 @@ int CFunzioni::GetUnitMinDecimals(FID code, const std::wstring& unit)
     return UnitServices::GetUnitMinDecimals(code, unit);
 }
 
-float CFunzioni::GetDefaultOffset(FID code)
-{
-    return ::GetDefaultOffset(code);
-}
+float CFunzioni::GetDefaultOffset(FID code) { return ::GetDefaultOffset(code); }
 
-void CFunzioni::ListUnitNames(FID code, std::list<std::wstring>& out)
-{
-    UnitServices::ListUnitNames(code, out);
-}
+void CFunzioni::ListUnitNames(FID code, std::list<std::wstring>& out) { UnitServices::ListUnitNames(code, out); }
 
 void CFunzioni::MapUnitNames(FID code, std::map<std::wstring, std::wstring>& out, bool primariesOnly)
 {
@@ -172,24 +166,20 @@ void CFunzioni::ListQuantityChannels(std::map<int, SQuantityChannels>& out, cons
     UnitServices::ListQuantityChannels(out, filters, exact);
 }
 
-void CFunzioni::GetPositionChoices(FID code, std::map<int, std::wstring>& sides,
-                                   std::map<int, std::wstring>& others, int* first, int* second)
+void CFunzioni::GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others,
+                                   int* first, int* second)
 {
     UnitServices::GetPositionChoices(code, sides, others, first, second);
 }
 
-void CFunzioni::ListAllUnits(std::vector<SQuantityUnitName>& out)
-{
-    UnitServices::ListAllUnits(out);
-}
+void CFunzioni::ListAllUnits(std::vector<SQuantityUnitName>& out) { UnitServices::ListAllUnits(out); }
 
 const SUnitRecord* CFunzioni::FindUnitRecord(FID code, const std::wstring& unit)
 {
     return UnitServices::FindUnitRecord(code, unit);
 }
 
-void CFunzioni::GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from,
-                                  const std::wstring& to)
+void CFunzioni::GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from, const std::wstring& to)
 {
     UnitServices::GetUnitConversion(out, code, from, to);
 }
@@ -212,8 +202,7 @@ int CFunzioni::GetEcuGpsFieldIndex(FID code)
         return 9;
     case 0xB8008: // distance
         return 16;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -225,8 +214,7 @@ int CFunzioni::GetEcuGpsLapFieldIndex(FID code)
         return 2;
     case 0xB8992: // lap time
         return 0;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -248,20 +236,11 @@ void CFunzioni::MapQuantityTexts(std::map<int, std::wstring>& out)
         out.emplace(static_cast<int>(row.id), Widen(row.text));
 }
 
-int CFunzioni::FindQuantityByEnumName(const std::wstring& name)
-{
-    return FindEnumerator(kFidPhiEnumerators, name);
-}
+int CFunzioni::FindQuantityByEnumName(const std::wstring& name) { return FindEnumerator(kFidPhiEnumerators, name); }
 
-int CFunzioni::FindObjectByEnumName(const std::wstring& name)
-{
-    return FindEnumerator(kFidObjEnumerators, name);
-}
+int CFunzioni::FindObjectByEnumName(const std::wstring& name) { return FindEnumerator(kFidObjEnumerators, name); }
 
-int CFunzioni::FindPositionByEnumName(const std::wstring& name)
-{
-    return FindEnumerator(kFidPosEnumerators, name);
-}
+int CFunzioni::FindPositionByEnumName(const std::wstring& name) { return FindEnumerator(kFidPosEnumerators, name); }
 
 int CFunzioni::FindFrontRearByEnumName(const std::wstring& name)
 {
@@ -271,10 +250,10 @@ int CFunzioni::FindFrontRearByEnumName(const std::wstring& name)
 void CFunzioni::GetFidVocabulary(std::vector<std::wstring>& phi, std::vector<std::wstring>& obj,
                                  std::vector<std::wstring>& pos, std::vector<std::wstring>& dettagli,
                                  std::vector<std::wstring>& specGps, std::vector<std::wstring>& specLapTime,
-                                 std::vector<std::wstring>& specRaceTiming,
-                                 std::vector<std::wstring>& numbered, std::vector<std::wstring>& inOut,
-                                 std::vector<std::wstring>& leftRight, std::vector<std::wstring>& frontRear,
-                                 std::vector<std::wstring>& upDown, std::vector<std::wstring>& numbers)
+                                 std::vector<std::wstring>& specRaceTiming, std::vector<std::wstring>& numbered,
+                                 std::vector<std::wstring>& inOut, std::vector<std::wstring>& leftRight,
+                                 std::vector<std::wstring>& frontRear, std::vector<std::wstring>& upDown,
+                                 std::vector<std::wstring>& numbers)
 {
     FillById(phi, kFidPhiEnumerators);
     FillById(obj, kFidObjEnumerators);
@@ -296,11 +275,9 @@ void CFunzioni::GetFidVocabulary(std::vector<std::wstring>& phi, std::vector<std
 
 // ---- Converters ----
 
-CConverter* CFunzioni::CreateConverter(const SChannelDescriptor* descriptor, FID code,
-                                       const std::wstring& unit, bool valueAtStart, int decimals,
-                                       int paddingMode, int width)
+CConverter* CFunzioni::CreateConverter(const SChannelDescriptor* descriptor, FID code, const std::wstring& unit,
+                                       bool valueAtStart, int decimals, int paddingMode, int width)
 {
     const SUnitRecord* record = UnitServices::FindUnitRecord(code, unit);
-    return new (std::nothrow)
-        CConverter(descriptor, code, record, valueAtStart, decimals, paddingMode, width);
+    return new (std::nothrow) CConverter(descriptor, code, record, valueAtStart, decimals, paddingMode, width);
 }

@@ -83,12 +83,11 @@ public:
     virtual void MapUnitNames(FID code, std::map<std::wstring, std::wstring>& out, bool primariesOnly) = 0;
     virtual void ListQuantityChannels(std::map<int, SQuantityChannels>& out, const std::set<FID>& filters,
                                       const std::set<FID>* exact) = 0;
-    virtual void GetPositionChoices(FID code, std::map<int, std::wstring>& sides,
-                                    std::map<int, std::wstring>& others, int* first, int* second) = 0;
+    virtual void GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others,
+                                    int* first, int* second) = 0;
     virtual void ListAllUnits(std::vector<SQuantityUnitName>& out) = 0;
     virtual const SUnitRecord* FindUnitRecord(FID code, const std::wstring& unit) = 0;
-    virtual void GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from,
-                                   const std::wstring& to) = 0;
+    virtual void GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from, const std::wstring& to) = 0;
 
     // Channel code, scale (only when above 0) and unit text (only when not empty) of a known
     // channel; false, with nothing written, when the code has none.
@@ -120,17 +119,16 @@ public:
     virtual int FindFrontRearByEnumName(const std::wstring& name) = 0;
 
     // A new converter for one channel, owned by the caller; null when it cannot be allocated.
-    virtual CConverter* CreateConverter(const SChannelDescriptor* descriptor, FID code,
-                                        const std::wstring& unit, bool valueAtStart, int decimals,
-                                        int paddingMode, int width) = 0;
+    virtual CConverter* CreateConverter(const SChannelDescriptor* descriptor, FID code, const std::wstring& unit,
+                                        bool valueAtStart, int decimals, int paddingMode, int width) = 0;
 
     virtual void GetFidVocabulary(std::vector<std::wstring>& phi, std::vector<std::wstring>& obj,
                                   std::vector<std::wstring>& pos, std::vector<std::wstring>& dettagli,
                                   std::vector<std::wstring>& specGps, std::vector<std::wstring>& specLapTime,
-                                  std::vector<std::wstring>& specRaceTiming,
-                                  std::vector<std::wstring>& numbered, std::vector<std::wstring>& inOut,
-                                  std::vector<std::wstring>& leftRight, std::vector<std::wstring>& frontRear,
-                                  std::vector<std::wstring>& upDown, std::vector<std::wstring>& numbers) = 0;
+                                  std::vector<std::wstring>& specRaceTiming, std::vector<std::wstring>& numbered,
+                                  std::vector<std::wstring>& inOut, std::vector<std::wstring>& leftRight,
+                                  std::vector<std::wstring>& frontRear, std::vector<std::wstring>& upDown,
+                                  std::vector<std::wstring>& numbers) = 0;
 };
 
 class CFunzioni : public IFunzioni
@@ -179,8 +177,7 @@ public:
                             int* first, int* second) override;
     void ListAllUnits(std::vector<SQuantityUnitName>& out) override;
     const SUnitRecord* FindUnitRecord(FID code, const std::wstring& unit) override;
-    void GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from,
-                           const std::wstring& to) override;
+    void GetUnitConversion(SUnitRecord& out, FID code, const std::wstring& from, const std::wstring& to) override;
     bool GetKnownChannelScaling(FID code, int* channelCode, float* scale, std::wstring& unit) override;
     int MapGpsNavChannelNames(TFidNameMap& out) override;
     int MapGpsAccelChannelNames(TFidNameMap& out) override;

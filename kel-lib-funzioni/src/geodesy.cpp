@@ -61,13 +61,15 @@ void EcefToEnu(const Angles& a, const SXyz& v, SXyz& out)
 // Latitude and longitude clamped for the closed forms; true when the latitude is exactly a pole.
 bool ClampForEcef(double& latitude, double& longitude, double height, double& x, double& y, double& z)
 {
-    if (latitude == -90.0) {
+    if (latitude == -90.0)
+    {
         x = 0.0;
         y = 0.0;
         z = -(height + kSemiMinorAxis);
         return true;
     }
-    if (latitude == 90.0) {
+    if (latitude == 90.0)
+    {
         x = 0.0;
         y = 0.0;
         z = height + kSemiMinorAxis;
@@ -90,7 +92,8 @@ int FormatLatLon(const SLatLon& p, char* buffer, const char* format)
         return 0;
     const int n = std::snprintf(buffer, kLatLonTextSize, format, std::fabs(p.latitude), p.latitude < 0 ? 'S' : 'N',
                                 std::fabs(p.longitude), p.longitude < 0 ? 'W' : 'E');
-    if (n < 0) {
+    if (n < 0)
+    {
         buffer[0] = '\0';
         return 0;
     }
@@ -105,13 +108,19 @@ double EcefToGeodetic(double x, double y, double z, double& latitude, double& lo
     bool latitudeFixed = false;
     double latDeg = 0.0;
     double lonDeg = 0.0;
-    if (x != 0.0) {
+    if (x != 0.0)
+    {
         lonDeg = std::atan2(y, x) * kRadToDeg;
-    } else if (y != 0.0) {
+    }
+    else if (y != 0.0)
+    {
         lonDeg = y > 0 ? 90.0 : -90.0;
-    } else {
+    }
+    else
+    {
         latitudeFixed = true;
-        if (z == 0.0) {
+        if (z == 0.0)
+        {
             latitude = 90.0;
             longitude = 0.0;
             return 0.0;
@@ -151,12 +160,14 @@ void EcefToLatLonHeight(double x, double y, double z, double& latitude, double& 
     double latDeg = 0.0;
     double sinPhi = 0.0;
     double cosPhi = 1.0;
-    if (z != 0.0 || std::isnan(z)) {
+    if (z != 0.0 || std::isnan(z))
+    {
         // Newton's method on t = cot(latitude).
         const double h = std::fabs(z);
         double t = p / h;
         double previous = DBL_MAX;
-        for (;;) {
+        for (;;)
+        {
             const double q = std::sqrt(t * t + kOneMinusE2);
             const double f = p - t * h - t * kAE2 / q;
             if (f == 0.0)
@@ -173,11 +184,14 @@ void EcefToLatLonHeight(double x, double y, double z, double& latitude, double& 
         sinPhi = 1.0 / std::sqrt(t * t + 1.0);
         cosPhi = t * sinPhi;
         latDeg = t == 0.0 ? 90.0 : std::atan(1.0 / t) * kRadToDeg;
-        if (z < 0) {
+        if (z < 0)
+        {
             latDeg = -latDeg;
             sinPhi = -sinPhi;
         }
-    } else if (p < kAE2) {
+    }
+    else if (p < kAE2)
+    {
         const double k = p * p * kOneMinusE2 / (kAE2Squared - p * p);
         sinPhi = std::sqrt(1.0 / (1.0 + k));
         cosPhi = std::sqrt(k / (1.0 + k));
@@ -190,7 +204,8 @@ void EcefToLatLonHeight(double x, double y, double z, double& latitude, double& 
 void EcefToGeodeticIterative(double x, double y, double z, double& latitude, double& longitude, double& height)
 {
     const double p2 = x * x + y * y;
-    if (p2 < 1e-10) {
+    if (p2 < 1e-10)
+    {
         PoleCase(z, latitude, longitude, height);
         return;
     }
@@ -200,16 +215,19 @@ void EcefToGeodeticIterative(double x, double y, double z, double& latitude, dou
     double r = 0.0;
     double n = 0.0;
     int counter = 0;
-    for (;;) {
+    for (;;)
+    {
         bigZ = z + dz;
         r = std::sqrt(bigZ * bigZ + p2);
-        if (r < 1e-10) {
+        if (r < 1e-10)
+        {
             latitude = longitude = height = 0.0;
             return;
         }
         const double sinPhi = bigZ / r;
         const double k = 1.0 - kE2Iterative * sinPhi * sinPhi;
-        if (k < 1e-10) {
+        if (k < 1e-10)
+        {
             latitude = longitude = height = 0.0;
             return;
         }
@@ -228,7 +246,8 @@ void EcefToGeodeticIterative(double x, double y, double z, double& latitude, dou
 void EcefToGeodeticBowring(double x, double y, double z, double& latitude, double& longitude, double& height)
 {
     const double p = std::sqrt(x * x + y * y);
-    if (p < 1e-10) {
+    if (p < 1e-10)
+    {
         PoleCase(z, latitude, longitude, height);
         return;
     }
@@ -242,17 +261,18 @@ void EcefToGeodeticBowring(double x, double y, double z, double& latitude, doubl
     longitude = std::atan2(y, x) * kRadToDeg;
 }
 
-void EcefToGeodeticLatitudeIteration(double x, double y, double z, double& latitude, double& longitude,
-                                     double& height)
+void EcefToGeodeticLatitudeIteration(double x, double y, double z, double& latitude, double& longitude, double& height)
 {
     const double p = std::sqrt(x * x + y * y);
-    if (p < 1e-10) {
+    if (p < 1e-10)
+    {
         PoleCase(z, latitude, longitude, height);
         return;
     }
     double phi = std::atan2(z, p * kOneMinusE2) + 2e-10;
     double h = 0.0;
-    for (int i = 0; i < 51; ++i) {
+    for (int i = 0; i < 51; ++i)
+    {
         const double s = std::sin(phi);
         const double n = kSemiMajorAxis / std::sqrt(1.0 - kE2Closed * s * s);
         h = p / std::cos(phi) - n;
@@ -450,10 +470,7 @@ void LocalXYToLatLon(double x, double y, double lat0, double lon0, double& latit
     p.ToLatLon(x, y, latitude, longitude);
 }
 
-int SLatLon::FormatText(char* buffer) const
-{
-    return FormatLatLon(*this, buffer, "%2.3f\xB0%c, %3.3f\xB0%c");
-}
+int SLatLon::FormatText(char* buffer) const { return FormatLatLon(*this, buffer, "%2.3f\xB0%c, %3.3f\xB0%c"); }
 
 int SLatLon::FormatTextUtf8(char* buffer) const
 {

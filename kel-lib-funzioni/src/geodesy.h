@@ -6,18 +6,18 @@
 namespace geodesy
 {
 // WGS84 and derived constants, each used exactly as written.
-constexpr double kSemiMajorAxis = 6378137.0;                  // a
-constexpr double kSemiMinorAxis = 6356752.314245179;          // b
-constexpr double kE2 = 0.0066943799901413165;                 // first eccentricity squared
+constexpr double kSemiMajorAxis = 6378137.0;         // a
+constexpr double kSemiMinorAxis = 6356752.314245179; // b
+constexpr double kE2 = 0.0066943799901413165;        // first eccentricity squared
 constexpr double kOneMinusE2 = 0.9933056200098587;
-constexpr double kAE2 = 42697.67270717997;                    // a e^2
-constexpr double kBEp2 = 42841.31151331382;                   // b e'^2
-constexpr double kAE2OneMinusE2 = 42411.83826138342;          // a e^2 (1 - e^2)
-constexpr double kAE2Squared = 1823091254.6094613;            // (a e^2)^2
-constexpr double kAOneMinusE2 = 6335439.3272928195;           // a (1 - e^2)
+constexpr double kAE2 = 42697.67270717997;           // a e^2
+constexpr double kBEp2 = 42841.31151331382;          // b e'^2
+constexpr double kAE2OneMinusE2 = 42411.83826138342; // a e^2 (1 - e^2)
+constexpr double kAE2Squared = 1823091254.6094613;   // (a e^2)^2
+constexpr double kAOneMinusE2 = 6335439.3272928195;  // a (1 - e^2)
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kStandardGravity = 9.80665;                  // m/s^2
+constexpr double kStandardGravity = 9.80665; // m/s^2
 } // namespace geodesy
 
 struct SEcefPositionCm;
@@ -108,8 +108,7 @@ double EcefToGeodetic(double x, double y, double z, double& latitude, double& lo
 void EcefToLatLonHeight(double x, double y, double z, double& latitude, double& longitude, double& height);
 void EcefToGeodeticIterative(double x, double y, double z, double& latitude, double& longitude, double& height);
 void EcefToGeodeticBowring(double x, double y, double z, double& latitude, double& longitude, double& height);
-void EcefToGeodeticLatitudeIteration(double x, double y, double z, double& latitude, double& longitude,
-                                     double& height);
+void EcefToGeodeticLatitudeIteration(double x, double y, double z, double& latitude, double& longitude, double& height);
 
 // Geodetic to ECEF (m); latitude clamped to +-90 and longitude to +-180.
 void GeodeticToEcef(double latitude, double longitude, double height, double& x, double& y, double& z);

@@ -9,15 +9,9 @@ using geodesy::kStandardGravity;
 namespace
 {
 // Rounding can push a cosine just past +-1, where acos gives NaN.
-double AcosClamped(double c)
-{
-    return std::acos(std::clamp(c, -1.0, 1.0));
-}
+double AcosClamped(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
 
-bool HasNoFix(uint8_t fixKind)
-{
-    return fixKind == 0 || fixKind > 4;
-}
+bool HasNoFix(uint8_t fixKind) { return fixKind == 0 || fixKind > 4; }
 
 struct SampleFields
 {
@@ -67,16 +61,17 @@ void LocalFrameOf(const SEnuRotation& rotation, const SXyz& position, const SXyz
 }
 
 template <class Sample>
-size_t ToLocalFrame(const Sample* samples, size_t count, double lat0, double lon0, double* times,
-                    SXyz* ecefPositions, SXyz* ecefVelocities, SXyz* geodetic, SXyz* localPositions,
-                    SXyz* localVelocities, SGpsSampleExtras* extras, SGpsMotion* motions)
+size_t ToLocalFrame(const Sample* samples, size_t count, double lat0, double lon0, double* times, SXyz* ecefPositions,
+                    SXyz* ecefVelocities, SXyz* geodetic, SXyz* localPositions, SXyz* localVelocities,
+                    SGpsSampleExtras* extras, SGpsMotion* motions)
 {
     if (samples == nullptr)
         return 0;
     SEnuRotation rotation;
     SEnuRotation::Init(lat0, lon0, rotation);
     size_t accepted = 0;
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < count; ++k)
+    {
         if (HasNoFix(samples[k].fixKind))
             continue;
         const SampleFields f = FieldsOf(samples[k]);
@@ -104,7 +99,8 @@ void NavSamplesToLocalFrame(const SGpsRawSample* samples, size_t count, double l
     // Some receivers report the vertical velocity with the wrong sign: when most height changes
     // disagree with the climb angle, the climb angles of the run are turned over.
     size_t disagreements = 0;
-    for (size_t i = 2; i < accepted; ++i) {
+    for (size_t i = 2; i < accepted; ++i)
+    {
         const double rate = (geodetic[i].z - geodetic[i - 1].z) / (times[i] - times[i - 1]);
         if (!std::isfinite(rate))
             continue;
@@ -135,7 +131,8 @@ void NavArraysToLocalFrame(const SGpsRawSample* samples, size_t count, double la
     SEnuRotation rotation;
     SEnuRotation::Init(lat0, lon0, rotation);
     size_t i = 0;
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < count; ++k)
+    {
         if (HasNoFix(samples[k].fixKind))
             continue;
         LocalFrameOf(rotation, ecefPositions[i], ecefVelocities[i], FieldsOf(samples[k]).extras, i, localPositions,
@@ -150,7 +147,8 @@ void NavSamplesToGeodetic(const SGpsRawSample* samples, size_t count, double* ti
     if (samples == nullptr)
         return;
     size_t i = 0;
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < count; ++k)
+    {
         if (HasNoFix(samples[k].fixKind))
             continue;
         const SampleFields f = FieldsOf(samples[k]);
@@ -170,7 +168,8 @@ void SXyz::TurnRateWithNorms(const SXyz& b, double dt, double firstHorizontal, d
         return;
     const double d = x * b.x + y * b.y;
     const double cosine = std::min(p, d) / p;
-    if (dt > 0.001) {
+    if (dt > 0.001)
+    {
         // A second vector counter-clockwise of the first (x east, y north) is a left turn.
         const double sign = x * b.y > b.x * y ? -1.0 : 1.0;
         turnRate = AcosClamped(cosine) * sign / dt * kRadToDeg;
@@ -186,7 +185,8 @@ void SXyz::IntervalAccelerationsWithNorms(const SXyz& b, double dt, double secon
                                           SXyz& out) const
 {
     // A zero time step has no acceleration to give (it would be infinite or NaN).
-    if (!(secondSpeed > 2.0) || !(dt > 0.0)) {
+    if (!(secondSpeed > 2.0) || !(dt > 0.0))
+    {
         out.y = 0.0;
         out.z = 0.0;
         return;
@@ -200,19 +200,14 @@ void SXyz::IntervalAccelerations(const SXyz& b, double dt, SXyz& out) const
     IntervalAccelerationsWithNorms(b, dt, HorizontalNorm(b.x, b.y), b.Norm(), out);
 }
 
-double SXyz::Norm() const
-{
-    return std::sqrt(x * x + y * y + z * z);
-}
+double SXyz::Norm() const { return std::sqrt(x * x + y * y + z * z); }
 
-double SXyz::ElevationAngle() const
-{
-    return ElevationAngleWithNorm(*this, HorizontalNorm(x, y));
-}
+double SXyz::ElevationAngle() const { return ElevationAngleWithNorm(*this, HorizontalNorm(x, y)); }
 
 void AccelerationComponents(const SXyz& b, const SXyz& a, double horizontalSpeed, double speed, SXyz& out)
 {
-    if (!(speed > 2.0)) {
+    if (!(speed > 2.0))
+    {
         out.y = 0.0;
         out.z = 0.0;
         return;
@@ -226,7 +221,8 @@ void ComputeIntervalVectors(const double* times, const SXyz* v, const SGpsMotion
 {
     if (count < 2)
         return;
-    for (size_t k = 0; k + 1 < count; ++k) {
+    for (size_t k = 0; k + 1 < count; ++k)
+    {
         const double dt = times[k + 1] - times[k];
         v[k].TurnRateWithNorms(v[k + 1], dt, m[k].horizontalSpeed, m[k + 1].horizontalSpeed, out[k].x);
         v[k].IntervalAccelerationsWithNorms(v[k + 1], dt, m[k + 1].horizontalSpeed, m[k + 1].speed, out[k]);
@@ -238,7 +234,8 @@ void ComputeIntervalVectorsFromAccelerations(const double* times, const SXyz* v,
 {
     if (count < 2)
         return;
-    for (size_t k = 0; k + 1 < count; ++k) {
+    for (size_t k = 0; k + 1 < count; ++k)
+    {
         const double dt = times[k + 1] - times[k];
         v[k].TurnRateWithNorms(v[k + 1], dt, m[k].horizontalSpeed, m[k + 1].horizontalSpeed, out[k].x);
         AccelerationComponents(v[k + 1], accelerations[k], m[k + 1].horizontalSpeed, m[k + 1].speed, out[k]);
@@ -250,23 +247,25 @@ void MeanTurnRateAndAccelerations(const SVelocitySampleMs* records, int count, S
     out = SXyz{};
     if (records == nullptr || count < 2)
         return;
-    for (int k = 0; k + 1 < count; ++k) {
+    for (int k = 0; k + 1 < count; ++k)
+    {
         const SXyz a{records[k].vx, records[k].vy, records[k].vz};
         const SXyz b{records[k + 1].vx, records[k + 1].vy, records[k + 1].vz};
-        const double dt =
-            (static_cast<double>(records[k + 1].timeMs) - static_cast<double>(records[k].timeMs)) * 0.001;
+        const double dt = (static_cast<double>(records[k + 1].timeMs) - static_cast<double>(records[k].timeMs)) * 0.001;
         const double ha = HorizontalNorm(a.x, a.y);
         const double hb = HorizontalNorm(b.x, b.y);
         const double d = a.x * b.x + a.y * b.y;
         const double p = ha * hb;
         if (d >= p)
             continue;
-        if (p > 1.0 && dt > 0.001) {
+        if (p > 1.0 && dt > 0.001)
+        {
             const double sign = a.x * b.y > b.x * a.y ? -1.0 : 1.0;
             out.x += AcosClamped(d / p) * sign / dt;
         }
         const double lb = b.Norm();
-        if (lb > 2.0 && dt > 0.0) {
+        if (lb > 2.0 && dt > 0.0)
+        {
             const SXyz acc{(b.x - a.x) / dt, (b.y - a.y) / dt, (b.z - a.z) / dt};
             out.z += (acc.x * b.x + acc.y * b.y + acc.z * b.z) / lb;
             if (hb != 0.0)
@@ -279,10 +278,7 @@ void MeanTurnRateAndAccelerations(const SVelocitySampleMs* records, int count, S
     out.z = out.z / (intervals * kStandardGravity);
 }
 
-double HorizontalNorm(double x, double y)
-{
-    return std::sqrt(x * x + y * y);
-}
+double HorizontalNorm(double x, double y) { return std::sqrt(x * x + y * y); }
 
 double HeadingOfWithNorm(double east, double north, double norm)
 {
@@ -292,32 +288,17 @@ double HeadingOfWithNorm(double east, double north, double norm)
     return east < 0 ? -heading : heading;
 }
 
-double HeadingOf(double east, double north)
-{
-    return HeadingOfWithNorm(east, north, HorizontalNorm(east, north));
-}
+double HeadingOf(double east, double north) { return HeadingOfWithNorm(east, north, HorizontalNorm(east, north)); }
 
 double ElevationAngleWithNorm(const SXyz& v, double horizontalNorm)
 {
     return std::atan2(v.z, horizontalNorm) * kRadToDeg;
 }
 
-bool IsGpsSampleWithoutFix(const SGpsRawSample& sample)
-{
-    return HasNoFix(sample.fixKind);
-}
+bool IsGpsSampleWithoutFix(const SGpsRawSample& sample) { return HasNoFix(sample.fixKind); }
 
-int IsGpsRawSampleWithoutFix(const SGpsRawSampleDouble& sample)
-{
-    return HasNoFix(sample.fixKind) ? 1 : 0;
-}
+int IsGpsRawSampleWithoutFix(const SGpsRawSampleDouble& sample) { return HasNoFix(sample.fixKind) ? 1 : 0; }
 
-int IsGpsFixKindInvalid(const uint8_t* record)
-{
-    return record == nullptr || HasNoFix(record[10]) ? 1 : 0;
-}
+int IsGpsFixKindInvalid(const uint8_t* record) { return record == nullptr || HasNoFix(record[10]) ? 1 : 0; }
 
-int IsGpsFixKindInvalidAtByte28(const uint8_t* record)
-{
-    return record == nullptr || HasNoFix(record[28]) ? 1 : 0;
-}
+int IsGpsFixKindInvalidAtByte28(const uint8_t* record) { return record == nullptr || HasNoFix(record[28]) ? 1 : 0; }

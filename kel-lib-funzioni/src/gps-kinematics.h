@@ -10,17 +10,17 @@
 
 struct SGpsMotion
 {
-    double heading = 0.0;            // degrees, -180..180, 0 = north, positive toward east
-    double horizontalSpeed = 0.0;    // m/s
-    double speed = 0.0;              // m/s
-    double climbAngle = 0.0;         // degrees, positive upward
+    double heading = 0.0;         // degrees, -180..180, 0 = north, positive toward east
+    double horizontalSpeed = 0.0; // m/s
+    double speed = 0.0;           // m/s
+    double climbAngle = 0.0;      // degrees, positive upward
 };
 
 struct SGpsSampleExtras
 {
     double satellites = 0.0;
-    double positionAccuracy = 0.0;   // m
-    double speedAccuracy = 0.0;      // m/s
+    double positionAccuracy = 0.0; // m
+    double speedAccuracy = 0.0;    // m/s
     double fractionalTowNs = 0.0;
 };
 

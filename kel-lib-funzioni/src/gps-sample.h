@@ -10,23 +10,23 @@ struct SXyz;
 // 56 bytes: the sample's time on the logger clock, then the receiver's navigation solution.
 struct SGpsRawSample
 {
-    uint32_t timeMs;          // 0: time of the sample, ms
-    uint8_t reserved4[4];     // 4
-    int32_t fracTowNs;        // 8: fractional time of week, ns
-    uint8_t reserved12[2];    // 12
-    uint8_t fixKind;          // 14: 1 to 4 mean a fix
-    uint8_t reserved15;       // 15
-    int32_t ecefX;            // 16: earth-centred position, cm
-    int32_t ecefY;            // 20
-    int32_t ecefZ;            // 24
-    uint32_t positionAccCm;   // 28
-    int32_t ecefVx;           // 32: earth-centred velocity, cm/s
-    int32_t ecefVy;           // 36
-    int32_t ecefVz;           // 40
-    uint32_t speedAccCmS;     // 44
-    uint8_t reserved48[3];    // 48
-    uint8_t satellites;       // 51: satellites used
-    uint8_t reserved52[4];    // 52
+    uint32_t timeMs;        // 0: time of the sample, ms
+    uint8_t reserved4[4];   // 4
+    int32_t fracTowNs;      // 8: fractional time of week, ns
+    uint8_t reserved12[2];  // 12
+    uint8_t fixKind;        // 14: 1 to 4 mean a fix
+    uint8_t reserved15;     // 15
+    int32_t ecefX;          // 16: earth-centred position, cm
+    int32_t ecefY;          // 20
+    int32_t ecefZ;          // 24
+    uint32_t positionAccCm; // 28
+    int32_t ecefVx;         // 32: earth-centred velocity, cm/s
+    int32_t ecefVy;         // 36
+    int32_t ecefVz;         // 40
+    uint32_t speedAccCmS;   // 44
+    uint8_t reserved48[3];  // 48
+    uint8_t satellites;     // 51: satellites used
+    uint8_t reserved52[4];  // 52
 
     // Position in metres and velocity in m/s (centimetres x 0.01).
     void GetEcefPosition(SXyz& out) const;
@@ -36,21 +36,21 @@ struct SGpsRawSample
 // 73 bytes: the double-precision form of the same solution.
 struct SGpsRawSampleDouble
 {
-    float timeMs;             // 0: time of the sample, ms
-    uint8_t reserved4[4];     // 4
-    int32_t fracTowNs;        // 8
-    uint8_t reserved12[2];    // 12
-    uint8_t fixKind;          // 14
-    uint8_t reserved15;       // 15
-    double ecefX;             // 16: cm
-    double ecefY;             // 24
-    double ecefZ;             // 32
-    uint32_t positionAccCm;   // 40
-    double ecefVx;            // 44: cm/s
-    double ecefVy;            // 52
-    double ecefVz;            // 60
-    uint32_t speedAccCmS;     // 68
-    uint8_t satellites;       // 72
+    float timeMs;           // 0: time of the sample, ms
+    uint8_t reserved4[4];   // 4
+    int32_t fracTowNs;      // 8
+    uint8_t reserved12[2];  // 12
+    uint8_t fixKind;        // 14
+    uint8_t reserved15;     // 15
+    double ecefX;           // 16: cm
+    double ecefY;           // 24
+    double ecefZ;           // 32
+    uint32_t positionAccCm; // 40
+    double ecefVx;          // 44: cm/s
+    double ecefVy;          // 52
+    double ecefVz;          // 60
+    uint32_t speedAccCmS;   // 68
+    uint8_t satellites;     // 72
 };
 #pragma pack(pop)
 

@@ -40,15 +40,9 @@ int64_t TruncToInt64(double v)
     return static_cast<int64_t>(v);
 }
 
-double SecondsOfWeekInRange(double s)
-{
-    return (s < -1e9 || s > 1e9 || !(s == s)) ? 0.0 : s;
-}
+double SecondsOfWeekInRange(double s) { return (s < -1e9 || s > 1e9 || !(s == s)) ? 0.0 : s; }
 
-int64_t GpsEpochSeconds()
-{
-    return CalendarToUnixTime(SCalendarTime{1980, 1, 6, 0, 0, 0}).seconds;
-}
+int64_t GpsEpochSeconds() { return CalendarToUnixTime(SCalendarTime{1980, 1, 6, 0, 0, 0}).seconds; }
 
 bool LocalToTime(std::tm record, int64_t& out)
 {
@@ -62,10 +56,7 @@ uint64_t GpsWeekTimeToMs(int week, double timeOfWeekMs)
     return static_cast<uint64_t>(static_cast<int64_t>(week)) * kGpsWeekMs + DoubleToU64(timeOfWeekMs);
 }
 
-uint64_t GpsWeekTimeToUs(int week, double timeOfWeekMs)
-{
-    return GpsWeekTimeToMs(week, timeOfWeekMs) * 1000;
-}
+uint64_t GpsWeekTimeToUs(int week, double timeOfWeekMs) { return GpsWeekTimeToMs(week, timeOfWeekMs) * 1000; }
 
 void MsToGpsWeekAndTow(uint64_t ms, int& week, int& msOfWeek)
 {
@@ -111,7 +102,8 @@ SUnixTime CalendarToUnixTime(const SCalendarTime& c)
     const int64_t y = static_cast<int64_t>(year);
     const int64_t m = static_cast<int64_t>(month);
     const int64_t k = (y % 4 == 0 && m >= 3) ? -719051 : -719052;
-    const int64_t dayNumber = (y - 1969) / 4 + kMonthStart[m - 1] + static_cast<int64_t>(std::trunc(c.day)) + y * 365 + k;
+    const int64_t dayNumber =
+        (y - 1969) / 4 + kMonthStart[m - 1] + static_cast<int64_t>(std::trunc(c.day)) + y * 365 + k;
     const double secondFloor = std::trunc(std::floor(c.second));
     out.seconds = static_cast<int64_t>(std::trunc(c.minute)) * 60 + static_cast<int64_t>(std::trunc(c.hour)) * 3600 +
                   dayNumber * 86400 + static_cast<int64_t>(secondFloor);
@@ -138,7 +130,8 @@ void GpsMsToUtcCalendar(uint64_t ms, std::tm& out)
                                 GpsEpochSeconds() + static_cast<int64_t>(ms / kGpsWeekMs) * kGpsWeekSeconds;
     std::tm broken{};
     // The 64-bit breakdown covers 1970 to the end of the year 3000 only.
-    if (unixSeconds < 0 || unixSeconds > platform::kMaxTime64 || !platform::BreakUtcTime(unixSeconds, broken)) {
+    if (unixSeconds < 0 || unixSeconds > platform::kMaxTime64 || !platform::BreakUtcTime(unixSeconds, broken))
+    {
         std::memset(&out, 0, sizeof out);
         return;
     }

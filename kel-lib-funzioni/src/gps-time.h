@@ -20,11 +20,11 @@ struct SUnixTime
 struct SCalendarTime
 {
     double year = 0;
-    double month = 0;  // 1-12
+    double month = 0; // 1-12
     double day = 0;
     double hour = 0;
     double minute = 0;
-    double second = 0;  // with fraction
+    double second = 0; // with fraction
 };
 
 // ms (or us) since the GPS epoch: week x 604800000 + the time of week.

@@ -17,7 +17,8 @@ inline constexpr FID kFidMaskPhiObj = 0x7FFFu;
 inline constexpr FID kFidMaskPhiObjPos = 0xFFFFFu;
 inline constexpr FID kFidMaskAll = 0xFFFFFFFFu;
 
-template <size_t N> class FidRowIndex
+template <size_t N>
+class FidRowIndex
 {
 public:
     // `codeOf(i)` is the code of row i; rows for which `keep(i)` is false are left out.

@@ -16,7 +16,8 @@ constexpr bool IsAscii(const char* text)
     return true;
 }
 
-template <size_t N> constexpr bool TableIsSound(const SFidEnumerator (&table)[N])
+template <size_t N>
+constexpr bool TableIsSound(const SFidEnumerator (&table)[N])
 {
     for (size_t i = 0; i < N; ++i)
     {
@@ -71,14 +72,16 @@ std::wstring Widen(const char* text)
     return out;
 }
 
-template <size_t N> std::wstring TextOf(const SFidEnumerator (&table)[N], int index)
+template <size_t N>
+std::wstring TextOf(const SFidEnumerator (&table)[N], int index)
 {
     if (static_cast<unsigned>(index) >= N)
         return std::wstring();
     return Widen(table[index].text);
 }
 
-template <size_t N> const char* NameOr(const SFidEnumerator (&table)[N], uint32_t value, const char* error)
+template <size_t N>
+const char* NameOr(const SFidEnumerator (&table)[N], uint32_t value, const char* error)
 {
     return value < N ? table[value].name : error;
 }
@@ -112,8 +115,7 @@ int MatchFid(FID pattern, FID code, int full)
 std::wstring DescribeFidErrors(FID code)
 {
     std::string text = std::to_string(code) + "; ";
-    auto add = [&text](const char* part)
-    {
+    auto add = [&text](const char* part) {
         text += ", ";
         text += part;
     };
@@ -126,27 +128,15 @@ std::wstring DescribeFidErrors(FID code)
         add(NameOr(kFidDettagliEnumerators, dettagli, "DET err"));
         switch (dettagli)
         {
-        case FID_DETTAGLI_LAPTIME:
-            add(NameOr(kFidSpecLapTimeEnumerators, specField, "SPE err"));
-            break;
-        case FID_DETTAGLI_GPS:
-            add(NameOr(kFidSpecGpsEnumerators, specField, "SPE err"));
-            break;
-        case FID_DETTAGLI_MISURE_CAMERA_BASE:
-            add(NameOr(kFidSpecMisCameraEnumerators, specField, "SPE err"));
-            break;
+        case FID_DETTAGLI_LAPTIME: add(NameOr(kFidSpecLapTimeEnumerators, specField, "SPE err")); break;
+        case FID_DETTAGLI_GPS: add(NameOr(kFidSpecGpsEnumerators, specField, "SPE err")); break;
+        case FID_DETTAGLI_MISURE_CAMERA_BASE: add(NameOr(kFidSpecMisCameraEnumerators, specField, "SPE err")); break;
         case FID_DETTAGLI_TOTAL_ODOMETER:
-        case FID_DETTAGLI_RESETTABLE_ODOMETER:
-            add(NameOr(kFidSpecOdoEnumerators, specField, "SPE err"));
-            break;
+        case FID_DETTAGLI_RESETTABLE_ODOMETER: add(NameOr(kFidSpecOdoEnumerators, specField, "SPE err")); break;
         case FID_DETTAGLI_RACE_TIMING_LAPTIME:
         case FID_DETTAGLI_RACE_TIMING_GAP:
-        case FID_DETTAGLI_RACE_TIMING_PERSONAL:
-            add(NameOr(kFidSpecRaceTimingEnumerators, specField, "SPE err"));
-            break;
-        default:
-            add("SPE err");
-            break;
+        case FID_DETTAGLI_RACE_TIMING_PERSONAL: add(NameOr(kFidSpecRaceTimingEnumerators, specField, "SPE err")); break;
+        default: add("SPE err"); break;
         }
     }
     else
@@ -176,17 +166,8 @@ std::wstring DescribeFidErrors(FID code)
     return Widen(text.c_str());
 }
 
-std::wstring GetQuantityName(int phi)
-{
-    return TextOf(kFidPhiEnumerators, phi);
-}
+std::wstring GetQuantityName(int phi) { return TextOf(kFidPhiEnumerators, phi); }
 
-std::wstring GetMeasuredObjectName(int obj)
-{
-    return TextOf(kFidObjEnumerators, obj);
-}
+std::wstring GetMeasuredObjectName(int obj) { return TextOf(kFidObjEnumerators, obj); }
 
-std::wstring GetPositionName(int pos)
-{
-    return TextOf(kFidPosEnumerators, pos);
-}
+std::wstring GetPositionName(int pos) { return TextOf(kFidPosEnumerators, pos); }

@@ -20,61 +20,25 @@ struct SFidEnumerator
     const char* text;
 };
 
-constexpr uint32_t FidPhi(FID code)
-{
-    return code & 0x7Fu;
-}
-constexpr uint32_t FidObj(FID code)
-{
-    return (code >> 7) & 0xFFu;
-}
-constexpr uint32_t FidDettagli(FID code)
-{
-    return (code >> 7) & 0xFFu;
-}
-constexpr uint32_t FidPos(FID code)
-{
-    return (code >> 15) & 0x1Fu;
-}
-constexpr uint32_t FidSpec(FID code)
-{
-    return (code >> 15) & 0x1Fu;
-}
-constexpr uint32_t FidInOut(FID code)
-{
-    return (code >> 20) & 0x3u;
-}
-constexpr bool FidIsNumbered(FID code)
-{
-    return ((code >> 22) & 0x1u) != 0;
-}
-constexpr uint32_t FidNumber(FID code)
-{
-    return (code >> 23) & 0x3Fu;
-}
-constexpr uint32_t FidLeftRight(FID code)
-{
-    return (code >> 23) & 0x3u;
-}
-constexpr uint32_t FidFrontRear(FID code)
-{
-    return (code >> 25) & 0x3u;
-}
-constexpr uint32_t FidUpDown(FID code)
-{
-    return (code >> 27) & 0x3u;
-}
-constexpr uint32_t FidReserved(FID code)
-{
-    return code >> 29;
-}
+constexpr uint32_t FidPhi(FID code) { return code & 0x7Fu; }
+constexpr uint32_t FidObj(FID code) { return (code >> 7) & 0xFFu; }
+constexpr uint32_t FidDettagli(FID code) { return (code >> 7) & 0xFFu; }
+constexpr uint32_t FidPos(FID code) { return (code >> 15) & 0x1Fu; }
+constexpr uint32_t FidSpec(FID code) { return (code >> 15) & 0x1Fu; }
+constexpr uint32_t FidInOut(FID code) { return (code >> 20) & 0x3u; }
+constexpr bool FidIsNumbered(FID code) { return ((code >> 22) & 0x1u) != 0; }
+constexpr uint32_t FidNumber(FID code) { return (code >> 23) & 0x3Fu; }
+constexpr uint32_t FidLeftRight(FID code) { return (code >> 23) & 0x3u; }
+constexpr uint32_t FidFrontRear(FID code) { return (code >> 25) & 0x3u; }
+constexpr uint32_t FidUpDown(FID code) { return (code >> 27) & 0x3u; }
+constexpr uint32_t FidReserved(FID code) { return code >> 29; }
 
 // PHI | OBJ << 7 | POS << 15 | INOUT << 20 | LEFTRIGHT << 23 | FRONTREAR << 25 | UPDOWN << 27.
-constexpr FID MakeFid(uint32_t phi, uint32_t obj = 0, uint32_t pos = 0, uint32_t inout = 0,
-                      uint32_t leftRight = 0, uint32_t frontRear = 0, uint32_t upDown = 0)
+constexpr FID MakeFid(uint32_t phi, uint32_t obj = 0, uint32_t pos = 0, uint32_t inout = 0, uint32_t leftRight = 0,
+                      uint32_t frontRear = 0, uint32_t upDown = 0)
 {
-    return (phi & 0x7Fu) | (obj & 0xFFu) << 7 | (pos & 0x1Fu) << 15 | (inout & 0x3u) << 20 |
-           (leftRight & 0x3u) << 23 | (frontRear & 0x3u) << 25 | (upDown & 0x3u) << 27;
+    return (phi & 0x7Fu) | (obj & 0xFFu) << 7 | (pos & 0x1Fu) << 15 | (inout & 0x3u) << 20 | (leftRight & 0x3u) << 23 |
+           (frontRear & 0x3u) << 25 | (upDown & 0x3u) << 27;
 }
 // The numbered form: bit 22 set and the number in bits 23-28.
 constexpr FID MakeNumberedFid(uint32_t phi, uint32_t obj, uint32_t pos, uint32_t inout, uint32_t number)

@@ -60,50 +60,42 @@ constexpr SPacketField kLapLayout2Gv3[] = {
 
 // GPS packet, SPEC 0 (FID_SPEC_GPS_KELNAVSOL; the packet is an SGpsRawSample).
 constexpr SPacketField kGpsLayout0[] = {
-    {0xa9512, 0, 3, nullptr, nullptr, nullptr, "", ""},  // TIME, MASTER_CLOCK, GPS
-    {0xa9986, 14, 5, nullptr, nullptr, nullptr, "", ""}, // CODE, ACCURACY, GPS
-    {0xa998c, 0, 41, DecodeNavSolPosAccuracy, nullptr, nullptr, "PAccu",
-     "GPS PosAccuracy"}, // POSITION, ACCURACY, GPS
+    {0xa9512, 0, 3, nullptr, nullptr, nullptr, "", ""},                                      // TIME, MASTER_CLOCK, GPS
+    {0xa9986, 14, 5, nullptr, nullptr, nullptr, "", ""},                                     // CODE, ACCURACY, GPS
+    {0xa998c, 0, 41, DecodeNavSolPosAccuracy, nullptr, nullptr, "PAccu", "GPS PosAccuracy"}, // POSITION, ACCURACY, GPS
     {0xa9994, 0, 41, DecodeNavSolSpeedAccuracy, nullptr, nullptr, "SAccu",
-     "GPS SpdAccuracy"},                                                       // VELOCITY, ACCURACY, GPS
-    {0xa940b, 51, 5, nullptr, nullptr, nullptr, "nSV", "Sats Number"},         // NUMBER, SATELLITE, GPS
-    {0xa8010, 0, 41, DecodeNavSolSpeed, nullptr, nullptr, "Spd", "GPS Speed"}, // SPEED, GPS
-    {0xa8a07, 0, 41, DecodeEcefLatitude, nullptr, FormatEcefLatitude, "Lat",
-     "Latitude"}, // COORDINATE, LATITUDE, GPS
+     "GPS SpdAccuracy"},                                                                  // VELOCITY, ACCURACY, GPS
+    {0xa940b, 51, 5, nullptr, nullptr, nullptr, "nSV", "Sats Number"},                    // NUMBER, SATELLITE, GPS
+    {0xa8010, 0, 41, DecodeNavSolSpeed, nullptr, nullptr, "Spd", "GPS Speed"},            // SPEED, GPS
+    {0xa8a07, 0, 41, DecodeEcefLatitude, nullptr, FormatEcefLatitude, "Lat", "Latitude"}, // COORDINATE, LATITUDE, GPS
     {0xa8a87, 0, 41, DecodeEcefLongitude, nullptr, FormatEcefLongitude, "Lon",
-     "Longitude"}, // COORDINATE, LONGITUDE, GPS
-    {0xa8107, 0, 41, DecodeEcefHeight, nullptr, FormatEcefHeight, "Alt",
-     "Altitude"}, // COORDINATE, ALTITUDE, GPS
+     "Longitude"},                                                                    // COORDINATE, LONGITUDE, GPS
+    {0xa8107, 0, 41, DecodeEcefHeight, nullptr, FormatEcefHeight, "Alt", "Altitude"}, // COORDINATE, ALTITUDE, GPS
     kEndField,
 };
 
 // GPS packet, SPEC 1 (FID_SPEC_GPS_UBXNAVSOL; the packet is a 52-byte receiver navigation solution).
 constexpr SPacketField kGpsLayout1[] = {
-    {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""},         // CODE, ACCURACY, GPS
+    {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""}, // CODE, ACCURACY, GPS
     // The receiver gives the accuracies in cm and cm/s; their unit rows are based on mm and m/s.
     {0xa998c, 24, 3, DecodeReceiverPosAccuracy, nullptr, FormatFloatSample, "", ""},   // POSITION, ACCURACY, GPS
     {0xa9994, 40, 3, DecodeReceiverSpeedAccuracy, nullptr, FormatFloatSample, "", ""}, // VELOCITY, ACCURACY, GPS
-    {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},         // NUMBER, SATELLITE, GPS
-    {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""}, // SPEED, GPS
+    {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},                               // NUMBER, SATELLITE, GPS
+    {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""},                       // SPEED, GPS
     kEndField,
 };
 
 // GPS packet, SPEC 2 (FID_SPEC_GPS_KELNAVPVT).
 constexpr SPacketField kGpsLayout2[] = {
-    {0xa9512, 4, 3, nullptr, nullptr, nullptr, "", ""},                // TIME, MASTER_CLOCK, GPS
-    {0xa9986, 28, 5, nullptr, nullptr, nullptr, "", ""},               // CODE, ACCURACY, GPS
-    {0xa940b, 31, 5, nullptr, nullptr, nullptr, "nSV", "Sats Number"}, // NUMBER, SATELLITE, GPS
-    {0xa8a87, 32, 41, DecodeDeg7, nullptr, FormatDeg7Longitude, "Lon",
-     "Longitude"}, // COORDINATE, LONGITUDE, GPS
-    {0xa8a07, 36, 41, DecodeDeg7, nullptr, FormatDeg7Latitude, "Lat",
-     "Latitude"}, // COORDINATE, LATITUDE, GPS
-    {0xa8107, 44, 41, DecodeMillimetres, nullptr, FormatMillimetres, "Alt",
-     "Altitude"}, // COORDINATE, ALTITUDE, GPS
-    {0xa998c, 0, 41, DecodePvtPosAccuracy, nullptr, nullptr, "PAccu",
-     "GPS PosAccuracy"}, // POSITION, ACCURACY, GPS
-    {0xa9994, 0, 41, DecodePvtSpeedAccuracy, nullptr, nullptr, "SAccu",
-     "GPS SpdAccuracy"},                                                    // VELOCITY, ACCURACY, GPS
-    {0xa8010, 0, 41, DecodePvtSpeed, nullptr, nullptr, "Spd", "GPS Speed"}, // SPEED, GPS
+    {0xa9512, 4, 3, nullptr, nullptr, nullptr, "", ""},                                   // TIME, MASTER_CLOCK, GPS
+    {0xa9986, 28, 5, nullptr, nullptr, nullptr, "", ""},                                  // CODE, ACCURACY, GPS
+    {0xa940b, 31, 5, nullptr, nullptr, nullptr, "nSV", "Sats Number"},                    // NUMBER, SATELLITE, GPS
+    {0xa8a87, 32, 41, DecodeDeg7, nullptr, FormatDeg7Longitude, "Lon", "Longitude"},      // COORDINATE, LONGITUDE, GPS
+    {0xa8a07, 36, 41, DecodeDeg7, nullptr, FormatDeg7Latitude, "Lat", "Latitude"},        // COORDINATE, LATITUDE, GPS
+    {0xa8107, 44, 41, DecodeMillimetres, nullptr, FormatMillimetres, "Alt", "Altitude"},  // COORDINATE, ALTITUDE, GPS
+    {0xa998c, 0, 41, DecodePvtPosAccuracy, nullptr, nullptr, "PAccu", "GPS PosAccuracy"}, // POSITION, ACCURACY, GPS
+    {0xa9994, 0, 41, DecodePvtSpeedAccuracy, nullptr, nullptr, "SAccu", "GPS SpdAccuracy"}, // VELOCITY, ACCURACY, GPS
+    {0xa8010, 0, 41, DecodePvtSpeed, nullptr, nullptr, "Spd", "GPS Speed"},                 // SPEED, GPS
     kEndField,
 };
 
@@ -133,13 +125,13 @@ constexpr SPacketField kGpsLayout5[] = {
 
 // GPS packet, SPEC 6 (FID_SPEC_GPS_KEL_QUALITY).
 constexpr SPacketField kGpsLayout6[] = {
-    {0xa9512, 4, 3, nullptr, nullptr, nullptr, "", ""},          // TIME, MASTER_CLOCK, GPS
-    {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""},         // CODE, ACCURACY, GPS
+    {0xa9512, 4, 3, nullptr, nullptr, nullptr, "", ""},  // TIME, MASTER_CLOCK, GPS
+    {0xa9986, 10, 5, nullptr, nullptr, nullptr, "", ""}, // CODE, ACCURACY, GPS
     // The receiver gives the accuracies in cm and cm/s; their unit rows are based on mm and m/s.
     {0xa998c, 24, 3, DecodeReceiverPosAccuracy, nullptr, FormatFloatSample, "", ""},   // POSITION, ACCURACY, GPS
     {0xa9994, 40, 3, DecodeReceiverSpeedAccuracy, nullptr, FormatFloatSample, "", ""}, // VELOCITY, ACCURACY, GPS
-    {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},         // NUMBER, SATELLITE, GPS
-    {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""}, // SPEED, GPS
+    {0xa940b, 47, 5, nullptr, nullptr, nullptr, "", ""},                               // NUMBER, SATELLITE, GPS
+    {0xa8010, 0, 41, DecodeEcefSpeed, nullptr, nullptr, "", ""},                       // SPEED, GPS
     kEndField,
 };
 
@@ -189,31 +181,25 @@ constexpr SPacketField kTripOdometerLayout[] = {
 // Timing-system lap packet, DETTAGLI 7, any SPEC.
 constexpr SPacketField kRaceTimingLapLayout[] = {
     {0x9a08b, 0, 41, DecodeRaceTimingPosition, nullptr, FormatRaceTimingPosition, "",
-     ""}, // NUMBER, STANDING_POS, TRACK
-    {0x99d12, 0, 41, DecodeRaceTimingLapTime, nullptr, FormatRaceTimingLapTime, "",
-     ""},                                                                   // TIME, LAP_UNLINKED, TRACK
-    {0x99d0b, 5, 41, DecodeRaceTimingLapCount, nullptr, nullptr, "", ""},   // NUMBER, LAP_UNLINKED, TRACK
-    {0x99d86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingToGo, "", ""}, // CODE, TO_GO, TRACK
+     ""},                                                                                // NUMBER, STANDING_POS, TRACK
+    {0x99d12, 0, 41, DecodeRaceTimingLapTime, nullptr, FormatRaceTimingLapTime, "", ""}, // TIME, LAP_UNLINKED, TRACK
+    {0x99d0b, 5, 41, DecodeRaceTimingLapCount, nullptr, nullptr, "", ""},                // NUMBER, LAP_UNLINKED, TRACK
+    {0x99d86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingToGo, "", ""},              // CODE, TO_GO, TRACK
     kEndField,
 };
 
 // Timing-system gap packet, DETTAGLI 8, any SPEC.
 constexpr SPacketField kRaceTimingGapLayout[] = {
-    {0x99e06, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapFirst, "",
-     ""}, // CODE, DIFFERENZA_VS_FIRST, TRACK
-    {0x99e86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapFront, "",
-     ""}, // CODE, DIFFERENZA_VS_FRONT, TRACK
-    {0x99f06, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapRear, "",
-     ""}, // CODE, DIFFERENZA_VS_REAR, TRACK
+    {0x99e06, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapFirst, "", ""}, // CODE, DIFFERENZA_VS_FIRST, TRACK
+    {0x99e86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapFront, "", ""}, // CODE, DIFFERENZA_VS_FRONT, TRACK
+    {0x99f06, 0, 41, DecodeNothing, nullptr, FormatRaceTimingGapRear, "", ""},  // CODE, DIFFERENZA_VS_REAR, TRACK
     kEndField,
 };
 
 // Timing-system personal packet, DETTAGLI 9, any SPEC.
 constexpr SPacketField kRaceTimingPersonalLayout[] = {
-    {0x99f86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingPrevDiff, "",
-     ""}, // CODE, DIFFERENZA_VS_ME_PREV, TRACK
-    {0x9a006, 0, 41, DecodeNothing, nullptr, FormatRaceTimingBestDiff, "",
-     ""}, // CODE, DIFFERENZA_VS_ME_BEST, TRACK
+    {0x99f86, 0, 41, DecodeNothing, nullptr, FormatRaceTimingPrevDiff, "", ""}, // CODE, DIFFERENZA_VS_ME_PREV, TRACK
+    {0x9a006, 0, 41, DecodeNothing, nullptr, FormatRaceTimingBestDiff, "", ""}, // CODE, DIFFERENZA_VS_ME_BEST, TRACK
     kEndField,
 };
 
@@ -246,7 +232,8 @@ constexpr SPacketField kSafeIgnitionLayout[] = {
     kEndField,
 };
 
-template <size_t N> constexpr bool EndsWithEndField(const SPacketField (&table)[N])
+template <size_t N>
+constexpr bool EndsWithEndField(const SPacketField (&table)[N])
 {
     for (size_t i = 0; i + 1 < N; ++i)
     {
@@ -276,9 +263,8 @@ static_assert(EndsWithEndField(kRaceTimingPersonalLayout) && std::size(kRaceTimi
 static_assert(EndsWithEndField(kBestTimeLayout) && std::size(kBestTimeLayout) == 3);
 static_assert(EndsWithEndField(kRollingTimeLayout) && std::size(kRollingTimeLayout) == 3);
 
-constexpr const SPacketField* kGpsLayouts[] = {kGpsLayout0, kGpsLayout1, kGpsLayout2,
-                                               kGpsLayout3, kGpsLayout4, kGpsLayout5,
-                                               kGpsLayout6, kGpsLayout7, kGpsLayout8};
+constexpr const SPacketField* kGpsLayouts[] = {kGpsLayout0, kGpsLayout1, kGpsLayout2, kGpsLayout3, kGpsLayout4,
+                                               kGpsLayout5, kGpsLayout6, kGpsLayout7, kGpsLayout8};
 
 // A walk over a layout stops at its end field, and in any case after 257 fields.
 constexpr int kMaxLayoutFields = 257;
@@ -293,52 +279,30 @@ const SPacketField* SelectDecoderTable(int dettagli, int spec)
         switch (spec)
         {
         case FID_SPEC_LAPTIME_KEL2G:
-        case FID_SPEC_LAPTIME_KEL2Gv2:
-            return kLapLayout2G;
-        case FID_SPEC_LAPTIME_KEL1G:
-            return kLapLayout1G;
-        case FID_SPEC_LAPTIME_KEL2Gv3:
-            return kLapLayout2Gv3;
-        default:
-            return nullptr;
+        case FID_SPEC_LAPTIME_KEL2Gv2: return kLapLayout2G;
+        case FID_SPEC_LAPTIME_KEL1G: return kLapLayout1G;
+        case FID_SPEC_LAPTIME_KEL2Gv3: return kLapLayout2Gv3;
+        default: return nullptr;
         }
     case FID_DETTAGLI_GPS:
         return spec >= 0 && spec < static_cast<int>(std::size(kGpsLayouts)) ? kGpsLayouts[spec] : nullptr;
-    case FID_DETTAGLI_MISURE_CAMERA_BASE:
-        return kCameraMeasuresLayout;
-    case FID_DETTAGLI_TOTAL_ODOMETER:
-        return kTotalOdometerLayout;
-    case FID_DETTAGLI_RESETTABLE_ODOMETER:
-        return kTripOdometerLayout;
-    case FID_DETTAGLI_RACE_TIMING_LAPTIME:
-        return kRaceTimingLapLayout;
-    case FID_DETTAGLI_RACE_TIMING_GAP:
-        return kRaceTimingGapLayout;
-    case FID_DETTAGLI_RACE_TIMING_PERSONAL:
-        return kRaceTimingPersonalLayout;
-    case FID_DETTAGLI_BEST_TIME:
-        return kBestTimeLayout;
-    case FID_DETTAGLI_ROLL_TIME:
-        return kRollingTimeLayout;
-    default:
-        return nullptr;
+    case FID_DETTAGLI_MISURE_CAMERA_BASE: return kCameraMeasuresLayout;
+    case FID_DETTAGLI_TOTAL_ODOMETER: return kTotalOdometerLayout;
+    case FID_DETTAGLI_RESETTABLE_ODOMETER: return kTripOdometerLayout;
+    case FID_DETTAGLI_RACE_TIMING_LAPTIME: return kRaceTimingLapLayout;
+    case FID_DETTAGLI_RACE_TIMING_GAP: return kRaceTimingGapLayout;
+    case FID_DETTAGLI_RACE_TIMING_PERSONAL: return kRaceTimingPersonalLayout;
+    case FID_DETTAGLI_BEST_TIME: return kBestTimeLayout;
+    case FID_DETTAGLI_ROLL_TIME: return kRollingTimeLayout;
+    default: return nullptr;
     }
 }
 
-const SPacketField* GetGpsAccelerationLayout()
-{
-    return kGpsAccelerationLayout;
-}
+const SPacketField* GetGpsAccelerationLayout() { return kGpsAccelerationLayout; }
 
-const SPacketField* GetLuminosityLayout()
-{
-    return kLuminosityLayout;
-}
+const SPacketField* GetLuminosityLayout() { return kLuminosityLayout; }
 
-const SPacketField* GetSafeIgnitionLayout()
-{
-    return kSafeIgnitionLayout;
-}
+const SPacketField* GetSafeIgnitionLayout() { return kSafeIgnitionLayout; }
 
 int FindFidInPacket(int dettagli, int spec, FID pattern, int* fid)
 {
@@ -357,7 +321,4 @@ int FindFidInPacket(int dettagli, int spec, FID pattern, int* fid)
     return 0;
 }
 
-int IsFidInPacket(int dettagli, int spec, FID pattern)
-{
-    return FindFidInPacket(dettagli, spec, pattern, nullptr);
-}
+int IsFidInPacket(int dettagli, int spec, FID pattern) { return FindFidInPacket(dettagli, spec, pattern, nullptr); }

@@ -36,16 +36,11 @@ constexpr bool RowsAreSound()
 static_assert(kRowCount == 449);
 static_assert(RowsAreSound());
 
-constexpr bool WithoutKind1(const SQuantityEntry& row)
-{
-    return (row.kind & ~2) == 0;
-}
-constexpr bool WithoutKind2(const SQuantityEntry& row)
-{
-    return static_cast<uint32_t>(row.kind) <= 1;
-}
+constexpr bool WithoutKind1(const SQuantityEntry& row) { return (row.kind & ~2) == 0; }
+constexpr bool WithoutKind2(const SQuantityEntry& row) { return static_cast<uint32_t>(row.kind) <= 1; }
 
-template <class Keep> constexpr size_t CountRows(Keep keep)
+template <class Keep>
+constexpr size_t CountRows(Keep keep)
 {
     size_t n = 0;
     for (const SQuantityEntry& row : kRows)
@@ -53,7 +48,8 @@ template <class Keep> constexpr size_t CountRows(Keep keep)
     return n;
 }
 
-template <size_t N, class Keep> constexpr std::array<SQuantityEntry, N> FilterRows(Keep keep)
+template <size_t N, class Keep>
+constexpr std::array<SQuantityEntry, N> FilterRows(Keep keep)
 {
     std::array<SQuantityEntry, N> out{};
     size_t n = 0;
@@ -74,7 +70,8 @@ constexpr std::array<SQuantityEntry, kView2Count> kView2 = FilterRows<kView2Coun
 constexpr SQuantityEntry kEmptyEntry{};
 
 // Search keys of one table: the whole code, PHI|OBJ|POS, PHI|OBJ and PHI alone.
-template <size_t N> struct QuantityIndex
+template <size_t N>
+struct QuantityIndex
 {
     template <class CodeOf>
     constexpr explicit QuantityIndex(CodeOf codeOf)
@@ -121,7 +118,8 @@ struct Grade
     const wchar_t* status;
 };
 
-template <size_t N> Grade GradeByIndex(FID code, const QuantityIndex<N>& index)
+template <size_t N>
+Grade GradeByIndex(FID code, const QuantityIndex<N>& index)
 {
     const FID phi = FidPhi(code);
     const FID obj = code & 0x7F80u;
@@ -142,8 +140,7 @@ template <size_t N> Grade GradeByIndex(FID code, const QuantityIndex<N>& index)
 // The same grades over a table the index does not know.
 Grade GradeByWalk(FID code, std::span<const SQuantityEntry> table)
 {
-    auto first = [&table](auto pred)
-    {
+    auto first = [&table](auto pred) {
         for (size_t i = 0; i < table.size(); ++i)
         {
             if (pred(table[i].fid))
@@ -158,14 +155,12 @@ Grade GradeByWalk(FID code, std::span<const SQuantityEntry> table)
     {
         return {row, kStatusDetails};
     }
-    if (int row =
-            first([&](FID f) { return (f & kFidMaskPhiObj) == (code & kFidMaskPhiObj) && FidPos(f) == 0; });
+    if (int row = first([&](FID f) { return (f & kFidMaskPhiObj) == (code & kFidMaskPhiObj) && FidPos(f) == 0; });
         row >= 0)
     {
         return {row, kStatusPos};
     }
-    if (int row = first([&](FID f) { return FidPhi(f) == FidPhi(code) && FidObj(f) == 0 && FidPos(f) == 0; });
-        row >= 0)
+    if (int row = first([&](FID f) { return FidPhi(f) == FidPhi(code) && FidObj(f) == 0 && FidPos(f) == 0; }); row >= 0)
     {
         return {row, FidPhi(code) == FID_PHI_GEAR ? L"" : kStatusObj};
     }
@@ -214,20 +209,11 @@ int PickByParts(int64_t phi, int64_t obj, int64_t pos)
 
 } // namespace
 
-std::span<const SQuantityEntry> GetQuantityTable()
-{
-    return kRows;
-}
+std::span<const SQuantityEntry> GetQuantityTable() { return kRows; }
 
-std::span<const SQuantityEntry> GetQuantitiesWithoutKind1()
-{
-    return kView1;
-}
+std::span<const SQuantityEntry> GetQuantitiesWithoutKind1() { return kView1; }
 
-std::span<const SQuantityEntry> GetQuantitiesWithoutKind2()
-{
-    return kView2;
-}
+std::span<const SQuantityEntry> GetQuantitiesWithoutKind2() { return kView2; }
 
 SQuantityMatch FindQuantityEntry(FID code, std::span<const SQuantityEntry> table)
 {
@@ -272,10 +258,7 @@ std::wstring FindQuantityNameByParts(int phi, int obj, int pos)
     return row >= 0 ? std::wstring(kView2[row].displayName) : std::wstring();
 }
 
-uint32_t GetQuantityKey(FID code)
-{
-    return 128256032u - FidPhi(code) * 1000000u - FidObj(code) * 1000u - FidPos(code);
-}
+uint32_t GetQuantityKey(FID code) { return 128256032u - FidPhi(code) * 1000000u - FidObj(code) * 1000u - FidPos(code); }
 
 uint32_t FindQuantityKey(FID code)
 {

@@ -41,23 +41,21 @@ struct SQuantityNameAndStatus
 
 // An entry whose class is the display text of the code's PHI and whose default unit is empty.
 // The entry refers to the texts given; they must outlive it.
-constexpr SQuantityEntry MakeQuantityEntry(FID code, std::wstring_view groupName,
-                                           std::wstring_view displayName, int kind, bool flag)
+constexpr SQuantityEntry MakeQuantityEntry(FID code, std::wstring_view groupName, std::wstring_view displayName,
+                                           int kind, bool flag)
 {
     SQuantityEntry entry;
     entry.fid = code;
-    entry.quantityClass = FidPhi(code) < std::size(kFidPhiWideTexts)
-                              ? std::wstring_view(kFidPhiWideTexts[FidPhi(code)])
-                              : std::wstring_view();
+    entry.quantityClass = FidPhi(code) < std::size(kFidPhiWideTexts) ? std::wstring_view(kFidPhiWideTexts[FidPhi(code)])
+                                                                     : std::wstring_view();
     entry.groupName = groupName;
     entry.displayName = displayName;
     entry.kind = kind;
     entry.flag = flag;
     return entry;
 }
-constexpr SQuantityEntry MakeQuantityEntryWithUnit(FID code, std::wstring_view groupName,
-                                                   std::wstring_view displayName, int kind, bool flag,
-                                                   std::wstring_view defaultUnit)
+constexpr SQuantityEntry MakeQuantityEntryWithUnit(FID code, std::wstring_view groupName, std::wstring_view displayName,
+                                                   int kind, bool flag, std::wstring_view defaultUnit)
 {
     SQuantityEntry entry = MakeQuantityEntry(code, groupName, displayName, kind, flag);
     entry.defaultUnit = defaultUnit;

@@ -9,7 +9,8 @@ namespace sample_internal
 {
 
 // Little-endian value at any alignment.
-template <class T> inline T Load(const uint8_t* p)
+template <class T>
+inline T Load(const uint8_t* p)
 {
     T value;
     std::memcpy(&value, p, sizeof(T));

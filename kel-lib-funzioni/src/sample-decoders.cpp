@@ -20,14 +20,10 @@ constexpr uint32_t ReservedStatus16(uint16_t raw)
 {
     switch (raw)
     {
-    case 0xCFFD:
-        return kSampleStatusInvalid;
-    case 0xCFFE:
-        return kSampleStatusNoData;
-    case 0xCFFF:
-        return kSampleStatusOverflow;
-    default:
-        return 0;
+    case 0xCFFD: return kSampleStatusInvalid;
+    case 0xCFFE: return kSampleStatusNoData;
+    case 0xCFFF: return kSampleStatusOverflow;
+    default: return 0;
     }
 }
 constexpr uint32_t ReservedStatus32(uint32_t raw)
@@ -45,16 +41,10 @@ inline uint32_t NonFiniteStatus(double value)
     return 0;
 }
 
-inline float Scale(const SConverterContext& c, float raw)
-{
-    return raw * c.unit->scale + c.unit->offset;
-}
+inline float Scale(const SConverterContext& c, float raw) { return raw * c.unit->scale + c.unit->offset; }
 
 // x = (value - offset) / scale of the unit.
-inline double Unscale(const SConverterContext& c, double value)
-{
-    return (value - c.unit->offset) / c.unit->scale;
-}
+inline double Unscale(const SConverterContext& c, double value) { return (value - c.unit->offset) / c.unit->scale; }
 
 // Rounded half away from zero, saturated to the 64-bit range; NaN gives 0.
 int64_t RoundHalfAway(double x)
@@ -65,19 +55,14 @@ int64_t RoundHalfAway(double x)
     return SaturateToInt64(r);
 }
 
-template <class T> inline void Store(uint8_t* raw, T value)
+template <class T>
+inline void Store(uint8_t* raw, T value)
 {
     std::memcpy(raw, &value, sizeof(T));
 }
 
-uint32_t Word(const uint8_t* p, int index)
-{
-    return Load<uint32_t>(p + 4 * index);
-}
-uint32_t Bits(uint32_t word, int first, int last)
-{
-    return (word >> first) & ((1u << (last - first + 1)) - 1u);
-}
+uint32_t Word(const uint8_t* p, int index) { return Load<uint32_t>(p + 4 * index); }
+uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
 
 double EcefLength(const uint8_t* p)
 {
@@ -140,45 +125,37 @@ void BlockS16(const SConverterContext& c, const uint8_t* first, size_t stride, s
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint16_t>(first, stride, count, out,
-                          [=](uint16_t raw)
-                          {
-                              const float v = static_cast<float>(static_cast<int16_t>(raw)) * scale + offset;
-                              return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
-                          });
+    DecodeBlock<uint16_t>(first, stride, count, out, [=](uint16_t raw) {
+        const float v = static_cast<float>(static_cast<int16_t>(raw)) * scale + offset;
+        return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+    });
 }
 void BlockU16(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint16_t>(first, stride, count, out,
-                          [=](uint16_t raw)
-                          {
-                              const float v = static_cast<float>(raw) * scale + offset;
-                              return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
-                          });
+    DecodeBlock<uint16_t>(first, stride, count, out, [=](uint16_t raw) {
+        const float v = static_cast<float>(raw) * scale + offset;
+        return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+    });
 }
 void BlockS32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint32_t>(first, stride, count, out,
-                          [=](uint32_t raw)
-                          {
-                              const float v = static_cast<float>(static_cast<int32_t>(raw)) * scale + offset;
-                              return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
-                          });
+    DecodeBlock<uint32_t>(first, stride, count, out, [=](uint32_t raw) {
+        const float v = static_cast<float>(static_cast<int32_t>(raw)) * scale + offset;
+        return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
+    });
 }
 void BlockU32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const double scale = c.unit->scale;
     const double offset = c.unit->offset;
-    DecodeBlock<uint32_t>(first, stride, count, out,
-                          [=](uint32_t raw)
-                          {
-                              const float v = static_cast<float>(scale * raw + offset);
-                              return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
-                          });
+    DecodeBlock<uint32_t>(first, stride, count, out, [=](uint32_t raw) {
+        const float v = static_cast<float>(scale * raw + offset);
+        return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
+    });
 }
 void BlockS8(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
@@ -198,14 +175,12 @@ void BlockF32(const SConverterContext& c, const uint8_t* first, size_t stride, s
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint32_t>(first, stride, count, out,
-                          [=](uint32_t bits)
-                          {
-                              float raw;
-                              std::memcpy(&raw, &bits, sizeof(raw));
-                              // An all-ones exponent is an infinity or a NaN.
-                              return KeepOrZero(raw * scale + offset, (bits & 0x7F800000u) != 0x7F800000u);
-                          });
+    DecodeBlock<uint32_t>(first, stride, count, out, [=](uint32_t bits) {
+        float raw;
+        std::memcpy(&raw, &bits, sizeof(raw));
+        // An all-ones exponent is an infinity or a NaN.
+        return KeepOrZero(raw * scale + offset, (bits & 0x7F800000u) != 0x7F800000u);
+    });
 }
 // Any other decoder, one indirect call per value.
 void BlockGeneric(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
@@ -271,9 +246,8 @@ int FloatDecoderReach(FloatDecoder d)
 }
 int TextFormatterReach(TextFormatter f)
 {
-    if (f == FormatDeg7Latitude || f == FormatDeg7Longitude || f == FormatMillimetres ||
-        f == FormatOdometerTime || f == FormatTimeAt0 || f == FormatRaceTimingPosition ||
-        f == FormatRaceTimingGapFront)
+    if (f == FormatDeg7Latitude || f == FormatDeg7Longitude || f == FormatMillimetres || f == FormatOdometerTime ||
+        f == FormatTimeAt0 || f == FormatRaceTimingPosition || f == FormatRaceTimingGapFront)
         return 4;
     if (f == FormatTimeAt4 || f == FormatRaceTimingLapTime || f == FormatRaceTimingToGo ||
         f == FormatRaceTimingGapFirst || f == FormatRaceTimingGapRear || f == FormatRaceTimingBestDiff ||
@@ -302,8 +276,7 @@ int GetContextReach(const SConverterContext& context, int dataType, int fieldOff
         reach = std::max(reach, FloatDecoderReach(context.floatDecoder));
     if (context.textFormatter != nullptr)
         reach = std::max(reach, TextFormatterReach(context.textFormatter));
-    if (context.floatDecoder == nullptr && context.doubleDecoder == nullptr &&
-        context.textFormatter == FormatNone)
+    if (context.floatDecoder == nullptr && context.doubleDecoder == nullptr && context.textFormatter == FormatNone)
         return 0;
     return fieldOffset + reach;
 }
@@ -316,13 +289,11 @@ int GetSampleTypeSize(int dataType)
     {
     case kSMPL_FMT_S8:
     case kSMPL_FMT_U8:
-    case kSMPL_FMT_BITFIELD_8:
-        return 1;
+    case kSMPL_FMT_BITFIELD_8: return 1;
     case kSMPL_FMT_S16:
     case kSMPL_FMT_U16:
     case kSMPL_FMT_GEAR:
-    case kSMPL_FMT_F16:
-        return 2;
+    case kSMPL_FMT_F16: return 2;
     case kSMPL_FMT_S32:
     case kSMPL_FMT_U32:
     case kSMPL_FMT_FLOAT:
@@ -331,44 +302,30 @@ int GetSampleTypeSize(int dataType)
     case kSMPL_FMT_TDIFF:
     case kSMPL_FMT_SM32:
     case kSMPL_FMT_GPS_HOUR:
-    case kSMPL_FMT_GPS_DATE:
-        return 4;
-    case kSMPL_FMT_GPS_TIME:
-        return 6;
+    case kSMPL_FMT_GPS_DATE: return 4;
+    case kSMPL_FMT_GPS_TIME: return 6;
     case kSMPL_FMT_STR_CODE_2_6:
     case kSMPL_FMT_LAP_1G:
     case kSMPL_FMT_TRAMA_CAN:
     case kSMPL_FMT_STR_8:
-    case kSMPL_FMT_F64:
-        return 8;
+    case kSMPL_FMT_F64: return 8;
     case KSMPL_FMT_TOTAL_ODOMETER:
     case kSMPL_FMT_RESETTABLE_ODOMETER:
     case kSMPL_FMT_RACE_TIMING_LAPTIME:
     case kSMPL_FMT_RACE_TIMING_GAP:
     case kSMPL_FMT_RACE_TIMING_PERSONAL:
-    case kSMPL_FMT_ROLL_TIME:
-        return 12;
-    case kSMPL_FMT_LAP_2G_v3:
-        return 20;
-    case kSMPL_FMT_LAP_2G:
-        return 28;
+    case kSMPL_FMT_ROLL_TIME: return 12;
+    case kSMPL_FMT_LAP_2G_v3: return 20;
+    case kSMPL_FMT_LAP_2G: return 28;
     case kSMPL_FMT_STR_CODE_2_30:
-    case kSMPL_FMT_LAP_2G_v2:
-        return 32;
-    case kSMPL_FMT_DATA_ORA:
-        return 36;
-    case kSMPL_FMT_GPS_UBX:
-        return 52;
-    case kSMPL_FMT_GPS_KEL:
-        return 56;
-    case kSMPL_FMT_BEST_TIME:
-        return 60;
-    case kSMPL_FMT_GPS_SV_INFO:
-        return 64;
-    case kSMPL_FMT_GPS_KEL_v2:
-        return 100;
-    default:
-        return 0; // 14, 23, 34, 41 and unlisted codes
+    case kSMPL_FMT_LAP_2G_v2: return 32;
+    case kSMPL_FMT_DATA_ORA: return 36;
+    case kSMPL_FMT_GPS_UBX: return 52;
+    case kSMPL_FMT_GPS_KEL: return 56;
+    case kSMPL_FMT_BEST_TIME: return 60;
+    case kSMPL_FMT_GPS_SV_INFO: return 64;
+    case kSMPL_FMT_GPS_KEL_v2: return 100;
+    default: return 0; // 14, 23, 34, 41 and unlisted codes
     }
 }
 
@@ -496,10 +453,7 @@ double DecodeF64(const SConverterContext& c, const uint8_t* value, uint32_t& sta
     return static_cast<double>(c.unit->scale) * raw + static_cast<double>(c.unit->offset);
 }
 
-float DecodeZero(const SConverterContext&, const uint8_t*, uint32_t&)
-{
-    return 0.0f;
-}
+float DecodeZero(const SConverterContext&, const uint8_t*, uint32_t&) { return 0.0f; }
 
 float DecodeRawS16(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
@@ -553,10 +507,7 @@ float DecodeHigh4Bits(const SConverterContext&, const uint8_t* value, uint32_t&)
     return static_cast<float>(Load<uint16_t>(value) >> 12);
 }
 
-float DecodeFlagAt2(const SConverterContext&, const uint8_t* value, uint32_t&)
-{
-    return (value[2] & 1u) ? 1.0f : 0.0f;
-}
+float DecodeFlagAt2(const SConverterContext&, const uint8_t* value, uint32_t&) { return (value[2] & 1u) ? 1.0f : 0.0f; }
 
 float DecodeBit17(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
@@ -781,31 +732,17 @@ void FillInvalidSample(uint8_t* raw, int dataType)
     switch (dataType)
     {
     case kSMPL_FMT_S32:
-    case kSMPL_FMT_U32:
-        Store(raw, static_cast<int32_t>(-12290));
-        return;
+    case kSMPL_FMT_U32: Store(raw, static_cast<int32_t>(-12290)); return;
     case kSMPL_FMT_S16:
     case kSMPL_FMT_U16:
-    case kSMPL_FMT_GEAR:
-        Store(raw, static_cast<uint16_t>(0xCFFE));
-        return;
+    case kSMPL_FMT_GEAR: Store(raw, static_cast<uint16_t>(0xCFFE)); return;
     case kSMPL_FMT_S8:
     case kSMPL_FMT_U8:
-    case kSMPL_FMT_BITFIELD_8:
-        raw[0] = 0xFF;
-        return;
-    case kSMPL_FMT_FLOAT:
-        Store(raw, static_cast<uint32_t>(0xFF800000u));
-        return;
-    case kSMPL_FMT_F16:
-        Store(raw, static_cast<uint16_t>(0xFC00));
-        return;
-    case kSMPL_FMT_F64:
-        Store(raw, static_cast<uint64_t>(0x7FF8000000000000ull));
-        return;
-    default:
-        std::memset(raw, 0xFF, static_cast<size_t>(GetSampleTypeSize(dataType)));
-        return;
+    case kSMPL_FMT_BITFIELD_8: raw[0] = 0xFF; return;
+    case kSMPL_FMT_FLOAT: Store(raw, static_cast<uint32_t>(0xFF800000u)); return;
+    case kSMPL_FMT_F16: Store(raw, static_cast<uint16_t>(0xFC00)); return;
+    case kSMPL_FMT_F64: Store(raw, static_cast<uint64_t>(0x7FF8000000000000ull)); return;
+    default: std::memset(raw, 0xFF, static_cast<size_t>(GetSampleTypeSize(dataType))); return;
     }
 }
 
@@ -1038,8 +975,7 @@ double SConverterContext::DecodeDoubleRaw(const uint8_t* record) const
     return floatDecoder != nullptr ? floatDecoder(*this, record + valueOffset, status) : 0.0;
 }
 
-void SConverterContext::DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count,
-                                         float* out) const
+void SConverterContext::DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const
 {
     if (blockDecoder != nullptr)
         blockDecoder(*this, firstRecord + valueOffset, stride, count, out);
@@ -1208,16 +1144,13 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
         context.textFormatter = FormatTimeAt0;
         context.encoder = EncodeInt32;
         break;
-    case kSMPL_FMT_STR_8:
-        context.textFormatter = FormatStringAt0;
-        break;
+    case kSMPL_FMT_STR_8: context.textFormatter = FormatStringAt0; break;
     case kSMPL_FMT_F64:
         context.floatDecoder = DecodeF64AsFloat;
         context.doubleDecoder = DecodeF64;
         context.textFormatter = FormatDoubleSample;
         break;
-    default:
-        break; // 41 takes its routines from the packet field; the other codes have none
+    default: break; // 41 takes its routines from the packet field; the other codes have none
     }
     switch (dataType)
     {
@@ -1230,11 +1163,8 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
     case kSMPL_FMT_FLOAT:
     case kSMPL_FMT_F16:
     case kSMPL_FMT_KEL_LATLON:
-    case kSMPL_FMT_F64:
-        context.statusFormatter = FormatStatus;
-        break;
-    default:
-        break;
+    case kSMPL_FMT_F64: context.statusFormatter = FormatStatus; break;
+    default: break;
     }
 
     // Step 4: the packet field's own routines.

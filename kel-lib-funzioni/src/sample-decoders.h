@@ -82,8 +82,8 @@ using StatusFormatter = void (*)(uint32_t status, char* buffer, int width);
 // Writes the raw form of a value only when `size` is the width of the data type.
 using Encoder = void (*)(const SConverterContext& context, double value, uint8_t* raw, int size);
 // The float decoder over `count` values `stride` bytes apart; statuses are not reported.
-using BlockDecoder = void (*)(const SConverterContext& context, const uint8_t* first, size_t stride,
-                              size_t count, float* out);
+using BlockDecoder = void (*)(const SConverterContext& context, const uint8_t* first, size_t stride, size_t count,
+                              float* out);
 
 // The decoding state of one channel.
 struct SConverterContext
@@ -157,8 +157,7 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
 
 // Fixed-width number text with optional sign suffixes; AdjustDecimals adapts the decimals when
 // automatic decimals is on.
-void FormatFixedWidth(SConverterContext& context, double value, char* buffer, char positiveSuffix,
-                      char negativeSuffix);
+void FormatFixedWidth(SConverterContext& context, double value, char* buffer, char positiveSuffix, char negativeSuffix);
 void AdjustDecimals(SConverterContext& context, int width, int integerPart, int sign);
 
 // "---", three blanks, "---" or "Err" for flags 4, 2, 8, 1 (in that order); width 1 or 2 cuts it.

@@ -44,20 +44,13 @@ uint32_t ReservedStatus32(uint32_t raw)
         return 0;
     switch (raw & 0xFFFFu)
     {
-    case 0xCFFD:
-        return kSampleStatusInvalid;
-    case 0xCFFE:
-        return kSampleStatusNoData;
-    case 0xCFFF:
-        return kSampleStatusOverflow;
-    default:
-        return 0;
+    case 0xCFFD: return kSampleStatusInvalid;
+    case 0xCFFE: return kSampleStatusNoData;
+    case 0xCFFF: return kSampleStatusOverflow;
+    default: return 0;
     }
 }
-uint32_t ReservedStatus16(uint16_t raw)
-{
-    return ReservedStatus32(0xFFFF0000u | raw);
-}
+uint32_t ReservedStatus16(uint16_t raw) { return ReservedStatus32(0xFFFF0000u | raw); }
 
 // The status text of the context, or the fallback text when it has no status formatter.
 void StatusText(const SConverterContext& c, uint32_t status, char* buffer, int width, const char* fallback)
@@ -308,14 +301,8 @@ int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, dou
     return 0;
 }
 
-uint32_t Word(const uint8_t* p, int index)
-{
-    return Load<uint32_t>(p + 4 * index);
-}
-uint32_t Bits(uint32_t word, int first, int last)
-{
-    return (word >> first) & ((1u << (last - first + 1)) - 1u);
-}
+uint32_t Word(const uint8_t* p, int index) { return Load<uint32_t>(p + 4 * index); }
+uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
 
 // The gap texts of the race-timing packets.
 int GapText(uint32_t v, uint32_t kind, char* buffer)
@@ -436,8 +423,8 @@ int FormatFloatSample(SConverterContext& c, const uint8_t* value, char* buffer)
     // With no decimals the value is cut, not rounded.
     const float integral = decimals == 0 ? std::trunc(f) : std::trunc(f + 0.5f);
     char storage[64];
-    LayOutField(buffer, IntegralDigits(integral, storage, sizeof(storage)), width, decimals, c.paddingMode,
-                negative, 0, 0);
+    LayOutField(buffer, IntegralDigits(integral, storage, sizeof(storage)), width, decimals, c.paddingMode, negative, 0,
+                0);
     return 0;
 }
 
@@ -465,8 +452,8 @@ int FormatDoubleSample(SConverterContext& c, const uint8_t* value, char* buffer)
         x = -x;
     x *= static_cast<double>(Power10(decimals));
     char storage[64];
-    LayOutField(buffer, IntegralDigits(std::trunc(x + 0.5), storage, sizeof(storage)), width, decimals,
-                c.paddingMode, negative, 0, 0);
+    LayOutField(buffer, IntegralDigits(std::trunc(x + 0.5), storage, sizeof(storage)), width, decimals, c.paddingMode,
+                negative, 0, 0);
     return 0;
 }
 
@@ -556,43 +543,19 @@ int FormatGear(SConverterContext&, const uint8_t* value, char* buffer)
     char ch;
     switch (code)
     {
-    case 0:
-        ch = 'N';
-        break;
-    case -1:
-        ch = 'R';
-        break;
-    case -2:
-        ch = 'D';
-        break;
-    case -3:
-        ch = 'P';
-        break;
-    case -4:
-        ch = 'S';
-        break;
-    case -5:
-        ch = 'W';
-        break;
-    case -6:
-        ch = 'd';
-        break;
-    case -7:
-        ch = 'B';
-        break;
-    case -8:
-        ch = 'L';
-        break;
-    case -9:
-        ch = 'H';
-        break;
+    case 0: ch = 'N'; break;
+    case -1: ch = 'R'; break;
+    case -2: ch = 'D'; break;
+    case -3: ch = 'P'; break;
+    case -4: ch = 'S'; break;
+    case -5: ch = 'W'; break;
+    case -6: ch = 'd'; break;
+    case -7: ch = 'B'; break;
+    case -8: ch = 'L'; break;
+    case -9: ch = 'H'; break;
     case 10:
-    case -10:
-        ch = '-';
-        break;
-    default:
-        ch = static_cast<char>('0' + code);
-        break;
+    case -10: ch = '-'; break;
+    default: ch = static_cast<char>('0' + code); break;
     }
     buffer[0] = ch;
     buffer[1] = '\0';
@@ -711,14 +674,12 @@ int FormatAssociatedString(SConverterContext&, const uint8_t* value, char* buffe
 {
     if (const uint32_t flag = ReservedStatus16(Load<uint16_t>(value)))
         return static_cast<int>(flag);
-    return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_6) - 2),
-                          buffer);
+    return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_6) - 2), buffer);
 }
 
 int FormatStringAt2(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_30) - 2),
-                          buffer);
+    return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_30) - 2), buffer);
 }
 
 int FormatStringAt0(SConverterContext&, const uint8_t* value, char* buffer)
@@ -900,8 +861,7 @@ void FormatTimingValue(uint32_t v, int kind, char* buffer)
             Print(text, "%2u.%01u", s, v / 10 - 10 * s);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     CopyText(buffer, std::strlen(text) > 5 ? "err" : text);
 }

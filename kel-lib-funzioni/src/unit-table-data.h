@@ -6,8 +6,8 @@
 namespace unit_table_data
 {
 
-constexpr SUnitRecord Unit(const char* name, float scale, float offset, int32_t defaultDecimals,
-                           int32_t maxDecimals, int32_t minDecimals, int32_t alias = -1)
+constexpr SUnitRecord Unit(const char* name, float scale, float offset, int32_t defaultDecimals, int32_t maxDecimals,
+                           int32_t minDecimals, int32_t alias = -1)
 {
     SUnitRecord r{};
     InitUnitRecord(r, name, offset, scale, defaultDecimals, maxDecimals, minDecimals, alias, -1);
@@ -112,9 +112,8 @@ inline constexpr SUnitRecord kU25[] = {
     Unit("W", 1000.0f, 0.0f, 0, 0, 0),
 };
 inline constexpr SUnitRecord kU26[] = {
-    Unit("bar", 1.0f, 0.0f, 2, 2, 0),      Unit("psi", 14.5038f, 0.0f, 1, 1, 0),
-    Unit("kPa", 100.0f, 0.0f, 0, 0, 0),    Unit("mbar", 1000.0f, 0.0f, 0, 0, 0),
-    Unit("inHg", 29.5301f, 0.0f, 0, 3, 0), Unit("mmHg", 750.062f, 0.0f, 0, 3, 0),
+    Unit("bar", 1.0f, 0.0f, 2, 2, 0),     Unit("psi", 14.5038f, 0.0f, 1, 1, 0),  Unit("kPa", 100.0f, 0.0f, 0, 0, 0),
+    Unit("mbar", 1000.0f, 0.0f, 0, 0, 0), Unit("inHg", 29.5301f, 0.0f, 0, 3, 0), Unit("mmHg", 750.062f, 0.0f, 0, 3, 0),
 };
 inline constexpr SUnitRecord kU27[] = {
     Unit("bar", 1.0f, 0.0f, 2, 2, 0),
@@ -173,9 +172,8 @@ inline constexpr SUnitRecord kU40[] = {
     Unit("lbf*ft", 0.738f, 0.0f, 1, 3, 0),
 };
 inline constexpr SUnitRecord kU41[] = {
-    Unit("m/s", 1.0f, 0.0f, 1, 1, 0),     Unit("ft/s", 3.28084f, 0.0f, 1, 1, 0),
-    Unit("cm/s", 100.0f, 0.0f, 1, 1, 0),  Unit("mm/s", 1000.0f, 0.0f, 1, 1, 0),
-    Unit("m/min", 60.0f, 0.0f, 1, 1, 0),  Unit("km/h", 3.6f, 0.0f, 1, 1, 0),
+    Unit("m/s", 1.0f, 0.0f, 1, 1, 0),     Unit("ft/s", 3.28084f, 0.0f, 1, 1, 0), Unit("cm/s", 100.0f, 0.0f, 1, 1, 0),
+    Unit("mm/s", 1000.0f, 0.0f, 1, 1, 0), Unit("m/min", 60.0f, 0.0f, 1, 1, 0),   Unit("km/h", 3.6f, 0.0f, 1, 1, 0),
     Unit("mph", 2.23694f, 0.0f, 1, 1, 0), Unit("in/s", 39.3701f, 0.0f, 1, 1, 0),
 };
 inline constexpr SUnitRecord kU42[] = {
@@ -344,8 +342,7 @@ constexpr SUnitRow Row(FID fid, const char* name, const SUnitRecord (&set)[N], i
     return {fid, name, static_cast<int32_t>(N), set, 0, nullptr, kind};
 }
 template <size_t N, size_t M>
-constexpr SUnitRow Row(FID fid, const char* name, const SUnitRecord (&set)[N],
-                       const SUnitRowVariant (&variants)[M])
+constexpr SUnitRow Row(FID fid, const char* name, const SUnitRecord (&set)[N], const SUnitRowVariant (&variants)[M])
 {
     return {fid, name, static_cast<int32_t>(N), set, static_cast<int32_t>(M), variants, 0};
 }
@@ -547,23 +544,20 @@ inline constexpr SUnitRow kUnitRows[] = {
 };
 
 inline constexpr SUnitCode kUnitCodes[] = {
-    {"rpm", 0},      {"km/h", 1},     {"mph", 2},      {"m/s", 3},      {"cm/s", 4},     {"ft/s", 5},
-    {"#", 6},        {"C", 7},        {"F", 8},        {"kPa", 9},      {"bar", 10},     {"psi", 11},
-    {"%", 12},       {"lambda", 13},  {"g", 14},       {"m/s2", 15},    {"V", 16},       {"%/s", 17},
-    {"m", 18},       {"ft", 19},      {"deg", 20},     {"km", 21},      {"mi", 22},      {"A/F", 23},
-    {"AFR", 23},     {"deg/s", 24},   {"Hz", 25},      {"kW", 26},      {"s", 27},       {"Nm", 28},
-    {"l", 29},       {"mA", 30},      {"A", 31},       {"mV", 32},      {"inHg", 33},    {"mbar", 34},
-    {"cm", 35},      {"in", 36},      {"mm", 37},      {"gal", 38},     {"ms", 39},      {"min", 40},
-    {"us", 41},      {"h", 42},       {"HP", 43},      {"CV", 44},      {"W", 45},       {"l/s", 46},
-    {"gal/s", 47},   {"l/h", 48},     {"gal/h", 49},   {"kg/s", 50},    {"rpm/s", 51},   {"kHz", 52},
-    {"l/hkm", 53},   {"g/hmi", 54},   {"km/l", 55},    {"mpg", 56},     {"ft/s2", 57},   {"ml/s", 58},
-    {"ul/s", 59},    {"g/s", 60},     {"mg/s", 61},    {"USgal", 62},   {"UKgal", 63},   {"USgal/s", 64},
-    {"UKgal/s", 65}, {"USgal/h", 66}, {"UKgal/h", 67}, {"USg/hmi", 68}, {"UKg/hmi", 69}, {"krpm", 70},
-    {"rad/s", 71},   {"m/min", 72},   {"mG", 73},      {"uT", 74},      {"mmHg", 75},    {"mm/s", 76},
-    {"kg/m3", 77},   {"lb/ft3", 78},  {"in/s", 79},    {"kgf*m", 80},   {"lbf*ft", 81},  {"bpm", 82},
-    {"m2", 83},      {"mm2", 84},     {"ft2", 85},     {"in2", 86},     {"N/m", 87},     {"kN/m", 88},
-    {"N/mm", 89},    {"lb/in", 90},   {"N*s/m", 91},   {"kN*s/m", 92},  {"N*s/mm", 93},  {"lb*s/in", 94},
-    {"deg7", 95},    {"", 96},
+    {"rpm", 0},      {"km/h", 1},   {"mph", 2},      {"m/s", 3},      {"cm/s", 4},     {"ft/s", 5},     {"#", 6},
+    {"C", 7},        {"F", 8},      {"kPa", 9},      {"bar", 10},     {"psi", 11},     {"%", 12},       {"lambda", 13},
+    {"g", 14},       {"m/s2", 15},  {"V", 16},       {"%/s", 17},     {"m", 18},       {"ft", 19},      {"deg", 20},
+    {"km", 21},      {"mi", 22},    {"A/F", 23},     {"AFR", 23},     {"deg/s", 24},   {"Hz", 25},      {"kW", 26},
+    {"s", 27},       {"Nm", 28},    {"l", 29},       {"mA", 30},      {"A", 31},       {"mV", 32},      {"inHg", 33},
+    {"mbar", 34},    {"cm", 35},    {"in", 36},      {"mm", 37},      {"gal", 38},     {"ms", 39},      {"min", 40},
+    {"us", 41},      {"h", 42},     {"HP", 43},      {"CV", 44},      {"W", 45},       {"l/s", 46},     {"gal/s", 47},
+    {"l/h", 48},     {"gal/h", 49}, {"kg/s", 50},    {"rpm/s", 51},   {"kHz", 52},     {"l/hkm", 53},   {"g/hmi", 54},
+    {"km/l", 55},    {"mpg", 56},   {"ft/s2", 57},   {"ml/s", 58},    {"ul/s", 59},    {"g/s", 60},     {"mg/s", 61},
+    {"USgal", 62},   {"UKgal", 63}, {"USgal/s", 64}, {"UKgal/s", 65}, {"USgal/h", 66}, {"UKgal/h", 67}, {"USg/hmi", 68},
+    {"UKg/hmi", 69}, {"krpm", 70},  {"rad/s", 71},   {"m/min", 72},   {"mG", 73},      {"uT", 74},      {"mmHg", 75},
+    {"mm/s", 76},    {"kg/m3", 77}, {"lb/ft3", 78},  {"in/s", 79},    {"kgf*m", 80},   {"lbf*ft", 81},  {"bpm", 82},
+    {"m2", 83},      {"mm2", 84},   {"ft2", 85},     {"in2", 86},     {"N/m", 87},     {"kN/m", 88},    {"N/mm", 89},
+    {"lb/in", 90},   {"N*s/m", 91}, {"kN*s/m", 92},  {"N*s/mm", 93},  {"lb*s/in", 94}, {"deg7", 95},    {"", 96},
 };
 
 inline constexpr SUnitOverride kUnitOverrides[] = {

@@ -104,12 +104,10 @@ constexpr std::array<CodeByText, std::size(kUnitCodes)> MakeUnitCodesByText()
 constexpr std::array<CodeByText, std::size(kUnitCodes)> kUnitCodesByText = MakeUnitCodesByText();
 
 // The indexes FindUnitRow needs: full PHI|OBJ|POS keys, and PHI|OBJ keys.
-template <size_t N, class CodeOf> struct PatternIndex
+template <size_t N, class CodeOf>
+struct PatternIndex
 {
-    constexpr explicit PatternIndex(CodeOf codeOf)
-        : full(kFidMaskPhiObjPos, codeOf), phiObj(kFidMaskPhiObj, codeOf)
-    {
-    }
+    constexpr explicit PatternIndex(CodeOf codeOf) : full(kFidMaskPhiObjPos, codeOf), phiObj(kFidMaskPhiObj, codeOf) {}
     FidRowIndex<N> full;
     FidRowIndex<N> phiObj;
 
@@ -215,25 +213,13 @@ std::wstring FirstUnitText(const SUnitRow* row)
 
 } // namespace
 
-std::span<const SUnitRow> GetUnitTable()
-{
-    return kUnitRows;
-}
+std::span<const SUnitRow> GetUnitTable() { return kUnitRows; }
 
-std::span<const SUnitCode> GetUnitCodeTable()
-{
-    return kUnitCodes;
-}
+std::span<const SUnitCode> GetUnitCodeTable() { return kUnitCodes; }
 
-std::span<const SUnitOverride> GetUnitOverrideTable()
-{
-    return kUnitOverrides;
-}
+std::span<const SUnitOverride> GetUnitOverrideTable() { return kUnitOverrides; }
 
-const SUnitRecord* GetEmptyUnitRecord()
-{
-    return &kEmptyRecord;
-}
+const SUnitRecord* GetEmptyUnitRecord() { return &kEmptyRecord; }
 
 const SUnitRow* FindUnitRow(FID code)
 {
@@ -328,9 +314,8 @@ int UnitNameToCode(const char* text)
     if (text == nullptr || *text == '\0')
         return -1;
     const std::string_view name(text);
-    const auto it =
-        std::lower_bound(kUnitCodesByText.begin(), kUnitCodesByText.end(), name,
-                         [](const CodeByText& entry, std::string_view key) { return entry.text < key; });
+    const auto it = std::lower_bound(kUnitCodesByText.begin(), kUnitCodesByText.end(), name,
+                                     [](const CodeByText& entry, std::string_view key) { return entry.text < key; });
     return (it != kUnitCodesByText.end() && it->text == name) ? kUnitCodes[it->row].code : -1;
 }
 
@@ -385,20 +370,11 @@ int GetUnitDecimals(FID code, std::wstring_view unit, int requested)
     return record->defaultDecimals;
 }
 
-int GetUnitDefaultDecimals(FID code, std::wstring_view unit)
-{
-    return RecordByForms(code, unit)->defaultDecimals;
-}
+int GetUnitDefaultDecimals(FID code, std::wstring_view unit) { return RecordByForms(code, unit)->defaultDecimals; }
 
-int GetUnitMaxDecimals(FID code, std::wstring_view unit)
-{
-    return RecordByForms(code, unit)->maxDecimals;
-}
+int GetUnitMaxDecimals(FID code, std::wstring_view unit) { return RecordByForms(code, unit)->maxDecimals; }
 
-int GetUnitMinDecimals(FID code, std::wstring_view unit)
-{
-    return RecordByForms(code, unit)->minDecimals;
-}
+int GetUnitMinDecimals(FID code, std::wstring_view unit) { return RecordByForms(code, unit)->minDecimals; }
 
 void ListUnitNames(FID code, std::list<std::wstring>& out)
 {
@@ -465,8 +441,7 @@ void ListQuantityChannels(std::map<int, SQuantityChannels>& out, const std::set<
         auto [entry, created] = out.try_emplace(phi);
         if (created)
             entry->second.phi = phi;
-        auto contribute = [&](FID fid, const char* name)
-        {
+        auto contribute = [&](FID fid, const char* name) {
             if (exact != nullptr && exact->count(fid) == 0)
                 return;
             entry->second.channels.push_back({static_cast<int>(fid), WidenBytes(name)});
@@ -487,8 +462,8 @@ void ListQuantityChannels(std::map<int, SQuantityChannels>& out, const std::set<
     }
 }
 
-void GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others,
-                        int* first, int* second)
+void GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others, int* first,
+                        int* second)
 {
     sides.clear();
     others.clear();

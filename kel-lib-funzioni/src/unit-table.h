@@ -30,9 +30,8 @@ struct SUnitRecord
 };
 
 // Fills one record; the name is copied with an 8-byte bound and the rest of the field zeroed.
-constexpr void InitUnitRecord(SUnitRecord& record, const char* name, float offset, float scale,
-                              int32_t defaultDecimals, int32_t maxDecimals, int32_t minDecimals,
-                              int32_t aliasIndex, int32_t wideNameLength)
+constexpr void InitUnitRecord(SUnitRecord& record, const char* name, float offset, float scale, int32_t defaultDecimals,
+                              int32_t maxDecimals, int32_t minDecimals, int32_t aliasIndex, int32_t wideNameLength)
 {
     size_t i = 0;
     for (; name != nullptr && i < sizeof(record.name) && name[i] != '\0'; ++i)
@@ -188,8 +187,8 @@ void ListQuantityChannels(std::map<int, SQuantityChannels>& out, const std::set<
                           const std::set<FID>* exact);
 // Side and other choices of the row variant at the code's position; first and second become
 // that variant's values (-1 when there is none). Null value pointers are skipped.
-void GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others,
-                        int* first, int* second);
+void GetPositionChoices(FID code, std::map<int, std::wstring>& sides, std::map<int, std::wstring>& others, int* first,
+                        int* second);
 // {PHI, name} of every record of every row, aliases included.
 void ListAllUnits(std::vector<SQuantityUnitName>& out);
 // The named record of the code's row (alias resolved), the row's first record when unlisted,

@@ -22,7 +22,8 @@ SChannelDescriptor Descriptor(FID code, int fmt, uint32_t sampleSize, int valueO
     return d;
 }
 
-template <class T> void Put(std::vector<uint8_t>& record, size_t offset, T value)
+template <class T>
+void Put(std::vector<uint8_t>& record, size_t offset, T value)
 {
     std::memcpy(record.data() + offset, &value, sizeof(T));
 }
@@ -101,8 +102,8 @@ TEST(ChannelConverter, ValueOffset)
     EXPECT_EQ(atOffset.GetFloatAlt(record.data()), 77.0f);
 
     // A packet field adds its offset: the lap number of the one-generation lap packet lies 4 bytes in.
-    const SChannelDescriptor lap = Descriptor(
-        FID_PHI_PACKAGE | FID_DETTAGLI_LAPTIME << 7 | FID_SPEC_LAPTIME_KEL1G << 15, kSMPL_FMT_LAP_1G, 8);
+    const SChannelDescriptor lap =
+        Descriptor(FID_PHI_PACKAGE | FID_DETTAGLI_LAPTIME << 7 | FID_SPEC_LAPTIME_KEL1G << 15, kSMPL_FMT_LAP_1G, 8);
     CConverter lapNumber(&lap, 0x98b, GetEmptyUnitRecord(), true, 5, 0, 15);
     Put<uint16_t>(record, 4, 0x3123);
     EXPECT_EQ(lapNumber.GetFloatAlt(record.data()), 0x123);
@@ -158,8 +159,7 @@ TEST(ChannelConverter, DecimalsAndTexts)
     EXPECT_EQ(text, "  3.142"); // float texts show at most 3 decimals
 
     // The wide text stops at the first NUL and takes at most 32 characters.
-    converter.GetContext().textFormatter = [](SConverterContext&, const uint8_t*, char* buffer)
-    {
+    converter.GetContext().textFormatter = [](SConverterContext&, const uint8_t*, char* buffer) {
         std::memset(buffer, 'a', kValueTextSize);
         return 0;
     };
@@ -168,8 +168,7 @@ TEST(ChannelConverter, DecimalsAndTexts)
     EXPECT_EQ(wide, std::wstring(32, L'a'));
     EXPECT_TRUE(converter.FormatText(record.data(), text));
     EXPECT_EQ(text, std::string(32, 'a'));
-    converter.GetContext().textFormatter = [](SConverterContext&, const uint8_t*, char* buffer)
-    {
+    converter.GetContext().textFormatter = [](SConverterContext&, const uint8_t*, char* buffer) {
         std::memcpy(buffer, "ab\0cd", 5);
         return 3;
     };

@@ -113,8 +113,7 @@ TEST(Funzioni, Vocabulary)
     std::vector<std::wstring> v[13];
     for (auto& vector : v)
         vector.assign(200, L"stale");
-    GetFunzioni()->GetFidVocabulary(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
-                                    v[12]);
+    GetFunzioni()->GetFidVocabulary(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
     const size_t sizes[] = {48, 102, 27, 12, 9, 4, 6, 202, 4, 4, 4, 4, 264};
     for (size_t i = 0; i < 13; ++i)
         EXPECT_EQ(v[i].size(), sizes[i]) << i;
@@ -223,8 +222,7 @@ TEST(Funzioni, ExternalChannelCursor)
     std::vector<int32_t> codes;
     for (const SKnownChannel* row = f.FirstExtChannel(); row != nullptr; row = f.NextExtChannel())
         codes.push_back(row->code);
-    EXPECT_EQ(codes,
-              (std::vector<int32_t>{0xE001, 0xE002, 0xE003, 0xE004, 0xE005, 0xE00C, 0xE00F, 0xE010, 0xB00F}));
+    EXPECT_EQ(codes, (std::vector<int32_t>{0xE001, 0xE002, 0xE003, 0xE004, 0xE005, 0xE00C, 0xE00F, 0xE010, 0xB00F}));
     EXPECT_EQ(f.NextExtChannel(), nullptr);
     EXPECT_EQ(f.NextExtChannel(), nullptr);
 

@@ -38,8 +38,10 @@ using EcefFn = void (*)(double, double, double, double&, double&, double&);
 
 TEST(Geodesy, GeodeticToEcefMatchesIndependentValuesToTheMillimetre)
 {
-    for (EcefFn fn : {&GeodeticToEcef, &GeodeticToEcefTan}) {
-        for (const ReferencePoint& p : kPoints) {
+    for (EcefFn fn : {&GeodeticToEcef, &GeodeticToEcefTan})
+    {
+        for (const ReferencePoint& p : kPoints)
+        {
             double x, y, z;
             fn(p.lat, p.lon, p.height, x, y, z);
             EXPECT_NEAR(x, p.x, 1e-3) << Name(p);
@@ -60,8 +62,10 @@ TEST(Geodesy, IterativeConversionsRecoverGeodeticCoordinates)
                               {"Iterative", &EcefToGeodeticIterative},
                               {"Bowring", &EcefToGeodeticBowring},
                               {"LatitudeIteration", &EcefToGeodeticLatitudeIteration}};
-    for (const Method& m : methods) {
-        for (const ReferencePoint& p : kPoints) {
+    for (const Method& m : methods)
+    {
+        for (const ReferencePoint& p : kPoints)
+        {
             double lat, lon, h;
             m.fn(p.x, p.y, p.z, lat, lon, h);
             EXPECT_NEAR(lat, p.lat, 1e-9) << m.name << " " << Name(p);
@@ -77,7 +81,8 @@ TEST(Geodesy, IterativeConversionsRecoverGeodeticCoordinates)
 TEST(Geodesy, OneStepFormulaIsWithinACentimetre)
 {
     // The one-step formula trades accuracy for speed: 1e-7 degree and 1 cm.
-    for (const ReferencePoint& p : kPoints) {
+    for (const ReferencePoint& p : kPoints)
+    {
         double lat, lon, h;
         const double ret = EcefToGeodetic(p.x, p.y, p.z, lat, lon, h);
         EXPECT_EQ(ret, lon);
@@ -101,7 +106,8 @@ TEST(Geodesy, OneStepFormulaAxisCases)
         {0, 6378137, 0, 0, 90, 0, 1e-9},
         {0, -6378137, 0, 0, -90, 0, 1e-9},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         double lat, lon, h;
         const double ret = EcefToGeodetic(c.x, c.y, c.z, lat, lon, h);
         EXPECT_EQ(lat, c.lat) << c.x << " " << c.y << " " << c.z;
@@ -157,7 +163,8 @@ TEST(Geodesy, NewtonConversionEndsOnNonFiniteInput)
 
 TEST(Geodesy, PoleCasesOfTheOtherConversions)
 {
-    for (GeodeticFn fn : {&EcefToGeodeticIterative, &EcefToGeodeticBowring, &EcefToGeodeticLatitudeIteration}) {
+    for (GeodeticFn fn : {&EcefToGeodeticIterative, &EcefToGeodeticBowring, &EcefToGeodeticLatitudeIteration})
+    {
         double lat, lon, h;
         fn(0, 0, 6356852.314245179, lat, lon, h);
         EXPECT_EQ(lat, 90);
@@ -209,7 +216,7 @@ TEST(Geodesy, CentimetrePositions)
     SXyz{-0.125, 0.125, 1e12}.ToEcefPositionCm(cm);
     EXPECT_EQ(cm.x, -13);
     EXPECT_EQ(cm.y, 13);
-    EXPECT_EQ(cm.z, INT32_MAX);  // saturates instead of overflowing
+    EXPECT_EQ(cm.z, INT32_MAX); // saturates instead of overflowing
 
     const SEcefPositionCm p{446204168, 70671797, 448741912};
     double g[3];
@@ -279,7 +286,7 @@ TEST(Geodesy, LocalOffsetsBetweenPlaces)
     LocalOffsetBetween(SLatLon{45.001, 9}, SLatLon{45, 9}, d);
     EXPECT_NEAR(d.x, 0, 1e-6);
     EXPECT_NEAR(d.y, 111.132, 0.01);
-    EXPECT_LT(d.z, 0);  // the earth curves away
+    EXPECT_LT(d.z, 0); // the earth curves away
 
     SXyz ecefCm;
     EnuOffsetToEcefCm(0, 0, SXyz{100, 200, 300}, ecefCm);
@@ -326,12 +333,25 @@ TEST(Geodesy, CoordinateTexts)
         const char* text;
     };
     const Case cases[] = {
-        {{-33.9, 151.2}, "33.900\xB0" "S, 151.200\xB0" "E"},
-        {{45.5, -9.25}, "45.500\xB0" "N, 9.250\xB0" "W"},
-        {{0, 0}, "0.000\xB0" "N, 0.000\xB0" "E"},
-        {{-90, -180}, "90.000\xB0" "S, 180.000\xB0" "W"},
+        {{-33.9, 151.2},
+         "33.900\xB0"
+         "S, 151.200\xB0"
+         "E"},
+        {{45.5, -9.25},
+         "45.500\xB0"
+         "N, 9.250\xB0"
+         "W"},
+        {{0, 0},
+         "0.000\xB0"
+         "N, 0.000\xB0"
+         "E"},
+        {{-90, -180},
+         "90.000\xB0"
+         "S, 180.000\xB0"
+         "W"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         char buffer[kLatLonTextSize];
         EXPECT_EQ(c.p.FormatText(buffer), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);

@@ -11,8 +11,7 @@ namespace
 constexpr double kG = 9.80665;
 
 // A sample on the equator at longitude 0, where east is ECEF +y, north +z and up +x.
-SGpsRawSample EquatorSample(uint32_t timeMs, uint8_t fix, double heightM, double eastMs, double northMs,
-                            double upMs)
+SGpsRawSample EquatorSample(uint32_t timeMs, uint8_t fix, double heightM, double eastMs, double northMs, double upMs)
 {
     SGpsRawSample s;
     std::memset(&s, 0, sizeof s);
@@ -56,7 +55,7 @@ TEST(GpsKinematics, OnlySamplesWithAFixAreConverted)
     ToLocal(s, o);
     EXPECT_DOUBLE_EQ(o.times[0], 0.2);
     EXPECT_DOUBLE_EQ(o.times[1], 0.4);
-    EXPECT_EQ(o.times[2], -1);  // only two elements written
+    EXPECT_EQ(o.times[2], -1); // only two elements written
     EXPECT_DOUBLE_EQ(o.ecefPos[0].x, 6378149.5);
     EXPECT_DOUBLE_EQ(o.ecefVel[0].z, 5);
     EXPECT_NEAR(o.geodetic[0].x, 0, 1e-12);
@@ -79,10 +78,11 @@ TEST(GpsKinematics, HeadingsAndClimbAngles)
     {
         double e, n, u, heading, climb;
     };
-    const Case cases[] = {{10, 0, 0, 90, 0},    {-10, 0, 0, -90, 0},  {0, 10, 0, 0, 0},   {0, -10, 0, 180, 0},
-                          {0, 0, 0, 0, 0},      {5, 5, 0, 45, 0},     {-5, -5, 0, -135, 0}, {10, 0, 10, 90, 45},
-                          {0, 0, -3, 0, -90}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{10, 0, 0, 90, 0},    {-10, 0, 0, -90, 0}, {0, 10, 0, 0, 0},
+                          {0, -10, 0, 180, 0},  {0, 0, 0, 0, 0},     {5, 5, 0, 45, 0},
+                          {-5, -5, 0, -135, 0}, {10, 0, 10, 90, 45}, {0, 0, -3, 0, -90}};
+    for (const Case& c : cases)
+    {
         Outputs o(1);
         ToLocal({EquatorSample(0, 3, 0, c.e, c.n, c.u)}, o);
         EXPECT_NEAR(o.motions[0].heading, c.heading, 1e-9) << c.e << " " << c.n;
@@ -102,7 +102,8 @@ TEST(GpsKinematics, ClimbAnglesTurnOverWhenMostHeightChangesDisagree)
     // Heights rise by 1 m per sample; the samples in `down` report a descending climb angle.
     auto run = [](std::vector<int> down, size_t n) {
         std::vector<SGpsRawSample> s;
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i)
+        {
             const bool d = std::find(down.begin(), down.end(), int(i)) != down.end();
             s.push_back(EquatorSample(uint32_t(i * 100), 3, double(i), 10, 0, d ? -1 : 1));
         }
@@ -142,7 +143,8 @@ TEST(GpsKinematics, OtherConversionsAgreeWithTheMainOne)
                            ref.motions.data());
 
     std::vector<SGpsRawSampleDouble> d(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0; i < s.size(); ++i)
+    {
         std::memset(&d[i], 0, sizeof d[i]);
         d[i].timeMs = float(s[i].timeMs);
         d[i].fixKind = s[i].fixKind;
@@ -165,8 +167,10 @@ TEST(GpsKinematics, OtherConversionsAgreeWithTheMainOne)
     std::vector<double> times(3, -1), geo(9, -1);
     std::vector<SXyz> pos(3);
     NavSamplesToGeodetic(s.data(), s.size(), times.data(), pos.data(), geo.data());
-    for (size_t i = 0; i < 2; ++i) {
-        for (const Outputs* o : {&dbl, &arr}) {
+    for (size_t i = 0; i < 2; ++i)
+    {
+        for (const Outputs* o : {&dbl, &arr})
+        {
             EXPECT_DOUBLE_EQ(o->localVel[i].x, ref.localVel[i].x);
             EXPECT_DOUBLE_EQ(o->localPos[i].z, ref.localPos[i].z);
             EXPECT_DOUBLE_EQ(o->motions[i].heading, ref.motions[i].heading);
@@ -189,16 +193,16 @@ TEST(GpsKinematics, TurnRateSignsAndThresholds)
     const SXyz east{10, 0, 0};
     double rate = 7;
     north.TurnRate(east, 1.0, rate);
-    EXPECT_NEAR(rate, 90, 1e-9);  // a right turn is positive
+    EXPECT_NEAR(rate, 90, 1e-9); // a right turn is positive
     east.TurnRate(north, 1.0, rate);
     EXPECT_NEAR(rate, -90, 1e-9);
     east.TurnRate(north, 0.5, rate);
     EXPECT_NEAR(rate, -180, 1e-9);
 
     rate = 7;
-    east.TurnRate(north, 0.001, rate);  // time step too short
+    east.TurnRate(north, 0.001, rate); // time step too short
     EXPECT_EQ(rate, 7);
-    SXyz{1, 0, 0}.TurnRate(SXyz{0, 1, 0}, 1.0, rate);  // product of speeds not above 1
+    SXyz{1, 0, 0}.TurnRate(SXyz{0, 1, 0}, 1.0, rate); // product of speeds not above 1
     EXPECT_EQ(rate, 7);
 
     // Opposite vectors whose cosine rounds just below -1 give 180 deg/s, not NaN.
@@ -246,7 +250,8 @@ TEST(GpsKinematics, IntervalVectorsOnACircle)
     std::vector<SXyz> vel(n), acc(n);
     std::vector<SGpsMotion> m(n);
     std::vector<SVelocitySampleMs> rec(n);
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < n; ++k)
+    {
         t[k] = double(k);
         vel[k] = {v * std::cos(w * k), v * std::sin(w * k), 0};
         m[k].horizontalSpeed = v;
@@ -258,7 +263,8 @@ TEST(GpsKinematics, IntervalVectorsOnACircle)
     ComputeIntervalVectors(t.data(), vel.data(), m.data(), n, out.data());
     const double lateral = -v * std::sin(w) / kG;
     const double inline_ = v * (1 - std::cos(w)) / kG;
-    for (size_t k = 0; k + 1 < n; ++k) {
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
         EXPECT_NEAR(out[k].x, -10, 1e-9);
         EXPECT_NEAR(out[k].y, lateral, 1e-12);
         EXPECT_NEAR(out[k].z, inline_, 1e-12);
@@ -299,14 +305,15 @@ TEST(GpsKinematics, MeanTurnRateSkipsPairsPointingTheSameWay)
                                           {-38.42495632985409, -13.498382261231663, 0, 1000},
                                           {38.42495632985409, 13.498382261231663, 0, 1000}};
     MeanTurnRateAndAccelerations(reversal, 3, out);
-    EXPECT_DOUBLE_EQ(out.x, 90);  // 180 deg/s over the first interval, averaged over two
+    EXPECT_DOUBLE_EQ(out.x, 90); // 180 deg/s over the first interval, averaged over two
     EXPECT_TRUE(std::isfinite(out.y));
     EXPECT_TRUE(std::isfinite(out.z));
 }
 
 TEST(GpsKinematics, FixTests)
 {
-    for (int kind = 0; kind < 256; ++kind) {
+    for (int kind = 0; kind < 256; ++kind)
+    {
         const bool noFix = kind == 0 || kind > 4;
         SGpsRawSample s;
         std::memset(&s, 0, sizeof s);

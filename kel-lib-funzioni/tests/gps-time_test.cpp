@@ -97,13 +97,14 @@ TEST(GpsTime, CalendarToUnixTimeAgreesWithTheCLibrary)
     {
         int y, mo, d, h, mi, s;
     };
-    const Date dates[] = {{1970, 1, 1, 0, 0, 0},    {1980, 1, 6, 0, 0, 0},   {2000, 1, 1, 0, 0, 0},
-                          {2000, 2, 29, 23, 59, 59}, {2000, 3, 1, 0, 0, 0},   {1975, 2, 28, 0, 0, 0},
-                          {1972, 3, 1, 6, 7, 8},     {2023, 12, 31, 12, 0, 1}, {2024, 2, 29, 1, 2, 3},
+    const Date dates[] = {{1970, 1, 1, 0, 0, 0},     {1980, 1, 6, 0, 0, 0},     {2000, 1, 1, 0, 0, 0},
+                          {2000, 2, 29, 23, 59, 59}, {2000, 3, 1, 0, 0, 0},     {1975, 2, 28, 0, 0, 0},
+                          {1972, 3, 1, 6, 7, 8},     {2023, 12, 31, 12, 0, 1},  {2024, 2, 29, 1, 2, 3},
                           {2024, 3, 1, 12, 30, 15},  {2099, 12, 31, 23, 59, 59}};
-    for (const Date& d : dates) {
-        const SUnixTime t = CalendarToUnixTime(SCalendarTime{double(d.y), double(d.mo), double(d.d), double(d.h),
-                                                             double(d.mi), double(d.s)});
+    for (const Date& d : dates)
+    {
+        const SUnixTime t = CalendarToUnixTime(
+            SCalendarTime{double(d.y), double(d.mo), double(d.d), double(d.h), double(d.mi), double(d.s)});
         EXPECT_EQ(t.seconds, UtcSeconds(d.y, d.mo, d.d, d.h, d.mi, d.s)) << d.y << "-" << d.mo << "-" << d.d;
         EXPECT_EQ(t.fraction, 0);
     }
@@ -113,10 +114,11 @@ TEST(GpsTime, CalendarToUnixTimeAgreesWithTheCLibrary)
     EXPECT_EQ(CalendarToUnixTime(SCalendarTime{1980, 1, 6, 0, 0, 0}).seconds, 315964800);
     EXPECT_EQ(CalendarToUnixTime(SCalendarTime{2000, 1, 1, 0, 0, 0}).seconds, 946684800);
 
-    const SCalendarTime refused[] = {{2100, 1, 1, 0, 0, 0},  {1969, 12, 31, 0, 0, 0}, {2024, 13, 1, 0, 0, 0},
-                                     {2024, 0, 1, 0, 0, 0},  {2024, 1, 1e300, 0, 0, 0},
-                                     {2024, 1, 1, 0, 0, std::nan("")}};
-    for (const SCalendarTime& c : refused) {
+    const SCalendarTime refused[] = {{2100, 1, 1, 0, 0, 0},     {1969, 12, 31, 0, 0, 0},
+                                     {2024, 13, 1, 0, 0, 0},    {2024, 0, 1, 0, 0, 0},
+                                     {2024, 1, 1e300, 0, 0, 0}, {2024, 1, 1, 0, 0, std::nan("")}};
+    for (const SCalendarTime& c : refused)
+    {
         const SUnixTime r = CalendarToUnixTime(c);
         EXPECT_EQ(r.seconds, 0) << c.year << " " << c.month;
         EXPECT_EQ(r.fraction, 0);

@@ -162,8 +162,7 @@ TEST(KnownChannels, DescriptorHash)
     EXPECT_EQ(HashChannelDescriptor(&d, nullptr), static_cast<uint32_t>(2u * kDescriptorHashMultiplier));
     // All 112 bytes as unsigned: 112 x 255.
     std::memset(&d, 0xFF, sizeof(d));
-    EXPECT_EQ(HashChannelDescriptor(&d, nullptr),
-              static_cast<uint32_t>(112u * 255u * kDescriptorHashMultiplier));
+    EXPECT_EQ(HashChannelDescriptor(&d, nullptr), static_cast<uint32_t>(112u * 255u * kDescriptorHashMultiplier));
 
     const SHashScaling scaling = {1000, 3, 2, 10, 5, 25};
     // 1000 + ((25 - 5 + 0) / 10) x 2 x 3
@@ -175,8 +174,7 @@ TEST(KnownChannels, DescriptorHash)
     SChannelDescriptor list[2];
     std::memset(list, 0, sizeof(list));
     reinterpret_cast<uint8_t*>(&list[1])[3] = 2;
-    EXPECT_EQ(HashListedDescriptor(list, 2, 1, nullptr),
-              static_cast<uint32_t>(2u * kDescriptorHashMultiplier));
+    EXPECT_EQ(HashListedDescriptor(list, 2, 1, nullptr), static_cast<uint32_t>(2u * kDescriptorHashMultiplier));
     EXPECT_EQ(HashListedDescriptor(list, 2, 2, nullptr), 0u);
     EXPECT_EQ(HashListedDescriptor(list, 2, 2, &scaling), 1012u);
     EXPECT_EQ(HashListedDescriptor(nullptr, 0, 0, &scaling), 1012u);

@@ -22,33 +22,27 @@ TEST(MeasureCode, EnumeratorTablesHoldTheirRows)
     const Case cases[] = {
         {kFidPhiEnumerators, std::size(kFidPhiEnumerators), 48, 0, "FID_PHI_UNDEFINED", ""},
         {kFidPhiEnumerators, std::size(kFidPhiEnumerators), 48, 20, "FID_PHI_VELOCITY", "Speed (Velocity)"},
-        {kFidPhiEnumerators, std::size(kFidPhiEnumerators), 48, 47, "FID_PHI_DAMPER_FORCE_RATE",
-         "Damper Force"},
-        {kFidObjEnumerators, std::size(kFidObjEnumerators), 102, 55, "FID_OBJ_PREDICTIVE_VS_BEST_DIFF",
-         "+- Run BestT"},
+        {kFidPhiEnumerators, std::size(kFidPhiEnumerators), 48, 47, "FID_PHI_DAMPER_FORCE_RATE", "Damper Force"},
+        {kFidObjEnumerators, std::size(kFidObjEnumerators), 102, 55, "FID_OBJ_PREDICTIVE_VS_BEST_DIFF", "+- Run BestT"},
         {kFidObjEnumerators, std::size(kFidObjEnumerators), 102, 58, "FID_OBJ_LAP_UNLINKED", "Lap Unliked"},
         {kFidObjEnumerators, std::size(kFidObjEnumerators), 102, 93, "FID_OBJ_YEAR", "Tear"},
         {kFidObjEnumerators, std::size(kFidObjEnumerators), 102, 101, "FID_OBJ_GPS_UTC_TIME", "GPS UTC Time"},
         {kFidPosEnumerators, std::size(kFidPosEnumerators), 27, 5, "FID_POS_ECU", "ECU (Deprecated)"},
         {kFidPosEnumerators, std::size(kFidPosEnumerators), 27, 23, "FID_POS_ECU_GPS", "ECU GPS Camera"},
         {kFidPosEnumerators, std::size(kFidPosEnumerators), 27, 26, "FID_POS_ECU_30", "ECU"},
-        {kFidDettagliEnumerators, std::size(kFidDettagliEnumerators), 12, 4,
-         "FID_DETTAGLI_MISURE_CAMERA_BASE", "Mis Camera"},
-        {kFidDettagliEnumerators, std::size(kFidDettagliEnumerators), 12, 11, "FID_DETTAGLI_ROLL_TIME",
-         "rolT"},
-        {kFidSpecGpsEnumerators, std::size(kFidSpecGpsEnumerators), 9, 8, "FID_SPEC_GPS_KEL_DATE",
-         "Kel_date"},
-        {kFidSpecLapTimeEnumerators, std::size(kFidSpecLapTimeEnumerators), 4, 3, "FID_SPEC_LAPTIME_KEL2Gv3",
-         "2G3"},
-        {kFidSpecMisCameraEnumerators, std::size(kFidSpecMisCameraEnumerators), 1, 0,
-         "FID_SPEC_MIS_CAMERA_BASE", "base"},
+        {kFidDettagliEnumerators, std::size(kFidDettagliEnumerators), 12, 4, "FID_DETTAGLI_MISURE_CAMERA_BASE",
+         "Mis Camera"},
+        {kFidDettagliEnumerators, std::size(kFidDettagliEnumerators), 12, 11, "FID_DETTAGLI_ROLL_TIME", "rolT"},
+        {kFidSpecGpsEnumerators, std::size(kFidSpecGpsEnumerators), 9, 8, "FID_SPEC_GPS_KEL_DATE", "Kel_date"},
+        {kFidSpecLapTimeEnumerators, std::size(kFidSpecLapTimeEnumerators), 4, 3, "FID_SPEC_LAPTIME_KEL2Gv3", "2G3"},
+        {kFidSpecMisCameraEnumerators, std::size(kFidSpecMisCameraEnumerators), 1, 0, "FID_SPEC_MIS_CAMERA_BASE",
+         "base"},
         {kFidSpecOdoEnumerators, std::size(kFidSpecOdoEnumerators), 1, 0, "FID_SPEC_ODO_BASE", "base"},
         {kFidSpecRaceTimingEnumerators, std::size(kFidSpecRaceTimingEnumerators), 6, 5,
          "FID_SPEC_RACE_TIMING_PERSONAL_CLASS", "Personal Class"},
         {kFidInOutEnumerators, std::size(kFidInOutEnumerators), 4, 3, "FID_INOUT_CENTER", "Middle"},
         {kFidLeftRightEnumerators, std::size(kFidLeftRightEnumerators), 4, 2, "FID_LEFTRIGHT_LEFT", "Left"},
-        {kFidFrontRearEnumerators, std::size(kFidFrontRearEnumerators), 4, 3, "FID_FRONTREAR_CENTER",
-         "xCenter"},
+        {kFidFrontRearEnumerators, std::size(kFidFrontRearEnumerators), 4, 3, "FID_FRONTREAR_CENTER", "xCenter"},
         {kFidUpDownEnumerators, std::size(kFidUpDownEnumerators), 4, 3, "FID_UPDOWN_CENTER", "zCenter"},
     };
     for (const Case& c : cases)
@@ -66,8 +60,7 @@ TEST(MeasureCode, EnumeratorTablesHoldTheirRows)
 TEST(MeasureCode, ComposesTheWorkedCodes)
 {
     EXPECT_EQ(MakeFid(FID_PHI_TEMPERATURE, FID_OBJ_WATER), 0x1091u);
-    EXPECT_EQ(MakeFid(FID_PHI_SPEED, 0, FID_POS_WHEEL, 0, FID_LEFTRIGHT_LEFT, FID_FRONTREAR_REAR),
-              0x3070010u);
+    EXPECT_EQ(MakeFid(FID_PHI_SPEED, 0, FID_POS_WHEEL, 0, FID_LEFTRIGHT_LEFT, FID_FRONTREAR_REAR), 0x3070010u);
     EXPECT_EQ(MakeNumberedFid(FID_PHI_CODE, FID_OBJ_GEAR, 0, 0, 1), 0xc00606u);
     const FID wheel = 0x3070010;
     EXPECT_EQ(FidPhi(wheel), 16u);

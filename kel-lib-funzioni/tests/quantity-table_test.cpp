@@ -13,8 +13,7 @@ namespace
 // The graded search as plain walks, one per grade.
 std::pair<size_t, std::wstring> WalkGrades(FID code, std::span<const SQuantityEntry> table)
 {
-    auto first = [&](auto pred)
-    {
+    auto first = [&](auto pred) {
         for (size_t i = 0; i < table.size(); ++i)
         {
             if (pred(table[i].fid))
@@ -26,12 +25,10 @@ std::pair<size_t, std::wstring> WalkGrades(FID code, std::span<const SQuantityEn
     if (i < table.size())
         return {i, L""};
     i = first(
-        [&](FID f)
-        { return FidPhi(f) == FidPhi(code) && FidObj(f) == FidObj(code) && FidPos(f) == FidPos(code); });
+        [&](FID f) { return FidPhi(f) == FidPhi(code) && FidObj(f) == FidObj(code) && FidPos(f) == FidPos(code); });
     if (i < table.size())
         return {i, L"MINOR WARN: DETAILS NOK"};
-    i = first([&](FID f)
-              { return FidPhi(f) == FidPhi(code) && FidObj(f) == FidObj(code) && FidPos(f) == 0; });
+    i = first([&](FID f) { return FidPhi(f) == FidPhi(code) && FidObj(f) == FidObj(code) && FidPos(f) == 0; });
     if (i < table.size())
         return {i, L"MAJOR WARN: POS AND/OR DETAILS NOK"};
     i = first([&](FID f) { return FidPhi(f) == FidPhi(code) && FidObj(f) == 0 && FidPos(f) == 0; });
@@ -293,10 +290,9 @@ TEST(QuantityTable, KeysAndNamesByParts)
 
     for (FID code : ProbeCodes())
     {
-        const SQuantityEntry* row = WalkParts(static_cast<int>(FidPhi(code)), static_cast<int>(FidObj(code)),
-                                              static_cast<int>(FidPos(code)));
-        ASSERT_EQ(FindQuantityKey(code), row ? GetQuantityKey(row->fid) : 0xFFFFFFFFu)
-            << std::hex << "code 0x" << code;
+        const SQuantityEntry* row =
+            WalkParts(static_cast<int>(FidPhi(code)), static_cast<int>(FidObj(code)), static_cast<int>(FidPos(code)));
+        ASSERT_EQ(FindQuantityKey(code), row ? GetQuantityKey(row->fid) : 0xFFFFFFFFu) << std::hex << "code 0x" << code;
         ASSERT_EQ(FindQuantityNameByParts(static_cast<int>(FidPhi(code)), static_cast<int>(FidObj(code)),
                                           static_cast<int>(FidPos(code))),
                   row ? std::wstring(row->displayName) : std::wstring())

@@ -14,21 +14,24 @@ namespace
 {
 
 // Little-endian bytes of a value, padded with zeros to `size`.
-template <class T> std::vector<uint8_t> Bytes(T value, size_t size = sizeof(T))
+template <class T>
+std::vector<uint8_t> Bytes(T value, size_t size = sizeof(T))
 {
     std::vector<uint8_t> out(std::max(size, sizeof(T)), 0);
     std::memcpy(out.data(), &value, sizeof(T));
     return out;
 }
 
-template <class T> T LoadAs(const uint8_t* p)
+template <class T>
+T LoadAs(const uint8_t* p)
 {
     T value;
     std::memcpy(&value, p, sizeof(T));
     return value;
 }
 
-template <class T> void Put(std::vector<uint8_t>& record, size_t offset, T value)
+template <class T>
+void Put(std::vector<uint8_t>& record, size_t offset, T value)
 {
     std::memcpy(record.data() + offset, &value, sizeof(T));
 }
@@ -36,10 +39,7 @@ template <class T> void Put(std::vector<uint8_t>& record, size_t offset, T value
 struct Unit
 {
     SUnitRecord record;
-    Unit(float scale = 1.0f, float offset = 0.0f)
-    {
-        InitUnitRecord(record, "u", offset, scale, 0, 0, 0, -1, -1);
-    }
+    Unit(float scale = 1.0f, float offset = 0.0f) { InitUnitRecord(record, "u", offset, scale, 0, 0, 0, -1, -1); }
 };
 
 SConverterContext MakeContext(const SUnitRecord* unit, int width = 5, int decimals = 2,
@@ -76,10 +76,7 @@ SChannelDescriptor Descriptor(FID code, int fmt, uint32_t sampleSize, int valueO
     return d;
 }
 
-constexpr FID PacketCode(uint32_t dettagli, uint32_t spec)
-{
-    return FID_PHI_PACKAGE | dettagli << 7 | spec << 15;
-}
+constexpr FID PacketCode(uint32_t dettagli, uint32_t spec) { return FID_PHI_PACKAGE | dettagli << 7 | spec << 15; }
 
 std::vector<uint8_t> NavSolSample(uint8_t fixKind, uint8_t satellites)
 {
@@ -124,8 +121,7 @@ TEST(SampleFormatters, ExamplesTable)
         {"lap time one decimal", FormatLapTimeSample, Bytes<int32_t>(83456), 15, 1, " 1:23.4", 0},
         {"lap time narrow", FormatLapTimeSampleNarrow, Bytes<int32_t>(83456), 5, 2, "1:23.45", 0},
         {"lap time narrow 10 min", FormatLapTimeSampleNarrow, Bytes<int32_t>(623456), 5, 2, "10:23.4", 0},
-        {"lap time narrow 10 h", FormatLapTimeSampleNarrow, Bytes<int32_t>(36000000 + 120000), 5, 2, " 10:02",
-         0},
+        {"lap time narrow 10 h", FormatLapTimeSampleNarrow, Bytes<int32_t>(36000000 + 120000), 5, 2, " 10:02", 0},
         {"diff -1230", FormatSignedDiffWide, Bytes<int32_t>(-1230), 15, 2, "-1.23", 0},
         {"diff 61500", FormatSignedDiffWide, Bytes<int32_t>(61500), 15, 2, "+1:01.5", 0},
         {"diff 1230", FormatSignedDiffWide, Bytes<int32_t>(1230), 15, 2, "+1.23", 0},
@@ -145,8 +141,7 @@ TEST(SampleFormatters, ExamplesTable)
         {"nav sol no fix", FormatNavSolFix, NavSolSample(0, 9), 5, 2, "No GPS", 2},
         {"nav sol 250 sats", FormatNavSolFix, NavSolSample(3, 250), 5, 2, "No GPS", 2},
         {"lap record", FormatLapRecord,
-         []
-         {
+         [] {
              std::vector<uint8_t> r(28, 0);
              Put<uint16_t>(r, 2, 7);
              Put<int32_t>(r, 4, 83456);
@@ -155,8 +150,7 @@ TEST(SampleFormatters, ExamplesTable)
          5, 2, " 1:23.450 (7)", 0},
         {"time at 0", FormatTimeAt0, Bytes<int32_t>(3723000), 5, 2, " 1:02:03", 0},
         {"time at 4", FormatTimeAt4,
-         []
-         {
+         [] {
              std::vector<uint8_t> r(8, 0);
              Put<int32_t>(r, 4, 61005);
              return r;
@@ -166,8 +160,7 @@ TEST(SampleFormatters, ExamplesTable)
         {"odometer time wide hours", FormatOdometerTime, Bytes<uint32_t>(3600 * 1234), 5, 2, " 1234", 0},
         {"odometer time narrow", FormatOdometerTime, Bytes<uint32_t>(3600 * 12345), 4, 2, "2345", 0},
         {"associated string", FormatAssociatedString,
-         []
-         {
+         [] {
              std::vector<uint8_t> r(8, 0);
              std::memcpy(r.data() + 2, "ABCDEF", 6);
              return r;
@@ -264,8 +257,7 @@ TEST(SampleFormatters, FixedWidthExamples)
         c.paddingMode = tc.padding;
         char buffer[kValueTextSize];
         FormatFixedWidth(c, tc.value, buffer, tc.p, tc.n);
-        EXPECT_STREQ(buffer, tc.expected)
-            << tc.value << " w" << tc.width << " d" << tc.decimals << " m" << tc.padding;
+        EXPECT_STREQ(buffer, tc.expected) << tc.value << " w" << tc.width << " d" << tc.decimals << " m" << tc.padding;
     }
     // NUL padding keeps the digits and moves the suffix next to them.
     SConverterContext c = MakeContext(&unit.record, 4, 0);
@@ -304,7 +296,7 @@ TEST(SampleFormatters, FloatAndDoubleSampleTexts)
         int decimals;
         const char* expected;
     } cases[] = {
-        {12.7f, 0, "   12"}, // no decimals: cut, not rounded
+        {12.7f, 0, "   12"},                                                   // no decimals: cut, not rounded
         {-12.7f, 0, "  -12"},  {12.75f, 1, "  12.8"}, {1.23456f, 5, " 1.235"}, // at most 3 decimals
         {-0.25f, 2, " -0.25"},
     };
@@ -450,32 +442,28 @@ TEST(SampleDecoders, ExamplesAndReservedValuesTable)
         {"bitfield 0xFF", DecodeBitfield, Bytes<uint8_t>(0xFF), 1, 0, 12345678, 0},
         {"bitfield 0", DecodeBitfield, Bytes<uint8_t>(0), 1, 0, 0, 0},
         {"gear string digit", DecodeGearString,
-         []
-         {
+         [] {
              auto r = Bytes<int16_t>(9, 8);
              r[2] = '4';
              return r;
          }(),
          1, 0, 4, 0},
         {"gear string N", DecodeGearString,
-         []
-         {
+         [] {
              auto r = Bytes<int16_t>(9, 8);
              r[2] = 'N';
              return r;
          }(),
          1, 0, 0, 0},
         {"gear string R", DecodeGearString,
-         []
-         {
+         [] {
              auto r = Bytes<int16_t>(9, 8);
              r[2] = 'R';
              return r;
          }(),
          1, 0, -1, 0},
         {"gear string other", DecodeGearString,
-         []
-         {
+         [] {
              auto r = Bytes<int16_t>(9, 8);
              r[2] = 'x';
              return r;
@@ -492,16 +480,14 @@ TEST(SampleDecoders, ExamplesAndReservedValuesTable)
         {"race position", DecodeRaceTimingPosition, Bytes<uint32_t>(17u << 11, 8), 1, 0, 17, 0},
         {"race position invalid", DecodeRaceTimingPosition, Bytes<uint32_t>(127u << 11, 8), 1, 0, 0, 1},
         {"race lap count", DecodeRaceTimingLapCount,
-         []
-         {
+         [] {
              std::vector<uint8_t> r(8, 0);
              Put<uint32_t>(r, 4, 42u << 10);
              return r;
          }(),
          1, 0, 42, 0},
         {"race lap count invalid", DecodeRaceTimingLapCount,
-         []
-         {
+         [] {
              std::vector<uint8_t> r(8, 0);
              Put<uint32_t>(r, 4, 1000u << 10);
              return r;
@@ -699,8 +685,7 @@ TEST(SelectDecoders, SampleSmallerThanItsDataTypeHasNoDecoder)
     {
         SConverterContext c;
         SelectDecoders(c, Descriptor(tc.code, tc.fmt, tc.sampleSize), tc.requested, &unit.record, true);
-        EXPECT_EQ(c.HasAnyDecoder(), tc.hasDecoder)
-            << tc.fmt << " size " << tc.sampleSize << " " << tc.requested;
+        EXPECT_EQ(c.HasAnyDecoder(), tc.hasDecoder) << tc.fmt << " size " << tc.sampleSize << " " << tc.requested;
         if (!tc.hasDecoder)
         {
             EXPECT_EQ(c.textFormatter, &FormatNone);

@@ -17,7 +17,8 @@ std::string NameOf(const SUnitRecord& record)
 
 // The plain row walk: candidates have the code's PHI and its OBJ or 0; the first candidate
 // whose POS is the code's or 0 answers, else the last candidate.
-template <class Row> const Row* WalkRows(std::span<const Row> rows, FID code)
+template <class Row>
+const Row* WalkRows(std::span<const Row> rows, FID code)
 {
     const Row* remembered = nullptr;
     for (const Row& row : rows)
@@ -162,8 +163,7 @@ TEST(UnitTable, FindUnitRowFollowsTheRowWalk)
     for (FID code : ProbeCodes())
     {
         ASSERT_EQ(FindUnitRow(code), WalkRows(GetUnitTable(), code)) << std::hex << "code 0x" << code;
-        ASSERT_EQ(FindUnitOverride(code), WalkRows(GetUnitOverrideTable(), code))
-            << std::hex << "code 0x" << code;
+        ASSERT_EQ(FindUnitOverride(code), WalkRows(GetUnitOverrideTable(), code)) << std::hex << "code 0x" << code;
     }
 }
 
@@ -341,10 +341,8 @@ TEST(UnitServices, UnitTexts)
 
     std::map<std::wstring, std::wstring> map = {{L"stale", L"stale"}};
     UnitServices::MapUnitNames(0x22, map, false);
-    EXPECT_EQ(
-        map,
-        (std::map<std::wstring, std::wstring>{
-            {L"l/hkm", L"l/hkm"}, {L"g/hmi", L"g/hmi"}, {L"USg/hmi", L"g/hmi"}, {L"UKg/hmi", L"UKg/hmi"}}));
+    EXPECT_EQ(map, (std::map<std::wstring, std::wstring>{
+                       {L"l/hkm", L"l/hkm"}, {L"g/hmi", L"g/hmi"}, {L"USg/hmi", L"g/hmi"}, {L"UKg/hmi", L"UKg/hmi"}}));
     UnitServices::MapUnitNames(0x22, map, true);
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map.count(L"USg/hmi"), 0u);

@@ -35,15 +35,9 @@ uint32_t FirstUtf16Unit(wchar_t c)
     return u >= 0x10000u ? 0xD800u + ((u - 0x10000u) >> 10) : u;
 }
 
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-const char* C(const xmlChar* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
 {
@@ -104,10 +98,7 @@ void AddMessage(std::list<std::wstring>& errors, const std::wstring& message)
     LogMessage(kModule, kLevelError, __FILE__, __LINE__, "CEngine::LeggiXML", L"%s", message.c_str());
 }
 
-std::wstring PathText(const std::string& path)
-{
-    return Utf8ToWString(path);
-}
+std::wstring PathText(const std::string& path) { return Utf8ToWString(path); }
 } // namespace
 
 bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const
@@ -181,10 +172,7 @@ std::string CEngine::GetFilePath() const
     return folder_ + "/" + language_ + ".xml";
 }
 
-void CEngine::GetErrors(std::list<std::wstring>& out) const
-{
-    out = errors_;
-}
+void CEngine::GetErrors(std::list<std::wstring>& out) const { out = errors_; }
 
 bool CEngine::LeggiXML(const std::string& path)
 {
@@ -363,7 +351,7 @@ void BackupLanguageFile(const std::wstring& path)
 
 SPlaceholderCheck CheckPlaceholders(std::wstring_view key, std::wstring_view translation)
 {
-    static constexpr std::wstring_view kPlaceholders[] = {L"%s",  L"%d",   L"%u",   L"%f",   L"%ld",  L"%lu",
+    static constexpr std::wstring_view kPlaceholders[] = {L"%s",  L"%d",   L"%u",   L"%f",   L"%ld", L"%lu",
                                                           L"%lf", L"%lld", L"%llu", L"%llf", L"%.0f"};
     SPlaceholderCheck result;
     std::map<size_t, std::wstring_view> inKey;
@@ -416,42 +404,21 @@ CEngine& GetEngine()
     return engine;
 }
 
-const wchar_t* gettext(std::wstring_view text)
-{
-    return GetEngine().Translate(text);
-}
+const wchar_t* gettext(std::wstring_view text) { return GetEngine().Translate(text); }
 
 bool GettextSetFolderAndLanguage(const std::string& folder, const std::string& language)
 {
     return GetEngine().SetFolderAndLanguage(folder, language);
 }
 
-bool GettextSetFolder(const std::string& folder)
-{
-    return GetEngine().SetFolder(folder);
-}
+bool GettextSetFolder(const std::string& folder) { return GetEngine().SetFolder(folder); }
 
-bool GettextSetLanguage(const std::string& language)
-{
-    return GetEngine().SetLanguage(language);
-}
+bool GettextSetLanguage(const std::string& language) { return GetEngine().SetLanguage(language); }
 
-std::string GettextGetFolder()
-{
-    return GetEngine().GetFolder();
-}
+std::string GettextGetFolder() { return GetEngine().GetFolder(); }
 
-std::string GettextGetLanguage()
-{
-    return GetEngine().GetLanguage();
-}
+std::string GettextGetLanguage() { return GetEngine().GetLanguage(); }
 
-std::string GettextGetFilePath()
-{
-    return GetEngine().GetFilePath();
-}
+std::string GettextGetFilePath() { return GetEngine().GetFilePath(); }
 
-void GettextGetErrors(std::list<std::wstring>& out)
-{
-    GetEngine().GetErrors(out);
-}
+void GettextGetErrors(std::list<std::wstring>& out) { GetEngine().GetErrors(out); }

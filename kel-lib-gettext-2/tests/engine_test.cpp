@@ -27,10 +27,7 @@ std::string LangFile(const std::string& entries, const std::string& root = "reso
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root + ">\n" + entries + "</" + root + ">\n";
 }
 
-std::wstring Translated(const CEngine& engine, const wchar_t* key)
-{
-    return engine.Translate(key);
-}
+std::wstring Translated(const CEngine& engine, const wchar_t* key) { return engine.Translate(key); }
 } // namespace
 
 TEST(GettextEngine, WithoutLanguageEveryTextIsItsOwnAddress)
@@ -49,8 +46,8 @@ TEST(GettextEngine, FilePathRule)
     {
         const char* folder;
         const char* path;
-    } cases[] = {{"lang/", "lang/Italiano.xml"}, {"lang", "lang/Italiano.xml"}, {"lang\\", "lang\\Italiano.xml"},
-                 {"", ""}};
+    } cases[] = {
+        {"lang/", "lang/Italiano.xml"}, {"lang", "lang/Italiano.xml"}, {"lang\\", "lang\\Italiano.xml"}, {"", ""}};
     for (const Case& c : cases)
     {
         CEngine engine;

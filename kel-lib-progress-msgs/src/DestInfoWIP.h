@@ -92,8 +92,7 @@ public:
     bool GetMessages(std::wstring& text, bool clear, std::wstring_view linePrefix) override;
     const std::wstring& GetName() const override { return name_; }
 
-    bool GetLogs(std::vector<SLogWIP>& records, const std::tm* since, int32_t maximum,
-                 const CValidatoreCanale& filter);
+    bool GetLogs(std::vector<SLogWIP>& records, const std::tm* since, int32_t maximum, const CValidatoreCanale& filter);
     // Appends the distinct messages not yet in the list, oldest first.
     bool GetMessages(std::vector<std::wstring>& messages, bool clear);
     bool IsKillRequested() const { return killRequest_.load(std::memory_order_acquire); }

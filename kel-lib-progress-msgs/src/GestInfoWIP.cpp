@@ -16,15 +16,12 @@ constexpr uint32_t kLogModule = 9;
 
 #define WIP_LOG(level, function, ...) LogMessage(kLogModule, (level), __FILE__, __LINE__, (function), __VA_ARGS__)
 
-CDestInfoWIP* AsDestination(IDestInfoWIP* destination)
-{
-    return dynamic_cast<CDestInfoWIP*>(destination);
-}
+CDestInfoWIP* AsDestination(IDestInfoWIP* destination) { return dynamic_cast<CDestInfoWIP*>(destination); }
 
 // Formats once, outside the lock, then hands the same text to every destination.
 template <typename Deliver>
-void Broadcast(std::mutex& mutex, const std::vector<CDestInfoWIP*>& destinations, const wchar_t* format,
-               va_list args, Deliver deliver)
+void Broadcast(std::mutex& mutex, const std::vector<CDestInfoWIP*>& destinations, const wchar_t* format, va_list args,
+               Deliver deliver)
 {
     std::wstring text;
     FormatWStringV(text, format, args);
@@ -350,8 +347,7 @@ void CGestInfoWIP::MsgWIP(const wchar_t* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    Broadcast(mutex_, destinations_, format, args,
-              [](CDestInfoWIP& d, const std::wstring& text) { d.MsgWIP(text); });
+    Broadcast(mutex_, destinations_, format, args, [](CDestInfoWIP& d, const std::wstring& text) { d.MsgWIP(text); });
     va_end(args);
 }
 
@@ -466,6 +462,7 @@ bool CGestInfoWIP::RemoveDestinations(const std::vector<IDestInfoWIP*>& destinat
 bool CGestInfoWIP::HasDestination(const IDestInfoWIP* destination) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(destinations_.begin(), destinations_.end(),
-                       [destination](const CDestInfoWIP* d) { return static_cast<const IDestInfoWIP*>(d) == destination; });
+    return std::any_of(destinations_.begin(), destinations_.end(), [destination](const CDestInfoWIP* d) {
+        return static_cast<const IDestInfoWIP*>(d) == destination;
+    });
 }

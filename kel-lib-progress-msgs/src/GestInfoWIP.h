@@ -72,7 +72,7 @@ private:
 
     std::wstring name_;
     std::atomic<int32_t> state_{kCreated};
-    std::vector<SLivelloWIP> levels_; // outermost first; touched by the operating thread only
+    std::vector<SLivelloWIP> levels_;         // outermost first; touched by the operating thread only
     std::vector<CDestInfoWIP*> destinations_; // not owned
     std::atomic<bool> killed_{false};
     mutable std::mutex mutex_;

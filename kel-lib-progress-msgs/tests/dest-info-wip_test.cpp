@@ -95,8 +95,8 @@ TEST(DestinationLogs, MaximumIsTheNumberOfNewestRecordsReturned)
         int newest;
         int oldest;
     };
-    const SCase cases[] = {{1, 1, 1500, 1500}, {3, 3, 1500, 1498}, {500, 500, 1500, 1001},
-                           {501, 501, 1500, 1000}, {700, 700, 1500, 801}, {1500, 1500, 1500, 1}, {9999, 1500, 1500, 1}};
+    const SCase cases[] = {{1, 1, 1500, 1500},    {3, 3, 1500, 1498},    {500, 500, 1500, 1001}, {501, 501, 1500, 1000},
+                           {700, 700, 1500, 801}, {1500, 1500, 1500, 1}, {9999, 1500, 1500, 1}};
     for (const SCase& c : cases)
     {
         const std::vector<SLogWIP> logs = Logs(d, nullptr, c.maximum);

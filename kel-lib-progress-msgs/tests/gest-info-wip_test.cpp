@@ -5,12 +5,12 @@
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
-#include <atomic>
 #include <typeinfo>
 
 namespace
@@ -312,8 +312,7 @@ TEST(ManagerDestinations, CreateMeChoosesTheKindOfManager)
     EXPECT_NE(dynamic_cast<CNullGestInfoWIP*>(IGestInfoWIP::createMe(L"n", nullptr).get()), nullptr);
     EXPECT_NE(dynamic_cast<CNullGestInfoWIP*>(IGestInfoWIP::createMe(L"n", std::vector<IDestInfoWIP*>{}).get()),
               nullptr);
-    EXPECT_NE(dynamic_cast<CGestInfoWIP*>(IGestInfoWIP::createMe(L"l", std::vector<IDestInfoWIP*>{&d}).get()),
-              nullptr);
+    EXPECT_NE(dynamic_cast<CGestInfoWIP*>(IGestInfoWIP::createMe(L"l", std::vector<IDestInfoWIP*>{&d}).get()), nullptr);
 }
 
 TEST(ManagerDestinations, EitherSideMayGoFirst)
@@ -430,10 +429,10 @@ TEST(ManagerLog, MessagesCarryTheirModuleLevelAndFunction)
     std::stringstream text;
     text << f.rdbuf();
     const std::string log = text.str();
-    for (const char* expected :
-         {"@CGestInfoWIP::InizioLivello:", "[9:error] Bad param in mgr\r\n", "@CGestInfoWIP::EseguitoStepLivello:",
-          "[9:info] Asked to kill in mgr\r\n", "@CDestInfoWIP::ProgressioneWIP:", "[9:debug] dest asked to quit\r\n",
-          "[9:debug] mgr asked to quit\r\n", "@CDestInfoWIP::GetLogs:", "[9:debug] busy\r\n",
-          "@CGestInfoWIP::CGestInfoWIP:", "[9:error] Bad param in bad\r\n"})
+    for (const char* expected : {"@CGestInfoWIP::InizioLivello:", "[9:error] Bad param in mgr\r\n",
+                                 "@CGestInfoWIP::EseguitoStepLivello:", "[9:info] Asked to kill in mgr\r\n",
+                                 "@CDestInfoWIP::ProgressioneWIP:", "[9:debug] dest asked to quit\r\n",
+                                 "[9:debug] mgr asked to quit\r\n", "@CDestInfoWIP::GetLogs:", "[9:debug] busy\r\n",
+                                 "@CGestInfoWIP::CGestInfoWIP:", "[9:error] Bad param in bad\r\n"})
         EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
 }

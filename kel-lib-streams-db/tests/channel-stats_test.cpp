@@ -105,9 +105,10 @@ TEST_F(StatsTest, ChannelReportsFromItsOwnSamples)
         ch.AddValore(t + 1000000, static_cast<float>(t));
     std::ostringstream stats;
     ch.DumpStatistics(stats);
-    EXPECT_EQ(stats.str(), "\nGear - Type: 7 - Index: 2 - Period (ms): 10 - Correct Sampling Period: 66 % [ 2 out of 3 ] \n"
-                           "Sampling Interval:       10       15\n"
-                           "Number of Samples:        2        1\n");
+    EXPECT_EQ(stats.str(),
+              "\nGear - Type: 7 - Index: 2 - Period (ms): 10 - Correct Sampling Period: 66 % [ 2 out of 3 ] \n"
+              "Sampling Interval:       10       15\n"
+              "Number of Samples:        2        1\n");
     std::ostringstream span;
     ch.DumpMinMaxTimes(span);
     EXPECT_EQ(span.str(), "\n               1000     1045 - Gear - Type: 7 - Index: 2 - Period (ms): 10");

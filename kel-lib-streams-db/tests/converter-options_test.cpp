@@ -164,7 +164,7 @@ TEST(ConverterOptions, DebugTagLines)
         {"kel-dbg-info=+TLOG;.tlog\nkel-dbg-info=+TLOG;.other\n", {{"TLOG", ".tlog"}}, true},
         {"kel-dbg-info=+ABCD;.abcd\n", {{"ABCD", ".abcd"}}, false},
         {"kel-dbg-info=+;.none\n", {{"", ".none"}}, false},
-        {"kel-dbg-info=+ABCDE;.five\n", {}, false},      // ';' at index 19
+        {"kel-dbg-info=+ABCDE;.five\n", {}, false},       // ';' at index 19
         {"kel-dbg-info#+AB;.x\n", {{"AB", ".x"}}, false}, // the 13th character is not examined
         {"kel-dbg-info=AB+;.x\n", {}, false},
         {"xkel-dbg-info=+AB;.x\n", {}, false},

@@ -23,10 +23,7 @@ DataStream<T> StreamOf(std::initializer_list<std::pair<uint64_t, T>> records, co
     return DataStream<T>(r.data(), r.size(), name, a, b);
 }
 
-DataStream<float> Tens()
-{
-    return StreamOf<float>({{10, 4}, {20, 2}, {30, 6}, {40, 8}});
-}
+DataStream<float> Tens() { return StreamOf<float>({{10, 4}, {20, 2}, {30, 6}, {40, 8}}); }
 
 std::string ReadFile(const std::filesystem::path& p)
 {
@@ -113,7 +110,7 @@ TEST(DataStreamSlice, MakeSliceNeedsComputedBounds)
 {
     DataStream<double> fresh;
     fresh.samples.emplace_back(10, 1.0);
-    fresh.samples.emplace_back(20, 2.0);  // bounds never computed: first time all ones
+    fresh.samples.emplace_back(20, 2.0); // bounds never computed: first time all ones
     DataStreamSlice<double> slice = MakeDoubleSlice(fresh);
     EXPECT_EQ(slice.stream, nullptr);
     EXPECT_EQ(+slice.minSample.value, 0.0);
@@ -134,7 +131,7 @@ TEST(DataStreamSlice, SeekWindow)
     slice.Bind(s, 0, 50);
     slice.SeekWindow(15, 100);
     EXPECT_EQ(slice.firstIndex, 1u);
-    EXPECT_EQ(slice.count, 2u);  // the last record is never included
+    EXPECT_EQ(slice.count, 2u); // the last record is never included
     EXPECT_EQ(slice.windowStart, 0u);
     EXPECT_EQ(+slice.maxSample.value, 6.0f);
     slice.SeekWindow(20, 30);
@@ -159,10 +156,13 @@ TEST(DataStreamSlice, CheckedAccess)
     const DataStream<uint64_t> s = StreamOf<uint64_t>({{10, 1}, {20, 2}, {30, 3}, {40, 4}});
     DataStreamSlice<uint64_t> slice;
     auto expectOutOfRange = [](auto&& f) {
-        try {
+        try
+        {
             f();
             ADD_FAILURE() << "no exception";
-        } catch (const std::out_of_range& e) {
+        }
+        catch (const std::out_of_range& e)
+        {
             EXPECT_STREQ(e.what(), "DataStreamSlice out of range");
         }
     };
@@ -197,7 +197,7 @@ TEST(DataStreamSlice, ValuesAndCopies)
     const DataStream<float> s = Tens();
     DataStreamSlice<float> slice;
     slice.Bind(s, 15, 35);
-    EXPECT_EQ(slice.ValueAt(5, true), 2.0f);  // the window's first value
+    EXPECT_EQ(slice.ValueAt(5, true), 2.0f); // the window's first value
     EXPECT_EQ(slice.StreamValueAt(5, true), 4.0f);
     EXPECT_EQ(slice.ValueAt(25, true), 4.0f);
     float lo, hi;
@@ -245,11 +245,12 @@ TEST(DataStreamSlice, FloatResampling)
 {
     const DataStream<float> s = StreamOf<float>({{0, 0}, {2000, 2}, {4000, 4}, {6000, 6}}, L"f", 3, 0);
     DataStreamSlice<float> slice;
-    slice.Bind(s, 1000, 5000);  // records at 2000 and 4000
+    slice.Bind(s, 1000, 5000); // records at 2000 and 4000
     DataStream<float> out;
     slice.Resample(out, 1, 2000, 4000, true);
     std::vector<uint64_t> times;
-    for (const auto& r : out.samples) {
+    for (const auto& r : out.samples)
+    {
         const uint64_t time = r.time;
         times.push_back(time);
     }

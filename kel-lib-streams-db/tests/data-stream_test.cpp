@@ -27,8 +27,9 @@ template <class T>
 std::vector<uint64_t> TimesOf(const DataStream<T>& s)
 {
     std::vector<uint64_t> t;
-    for (const auto& r : s.samples) {
-        const uint64_t time = r.time;  // packed record: copy before binding a reference
+    for (const auto& r : s.samples)
+    {
+        const uint64_t time = r.time; // packed record: copy before binding a reference
         t.push_back(time);
     }
     return t;
@@ -38,7 +39,8 @@ template <class T>
 std::vector<T> ValuesOf(const DataStream<T>& s)
 {
     std::vector<T> v;
-    for (const auto& r : s.samples) {
+    for (const auto& r : s.samples)
+    {
         const T value = r.value;
         v.push_back(value);
     }
@@ -73,7 +75,8 @@ TYPED_TEST(DataStreamTyped, ConstructedClearedAndFilledStates)
 
     // A null array or a zero count drops the name and attributes that were passed.
     const DataStreamSample<T> one(5, T(1));
-    for (const DataStream<T>& e : {DataStream<T>(nullptr, 3, L"x", 1, 2), DataStream<T>(&one, 0, L"x", 1, 2)}) {
+    for (const DataStream<T>& e : {DataStream<T>(nullptr, 3, L"x", 1, 2), DataStream<T>(&one, 0, L"x", 1, 2)})
+    {
         EXPECT_FALSE(e.HasSamples());
         EXPECT_TRUE(e.name.empty());
         EXPECT_EQ(e.firstAttribute, 0);
@@ -158,7 +161,7 @@ TEST(DataStream, MinMaxKeepsTimeZeroForStartValues)
 TEST(DataStream, CopiesAreDeepAndUnchanged)
 {
     DataStream<double> s = StreamOf<double>({{10, 1}, {20, 2}}, L"a", 1, 2);
-    s.samples.emplace_back(30, 99.0);  // bounds now stale; copies keep them as they are
+    s.samples.emplace_back(30, 99.0); // bounds now stale; copies keep them as they are
     DataStream<double> c(s);
     EXPECT_EQ(c.samples.size(), 3u);
     EXPECT_EQ(+c.maxSample.value, 2.0);
@@ -201,8 +204,8 @@ TEST(DataStream, TimeSpansAndInPlaceEdits)
     s.UpdateSampleBounds();
     uint64_t a, b;
     s.GetTimeSpanMs(a, b);
-    EXPECT_EQ(a, 1u);  // 1.499 + 0.5 truncated
-    EXPECT_EQ(b, 3u);  // the last record's 2.5 ms rounds up
+    EXPECT_EQ(a, 1u); // 1.499 + 0.5 truncated
+    EXPECT_EQ(b, 3u); // the last record's 2.5 ms rounds up
     double sa, sb;
     s.GetTimeSpanSeconds(sa, sb);
     EXPECT_DOUBLE_EQ(sa, 0.001499);
@@ -211,7 +214,7 @@ TEST(DataStream, TimeSpansAndInPlaceEdits)
     DataStream<float> big = StreamOf<float>({{1500, 1}, {4294967296500ull, 2}});
     big.GetTimeSpanMs(a, b);
     EXPECT_EQ(a, 2u);
-    EXPECT_EQ(b, 1u);  // 4294967297 ms keeps its low 32 bits
+    EXPECT_EQ(b, 1u); // 4294967297 ms keeps its low 32 bits
 
     s.Reverse();
     EXPECT_EQ(+s.samples[0].time, 2500u);
@@ -232,7 +235,8 @@ TEST(DataStreamSearch, FindSampleIndex)
     const DataStream<double> s = StreamOf<double>({{10, 1}, {20, 2}, {30, 3}, {40, 4}});
     std::vector<SGpsRawSample> gps(4);
     std::vector<unsigned char> rec88(4 * 88, 0xEE);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i)
+    {
         std::memset(&gps[i], 0, sizeof gps[i]);
         gps[i].timeMs = uint32_t((i + 1) * 10);
         const uint64_t t = (i + 1) * 10;
@@ -248,7 +252,8 @@ TEST(DataStreamSearch, FindSampleIndex)
                           {45, false, 0, 0, 3}, {25, true, 1, 0, 0},  {25, true, 1, 3, 1}, {35, true, 1, 2, 2},
                           {15, true, 2, 3, 2},  {25, true, 4, 0, 0},  {25, true, 2, 1, 0}, {25, true, 0, 4, 0},
                           {12, false, 1, 1, 1}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         uint64_t out = 99;
         EXPECT_EQ(FindSampleIndex(s.samples.data(), 4, c.t, c.lower, out, c.first, c.last), c.expected)
             << c.t << " " << c.lower << " " << c.first << " " << c.last;
@@ -274,7 +279,8 @@ TEST(DataStreamSearch, IndexAtOrBeforeAndWindows)
     EXPECT_EQ(StreamOf<float>({{10, 1}}).IndexAtOrBefore(5), 0u);
 
     std::vector<SGpsRawSample> gps(4);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i)
+    {
         std::memset(&gps[i], 0, sizeof gps[i]);
         gps[i].timeMs = uint32_t((i + 1) * 10);
     }
@@ -283,7 +289,8 @@ TEST(DataStreamSearch, IndexAtOrBeforeAndWindows)
         uint64_t from, to, first, last;
     };
     const Case cases[] = {{15, 35, 1, 2}, {21, 29, 2, 1}, {50, 60, 3, 3}, {0, 5, 0, 0}, {10, 40, 0, 3}, {20, 30, 1, 2}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         uint64_t first = 99, last = 99;
         FindSampleWindow(s.samples.data(), 4, c.from, c.to, first, last);
         EXPECT_EQ(first, c.first) << c.from << "-" << c.to;
@@ -340,7 +347,7 @@ TEST(DataStreamSearch, InterpolateSample)
     EXPECT_EQ(+u.time, 5u);
     EXPECT_EQ(+u.value, 5u);
     InterpolateSample(u, MakeSample<uint64_t>(0, 10), MakeSample<uint64_t>(4, 0), 1);
-    EXPECT_EQ(+u.value, 7u);  // -2.5 rounds away from zero
+    EXPECT_EQ(+u.value, 7u); // -2.5 rounds away from zero
     InterpolateSample(u, MakeSample<uint64_t>(0, 0), MakeSample<uint64_t>(2, ~0ull), 1);
     EXPECT_EQ(+u.value, 1ull << 63);
 
@@ -379,10 +386,11 @@ TEST(DataStreamSearch, FindTimeAtValue)
         float x;
         uint64_t first, last, expected;
     };
-    const Case cases[] = {{15, 0, 2, 1500000}, {10, 0, 2, 1000000}, {25, 0, 2, 2500000}, {5, 0, 0, 500000},
-                          {20, 2, 3, 2000000}, {7, 1, 1, 1000000},  {7, 2, 1, 0},        {7, 0, 9, 0},
-                          {-5, 0, 2, 0}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{15, 0, 2, 1500000}, {10, 0, 2, 1000000}, {25, 0, 2, 2500000},
+                          {5, 0, 0, 500000},   {20, 2, 3, 2000000}, {7, 1, 1, 1000000},
+                          {7, 2, 1, 0},        {7, 0, 9, 0},        {-5, 0, 2, 0}};
+    for (const Case& c : cases)
+    {
         uint64_t out = 99;
         EXPECT_EQ(FindTimeAtValue(s.samples.data(), 4, c.x, out, c.first, c.last), c.expected)
             << c.x << " " << c.first << " " << c.last;
@@ -429,14 +437,14 @@ TEST(DataStreamResample, FixedPeriodWalk)
     // The output's own name and attributes win where they are set.
     DataStream<double> named(L"mine", 9, 0);
     s.Resample(named, 3, 0, 10000, true);
-    EXPECT_EQ(named.name, L"v");  // Resample clears out first
+    EXPECT_EQ(named.name, L"v"); // Resample clears out first
     EXPECT_EQ(named.firstAttribute, 3);
 }
 
 TEST(DataStreamResample, DegenerateCallsCopy)
 {
     DataStream<double> one = StreamOf<double>({{5, 1}});
-    one.samples.emplace_back(9, 2.0);  // stale bounds travel with the copy
+    one.samples.emplace_back(9, 2.0); // stale bounds travel with the copy
     DataStream<double> single = StreamOf<double>({{5, 1}}, L"one", 1, 1);
     DataStream<double> out;
     single.Resample(out, 100, 0, 1000, true);

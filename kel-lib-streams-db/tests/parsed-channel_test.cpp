@@ -29,10 +29,7 @@ struct Sample
     bool operator==(const Sample&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Sample& s)
-{
-    return out << "(" << s.time << ", " << s.value << ")";
-}
+std::ostream& operator<<(std::ostream& out, const Sample& s) { return out << "(" << s.time << ", " << s.value << ")"; }
 
 // The switches the channels read, off unless a test turns them on.
 class ChannelTest : public ::testing::Test
@@ -134,11 +131,7 @@ TEST_F(ChannelTest, SecondChannelOnTheSameFileReportsItsStorageUnavailable)
 TEST_F(ChannelTest, NamesAreCleaned)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"_Engine%Temp_ ", "Engine Temp"},
-        {"\t Speed\t", "Speed"},
-        {"   ", ""},
-        {"a_b", "a b"},
-        {"", ""},
+        {"_Engine%Temp_ ", "Engine Temp"}, {"\t Speed\t", "Speed"}, {"   ", ""}, {"a_b", "a b"}, {"", ""},
     };
     for (const auto& [raw, clean] : cases)
     {
@@ -400,10 +393,27 @@ TEST_F(ChannelTest, FixedPeriodValuesHoldOrInterpolate)
     const FixedCase cases[] = {
         {"hold", true, steps, 100, 0, 400, {{0, 1}, {100, 1}, {200, 2}, {300, 3}}},
         {"linear", false, ramp, 50, 0, 200, {{0, 0}, {50, 5}, {100, 10}, {150, 15}}},
-        {"linear before the first sample", false, {{100, 4}, {200, 8}}, 50, 0, 200, {{0, 4}, {50, 4}, {100, 4}, {150, 6}}},
-        {"hold past the data takes the last value", true, {{0, 1}, {100, 2}, {150, 3}}, 100, 0, 500,
+        {"linear before the first sample",
+         false,
+         {{100, 4}, {200, 8}},
+         50,
+         0,
+         200,
+         {{0, 4}, {50, 4}, {100, 4}, {150, 6}}},
+        {"hold past the data takes the last value",
+         true,
+         {{0, 1}, {100, 2}, {150, 3}},
+         100,
+         0,
+         500,
          {{0, 1}, {100, 1}, {200, 3}, {300, 3}, {400, 3}}},
-        {"linear past the data takes the last value", false, ramp, 100, 100, 500, {{100, 10}, {200, 20}, {300, 20}, {400, 20}}},
+        {"linear past the data takes the last value",
+         false,
+         ramp,
+         100,
+         100,
+         500,
+         {{100, 10}, {200, 20}, {300, 20}, {400, 20}}},
         {"window after the data", true, ramp, 100, 1000, 1300, {{1000, 20}, {1100, 20}, {1200, 20}}},
         {"window after the data, linear", false, ramp, 100, 1000, 1300, {{1000, 20}, {1100, 20}, {1200, 20}}},
         {"partial last period gets no entry", false, ramp, 100, 0, 199, {{0, 0}}},
@@ -424,7 +434,7 @@ TEST_F(ChannelTest, FixedPeriodValuesHoldOrInterpolate)
         for (uint32_t i = 1; i <= n; ++i)
             got.push_back({records[i].time, records[i].value});
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(+records[0].time, 9u); // before the first index: untouched
+        EXPECT_EQ(+records[0].time, 9u);     // before the first index: untouched
         EXPECT_EQ(+records[n + 1].time, 0u); // cleared, no entry for it
         EXPECT_EQ(+records[n + 1].value, 0.0f);
 
@@ -594,7 +604,8 @@ TEST_F(ChannelTest, PeriodFrequencyAndUnit)
     EXPECT_EQ(ch->GetFrequency(), 0.0f);
 
     ch->SetUnitWide(L"\u00B0C");
-    EXPECT_EQ(ch->GetUnit(), std::string("\xB0" "C"));
+    EXPECT_EQ(ch->GetUnit(), std::string("\xB0"
+                                         "C"));
     ch->SetUnitWide(L"\u0141");
     EXPECT_EQ(ch->GetUnit(), std::string("\x41"));
     ch->SetUnit("km/h");
@@ -613,12 +624,12 @@ TEST_F(ChannelTest, BlockStoreMatchesSampleBySampleStore)
         uint32_t count;
     };
     const Block blocks[] = {
-        {100, 10, 50},                           // the first block
-        {300, 10, 40},                           // its first samples do not follow: rejected
-        {1000, 0, 5},                            // a step of 0: all but the first rejected
-        {2000, 1, 3 * kWindowRecords / 2},       // across a window change
-        {2000, 1, 10},                           // entirely before the last record
-        {UINT64_MAX - 20, 10, 5},                // times that would wrap
+        {100, 10, 50},                     // the first block
+        {300, 10, 40},                     // its first samples do not follow: rejected
+        {1000, 0, 5},                      // a step of 0: all but the first rejected
+        {2000, 1, 3 * kWindowRecords / 2}, // across a window change
+        {2000, 1, 10},                     // entirely before the last record
+        {UINT64_MAX - 20, 10, 5},          // times that would wrap
     };
     for (const bool filter : {false, true})
     {
@@ -776,7 +787,8 @@ TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
             {
                 for (uint64_t n = 1 + pick(300); n-- > 0;)
                 {
-                    const uint64_t t = pick(20) == 0 && lastTime() > 3 ? lastTime() - pick(3) : lastTime() + 1 + pick(100);
+                    const uint64_t t =
+                        pick(20) == 0 && lastTime() > 3 ? lastTime() - pick(3) : lastTime() + 1 + pick(100);
                     const float x = nextValue();
                     const int expected = model.Store(t, x);
                     ASSERT_EQ(one->StoreValore(t, x), expected) << "op " << op;
@@ -819,8 +831,9 @@ TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
         }
         // Times at the end of the clock: a block that would wrap, one that just fits, one that
         // ends on the last time there is.
-        for (const auto& [start, step, count] :
-             {std::tuple<uint64_t, uint64_t, uint32_t>{UINT64_MAX - 45, 10, 7}, {UINT64_MAX - 4, 1, 4}, {UINT64_MAX - 1, 1, 2}})
+        for (const auto& [start, step, count] : {std::tuple<uint64_t, uint64_t, uint32_t>{UINT64_MAX - 45, 10, 7},
+                                                 {UINT64_MAX - 4, 1, 4},
+                                                 {UINT64_MAX - 1, 1, 2}})
         {
             values.assign(count, 1.0f);
             bool rejected = false;

@@ -257,9 +257,9 @@ uint32_t FloatBits(float value)
 TEST_F(ParserTest, FlaggedRecordsAndRecordSets)
 {
     TestParser parser(dir_.wstr());
-    parser.GetRecordSets()[L"Odo"] = {
-        Odo(1, 0, 5), Odo(2, SOdoRecord::kFlagValid | SOdoRecord::kFlagFloat, FloatBits(1.5f)),
-        Odo(3, SOdoRecord::kFlagValid, 40), Odo(4, 0, 9)};
+    parser.GetRecordSets()[L"Odo"] = {Odo(1, 0, 5),
+                                      Odo(2, SOdoRecord::kFlagValid | SOdoRecord::kFlagFloat, FloatBits(1.5f)),
+                                      Odo(3, SOdoRecord::kFlagValid, 40), Odo(4, 0, 9)};
     parser.GetRecordSets()[L"Bad"] = {Odo(1, 0, 5)};
     parser.GetRecordSets()[L"Empty"] = {};
 

@@ -17,9 +17,7 @@ namespace testsupport
 class FakeGpsTrace : public ILmGpsTrace
 {
 public:
-    explicit FakeGpsTrace(double score = 0.0, int* destroyed = nullptr) : score_(score), destroyed_(destroyed)
-    {
-    }
+    explicit FakeGpsTrace(double score = 0.0, int* destroyed = nullptr) : score_(score), destroyed_(destroyed) {}
     ~FakeGpsTrace() override
     {
         if (destroyed_ != nullptr)

@@ -18,14 +18,8 @@ CubicSpline Make(const std::vector<double>& x, const std::vector<double>& y, int
     return s;
 }
 
-double Cubic(double x)
-{
-    return 2 - x + 0.5 * x * x + 0.25 * x * x * x;
-}
-double CubicSlope(double x)
-{
-    return -1 + x + 0.75 * x * x;
-}
+double Cubic(double x) { return 2 - x + 0.5 * x * x + 0.25 * x * x * x; }
+double CubicSlope(double x) { return -1 + x + 0.75 * x * x; }
 const std::vector<double> kKnots = {0, 0.5, 1.7, 2, 3.1, 4};
 } // namespace
 
@@ -33,7 +27,8 @@ TEST(Spline, ThreeKnotNaturalSpline)
 {
     const CubicSpline s = Make({0, 1, 2}, {0, 1, 0}, kSplineCubic);
     const std::vector<double> c = {0, -1.5, 0}, b = {1.5, 0, -1.5}, d = {-0.5, 0.5, 0};
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i)
+    {
         EXPECT_NEAR(s.c[i], c[i], 1e-15) << i;
         EXPECT_NEAR(s.b[i], b[i], 1e-15) << i;
         EXPECT_NEAR(s.d[i], d[i], 1e-15) << i;
@@ -63,7 +58,8 @@ TEST(Spline, KnotsAreInterpolatedByEveryKind)
         y.push_back(std::sin(x) * 3 + x);
     for (int32_t kind : {kSplineLinear, kSplineCubic, kSplineHermite})
         for (int32_t left : {1, 2, 3})
-            for (int32_t right : {1, 2, 3}) {
+            for (int32_t right : {1, 2, 3})
+            {
                 const CubicSpline s = Make(kKnots, y, kind, left, 0.3, right, -0.7);
                 for (size_t i = 0; i < kKnots.size(); ++i)
                     EXPECT_NEAR(SplineValueAt(s, kKnots[i]), y[i], 1e-12)
@@ -78,20 +74,23 @@ TEST(Spline, CubicDataIsReproducedByNotAKnotAndClampedEnds)
         y.push_back(Cubic(x));
     const CubicSpline notAKnot = Make(kKnots, y, kSplineCubic, 3, 0, 3, 0);
     const CubicSpline clamped = Make(kKnots, y, kSplineCubic, 1, CubicSlope(0), 1, CubicSlope(4));
-    for (double t = 0; t <= 4; t += 0.125) {
+    for (double t = 0; t <= 4; t += 0.125)
+    {
         EXPECT_NEAR(SplineValueAt(notAKnot, t), Cubic(t), 1e-12) << t;
         EXPECT_NEAR(SplineValueAt(clamped, t), Cubic(t), 1e-12) << t;
     }
     EXPECT_NEAR(clamped.b[0], CubicSlope(0), 1e-12);
     EXPECT_NEAR(clamped.b[5], CubicSlope(4), 1e-12);
-    EXPECT_EQ(clamped.c[5], 0);  // a first-derivative right end clears the last second-order coefficient
+    EXPECT_EQ(clamped.c[5], 0); // a first-derivative right end clears the last second-order coefficient
 }
 
 TEST(Spline, FirstDerivativeLeftEnd)
 {
     const std::vector<double> x = {0, 1, 2.5, 3}, y = {1, 4, 2, 2.5};
-    for (int32_t kind : {kSplineCubic, kSplineHermite}) {
-        for (int32_t right : {2, 3}) {
+    for (int32_t kind : {kSplineCubic, kSplineHermite})
+    {
+        for (int32_t right : {2, 3})
+        {
             const CubicSpline s = Make(x, y, kind, 1, 2.0, right, 0);
             EXPECT_NEAR(s.b[0], 2.0, 1e-12) << kind << " " << right;
             EXPECT_EQ(s.c0, 0);
@@ -141,7 +140,8 @@ TEST(Spline, BandMatrixSolve)
     const double x[4] = {1, -2, 3, 0.5};
     std::vector<double> r(4, 0.0);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 0; j < 4; ++j)
+        {
             if (std::abs(i - j) <= 1)
                 m.Element(i, j) = a[i][j];
             r[i] += a[i][j] * x[j];

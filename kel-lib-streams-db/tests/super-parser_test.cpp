@@ -74,8 +74,8 @@ TEST_F(SuperParserTest, TimeAxisOfOneFile)
         CParsedChannel<float>* channel = nullptr;
         if (!c.empty)
         {
-            channel = AddFloatChannel(*parser, dir_.wstr(), NextNumber(), "Speed",
-                                      Times(c.first, c.last, c.step), c.period);
+            channel =
+                AddFloatChannel(*parser, dir_.wstr(), NextNumber(), "Speed", Times(c.first, c.last, c.step), c.period);
             parser->AddLap(1, 1, c.first, c.last, c.last - c.first);
         }
         CSuperParser super;
@@ -115,8 +115,7 @@ protected:
         SuperParserTest::SetUp();
         a_ = NewParser();
         b_ = NewParser();
-        aSpeed_ = AddFloatChannel(*a_, dir_.wstr(), NextNumber(), "Speed", Times(3200000, 63200000, 100000),
-                                  100000);
+        aSpeed_ = AddFloatChannel(*a_, dir_.wstr(), NextNumber(), "Speed", Times(3200000, 63200000, 100000), 100000);
         AddFloatChannel(*a_, dir_.wstr(), NextNumber(), "RPM", Times(3200000, 13200000, 1000000), 1000000);
         auto* lat = new CParsedChannel<double>("Lat", NextNumber(), dir_.wstr());
         lat->AddValore(uint64_t{4000000}, 45.0);
@@ -126,8 +125,8 @@ protected:
         a_->AddLap(2, 1, 30 * kSecond, 63200000, 33200000);
         a_->AddTrace("GPS", new FakeGpsTrace(100.0))->Span(3200000, 63000000).LastWeekAndItow(2100, 345000);
 
-        bSpeed_ = AddFloatChannel(*b_, dir_.wstr(), NextNumber(), "Speed",
-                                  Times(100 * kSecond, 129500000, 500000), 500000);
+        bSpeed_ =
+            AddFloatChannel(*b_, dir_.wstr(), NextNumber(), "Speed", Times(100 * kSecond, 129500000, 500000), 500000);
         b_->AddLap(1, 1, 100 * kSecond, 129500000, 29500000);
         bTrace_ = b_->AddTrace("GPS", new FakeGpsTrace(100.0));
         bTrace_->Span(100 * kSecond, 129 * kSecond).LastWeekAndItow(2100, 400000);
@@ -423,8 +422,7 @@ protected:
         a_ = NewParser();
         b_ = NewParser();
         AddFloatChannel(*a_, dir_.wstr(), NextNumber(), "X", Times(0, 2 * kSecond, kSecond), kSecond);
-        AddFloatChannel(*b_, dir_.wstr(), NextNumber(), "X", Times(10 * kSecond, 11 * kSecond, kSecond),
-                        kSecond);
+        AddFloatChannel(*b_, dir_.wstr(), NextNumber(), "X", Times(10 * kSecond, 11 * kSecond, kSecond), kSecond);
         ASSERT_TRUE(super_.Build({{0.0, a_.get()}, {1.0, b_.get()}}));
         x_ = FindSuper(super_, "X");
         ASSERT_NE(x_, nullptr);

@@ -21,12 +21,9 @@ int MonthLength(int mon, int64_t year)
     case 3:
     case 5:
     case 8:
-    case 10:
-        return 30;
-    case 1:
-        return IsLeapYear(year) ? 29 : 28;
-    default:
-        return 31;
+    case 10: return 30;
+    case 1: return IsLeapYear(year) ? 29 : 28;
+    default: return 31;
     }
 }
 
@@ -60,7 +57,8 @@ std::wstring Widen(const char* s)
 }
 
 // The fixed layouts are plain ASCII, so they are built narrow and widened.
-template <class... A> std::string Fmt(const char* format, A... args)
+template <class... A>
+std::string Fmt(const char* format, A... args)
 {
     char buf[128];
     int n = std::snprintf(buf, sizeof buf, format, args...);
@@ -134,8 +132,8 @@ bool ScanIso(const std::string& text, std::tm& out)
     out.tm_hour = h;
     out.tm_min = mi;
     out.tm_sec = (s >= static_cast<float>(INT_MAX) || s != s) ? INT_MAX
-                 : s <= static_cast<float>(INT_MIN)       ? INT_MIN
-                                                          : static_cast<int>(s);
+                 : s <= static_cast<float>(INT_MIN)           ? INT_MIN
+                                                              : static_cast<int>(s);
     return true;
 }
 
@@ -246,7 +244,8 @@ double DiffTmSeconds(std::tm& a, std::tm& b)
 bool IsDayAfter(const std::tm& a, const std::tm& b)
 {
     if (a.tm_mday != 1)
-        return b.tm_year == a.tm_year && b.tm_mon == a.tm_mon && static_cast<int64_t>(b.tm_mday) == int64_t(a.tm_mday) - 1;
+        return b.tm_year == a.tm_year && b.tm_mon == a.tm_mon &&
+               static_cast<int64_t>(b.tm_mday) == int64_t(a.tm_mday) - 1;
     if (a.tm_mon < 0 || a.tm_mon > 11)
         return false;
     if (a.tm_mon == 0)

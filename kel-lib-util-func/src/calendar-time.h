@@ -25,22 +25,22 @@ double DiffTmSeconds(std::tm& a, std::tm& b);
 bool IsDayAfter(const std::tm& a, const std::tm& b);
 int32_t GetWeekOfYear(const std::tm& record);
 
-void TmToTimeStamp(const std::tm& record, std::wstring& out);      // YYYYMMDD_hhmmss
+void TmToTimeStamp(const std::tm& record, std::wstring& out); // YYYYMMDD_hhmmss
 std::wstring GetLocalTimeStamp();
 std::wstring GetUtcTimeStamp();
 std::wstring GetLocalTimeStampWithCounter(uint32_t counter);
 std::wstring GetUtcTimeStampWithCounter(uint32_t counter);
-void TmToDateDigits(const std::tm& record, std::wstring& out);     // YYYYMMDD
-void TmToDashDate(const std::tm& record, std::wstring& out);       // YYYY-MM-DD
-void TmToSlashDateTime(const std::tm& record, std::wstring& out);  // Y/MM/DD hh:mm:ss
+void TmToDateDigits(const std::tm& record, std::wstring& out);    // YYYYMMDD
+void TmToDashDate(const std::tm& record, std::wstring& out);      // YYYY-MM-DD
+void TmToSlashDateTime(const std::tm& record, std::wstring& out); // Y/MM/DD hh:mm:ss
 std::wstring GetUtcSlashDateTime();
 void TmToSlashDateTimeNoSeconds(const std::tm& record, std::wstring& out); // Y/MM/DD hh:mm
-std::string TmToIsoDateTime(const std::tm& record);                // Y-MM-DD hh:mm:ss
-void TmToDashDateTime(const std::tm& record, std::string& out);    // DD-MM-YY hh:mm:ss
-void TmToDashDateTimeW(const std::tm& record, std::wstring& out);  // DD-MM-YY hh:mm:ss
-std::string TmToIsoText(const std::tm& record);                    // YYYY-MM-DDThh:mm:ssZ
+std::string TmToIsoDateTime(const std::tm& record);                        // Y-MM-DD hh:mm:ss
+void TmToDashDateTime(const std::tm& record, std::string& out);            // DD-MM-YY hh:mm:ss
+void TmToDashDateTimeW(const std::tm& record, std::wstring& out);          // DD-MM-YY hh:mm:ss
+std::string TmToIsoText(const std::tm& record);                            // YYYY-MM-DDThh:mm:ssZ
 std::string GetUtcIsoText();
-std::wstring GetLocalAscTime();                                    // Www Mmm dd hh:mm:ss yyyy
+std::wstring GetLocalAscTime(); // Www Mmm dd hh:mm:ss yyyy
 
 void ParseTimeStamp(const std::wstring& text, std::tm& out);
 bool ParseYmdDateTime(const std::wstring& text, std::tm& out);

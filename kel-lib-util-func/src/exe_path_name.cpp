@@ -10,9 +10,14 @@ namespace
 {
 constexpr uint32_t kModule = 11;
 
-template <class Ch> bool IsSep(Ch c) { return c == Ch('\\') || c == Ch('/'); }
+template <class Ch>
+bool IsSep(Ch c)
+{
+    return c == Ch('\\') || c == Ch('/');
+}
 
-template <class Ch> std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
+template <class Ch>
+std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
 {
     for (Ch& c : s)
         if (c >= Ch('A') && c <= Ch('Z'))
@@ -21,7 +26,8 @@ template <class Ch> std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
 }
 
 // Removes "\.\" and then "\..\" sub-paths; '/' counts as '\'. Logs each removal.
-template <class Ch> size_t EliminaDots(Ch* buffer, size_t capacity, const char* function)
+template <class Ch>
+size_t EliminaDots(Ch* buffer, size_t capacity, const char* function)
 {
     if (buffer == nullptr || capacity == 0)
         return 0;
@@ -45,8 +51,7 @@ template <class Ch> size_t EliminaDots(Ch* buffer, size_t capacity, const char* 
     for (size_t pos = 0; t.size() >= 4 && pos <= t.size() - 4;)
     {
         size_t k = pos;
-        while (k + 3 < t.size() &&
-               !(IsSep(t[k]) && t[k + 1] == Ch('.') && t[k + 2] == Ch('.') && IsSep(t[k + 3])))
+        while (k + 3 < t.size() && !(IsSep(t[k]) && t[k + 1] == Ch('.') && t[k + 2] == Ch('.') && IsSep(t[k + 3])))
             ++k;
         if (k + 3 >= t.size() || k == 0)
             break;
@@ -95,7 +100,8 @@ struct Split
     }
 };
 
-template <class Ch> bool EndsWith(const std::basic_string<Ch>& s, const Ch* tail, size_t n)
+template <class Ch>
+bool EndsWith(const std::basic_string<Ch>& s, const Ch* tail, size_t n)
 {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }

@@ -8,8 +8,8 @@
 
 namespace IFileSystem
 {
-using platform::fs::File;
 using detail::kModule;
+using platform::fs::File;
 
 namespace
 {
@@ -37,7 +37,8 @@ void LogShortRead(const std::wstring& path)
     LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"Can't read file %s", path.c_str());
 }
 
-template <class Container> bool AppendBinary(const std::wstring& path, Container& bytes)
+template <class Container>
+bool AppendBinary(const std::wstring& path, Container& bytes)
 {
     File f;
     int64_t size;

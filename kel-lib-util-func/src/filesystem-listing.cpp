@@ -10,8 +10,8 @@
 
 namespace IFileSystem
 {
-using platform::fs::FolderEntry;
 using detail::Lower;
+using platform::fs::FolderEntry;
 
 namespace
 {
@@ -152,8 +152,7 @@ void ListFilesWithInfoForPatterns(bool lowerCase, const std::wstring& folder, st
         ListFilesWithInfo(lowerCase, folder, out, p);
 }
 
-void ListFilesByExtension(bool lowerCase, const std::wstring& folder, std::vector<std::wstring>& out,
-                          std::wstring mask)
+void ListFilesByExtension(bool lowerCase, const std::wstring& folder, std::vector<std::wstring>& out, std::wstring mask)
 {
     mask = detail::NormalizeMask(std::move(mask));
     if (lowerCase)

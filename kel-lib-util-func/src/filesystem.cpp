@@ -74,7 +74,10 @@ bool RefuseDangerous(const std::wstring& folder, std::wstring* out)
 }
 
 // The parent of a folder text that ends with '/', with its separator.
-std::wstring ParentOfFolder(const std::wstring& folder) { return GetParentFolder(RemoveTrailingSeparator(folder), true); }
+std::wstring ParentOfFolder(const std::wstring& folder)
+{
+    return GetParentFolder(RemoveTrailingSeparator(folder), true);
+}
 
 // Removes the content of folder F (ending with '/') and, with removeFolder, F itself. The folder
 // is read without following links: a link inside is removed as a link, and a folder that was
@@ -201,10 +204,7 @@ bool ChangeAttributes(const std::wstring& path, uint32_t mask, bool clear)
     return pfs::SetAttributes(p, word);
 }
 
-std::wstring GetCurrentFolder()
-{
-    return JoinPath(ToForwardSlashes(pfs::CurrentFolder()), L"", L'/');
-}
+std::wstring GetCurrentFolder() { return JoinPath(ToForwardSlashes(pfs::CurrentFolder()), L"", L'/'); }
 
 bool SetCurrentFolder(const std::wstring& path) { return pfs::SetCurrentFolder(path); }
 

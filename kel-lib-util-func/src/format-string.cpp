@@ -79,10 +79,15 @@ struct Args
 // from outside must not make a formatting call allocate gigabytes.
 constexpr int kMaxCheckedWidth = 1024;
 
-template <class Ch> bool IsDigit(Ch c) { return c >= '0' && c <= '9'; }
+template <class Ch>
+bool IsDigit(Ch c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Reads a decimal count; false when it exceeds INT_MAX.
-template <class Ch> bool ReadCount(const Ch*& p, const Ch* end, int& value)
+template <class Ch>
+bool ReadCount(const Ch*& p, const Ch* end, int& value)
 {
     long long v = 0;
     for (; p != end && IsDigit(*p); ++p)
@@ -97,11 +102,12 @@ template <class Ch> bool ReadCount(const Ch*& p, const Ch* end, int& value)
 
 // Parses the conversion after a '%' (p points past it). Returns the position after the conversion
 // character, or nullptr when the conversion is malformed.
-template <class Ch> inline __attribute__((always_inline)) const Ch* ParseConv(const Ch* p, const Ch* end, Conv& c)
+template <class Ch>
+inline __attribute__((always_inline)) const Ch* ParseConv(const Ch* p, const Ch* end, Conv& c)
 {
     // Most conversions are a bare letter.
-    if (p != end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) && *p != 'h' && *p != 'l' &&
-        *p != 'L' && *p != 'j' && *p != 'z' && *p != 't' && *p != 'w' && *p != 'I')
+    if (p != end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) && *p != 'h' && *p != 'l' && *p != 'L' &&
+        *p != 'j' && *p != 'z' && *p != 't' && *p != 'w' && *p != 'I')
     {
         c.conv = static_cast<char>(*p);
         return p + 1;
@@ -215,7 +221,8 @@ inline __attribute__((always_inline)) Class Classify(const Conv& c, bool wideFor
     case 'c':
     case 'C':
     case 's':
-    case 'S': {
+    case 'S':
+    {
         bool wideArg;
         if (c.len == Len::None)
             wideArg = (c.conv == 'c' || c.conv == 's') == wideFormat;
@@ -242,7 +249,8 @@ inline __attribute__((always_inline)) Class Classify(const Conv& c, bool wideFor
 
 // Output into a caller's buffer of `room` units (the terminator's unit excluded), cutting what
 // does not fit.
-template <class C> class FixedSink
+template <class C>
+class FixedSink
 {
 public:
     using Ch = C;
@@ -288,7 +296,8 @@ private:
 
 // Output that starts on the stack and moves to the heap when it grows; refuses to grow past
 // INT_MAX units, as the C library does.
-template <class C> class GrowSink
+template <class C>
+class GrowSink
 {
 public:
     using Ch = C;
@@ -420,7 +429,8 @@ char* ToDigits(uint64_t v, unsigned base, bool upper, char* end)
 
 size_t PadOf(const Conv& c, size_t len) { return static_cast<size_t>(c.width) > len ? c.width - len : 0; }
 
-template <class Sink> void EmitInt(Sink& out, const Conv& c, uint64_t mag, bool neg, bool isSigned, unsigned base)
+template <class Sink>
+void EmitInt(Sink& out, const Conv& c, uint64_t mag, bool neg, bool isSigned, unsigned base)
 {
     const bool upper = c.conv == 'X';
     char digits[24];
@@ -463,7 +473,8 @@ template <class Sink> void EmitInt(Sink& out, const Conv& c, uint64_t mag, bool 
         out.Fill(' ', pad);
 }
 
-template <class Sink> void EmitPointer(Sink& out, const Conv& c, const void* p)
+template <class Sink>
+void EmitPointer(Sink& out, const Conv& c, const void* p)
 {
     char digits[16];
     char* end = digits + sizeof digits;
@@ -480,19 +491,23 @@ template <class Sink> void EmitPointer(Sink& out, const Conv& c, const void* p)
 
 // Floating-point limits: beyond these precisions every further digit of the exact value is 0, so
 // the conversion is made at the cap and the zeros are added by hand.
-template <class T> struct FloatLimits;
-template <> struct FloatLimits<double>
+template <class T>
+struct FloatLimits;
+template <>
+struct FloatLimits<double>
 {
     static constexpr int kCap = 1100;
     static constexpr size_t kBuf = 1536; // 309 integer digits + point + kCap + exponent
 };
-template <> struct FloatLimits<long double>
+template <>
+struct FloatLimits<long double>
 {
     static constexpr int kCap = 16500;
     static constexpr size_t kBuf = 21504; // 4933 integer digits + point + kCap + exponent
 };
 
-template <class T> size_t ToChars(char* buf, size_t size, T v, std::chars_format f, int prec)
+template <class T>
+size_t ToChars(char* buf, size_t size, T v, std::chars_format f, int prec)
 {
     auto r = prec < 0 ? std::to_chars(buf, buf + size, v, f) : std::to_chars(buf, buf + size, v, f, prec);
     return r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0;
@@ -510,7 +525,8 @@ int ExponentOf(const char* s, size_t n)
 
 // The digits of a finite, non-negative value for conversion c into buf. `zpos` is where `extra`
 // further zeros of the fraction belong. Returns the length, 0 on failure.
-template <class T> size_t FloatBody(const Conv& c, T a, char* buf, size_t bufSize, size_t& zpos, size_t& extra)
+template <class T>
+size_t FloatBody(const Conv& c, T a, char* buf, size_t bufSize, size_t& zpos, size_t& extra)
 {
     using Lim = FloatLimits<T>;
     const size_t size = bufSize - 1; // one unit spare for the point of '#'
@@ -540,7 +556,8 @@ template <class T> size_t FloatBody(const Conv& c, T a, char* buf, size_t bufSiz
         n = ToChars(buf, size, a, std::chars_format::hex, c.prec < 0 ? -1 : capped(c.prec));
         zpos = before('p');
         break;
-    default: { // 'g'
+    default:
+    { // 'g'
         const int p = prec == 0 ? 1 : prec;
         if (!(c.flags & kAlt))
         {
@@ -577,7 +594,8 @@ template <class T> size_t FloatBody(const Conv& c, T a, char* buf, size_t bufSiz
     return n;
 }
 
-template <class Sink, class T> void EmitFloat(Sink& out, const Conv& c, T v)
+template <class Sink, class T>
+void EmitFloat(Sink& out, const Conv& c, T v)
 {
     const bool upper = c.conv >= 'A' && c.conv <= 'Z';
     const bool neg = std::signbit(v);
@@ -639,7 +657,8 @@ template <class Sink, class T> void EmitFloat(Sink& out, const Conv& c, T v)
         out.Fill(' ', pad);
 }
 
-template <class Sink> void EmitChar(Sink& out, const Conv& c, int v, bool wideArg)
+template <class Sink>
+void EmitChar(Sink& out, const Conv& c, int v, bool wideArg)
 {
     using Ch = typename Sink::Ch;
     Ch units[4];
@@ -669,7 +688,8 @@ template <class Sink> void EmitChar(Sink& out, const Conv& c, int v, bool wideAr
         out.Fill(' ', pad);
 }
 
-template <class Sink, class Arg> void EmitText(Sink& out, const Conv& c, const Arg* s)
+template <class Sink, class Arg>
+void EmitText(Sink& out, const Conv& c, const Arg* s)
 {
     using Ch = typename Sink::Ch;
     static constexpr Arg kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
@@ -754,13 +774,15 @@ template <class Sink, class Arg> void EmitText(Sink& out, const Conv& c, const A
     }
 }
 
-template <class Ch> const Ch* FindPercent(const Ch* p, const Ch* end)
+template <class Ch>
+const Ch* FindPercent(const Ch* p, const Ch* end)
 {
     return std::char_traits<Ch>::find(p, static_cast<size_t>(end - p), Ch('%'));
 }
 
 // Formats [f, end) into out. Returns false when the format was refused.
-template <class Sink> bool Run(Sink& out, const typename Sink::Ch* f, const typename Sink::Ch* end, Args& a)
+template <class Sink>
+bool Run(Sink& out, const typename Sink::Ch* f, const typename Sink::Ch* end, Args& a)
 {
     using Ch = typename Sink::Ch;
     constexpr bool wideFormat = sizeof(Ch) != 1;
@@ -804,7 +826,8 @@ template <class Sink> bool Run(Sink& out, const typename Sink::Ch* f, const type
         }
         switch (k.kind)
         {
-        case Kind::Signed: {
+        case Kind::Signed:
+        {
             int64_t v;
             if (k.arg == FormatArg::Int64)
                 v = va_arg(a.ap, long long);
@@ -817,14 +840,17 @@ template <class Sink> bool Run(Sink& out, const typename Sink::Ch* f, const type
             EmitInt(out, c, mag, v < 0, true, 10);
             break;
         }
-        case Kind::Unsigned: {
+        case Kind::Unsigned:
+        {
             uint64_t v;
             if (k.arg == FormatArg::Int64)
                 v = va_arg(a.ap, unsigned long long);
             else
             {
                 unsigned u = va_arg(a.ap, unsigned);
-                v = c.len == Len::HH ? static_cast<unsigned char>(u) : c.len == Len::H ? static_cast<unsigned short>(u) : u;
+                v = c.len == Len::HH  ? static_cast<unsigned char>(u)
+                    : c.len == Len::H ? static_cast<unsigned short>(u)
+                                      : u;
             }
             unsigned base = c.conv == 'u' ? 10 : c.conv == 'o' ? 8 : 16;
             EmitInt(out, c, v, false, false, base);
@@ -850,7 +876,8 @@ template <class Sink> bool Run(Sink& out, const typename Sink::Ch* f, const type
     return true;
 }
 
-template <class Ch> void FormatInto(std::basic_string<Ch>& target, const Ch* format, va_list args)
+template <class Ch>
+void FormatInto(std::basic_string<Ch>& target, const Ch* format, va_list args)
 {
     if (!format)
         return;
@@ -893,7 +920,8 @@ bool ArgsOf(std::basic_string_view<Ch> format, std::vector<FormatArg>& args, int
     return true;
 }
 
-template <class Ch> bool ArgsMatch(std::basic_string_view<Ch> candidate, std::basic_string_view<Ch> reference)
+template <class Ch>
+bool ArgsMatch(std::basic_string_view<Ch> candidate, std::basic_string_view<Ch> reference)
 {
     std::vector<FormatArg> a, b;
     return ArgsOf(candidate, a, kMaxCheckedWidth) && ArgsOf(reference, b) && a == b;

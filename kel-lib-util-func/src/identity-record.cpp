@@ -30,10 +30,7 @@ void AppendPart(std::wstring& text, uint8_t value, bool dashesWhenUnset)
     text += std::to_wstring(value);
 }
 
-bool IsAsciiLetter(uint8_t c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 uint8_t TwoDigits(wchar_t high, wchar_t low)
 {
@@ -55,10 +52,7 @@ SIdentityRecord& InitIdentityRecord(SIdentityRecord& record)
     return record;
 }
 
-void ResetIdentityRecord(SIdentityRecord& record)
-{
-    InitIdentityRecord(record);
-}
+void ResetIdentityRecord(SIdentityRecord& record) { InitIdentityRecord(record); }
 
 SIdentityRecord& CopyIdentityRecord(SIdentityRecord& destination, const SIdentityRecord& source)
 {
@@ -75,69 +69,40 @@ uint16_t ComputeIdentityChecksum(const SIdentityRecord& record)
     return SumBytes(PayloadBytes(record), count);
 }
 
-void SetIdentityChecksum(SIdentityRecord& record, uint16_t checksum)
-{
-    record.checksum = checksum;
-}
+void SetIdentityChecksum(SIdentityRecord& record, uint16_t checksum) { record.checksum = checksum; }
 
-uint16_t GetIdentityChecksum(const SIdentityRecord& record)
-{
-    return record.checksum;
-}
+uint16_t GetIdentityChecksum(const SIdentityRecord& record) { return record.checksum; }
 
 bool IsIdentityRecordValid(const SIdentityRecord& record)
 {
     if (record.tag[0] != 'i' || record.tag[1] != 'd' || record.tag[2] != 'n')
         return false;
-    if (record.recordVersion != kIdentityRecordVersion ||
-        record.payloadLength != kIdentityPayloadLength)
+    if (record.recordVersion != kIdentityRecordVersion || record.payloadLength != kIdentityPayloadLength)
         return false;
     if (record.flags & kIdentityFlagNoChecksum)
         return true;
     return SumBytes(PayloadBytes(record), kIdentityPayloadLength) == record.checksum;
 }
 
-uint8_t GetIdentityRecordVersion(const SIdentityRecord& record)
-{
-    return record.recordVersion;
-}
+uint8_t GetIdentityRecordVersion(const SIdentityRecord& record) { return record.recordVersion; }
 
-uint32_t GetIdentityDeviceCode(const SIdentityRecord& record)
-{
-    return record.deviceCode;
-}
+uint32_t GetIdentityDeviceCode(const SIdentityRecord& record) { return record.deviceCode; }
 
-uint32_t GetIdentitySerialNumber(const SIdentityRecord& record)
-{
-    return record.serialNumber;
-}
+uint32_t GetIdentitySerialNumber(const SIdentityRecord& record) { return record.serialNumber; }
 
-SVersionBytes GetIdentityRecoveryVersion(const SIdentityRecord& record)
-{
-    return record.recoveryVersion;
-}
+SVersionBytes GetIdentityRecoveryVersion(const SIdentityRecord& record) { return record.recoveryVersion; }
 
-SVersionBytes GetIdentityFirmwareVersion(const SIdentityRecord& record)
-{
-    return record.firmwareVersion;
-}
+SVersionBytes GetIdentityFirmwareVersion(const SIdentityRecord& record) { return record.firmwareVersion; }
 
-SVersionBytes GetIdentityHardwareVersion(const SIdentityRecord& record)
-{
-    return record.hardwareVersion;
-}
+SVersionBytes GetIdentityHardwareVersion(const SIdentityRecord& record) { return record.hardwareVersion; }
 
-void SetIdentityFirmwareVersion(SIdentityRecord& record, SVersionBytes version)
-{
-    record.firmwareVersion = version;
-}
+void SetIdentityFirmwareVersion(SIdentityRecord& record, SVersionBytes version) { record.firmwareVersion = version; }
 
 bool IsFirmwareNewerThan(const SIdentityRecord& record, SVersionBytes version)
 {
     const uint8_t mine[4] = {record.firmwareVersion.majorPart, record.firmwareVersion.minorPart,
                              record.firmwareVersion.patchPart, record.firmwareVersion.letter};
-    const uint8_t theirs[4] = {version.majorPart, version.minorPart, version.patchPart,
-                               version.letter};
+    const uint8_t theirs[4] = {version.majorPart, version.minorPart, version.patchPart, version.letter};
     for (int i = 0; i < 4; ++i)
     {
         if (mine[i] != theirs[i])
@@ -146,10 +111,7 @@ bool IsFirmwareNewerThan(const SIdentityRecord& record, SVersionBytes version)
     return false;
 }
 
-std::wstring FormatIdentitySerialNumber(const SIdentityRecord& record)
-{
-    return std::to_wstring(record.serialNumber);
-}
+std::wstring FormatIdentitySerialNumber(const SIdentityRecord& record) { return std::to_wstring(record.serialNumber); }
 
 std::wstring FormatIdentityRecoveryVersion(const SIdentityRecord& record)
 {
@@ -168,8 +130,7 @@ std::wstring FormatIdentityHardwareVersion(const SIdentityRecord& record)
 
 std::wstring FormatVersionBytes(SVersionBytes version)
 {
-    if (version.majorPart == 0xFF && version.minorPart == 0xFF && version.patchPart == 0xFF &&
-        version.letter == 0xFF)
+    if (version.majorPart == 0xFF && version.minorPart == 0xFF && version.patchPart == 0xFF && version.letter == 0xFF)
         return std::wstring();
     std::wstring text;
     AppendPart(text, version.majorPart, true);

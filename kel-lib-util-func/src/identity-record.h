@@ -26,17 +26,17 @@ static_assert(std::is_trivial_v<SVersionBytes>);
 
 struct SIdentityRecord
 {
-    uint8_t tag[3];           // "idn"
-    uint8_t recordVersion;    // 1
-    uint16_t payloadLength;   // 56: bytes 8 to 63
-    uint16_t checksum;        // byte sum of the payload, 16 bits
+    uint8_t tag[3];         // "idn"
+    uint8_t recordVersion;  // 1
+    uint16_t payloadLength; // 56: bytes 8 to 63
+    uint16_t checksum;      // byte sum of the payload, 16 bits
     uint32_t deviceCode;
     uint32_t serialNumber;
     SVersionBytes recoveryVersion;
     SVersionBytes firmwareVersion;
     SVersionBytes hardwareVersion;
     uint8_t reserved28;
-    uint8_t flags;            // bit 1: the checksum is not to be checked
+    uint8_t flags; // bit 1: the checksum is not to be checked
     uint8_t reserved30[34];
 };
 static_assert(sizeof(SIdentityRecord) == 64);

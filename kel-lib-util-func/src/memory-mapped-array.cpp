@@ -1,9 +1,9 @@
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -91,13 +91,9 @@ void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
 }
 } // namespace
 
-MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode,
-                                     bool deleteOnDestroy)
-    : recordSize_(recordSize),
-      windowSize_(static_cast<uint64_t>(recordSize) * platform::kMapGranularity),
-      path_(path),
-      deleteOnDestroy_(deleteOnDestroy),
-      mode_(mode)
+MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode, bool deleteOnDestroy)
+    : recordSize_(recordSize), windowSize_(static_cast<uint64_t>(recordSize) * platform::kMapGranularity), path_(path),
+      deleteOnDestroy_(deleteOnDestroy), mode_(mode)
 {
     MapFileIntoMemory();
 }
@@ -126,10 +122,11 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
     if (end <= writtenInWindow_)
         return true;
     int error = 0;
-    const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_ +
-                            static_cast<uint64_t>(writtenInWindow_) * recordSize_;
+    const uint64_t offset =
+        static_cast<uint64_t>(windowIndex_) * windowSize_ + static_cast<uint64_t>(writtenInWindow_) * recordSize_;
     const size_t bytes = static_cast<size_t>(end - writtenInWindow_) * recordSize_;
-    const auto* from = reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(writtenInWindow_) * recordSize_);
+    const auto* from =
+        reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(writtenInWindow_) * recordSize_);
     writtenInWindow_ = end;
     if (platform::WriteMappedFile(file_, offset, from, bytes, &error))
         return true;
@@ -220,8 +217,8 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     if (file_ != platform::kNoFile || view_ != nullptr)
         UnmapFileFromMemory(); // mapping again releases what is mapped instead of leaking it
     int error = 0;
-    file_ = platform::OpenMappedFile(path_, platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways,
-                                     &error);
+    file_ =
+        platform::OpenMappedFile(path_, platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, &error);
     if (file_ == platform::kNoFile)
     {
         MMA_LOG(kFnWrite, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
@@ -367,8 +364,8 @@ void MemoryMappedArray::UnmapFileFromMemory()
     if (mode_ == kModeAppend)
     {
         // The window made the file one window long; it ends after the last record written.
-        const uint64_t written = static_cast<uint64_t>(windowIndex_) * windowSize_ +
-                                 static_cast<uint64_t>(recordInWindow_) * recordSize_;
+        const uint64_t written =
+            static_cast<uint64_t>(windowIndex_) * windowSize_ + static_cast<uint64_t>(recordInWindow_) * recordSize_;
         if (!platform::SetMappedFileSize(file_, static_cast<int64_t>(written), &error))
         {
             MMA_LOG(kFnUnmap, L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
@@ -408,9 +405,8 @@ void MemoryMappedArray::NextWindow()
     int error = 0;
     if (mode_ == kModeAppend)
         WriteWindowTail(recordInWindow_);
-    else if (mode_ != kModeRead &&
-             !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
-                                        &error))
+    else if (mode_ != kModeRead && !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_,
+                                                              view_, viewLength_, &error))
     {
         MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
         Fail(error);
@@ -483,8 +479,8 @@ bool MemoryMappedArray::NextReadRecordSlow(uint8_t** record)
     *record = nullptr;
     if (mode_ == kModeClosed || mode_ == kModeAppend || mode_ == kModeReadWhole || recordSize_ == 0)
         return false;
-    const uint64_t next = static_cast<uint64_t>(windowIndex_) * windowSize_ +
-                          (static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_;
+    const uint64_t next =
+        static_cast<uint64_t>(windowIndex_) * windowSize_ + (static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_;
     if (static_cast<int64_t>(next) > fileSize_)
     {
         // Read to the end: the window is of no further use, and its buffer serves the next reader.

@@ -169,19 +169,19 @@ private:
     // Mode 2: the records the fast path may hand out before the next write-ahead.
     void SetWriteLimit();
 
-    uint8_t* view_ = nullptr;          // the window buffer, or the mapped view in mode 5
+    uint8_t* view_ = nullptr; // the window buffer, or the mapped view in mode 5
     uint32_t recordSize_ = 0;
     uint32_t recordInWindow_ = 0;
-    uint64_t windowSize_ = 0;   // recordSize_ x kMapGranularity, in bytes
+    uint64_t windowSize_ = 0; // recordSize_ x kMapGranularity, in bytes
     uint32_t windowIndex_ = 0;
-    int64_t fileSize_ = 0;      // size of the file, or of the mapping in mode 2
+    int64_t fileSize_ = 0; // size of the file, or of the mapping in mode 2
     std::wstring path_;
     platform::FileHandle file_ = platform::kNoFile;
     bool deleteOnDestroy_ = false;
     int32_t mode_ = kModeClosed;
 
-    size_t viewLength_ = 0;           // bytes of the current view
-    uint8_t* buffer_ = nullptr;       // windowed modes: windowSize_ bytes, kept across windows
+    size_t viewLength_ = 0;     // bytes of the current view
+    uint8_t* buffer_ = nullptr; // windowed modes: windowSize_ bytes, kept across windows
     // Records of the current view the fast paths may hand out: the whole window in mode 2, the
     // whole records inside the file in the windowed read modes; 0 without a view.
     uint32_t writableInWindow_ = 0;

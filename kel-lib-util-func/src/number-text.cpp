@@ -10,7 +10,8 @@ namespace
 {
 // Standard stream extraction, so that ranges, signs and partial numbers behave as the stream
 // library defines; the classic locale keeps '.' as decimal point whatever the global locale is.
-template <class T, class Ch> T Read(const std::basic_string<Ch>& text, bool hex = false)
+template <class T, class Ch>
+T Read(const std::basic_string<Ch>& text, bool hex = false)
 {
     std::basic_istringstream<Ch> in(text);
     in.imbue(std::locale::classic());
@@ -21,19 +22,22 @@ template <class T, class Ch> T Read(const std::basic_string<Ch>& text, bool hex 
     return value;
 }
 
-template <class Ch> std::basic_string<Ch> Widened(const char* p, size_t n)
+template <class Ch>
+std::basic_string<Ch> Widened(const char* p, size_t n)
 {
     return std::basic_string<Ch>(p, p + n);
 }
 
-template <class Ch, class T> std::basic_string<Ch> Decimal(T value)
+template <class Ch, class T>
+std::basic_string<Ch> Decimal(T value)
 {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     return Widened<Ch>(buf, static_cast<size_t>(r.ptr - buf));
 }
 
-template <class Ch> std::basic_string<Ch> WriteDouble(double value, int32_t precision, bool fixed, bool setPrecision)
+template <class Ch>
+std::basic_string<Ch> WriteDouble(double value, int32_t precision, bool fixed, bool setPrecision)
 {
     std::basic_ostringstream<Ch> out;
     out.imbue(std::locale::classic());
@@ -45,7 +49,8 @@ template <class Ch> std::basic_string<Ch> WriteDouble(double value, int32_t prec
     return out.str();
 }
 
-template <class Ch, class T> std::basic_string<Ch> ZeroPadded(T value, int32_t width)
+template <class Ch, class T>
+std::basic_string<Ch> ZeroPadded(T value, int32_t width)
 {
     std::basic_string<Ch> digits = Decimal<Ch>(value);
     if (width > 0 && digits.size() < static_cast<size_t>(width))
@@ -53,7 +58,8 @@ template <class Ch, class T> std::basic_string<Ch> ZeroPadded(T value, int32_t w
     return digits;
 }
 
-template <class Ch> std::basic_string<Ch> Hex(uint32_t value, int32_t width)
+template <class Ch>
+std::basic_string<Ch> Hex(uint32_t value, int32_t width)
 {
     char buf[8];
     auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
@@ -63,7 +69,8 @@ template <class Ch> std::basic_string<Ch> Hex(uint32_t value, int32_t width)
     return digits;
 }
 
-template <class Ch> std::basic_string<Ch> ByteSize(uint64_t n, bool pluralBytes)
+template <class Ch>
+std::basic_string<Ch> ByteSize(uint64_t n, bool pluralBytes)
 {
     struct Unit
     {
@@ -91,7 +98,8 @@ template <class Ch> std::basic_string<Ch> ByteSize(uint64_t n, bool pluralBytes)
 }
 
 // The whole text matches (\+|-)?[0-9]*(\.?([0-9]+))$ .
-template <class Ch> bool IsNumber(const std::basic_string<Ch>& text)
+template <class Ch>
+bool IsNumber(const std::basic_string<Ch>& text)
 {
     auto isDigit = [](Ch c) { return c >= '0' && c <= '9'; };
     size_t i = 0, n = text.size();

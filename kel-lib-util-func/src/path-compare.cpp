@@ -3,7 +3,11 @@
 namespace
 {
 // The classic locale's rule, whatever locale the host may have made global.
-template <class Ch> Ch LowerAscii(Ch c) { return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c + ('a' - 'A')) : c; }
+template <class Ch>
+Ch LowerAscii(Ch c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c + ('a' - 'A')) : c;
+}
 
 template <class Ch, class Eq>
 size_t Find(const std::basic_string<Ch>& text, const std::basic_string<Ch>& piece, const Eq& eq)
@@ -22,7 +26,8 @@ size_t Find(const std::basic_string<Ch>& text, const std::basic_string<Ch>& piec
     return std::basic_string<Ch>::npos;
 }
 
-template <class Ch> bool EndsWith(const std::basic_string<Ch>& text, const std::basic_string<Ch>& piece)
+template <class Ch>
+bool EndsWith(const std::basic_string<Ch>& text, const std::basic_string<Ch>& piece)
 {
     if (piece.size() > text.size())
         return false;

@@ -7,7 +7,8 @@
 char NormalizePathChar(char c);
 wchar_t NormalizePathWChar(wchar_t c);
 
-template <class Ch> class my_equal
+template <class Ch>
+class my_equal
 {
 public:
     explicit my_equal(const std::locale& loc) : loc_(loc) {}
@@ -22,7 +23,8 @@ protected:
     const std::locale& loc_;
 };
 
-template <class Ch> class my_equal_xPath : public my_equal<Ch>
+template <class Ch>
+class my_equal_xPath : public my_equal<Ch>
 {
 public:
     explicit my_equal_xPath(const std::locale& loc) : my_equal<Ch>(loc) {}

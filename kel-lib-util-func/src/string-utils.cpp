@@ -8,19 +8,29 @@
 
 namespace
 {
-template <class Ch> Ch AsciiLower(Ch c) { return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c; }
-template <class Ch> Ch AsciiUpper(Ch c) { return (c >= 'a' && c <= 'z') ? static_cast<Ch>(c - 'a' + 'A') : c; }
+template <class Ch>
+Ch AsciiLower(Ch c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c;
+}
+template <class Ch>
+Ch AsciiUpper(Ch c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<Ch>(c - 'a' + 'A') : c;
+}
 
 wchar_t LocaleLower(wchar_t c) { return (c >= 0 && c < 256) ? AsciiLower(c) : platform::UnicodeToLower(c); }
 wchar_t LocaleUpper(wchar_t c) { return (c >= 0 && c < 256) ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
 
-template <class S, class F> void Transform(S& text, F f)
+template <class S, class F>
+void Transform(S& text, F f)
 {
     for (auto& c : text)
         c = f(c);
 }
 
-template <class S, class Pred> S RemovedIf(S text, Pred pred)
+template <class S, class Pred>
+S RemovedIf(S text, Pred pred)
 {
     text.erase(std::remove_if(text.begin(), text.end(), pred), text.end());
     return text;
@@ -61,19 +71,22 @@ size_t LastNotIn(const std::string& text, const std::string& set)
 size_t FirstNotIn(const std::wstring& text, const std::wstring& set) { return text.find_first_not_of(set); }
 size_t LastNotIn(const std::wstring& text, const std::wstring& set) { return text.find_last_not_of(set); }
 
-template <class S> S TrimLeftOf(const S& text, const S& set)
+template <class S>
+S TrimLeftOf(const S& text, const S& set)
 {
     size_t i = FirstNotIn(text, set);
     return i == S::npos ? text : text.substr(i);
 }
 
-template <class S> S TrimRightOf(const S& text, const S& set)
+template <class S>
+S TrimRightOf(const S& text, const S& set)
 {
     size_t i = LastNotIn(text, set);
     return i == S::npos ? S() : text.substr(0, i + 1);
 }
 
-template <class S> void Split(const S& s, const S& p, std::vector<S>& fields)
+template <class S>
+void Split(const S& s, const S& p, std::vector<S>& fields)
 {
     if (s.empty())
         return;
@@ -98,7 +111,8 @@ template <class S> void Split(const S& s, const S& p, std::vector<S>& fields)
     }
 }
 
-template <class S> S WithoutTrailingNuls(S text)
+template <class S>
+S WithoutTrailingNuls(S text)
 {
     while (!text.empty() && text.back() == 0)
         text.pop_back();
@@ -112,7 +126,7 @@ int32_t ToInt32(double v)
     if (!(v >= 0))
         return 0;
     return v >= static_cast<double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                           : static_cast<int32_t>(v);
+                                                                         : static_cast<int32_t>(v);
 }
 
 uint64_t CeilDiv(uint64_t n, uint64_t d) { return n / d + (n % d != 0); }

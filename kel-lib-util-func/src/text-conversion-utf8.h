@@ -73,10 +73,7 @@ inline char32_t NextWide(const wchar_t*& p, const wchar_t* end)
 }
 
 // Bytes that EncodeUtf8 writes for c.
-inline size_t Utf8Length(char32_t c)
-{
-    return !IsScalar(c) ? 3 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
+inline size_t Utf8Length(char32_t c) { return !IsScalar(c) ? 3 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // Writes the UTF-8 form of a scalar value (U+FFFD for anything else); returns its length.
 inline size_t EncodeUtf8(char32_t c, char* out)

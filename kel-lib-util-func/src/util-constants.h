@@ -4,7 +4,8 @@
 
 // Lines appended to the connection description of a device that reports a bad configuration.
 inline constexpr wchar_t kDeviceBadConfigurationText[] = L"The device is running a bad configuration.";
-inline constexpr wchar_t kDeviceSendConfigurationAgainText[] = L"Please send configuration again or try with a new one.";
+inline constexpr wchar_t kDeviceSendConfigurationAgainText[] =
+    L"Please send configuration again or try with a new one.";
 
 // Connection description formats: connection name, (IP address,) firmware release, all wide.
 inline constexpr wchar_t kConnectedViaFormat[] = L"Connected via %s\nFirmware release %s";

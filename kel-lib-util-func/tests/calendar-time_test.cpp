@@ -29,8 +29,8 @@ bool AllZero(const std::tm& t)
 std::string Fields(const std::tm& t)
 {
     return std::to_string(t.tm_year + 1900) + "-" + std::to_string(t.tm_mon + 1) + "-" + std::to_string(t.tm_mday) +
-           " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) +
-           " dst" + std::to_string(t.tm_isdst);
+           " " + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + " dst" +
+           std::to_string(t.tm_isdst);
 }
 
 // Sets TZ for one test and puts UTC back afterwards.
@@ -60,7 +60,7 @@ TEST(CalendarTime, NormalizeClampsAndReportsChanges)
         {Tm(2000, 2, 29), true, "2000-2-29 0:0:0 dst0"},
         {Tm(1985, 6, 1), false, "1990-6-1 0:0:0 dst0"},
         {Tm(2024, 4, 31), false, "2024-4-30 0:0:0 dst0"},
-        {Tm(2024, 0, 40), false, "2024-1-31 0:0:0 dst0"},  // month -1 -> 0, length 31
+        {Tm(2024, 0, 40), false, "2024-1-31 0:0:0 dst0"},   // month -1 -> 0, length 31
         {Tm(2024, 13, 40), false, "2024-12-31 0:0:0 dst0"}, // month 12 -> 11
         {Tm(2024, 5, 0, 24, 60, 60), false, "2024-5-1 23:59:59 dst0"},
         {Tm(2024, 5, 3, -1, -5, -9), false, "2024-5-3 0:0:0 dst0"},
@@ -152,10 +152,10 @@ TEST(CalendarTime, DayAfter)
         std::tm a, b;
         bool after;
     } cases[] = {
-        {Tm(2024, 3, 1), Tm(2024, 2, 29), true},  {Tm(2023, 3, 1), Tm(2023, 2, 28), true},
-        {Tm(2024, 1, 1), Tm(2023, 12, 31), true}, {Tm(2024, 5, 1), Tm(2024, 1, 30), false},
-        {Tm(2024, 5, 5), Tm(2024, 5, 4), true},   {Tm(2024, 5, 5), Tm(2024, 6, 4), false},
-        {Tm(2024, 5, 1), Tm(2024, 4, 30), true},  {Tm(2024, 5, 1), Tm(2024, 4, 31), false},
+        {Tm(2024, 3, 1), Tm(2024, 2, 29), true},    {Tm(2023, 3, 1), Tm(2023, 2, 28), true},
+        {Tm(2024, 1, 1), Tm(2023, 12, 31), true},   {Tm(2024, 5, 1), Tm(2024, 1, 30), false},
+        {Tm(2024, 5, 5), Tm(2024, 5, 4), true},     {Tm(2024, 5, 5), Tm(2024, 6, 4), false},
+        {Tm(2024, 5, 1), Tm(2024, 4, 30), true},    {Tm(2024, 5, 1), Tm(2024, 4, 31), false},
         {Tm(2024, 14, 1), Tm(2024, 12, 31), false},
     };
     for (auto& c : cases)

@@ -141,8 +141,8 @@ TEST(FileSystemFiles, ShortBinaryReadIsAFailure)
 {
     // Kernel attribute files claim a page of size but deliver a few bytes.
     std::wstring p;
-    for (const char* c : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
-                          "/sys/kernel/profiling"})
+    for (const char* c :
+         {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online", "/sys/kernel/profiling"})
     {
         struct stat st;
         if (::stat(c, &st) == 0 && st.st_size == 4096 && Bytes(c).size() < 4096 && !Bytes(c).empty())
@@ -744,8 +744,9 @@ TEST(FileSystemListing, ExtensionWalk)
         std::vector<std::wstring> paths;
     } cases[] = {
         {false, L"*.TXT", {D + L"A.TXT"}},
-        {true, L"*.TXT", {Lowered(D) + L"a.txt", Lowered(D) + L"b.txt", Lowered(D) + L"data.txt",
-                          Lowered(D) + L"sub/x.txt"}},
+        {true,
+         L"*.TXT",
+         {Lowered(D) + L"a.txt", Lowered(D) + L"b.txt", Lowered(D) + L"data.txt", Lowered(D) + L"sub/x.txt"}},
         {false, L"txt", {D + L"b.txt", D + L"data.txt", D + L"sub/x.txt"}},
         {false, L".txt", {D + L"b.txt", D + L"data.txt", D + L"sub/x.txt"}},
         {false, L"a.txt", {D + L"data.txt"}},

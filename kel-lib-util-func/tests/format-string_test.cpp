@@ -42,7 +42,8 @@ size_t WBuf(wchar_t* buf, size_t cap, const wchar_t* f, ...)
 
 // The engine against the C library, narrow and wide, for one numeric conversion. `cFormat` is
 // what the C library needs for the same conversion where the spelling differs.
-template <class T> void ExpectLikeC(const char* format, T value, const char* cFormat = nullptr)
+template <class T>
+void ExpectLikeC(const char* format, T value, const char* cFormat = nullptr)
 {
     const char* cf = cFormat ? cFormat : format;
     std::string ref(static_cast<size_t>(std::snprintf(nullptr, 0, cf, value)), '\0');
@@ -55,10 +56,10 @@ template <class T> void ExpectLikeC(const char* format, T value, const char* cFo
 
 TEST(FormatString, IntegersMatchTheCLibrary)
 {
-    const char* formats[] = {"%d",   "%i",    "%5d",  "%-5d|", "%05d",   "%+d",   "% d",   "%.3d",  "%.0d",
-                             "%8.3d", "%-08d", "%+05d", "% 05d", "%u",    "%x",    "%X",    "%#x",   "%#X",
-                             "%08x", "%#010x", "%o",   "%#o",   "%#.0o", "%.0x",  "%#.3o", "%hd",   "%hu",
-                             "%hhd", "%hhu",  "%hhx", "%hx",   "%-+8d|", "%+.0d", "% .0d", "%5.0d"};
+    const char* formats[] = {"%d",    "%i",     "%5d",   "%-5d|", "%05d",   "%+d",   "% d",   "%.3d", "%.0d",
+                             "%8.3d", "%-08d",  "%+05d", "% 05d", "%u",     "%x",    "%X",    "%#x",  "%#X",
+                             "%08x",  "%#010x", "%o",    "%#o",   "%#.0o",  "%.0x",  "%#.3o", "%hd",  "%hu",
+                             "%hhd",  "%hhu",   "%hhx",  "%hx",   "%-+8d|", "%+.0d", "% .0d", "%5.0d"};
     const int values[] = {0, 1, -1, 7, -42, 255, 256, 65535, 65536, -32769, 123456789, INT_MAX, INT_MIN};
     for (const char* f : formats)
         for (int v : values)
@@ -95,16 +96,15 @@ TEST(FormatString, LongIsThirtyTwoBits)
 
 TEST(FormatString, FloatingPointMatchesTheCLibrary)
 {
-    const char* formats[] = {"%f",    "%.0f",    "%.1f",  "%.3f",   "%10.3f", "%-10.3f|", "%+f",    "% f",
-                             "%010.2f", "%#.0f", "%e",    "%.0e",   "%#.0e",  "%E",       "%.10e",  "%+.3e",
-                             "%g",    "%G",      "%.0g",  "%.1g",   "%#g",    "%#.3g",    "%#.0g",  "%.10g",
-                             "%12g",  "%-12G|",  "%a",    "%A",     "%.2a",   "%#a",      "%.0a",   "%015a",
-                             "%F",    "%.20f",   "%.40e", "%.60g",  "%#.20g", "%.1200f",  "%.1200e", "%#.1300g",
-                             "%lf",   "%08.3lf", "%-+9.2e|"};
-    const double values[] = {0.0,     -0.0,      1.0,      0.5,       1.5,     2.5,      -2.5,    0.1,
-                             123.456, 1e-5,      1e-4,     0.000123456, 123456789.0, 1e15, 1e16, 1e300,
-                             -1e-300, 5e-324,    DBL_MAX,  DBL_MIN,   3.14159, 999.9996, 9.9999999, -0.05,
-                             INFINITY, -INFINITY, NAN,     -NAN};
+    const char* formats[] = {
+        "%f",    "%.0f",  "%.1f",  "%.3f",   "%10.3f",  "%-10.3f|", "%+f",      "% f",  "%010.2f", "%#.0f",   "%e",
+        "%.0e",  "%#.0e", "%E",    "%.10e",  "%+.3e",   "%g",       "%G",       "%.0g", "%.1g",    "%#g",     "%#.3g",
+        "%#.0g", "%.10g", "%12g",  "%-12G|", "%a",      "%A",       "%.2a",     "%#a",  "%.0a",    "%015a",   "%F",
+        "%.20f", "%.40e", "%.60g", "%#.20g", "%.1200f", "%.1200e",  "%#.1300g", "%lf",  "%08.3lf", "%-+9.2e|"};
+    const double values[] = {0.0,      -0.0,      1.0,     0.5,      1.5,         2.5,         -2.5,
+                             0.1,      123.456,   1e-5,    1e-4,     0.000123456, 123456789.0, 1e15,
+                             1e16,     1e300,     -1e-300, 5e-324,   DBL_MAX,     DBL_MIN,     3.14159,
+                             999.9996, 9.9999999, -0.05,   INFINITY, -INFINITY,   NAN,         -NAN};
     for (const char* f : formats)
         for (double v : values)
             if (!(std::strcmp(f, "%#.3g") == 0 && v == 999.9996)) // see below
@@ -147,7 +147,11 @@ TEST(FormatString, TextWidthRule)
         {WFmt(L"%ls|%hs|%ws", L"a", "b", L"c"), L"a|b|c"},
         {WFmt(L"%c%C%lc%hc%wc", L'\u0416', 'a', L'b', 'c', L'd'), L"\u0416abcd"},
         {WFmt(L"%S", "\xF0\x9F\x98\x80"), L"\U0001F600"},
-        {WFmt(L"%S|%S", "a\xFF" "b", "\xE2\x82"), L"a\uFFFDb|\uFFFD"},
+        {WFmt(L"%S|%S",
+              "a\xFF"
+              "b",
+              "\xE2\x82"),
+         L"a\uFFFDb|\uFFFD"},
         {WFmt(L"%C", '\xE9'), L"\uFFFD"},
         {WFmt(L"[%5S]", "\xC3\xA9"), L"[    \u00E9]"},
         {WFmt(L"[%-4s]", L"ab"), L"[ab  ]"},
@@ -166,7 +170,8 @@ TEST(FormatString, TextWidthRule)
     const NarrowCase narrow[] = {
         {Fmt("%s|%S", "n\xC3\xA9", L"w\u00E9"), "n\xC3\xA9|w\xC3\xA9"},
         {Fmt("%hs|%ls|%ws", "a", L"b", L"c"), "a|b|c"},
-        {Fmt("%c%C%lc%hc", 'a', L'\u0416', L'\U0001F600', 'b'), "a\xD0\x96\xF0\x9F\x98\x80" "b"},
+        {Fmt("%c%C%lc%hc", 'a', L'\u0416', L'\U0001F600', 'b'), "a\xD0\x96\xF0\x9F\x98\x80"
+                                                                "b"},
         {Fmt("[%5S]", L"\u00E9"), "[   \xC3\xA9]"},
         {Fmt("[%.1S]", L"\u00E9"), "[]"},
         {Fmt("[%.3S]", L"a\u00E9b"), "[a\xC3\xA9]"},
@@ -201,9 +206,10 @@ TEST(FormatString, RefusedFormatsReadNoFurtherArgument)
         const wchar_t* want;
     };
     const Case cases[] = {
-        {L"50%", L"50%"},       {L"%y %d", L"%y %d"},     {L"%1$d", L"%1$d"}, {L"%hf", L"%hf"},
-        {L"%lls", L"%lls"},     {L"%wd", L"%wd"},         {L"%hp", L"%hp"},   {L"%*%", L"%*%"},
-        {L"%99999999999d", L"%99999999999d"}, {L"%.", L"%."}, {L"%\u00E9", L"%\u00E9"}, {L"%Z", L"%Z"},
+        {L"50%", L"50%"}, {L"%y %d", L"%y %d"},     {L"%1$d", L"%1$d"},
+        {L"%hf", L"%hf"}, {L"%lls", L"%lls"},       {L"%wd", L"%wd"},
+        {L"%hp", L"%hp"}, {L"%*%", L"%*%"},         {L"%99999999999d", L"%99999999999d"},
+        {L"%.", L"%."},   {L"%\u00E9", L"%\u00E9"}, {L"%Z", L"%Z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WFmt(c.format, 1, 2), c.want) << "format " << std::string(c.format, c.format + wcslen(c.format));
@@ -276,9 +282,9 @@ TEST(FormatString, ArgumentSignatures)
     std::vector<FormatArg> args;
     ASSERT_TRUE(GetFormatArgs(std::wstring_view(L"%s %d %S %lld %f %Lf %p %*.*d %c %% %ld %zu"), args));
     const std::vector<FormatArg> wideWant = {
-        FormatArg::WideText, FormatArg::Int32,  FormatArg::NarrowText, FormatArg::Int64,
-        FormatArg::Double,   FormatArg::LongDouble, FormatArg::Pointer, FormatArg::Int32,
-        FormatArg::Int32,    FormatArg::Int32,  FormatArg::Int32,      FormatArg::Int32, FormatArg::Int64};
+        FormatArg::WideText,   FormatArg::Int32,   FormatArg::NarrowText, FormatArg::Int64, FormatArg::Double,
+        FormatArg::LongDouble, FormatArg::Pointer, FormatArg::Int32,      FormatArg::Int32, FormatArg::Int32,
+        FormatArg::Int32,      FormatArg::Int32,   FormatArg::Int64};
     EXPECT_EQ(args, wideWant);
     ASSERT_TRUE(GetFormatArgs(std::string_view("%s %S %hs %ls"), args));
     const std::vector<FormatArg> narrowWant = {FormatArg::NarrowText, FormatArg::WideText, FormatArg::NarrowText,

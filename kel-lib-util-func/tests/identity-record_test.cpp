@@ -12,15 +12,9 @@ std::vector<uint8_t> BytesOf(const SIdentityRecord& record)
     return std::vector<uint8_t>(p, p + sizeof(record));
 }
 
-SVersionBytes V(uint8_t a, uint8_t b, uint8_t c, uint8_t d)
-{
-    return SVersionBytes{a, b, c, d};
-}
+SVersionBytes V(uint8_t a, uint8_t b, uint8_t c, uint8_t d) { return SVersionBytes{a, b, c, d}; }
 
-bool Same(SVersionBytes a, SVersionBytes b)
-{
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
+bool Same(SVersionBytes a, SVersionBytes b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 } // namespace
 
 TEST(IdentityRecord, FreshRecordGoldenBytes)
@@ -60,8 +54,8 @@ TEST(IdentityRecord, BuiltRecordGoldenBytesAndChecksum)
     EXPECT_TRUE(IsIdentityRecordValid(record));
 
     std::vector<uint8_t> expected(64, 0);
-    const uint8_t head[] = {0x69, 0x64, 0x6E, 1, 56, 0, 0, 0, 4, 3, 2, 1,
-                            0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 12, 34, 56, 'b'};
+    const uint8_t head[] = {0x69, 0x64, 0x6E, 1,    56, 0, 0, 0, 4,  3,  2,  1,
+                            0xFE, 0xFF, 0xFF, 0xFF, 0,  0, 0, 0, 12, 34, 56, 'b'};
     std::memcpy(expected.data(), head, sizeof(head));
     const unsigned sum = 4 + 3 + 2 + 1 + 0xFE + 3 * 0xFF + 12 + 34 + 56 + 'b';
     expected[6] = static_cast<uint8_t>(sum & 0xFF);
@@ -112,10 +106,8 @@ TEST(IdentityRecord, Validity)
          },
          true},
         {"other flag bit", [](SIdentityRecord& r) { r.flags = 0x01; }, false},
-        {"checksum right, version 2",
-         [](SIdentityRecord& r) { r.recordVersion = 2; }, false},
-        {"checksum right, length 55",
-         [](SIdentityRecord& r) { r.payloadLength = 55; }, false},
+        {"checksum right, version 2", [](SIdentityRecord& r) { r.recordVersion = 2; }, false},
+        {"checksum right, length 55", [](SIdentityRecord& r) { r.payloadLength = 55; }, false},
         {"wrong tag", [](SIdentityRecord& r) { r.tag[2] = 'N'; }, false},
         {"wrong tag start", [](SIdentityRecord& r) { r.tag[0] = 'x'; }, false},
         {"changed and re-summed",
@@ -161,12 +153,9 @@ TEST(IdentityRecord, FirmwareNewerThan)
         bool newer;
     };
     const Case cases[] = {
-        {V(1, 2, 3, 'a'), V(1, 2, 3, 'a'), false},
-        {V(1, 2, 3, 'b'), V(1, 2, 3, 'a'), true},
-        {V(1, 2, 3, 0), V(1, 3, 0, 0), false},
-        {V(2, 0, 0, 0), V(1, 99, 99, 'z'), true},
-        {V(0xFF, 0, 0, 0), V(200, 0, 0, 0), true},
-        {V(1, 2, 3, 0), V(1, 2, 4, 0), false},
+        {V(1, 2, 3, 'a'), V(1, 2, 3, 'a'), false}, {V(1, 2, 3, 'b'), V(1, 2, 3, 'a'), true},
+        {V(1, 2, 3, 0), V(1, 3, 0, 0), false},     {V(2, 0, 0, 0), V(1, 99, 99, 'z'), true},
+        {V(0xFF, 0, 0, 0), V(200, 0, 0, 0), true}, {V(1, 2, 3, 0), V(1, 2, 4, 0), false},
         {V(1, 2, 5, 0), V(1, 2, 4, 0xFF), true},
     };
     for (size_t i = 0; i < std::size(cases); ++i)

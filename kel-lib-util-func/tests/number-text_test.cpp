@@ -12,8 +12,8 @@ TEST(NumberText, ReadingFloatingPoint)
         double value;
     };
     const Case cases[] = {
-        {L"  3.25xyz", 3.25}, {L"abc", 0}, {L"", 0},       {L"1e3", 1000}, {L"-0.5", -0.5},
-        {L"+7", 7},           {L".5", 0.5}, {L"1,5", 1},   {L"\t\n12", 12}, {L"0x10", 0},
+        {L"  3.25xyz", 3.25}, {L"abc", 0},  {L"", 0},    {L"1e3", 1000},  {L"-0.5", -0.5},
+        {L"+7", 7},           {L".5", 0.5}, {L"1,5", 1}, {L"\t\n12", 12}, {L"0x10", 0},
     };
     for (const Case& c : cases)
     {

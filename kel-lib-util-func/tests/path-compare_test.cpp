@@ -30,8 +30,9 @@ TEST(PathCompare, EndsWith)
         const wchar_t* piece;
         bool result;
     } cases[] = {
-        {L"C:/x/User/", L"/user/", true},  {L"C:/user/x/user/", L"/user/", true}, {L"C:/x/user", L"/user/", false},
-        {L"C:\\x\\TN3\\", L"/TN3/", true}, {L"/tn3/", L"/TN3/", true},             {L"ser/", L"/user/", false},
+        {L"C:/x/User/", L"/user/", true}, {L"C:/user/x/user/", L"/user/", true},
+        {L"C:/x/user", L"/user/", false}, {L"C:\\x\\TN3\\", L"/TN3/", true},
+        {L"/tn3/", L"/TN3/", true},       {L"ser/", L"/user/", false},
     };
     for (auto& c : cases)
     {

@@ -72,9 +72,8 @@ TEST(PathHelpers, JoinsPaths)
         const wchar_t* a;
         const wchar_t* b;
         const wchar_t* joined;
-    } cases[] = {{L"", L"/x", L"x"}, {L"a/", L"/b", L"a/b"},     {L"/", L"x", L"/x"},
-                 {L"a", L"", L"a/"}, {L"a\\", L"\\b\\", L"a/b\\"}, {L"", L"", L""},
-                 {L"a//", L"//b", L"a/b"}};
+    } cases[] = {{L"", L"/x", L"x"},           {L"a/", L"/b", L"a/b"}, {L"/", L"x", L"/x"},     {L"a", L"", L"a/"},
+                 {L"a\\", L"\\b\\", L"a/b\\"}, {L"", L"", L""},        {L"a//", L"//b", L"a/b"}};
     for (auto& c : cases)
         EXPECT_EQ(JoinPath(c.a, c.b, L'/'), c.joined) << c.a << L" + " << c.b;
     EXPECT_EQ(AppendSlash(L"a/"), L"a//");
@@ -108,10 +107,17 @@ TEST(PathHelpers, AncestorFolders)
         const wchar_t* keep;
         const wchar_t* noKeep;
     } cases[] = {
-        {L"C:/x/y/z", 1, L"C:/x/y/", L"C:/x/y"}, {L"C:/x/y/z", 2, L"C:/x/", L"C:/x"}, {L"C:/x/y/z", 3, L"C:/", L"C:"},
-        {L"C:/x/y/z", 9, L"C", L""},             {L"C:/x/y/", 1, L"C:/x/", L"C:/x"},  {L"abc", 1, L"a", L""},
-        {L"a//b", 1, L"a//", L"a/"},             {L"", 1, L"", L""},                  {L"q", 2, L"q", L""},
-        {L"C:/x", 0, L"C:/x", L"C:/x"},          {L"C:/x", -3, L"C:/x", L"C:/x"},
+        {L"C:/x/y/z", 1, L"C:/x/y/", L"C:/x/y"},
+        {L"C:/x/y/z", 2, L"C:/x/", L"C:/x"},
+        {L"C:/x/y/z", 3, L"C:/", L"C:"},
+        {L"C:/x/y/z", 9, L"C", L""},
+        {L"C:/x/y/", 1, L"C:/x/", L"C:/x"},
+        {L"abc", 1, L"a", L""},
+        {L"a//b", 1, L"a//", L"a/"},
+        {L"", 1, L"", L""},
+        {L"q", 2, L"q", L""},
+        {L"C:/x", 0, L"C:/x", L"C:/x"},
+        {L"C:/x", -3, L"C:/x", L"C:/x"},
     };
     for (auto& c : cases)
     {
@@ -128,8 +134,8 @@ TEST(PathHelpers, Extensions)
         const wchar_t* replaced;
         const wchar_t* ensured;
     } cases[] = {
-        {L"a/b.txt", L"a/b.csv", L"a/b.txt.csv"}, {L"a/b", L"a/b.csv", L"a/b.csv"},
-        {L"a/b.", L"a/b.csv", L"a/b..csv"},       {L"a.d/b", L"a.d/b.csv", L"a.d/b.csv"},
+        {L"a/b.txt", L"a/b.csv", L"a/b.txt.csv"},     {L"a/b", L"a/b.csv", L"a/b.csv"},
+        {L"a/b.", L"a/b.csv", L"a/b..csv"},           {L"a.d/b", L"a.d/b.csv", L"a.d/b.csv"},
         {L"b.tar.gz", L"b.tar.csv", L"b.tar.gz.csv"}, {L"", L".csv", L".csv"},
         {L"a/b.CSV", L"a/b.csv", L"a/b.CSV"},
     };

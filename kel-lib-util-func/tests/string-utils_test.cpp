@@ -47,7 +47,8 @@ TEST(StringUtils, RemovingCharacters)
     EXPECT_EQ(RemoveWhiteSpace(" a\tb\nc\vd\fe\rf "), "abcdef");
     EXPECT_EQ(RemoveWhiteSpaceW(L" a\tb\u3000c\u2003d\n"), L"abcd");
 
-    std::string p = "a\tb\n\x7F\x01" "c\xC3\xA9";
+    std::string p = "a\tb\n\x7F\x01"
+                    "c\xC3\xA9";
     RemoveNonPrintable(p);
     EXPECT_EQ(p, "abc");
     std::wstring q = L"a\u0001b\n\u00E9 \u4E00!\x9F\u2028";
@@ -99,7 +100,11 @@ TEST(StringUtils, Trimming)
     EXPECT_EQ(TrimLeft("xx", "x"), "xx"); // all in the set: unchanged on the left ...
     EXPECT_EQ(TrimRight("xx", "x"), "");  // ... empty on the right
     EXPECT_EQ(TrimRight("abcyx", "xy"), "abc");
-    EXPECT_EQ(TrimLeft("\xC3\xA9" "a", "\xC3"), "\xA9" "a");
+    EXPECT_EQ(TrimLeft("\xC3\xA9"
+                       "a",
+                       "\xC3"),
+              "\xA9"
+              "a");
     EXPECT_EQ(TrimLeftBlanks("  \t \t"), "  \t \t");
     EXPECT_EQ(TrimRightBlanks("  \t \t"), "");
     EXPECT_EQ(TrimBlanks(" \t "), "");
@@ -127,13 +132,8 @@ TEST(StringUtils, Separators)
     };
     const size_t npos = std::wstring::npos;
     const Case cases[] = {
-        {L"a//", 3, 1, npos},
-        {L"//", 2, 0, npos},
-        {L"a//b", 1, 1, 2},
-        {L"a\\/\\b", 1, 1, 3},
-        {L"ab", 0, 0, npos},
-        {L"ab/", 99, 2, npos},
-        {L"", 0, 0, npos},
+        {L"a//", 3, 1, npos}, {L"//", 2, 0, npos},   {L"a//b", 1, 1, 2}, {L"a\\/\\b", 1, 1, 3},
+        {L"ab", 0, 0, npos},  {L"ab/", 99, 2, npos}, {L"", 0, 0, npos},
     };
     for (const Case& c : cases)
     {

@@ -49,14 +49,18 @@ TEST(TextConversion, MalformedInputBecomesReplacementCharacters)
         std::wstring wide;
     };
     const Case cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},
-        {"\xC3", L"\uFFFD"},                  // cut short at the end
-        {"\xC3" "A", L"\uFFFDA"},             // the byte that breaks a sequence is kept
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},        // overlong
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},
+        {"\xC3", L"\uFFFD"}, // cut short at the end
+        {"\xC3"
+         "A",
+         L"\uFFFDA"},                  // the byte that breaks a sequence is kept
+        {"\xC0\xAF", L"\uFFFD\uFFFD"}, // overlong
         {"\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},           // an encoded surrogate
         {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
-        {"\xE2\x82", L"\uFFFD"},              // one maximal part, one replacement
+        {"\xE2\x82", L"\uFFFD"},                           // one maximal part, one replacement
         {"\x80\x80", L"\uFFFD\uFFFD"},
     };
     for (const Case& c : cases)

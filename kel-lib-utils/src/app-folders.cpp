@@ -6,10 +6,10 @@
 
 namespace
 {
-const wchar_t* const kTx[CAppFolders::kKinds] = {L"%u/tx/",          L"%u/tx/tracks/",   L"%u/tx/cfgs/",
-                                                 L"%u/tx/splash/",   L"%u/tx/settings/", L"%u/tx/pred-ref-lap/"};
-const wchar_t* const kRx[CAppFolders::kKinds] = {L"%u/rx/",          L"%u/rx/tracks/",   L"%u/rx/cfgs/",
-                                                 L"%u/rx/splash/",   L"%u/rx/settings/", L"%u/rx/pred-ref-lap/"};
+const wchar_t* const kTx[CAppFolders::kKinds] = {L"%u/tx/",        L"%u/tx/tracks/",   L"%u/tx/cfgs/",
+                                                 L"%u/tx/splash/", L"%u/tx/settings/", L"%u/tx/pred-ref-lap/"};
+const wchar_t* const kRx[CAppFolders::kKinds] = {L"%u/rx/",        L"%u/rx/tracks/",   L"%u/rx/cfgs/",
+                                                 L"%u/rx/splash/", L"%u/rx/settings/", L"%u/rx/pred-ref-lap/"};
 const wchar_t* const kNamedTx[CAppFolders::kNamedKinds] = {L"%u-%s/tx/", L"%u-%s/tx/tracks/", L"%u-%s/tx/cfgs/",
                                                            L"%u-%s/tx/splash/", L"%u-%s/tx/settings/"};
 const wchar_t* const kNamedRx[CAppFolders::kNamedKinds] = {L"%u-%s/rx/", L"%u-%s/rx/tracks/", L"%u-%s/rx/cfgs/",
@@ -37,19 +37,10 @@ CAppFolders& CAppFolders::GetInstance()
 }
 
 CAppFolders::CAppFolders()
-    : root_(CExePathName::GetInstance().GetBaseFolderW()),
-      kelRel_(L"kel/"),
-      oemRel_(L"oem/"),
-      userRel_(L"user/"),
-      userIniRel_(L"user/ini/"),
-      tempRel_(L"temp/"),
-      exportToSupportRel_(L"exportToSupportKel/"),
-      tempReceiveRel_(L"temp/receive/"),
-      tempSendRel_(L"temp/send/"),
-      tempImportRel_(L"temp/import/"),
-      tempExportRel_(L"temp/export/"),
-      userTracksRel_(L"user/tracks/"),
-      kelTracksRel_(L"kel_tracks/"),
+    : root_(CExePathName::GetInstance().GetBaseFolderW()), kelRel_(L"kel/"), oemRel_(L"oem/"), userRel_(L"user/"),
+      userIniRel_(L"user/ini/"), tempRel_(L"temp/"), exportToSupportRel_(L"exportToSupportKel/"),
+      tempReceiveRel_(L"temp/receive/"), tempSendRel_(L"temp/send/"), tempImportRel_(L"temp/import/"),
+      tempExportRel_(L"temp/export/"), userTracksRel_(L"user/tracks/"), kelTracksRel_(L"kel_tracks/"),
       kelTracksToBeDeletedRel_(L"kel_tracks_to_be_deleted/")
 {
     kel_ = root_ + kelRel_;

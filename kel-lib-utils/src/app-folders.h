@@ -135,12 +135,12 @@ private:
                                     const wchar_t* format);
 
     std::wstring root_;
-    std::wstring kelRel_, oemRel_, userRel_, userIniRel_, tempRel_, exportToSupportRel_, tempReceiveRel_,
-        tempSendRel_, tempImportRel_, tempExportRel_, userTracksRel_, kelTracksRel_, kelTracksToBeDeletedRel_;
+    std::wstring kelRel_, oemRel_, userRel_, userIniRel_, tempRel_, exportToSupportRel_, tempReceiveRel_, tempSendRel_,
+        tempImportRel_, tempExportRel_, userTracksRel_, kelTracksRel_, kelTracksToBeDeletedRel_;
     std::wstring kel_, oem_, service_, user_, userIni_, database_, etPrediction_, profiles_, userData_, demo_,
-        predictiveRefLap_, cloud_, cloudSettings_, sampleData_, temp_, tempUploads_, webUpdates_,
-        tracksUpdates_, docsUpdates_, ecuProtsUpdates_, language_, userTracks_, kelTracks_,
-        kelTracksToBeDeleted_, trackLogos_, dataForDb_;
+        predictiveRefLap_, cloud_, cloudSettings_, sampleData_, temp_, tempUploads_, webUpdates_, tracksUpdates_,
+        docsUpdates_, ecuProtsUpdates_, language_, userTracks_, kelTracks_, kelTracksToBeDeleted_, trackLogos_,
+        dataForDb_;
     SerialCache device_, deviceZip_, deviceTx_[kKinds], deviceRx_[kKinds];
     NamedCache named_, namedTx_[kNamedKinds], namedRx_[kNamedKinds];
 };

@@ -24,15 +24,9 @@ constexpr uint32_t kLogModule = 12;
 constexpr int32_t kLogError = 3;
 constexpr int32_t kLogDebug = 7;
 
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-const char* C(const xmlChar* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 // A path as the system takes it: UTF-8, with '/' for either separator.
 std::string SystemPath(const std::wstring& path)
@@ -85,9 +79,7 @@ class StandardSaveSettings
 {
 public:
     StandardSaveSettings()
-        : indent_(xmlIndentTreeOutput)
-        , indentString_(xmlTreeIndentString)
-        , noEmptyTags_(xmlSaveNoEmptyTags)
+        : indent_(xmlIndentTreeOutput), indentString_(xmlTreeIndentString), noEmptyTags_(xmlSaveNoEmptyTags)
     {
         xmlIndentTreeOutput = 1;
         xmlTreeIndentString = "  ";
@@ -170,22 +162,16 @@ IXMLWrapper* IXMLWrapper::createFromMemory(const char* buffer, int32_t length, c
     return new CXMLWrapper(buffer, length, rootName);
 }
 
-IXMLWrapper* IXMLWrapper::createNew(const std::wstring& rootName)
-{
-    return new CXMLWrapper(rootName);
-}
+IXMLWrapper* IXMLWrapper::createNew(const std::wstring& rootName) { return new CXMLWrapper(rootName); }
 
 CXMLWrapper::CXMLWrapper(const std::wstring& path, const std::wstring& rootName)
-    : rootName_(rootName)
-    , keepBlanks_(true)
+    : rootName_(rootName), keepBlanks_(true)
 {
     apriDoc(path);
 }
 
 CXMLWrapper::CXMLWrapper(IElem* element, const std::wstring& rootName)
-    : rootName_(rootName)
-    , root_(new CElem(L"", L""))
-    , rootMode_(1)
+    : rootName_(rootName), root_(new CElem(L"", L"")), rootMode_(1)
 {
     if (element == nullptr)
     {
@@ -201,15 +187,12 @@ CXMLWrapper::CXMLWrapper(IElem* element, const std::wstring& rootName)
     CElem::MakeIdUnique(element, false);
 }
 
-CXMLWrapper::CXMLWrapper(const char* buffer, int32_t length, const std::wstring& rootName)
-    : rootName_(rootName)
+CXMLWrapper::CXMLWrapper(const char* buffer, int32_t length, const std::wstring& rootName) : rootName_(rootName)
 {
     apriDoc(buffer, length);
 }
 
-CXMLWrapper::CXMLWrapper(const std::wstring& rootName)
-    : rootName_(rootName)
-    , root_(new CElem(L"", L""))
+CXMLWrapper::CXMLWrapper(const std::wstring& rootName) : rootName_(rootName), root_(new CElem(L"", L""))
 {
     root_->EnsureChildList();
 }
@@ -537,10 +520,7 @@ std::wstring CXMLWrapper::GetDocUrl() const
     return FromUtf8(C(doc_->URL));
 }
 
-std::wstring CXMLWrapper::GetDocFilePath() const
-{
-    return DocUrlToFilePath(GetDocUrl());
-}
+std::wstring CXMLWrapper::GetDocFilePath() const { return DocUrlToFilePath(GetDocUrl()); }
 
 std::wstring CXMLWrapper::DocUrlToFilePath(std::wstring path)
 {

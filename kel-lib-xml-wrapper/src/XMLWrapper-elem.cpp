@@ -4,14 +4,10 @@
 
 #include <algorithm>
 
-IElem* IElem::CreateElem(const wchar_t* name, const wchar_t* id)
-{
-    return new CElem(name, id);
-}
+IElem* IElem::CreateElem(const wchar_t* name, const wchar_t* id) { return new CElem(name, id); }
 
 CElem::CElem(const wchar_t* name, const wchar_t* id)
-    : name_(name != nullptr ? name : L"")
-    , id_(id != nullptr ? id : L"")
+    : name_(name != nullptr ? name : L""), id_(id != nullptr ? id : L"")
 {
 }
 
@@ -51,22 +47,13 @@ bool CElem::ResetChildCursor()
     return true;
 }
 
-size_t CElem::GetChildCount() const
-{
-    return children_ ? children_->size() : 0;
-}
+size_t CElem::GetChildCount() const { return children_ ? children_->size() : 0; }
 
 // ---- name and id -----------------------------------------------------------------------------
 
-bool CElem::HasName(const std::wstring& name) const
-{
-    return name_ == name;
-}
+bool CElem::HasName(const std::wstring& name) const { return name_ == name; }
 
-bool CElem::HasId(const std::wstring& id) const
-{
-    return id_ == id;
-}
+bool CElem::HasId(const std::wstring& id) const { return id_ == id; }
 
 const std::wstring& CElem::SetId(const std::wstring& id)
 {
@@ -85,15 +72,9 @@ const std::wstring& CElem::SetIdUnique(const std::wstring& id)
     return id_;
 }
 
-void CElem::ClearId()
-{
-    id_.clear();
-}
+void CElem::ClearId() { id_.clear(); }
 
-int32_t CElem::GetIdAsInt() const
-{
-    return xmlvalues::ReadInt32(id_);
-}
+int32_t CElem::GetIdAsInt() const { return xmlvalues::ReadInt32(id_); }
 
 void CElem::MakeIdUnique(IElem* child, bool force)
 {
@@ -319,10 +300,7 @@ void CElem::GetChildren(std::vector<IElem*>& out) const
         out.insert(out.end(), children_->begin(), children_->end());
 }
 
-void CElem::AppendChildrenTo(std::vector<IElem*>& out) const
-{
-    GetChildren(out);
-}
+void CElem::AppendChildrenTo(std::vector<IElem*>& out) const { GetChildren(out); }
 
 IElem* CElem::FindChild(const wchar_t* name, const wchar_t* id) const
 {
@@ -403,15 +381,9 @@ IElem* CElem::FindChildByNameAndId(const std::wstring& name, const std::wstring&
     return FindChild(name.c_str(), id.c_str());
 }
 
-IElem* CElem::FindChildByName(const std::wstring& name) const
-{
-    return FindChild(name.c_str(), nullptr);
-}
+IElem* CElem::FindChildByName(const std::wstring& name) const { return FindChild(name.c_str(), nullptr); }
 
-IElem* CElem::FindChildById(const std::wstring& id) const
-{
-    return FindChild(nullptr, id.c_str());
-}
+IElem* CElem::FindChildById(const std::wstring& id) const { return FindChild(nullptr, id.c_str()); }
 
 IElem* CElem::GetChildFromEnd(int32_t n) const
 {
@@ -471,10 +443,7 @@ std::wstring* CElem::Slot(const std::wstring& name)
     return it == properties_->end() ? nullptr : &it->second;
 }
 
-const std::wstring* CElem::GetProperty(const std::wstring& name) const
-{
-    return const_cast<CElem*>(this)->Slot(name);
-}
+const std::wstring* CElem::GetProperty(const std::wstring& name) const { return const_cast<CElem*>(this)->Slot(name); }
 
 void CElem::SetProperty(const wchar_t* name, const wchar_t* text, bool overwrite)
 {

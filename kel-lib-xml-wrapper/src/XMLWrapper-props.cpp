@@ -12,10 +12,7 @@ namespace xmlvalues
 {
 namespace
 {
-bool IsBlank(wchar_t c)
-{
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
-}
+bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 int DigitValue(wchar_t c)
 {
@@ -98,20 +95,11 @@ int32_t ReadInt32(const std::wstring& text)
     return static_cast<int32_t>(s.magnitude);
 }
 
-uint32_t ReadUInt32(const std::wstring& text)
-{
-    return static_cast<uint32_t>(ReadUnsigned(text, 10, 32));
-}
+uint32_t ReadUInt32(const std::wstring& text) { return static_cast<uint32_t>(ReadUnsigned(text, 10, 32)); }
 
-uint32_t ReadUInt32AutoBase(const std::wstring& text)
-{
-    return static_cast<uint32_t>(ReadUnsigned(text, 0, 32));
-}
+uint32_t ReadUInt32AutoBase(const std::wstring& text) { return static_cast<uint32_t>(ReadUnsigned(text, 0, 32)); }
 
-uint64_t ReadUInt64AutoBase(const std::wstring& text)
-{
-    return ReadUnsigned(text, 0, 64);
-}
+uint64_t ReadUInt64AutoBase(const std::wstring& text) { return ReadUnsigned(text, 0, 64); }
 
 uint64_t ReadHex(const std::wstring& text, unsigned bits)
 {
@@ -139,15 +127,9 @@ float ReadFloat(const std::wstring& text)
     return value;
 }
 
-std::wstring WriteInt32(int32_t value)
-{
-    return std::to_wstring(value);
-}
+std::wstring WriteInt32(int32_t value) { return std::to_wstring(value); }
 
-std::wstring WriteUInt64(uint64_t value)
-{
-    return std::to_wstring(value);
-}
+std::wstring WriteUInt64(uint64_t value) { return std::to_wstring(value); }
 
 std::wstring WriteDouble(double value, int32_t precision)
 {

@@ -4,20 +4,11 @@
 
 namespace xmltext
 {
-std::string ToUtf8(const std::wstring& text)
-{
-    return WStringToUtf8(text);
-}
+std::string ToUtf8(const std::wstring& text) { return WStringToUtf8(text); }
 
-std::wstring FromUtf8(const std::string& text)
-{
-    return Utf8ToWString(text);
-}
+std::wstring FromUtf8(const std::string& text) { return Utf8ToWString(text); }
 
-std::wstring FromUtf8(const char* text)
-{
-    return text == nullptr ? std::wstring() : Utf8ToWString(std::string(text));
-}
+std::wstring FromUtf8(const char* text) { return text == nullptr ? std::wstring() : Utf8ToWString(std::string(text)); }
 
 bool IsBlank(const unsigned char* text)
 {

@@ -5,10 +5,7 @@
 
 namespace inisupport
 {
-bool FileExists(const std::wstring& path)
-{
-    return IFileSystem::FileExists(path);
-}
+bool FileExists(const std::wstring& path) { return IFileSystem::FileExists(path); }
 
 int32_t CreateFoldersOfPath(const std::wstring& path)
 {

@@ -28,8 +28,7 @@ uint32_t HiddenRandom()
 {
     // A generator of our own: the C runtime's one belongs to the host as well.
     thread_local std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        reinterpret_cast<uintptr_t>(&generator)));
+        std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<uintptr_t>(&generator)));
     return static_cast<uint32_t>(generator() % 32768u);
 }
 
@@ -140,10 +139,7 @@ void AppendUtf16Units(const std::u16string& units, std::wstring& out)
 }
 } // namespace
 
-IGestoreIni* IGestoreIni::createMe()
-{
-    return new CGestoreIni();
-}
+IGestoreIni* IGestoreIni::createMe() { return new CGestoreIni(); }
 
 CGestoreIni::CGestoreIni() = default;
 CGestoreIni::~CGestoreIni() = default;
@@ -277,30 +273,15 @@ void CGestoreIni::SetString(const std::wstring& key, const std::wstring& value)
         section->SetProperty(key.c_str(), value.c_str(), true);
 }
 
-void CGestoreIni::SetBool(const std::wstring& key, bool value)
-{
-    SetString(key, BoolToWString(value));
-}
+void CGestoreIni::SetBool(const std::wstring& key, bool value) { SetString(key, BoolToWString(value)); }
 
-void CGestoreIni::SetUInt(const std::wstring& key, uint32_t value)
-{
-    SetString(key, UIntToWString(value));
-}
+void CGestoreIni::SetUInt(const std::wstring& key, uint32_t value) { SetString(key, UIntToWString(value)); }
 
-void CGestoreIni::SetDouble(const std::wstring& key, double value)
-{
-    SetString(key, DoubleToWString(value));
-}
+void CGestoreIni::SetDouble(const std::wstring& key, double value) { SetString(key, DoubleToWString(value)); }
 
-void CGestoreIni::SetFloat(const std::wstring& key, float value)
-{
-    SetString(key, FloatToWStringFixed(value));
-}
+void CGestoreIni::SetFloat(const std::wstring& key, float value) { SetString(key, FloatToWStringFixed(value)); }
 
-void CGestoreIni::SetInt(const std::wstring& key, int32_t value)
-{
-    SetString(key, IntToWString(value));
-}
+void CGestoreIni::SetInt(const std::wstring& key, int32_t value) { SetString(key, IntToWString(value)); }
 
 void CGestoreIni::SetShort(const std::wstring& key, int16_t value)
 {

@@ -7,10 +7,7 @@
 
 namespace
 {
-std::unique_ptr<CElem> MakeRoot()
-{
-    return std::make_unique<CElem>(L"", L"");
-}
+std::unique_ptr<CElem> MakeRoot() { return std::make_unique<CElem>(L"", L""); }
 
 TEST(ElemIdRule, EmptyIdsAreDerivedFromNameAndAncestorCounts)
 {

@@ -17,10 +17,7 @@ namespace
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
-std::unique_ptr<IGestoreIni> NewIni()
-{
-    return std::unique_ptr<IGestoreIni>(IGestoreIni::createMe());
-}
+std::unique_ptr<IGestoreIni> NewIni() { return std::unique_ptr<IGestoreIni>(IGestoreIni::createMe()); }
 
 std::string ReadFile(const fs::path& path)
 {

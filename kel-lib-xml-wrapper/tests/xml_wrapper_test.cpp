@@ -100,9 +100,9 @@ TEST(CompactForm, RejectedNodesAndWhereTheirContentGoes)
     struct Case
     {
         const char* name;
-        const char* body;     // inside <FILE_INI><e c="S" i="1"> ... </e></FILE_INI>
-        int32_t errorCode;    // left by the node checks
-        const wchar_t* tree;  // what the section holds
+        const char* body;    // inside <FILE_INI><e c="S" i="1"> ... </e></FILE_INI>
+        int32_t errorCode;   // left by the node checks
+        const wchar_t* tree; // what the section holds
     };
     const Case cases[] = {
         {"attributes i before c", R"(<e i="2" c="T"><p n="k">v</p></e>)", 6, L"[S|1 k=v;]"},
@@ -182,9 +182,18 @@ TEST(XmlWrapperFiles, RoundTripKeepsEveryText)
     std::unique_ptr<IXMLWrapper> w(IXMLWrapper::createNew(L"FILE_INI"));
     IElem* sec = w->GetRoot()->AddChild(L"Sezione è", L"1");
     const std::wstring values[] = {
-        L"plain",       L"\nbegins with a line feed", L"\n",   L"  blanks  ", L"a & b < c > d \" ' e",
-        L"cr\r\nlf",    L"tab\there",                 L"",     L"\x20AC \x1F600 \x4E2D",
-        L"ends\n",      L"<![CDATA[x]]>",             L"&amp;",
+        L"plain",
+        L"\nbegins with a line feed",
+        L"\n",
+        L"  blanks  ",
+        L"a & b < c > d \" ' e",
+        L"cr\r\nlf",
+        L"tab\there",
+        L"",
+        L"\x20AC \x1F600 \x4E2D",
+        L"ends\n",
+        L"<![CDATA[x]]>",
+        L"&amp;",
     };
     int n = 0;
     for (const std::wstring& v : values)
@@ -198,7 +207,8 @@ TEST(XmlWrapperFiles, RoundTripKeepsEveryText)
     const std::string firstBytes = ReadFile(path);
     std::wstring backslashed = path.wstring();
     std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
-    std::unique_ptr<CXMLWrapper> back(dynamic_cast<CXMLWrapper*>(IXMLWrapper::createFromFile(backslashed, L"FILE_INI")));
+    std::unique_ptr<CXMLWrapper> back(
+        dynamic_cast<CXMLWrapper*>(IXMLWrapper::createFromFile(backslashed, L"FILE_INI")));
     ASSERT_NE(back->GetRoot(), nullptr) << "either separator names the file";
     EXPECT_EQ(Describe(back->GetRoot()), before);
     ASSERT_TRUE(back->SaveToFile(path.wstring(), false));

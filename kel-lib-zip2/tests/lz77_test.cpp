@@ -43,9 +43,9 @@ std::string Compress(const std::string& data)
 {
     uLongf len = compressBound(data.size());
     std::string out(len, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()),
-                       data.size()),
-              Z_OK);
+    EXPECT_EQ(
+        compress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()), data.size()),
+        Z_OK);
     out.resize(len);
     return out;
 }

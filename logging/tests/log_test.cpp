@@ -1,7 +1,7 @@
 // The log entry point end to end: set-up, switches, record layout, truncation, failures.
-#include "logging/log.h"
 #include "logging/log-setup.h"
 #include "logging/log-table.h"
+#include "logging/log.h"
 #include "tests/support/temp-dir.h"
 
 #include <cerrno>
@@ -17,7 +17,8 @@
 
 namespace
 {
-const char kAllOn[] = "[GLOBAL]\r\ndebug 1\r\ninfo 1\r\nnotice 1\r\nwarn 1\r\nerror 1\r\ncritical 1\r\nalert 1\r\nemerg 1\r\n";
+const char kAllOn[] =
+    "[GLOBAL]\r\ndebug 1\r\ninfo 1\r\nnotice 1\r\nwarn 1\r\nerror 1\r\ncritical 1\r\nalert 1\r\nemerg 1\r\n";
 
 std::string ReadFile(const std::filesystem::path& p)
 {
@@ -98,15 +99,16 @@ TEST_F(LogFileTest, RecordLayoutLevelNamesAndText)
     const SCase cases[] = {{0, "critical"}, {1, "critical"}, {2, "critical"}, {3, "error"},
                            {4, "warning"},  {5, "info"},     {6, "info"},     {7, "debug"}};
     for (const SCase& c : cases)
-        LogMessage(11, c.level, "/some/folder/source-file.cpp", 42, "CFoo::Bar", L"level %d %s %S \u00e9\u20ac\U0001F600",
-                   c.level, L"wide", "narrow");
+        LogMessage(11, c.level, "/some/folder/source-file.cpp", 42, "CFoo::Bar",
+                   L"level %d %s %S \u00e9\u20ac\U0001F600", c.level, L"wide", "narrow");
 
     const std::vector<std::string> lines = Lines(Flushed());
     ASSERT_EQ(lines.size(), std::size(cases));
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string expected = std::string(" {source-file.cpp@CFoo::Bar:42} [11:") + cases[i].name + "] level " +
-                                     std::to_string(cases[i].level) + " wide narrow \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r";
+                                     std::to_string(cases[i].level) +
+                                     " wide narrow \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r";
         const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
         EXPECT_TRUE(std::regex_search(lines[i], stamp)) << lines[i];
         ASSERT_GE(lines[i].size(), 23u);

@@ -17,8 +17,9 @@ TEST(PlatformFs, SystemPathEncoding)
     EXPECT_EQ(pfs::ToSystemPath(L"\u00E9\u20AC\U0001F600"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(pfs::FromSystemPath("\xC3\xA9/x"), L"\u00E9/x");
     // Bytes that are not UTF-8 survive the round trip.
-    for (std::string raw : {std::string("a\xFF" "b"), std::string("\xC3"), std::string("\xED\xA0\x80"),
-                            std::string("\xE0\x80\x80")})
+    for (std::string raw : {std::string("a\xFF"
+                                        "b"),
+                            std::string("\xC3"), std::string("\xED\xA0\x80"), std::string("\xE0\x80\x80")})
     {
         std::wstring w = pfs::FromSystemPath(raw);
         EXPECT_EQ(pfs::ToSystemPath(w), raw);
@@ -33,11 +34,11 @@ TEST(PlatformFs, Patterns)
         const wchar_t* name;
         bool match;
     } cases[] = {
-        {L"*.*", L"noext", true},     {L"*", L".hidden", true},      {L"*.txt", L"A.TXT", true},
-        {L"*.txt", L"a.txt.bak", false}, {L"?.t?t", L"a.txt", true}, {L"a*b*c", L"aXbYc", true},
-        {L"a*b*c", L"aXbY", false},   {L"data*.*", L"data", true},   {L"data*.*", L"database.txt", true},
-        {L"data*.*", L"dat", false},  {L"*.", L"noext", true},       {L"*.", L"a.b", false},
-        {L"log.*", L"log", true},     {L"\u00C4*", L"\u00E4x", false},
+        {L"*.*", L"noext", true},        {L"*", L".hidden", true},        {L"*.txt", L"A.TXT", true},
+        {L"*.txt", L"a.txt.bak", false}, {L"?.t?t", L"a.txt", true},      {L"a*b*c", L"aXbYc", true},
+        {L"a*b*c", L"aXbY", false},      {L"data*.*", L"data", true},     {L"data*.*", L"database.txt", true},
+        {L"data*.*", L"dat", false},     {L"*.", L"noext", true},         {L"*.", L"a.b", false},
+        {L"log.*", L"log", true},        {L"\u00C4*", L"\u00E4x", false},
     };
     for (auto& c : cases)
         EXPECT_EQ(pfs::MatchesPattern(c.pattern, c.name), c.match) << c.pattern << L" ~ " << c.name;

@@ -14,11 +14,26 @@ TEST(ParserFactory, FileKindByExtension)
         int kind;
     };
     const Case cases[] = {
-        {L"C:\\data\\Run 1.TLZ", 3}, {L"/data/run.hlz", 3}, {L"run.tlm", 2},  {L"run.HLM", 2},
-        {L"x.PLM", 9},               {L"a.mov", 12},        {L"a.ibt", 13},   {L"a.acc", 14},
-        {L"a.acp", 17},              {L"a.rf1", 7},         {L"a.rf2", 15},   {L"a.csf", 16},
-        {L"a.tqm", 8},               {L"a.act", 5},         {L"a.mp4", 18},   {L"run.tlm.bak", 20},
-        {L"tlm", 20},                {L".tl", 20},          {L"", 20},        {L"/data/tlm", 20},
+        {L"C:\\data\\Run 1.TLZ", 3},
+        {L"/data/run.hlz", 3},
+        {L"run.tlm", 2},
+        {L"run.HLM", 2},
+        {L"x.PLM", 9},
+        {L"a.mov", 12},
+        {L"a.ibt", 13},
+        {L"a.acc", 14},
+        {L"a.acp", 17},
+        {L"a.rf1", 7},
+        {L"a.rf2", 15},
+        {L"a.csf", 16},
+        {L"a.tqm", 8},
+        {L"a.act", 5},
+        {L"a.mp4", 18},
+        {L"run.tlm.bak", 20},
+        {L"tlm", 20},
+        {L".tl", 20},
+        {L"", 20},
+        {L"/data/tlm", 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetSessionFileKind(c.path), c.kind) << std::filesystem::path(c.path).string();

@@ -39,13 +39,12 @@ void SStatQuando::AddLapEvent(uint32_t masterClock, uint32_t session, uint32_t l
     lastSimilarEventClock = masterClock;
 }
 
-void WriteChannelStatistics(std::ostream& out, const std::string& name, uint32_t type, uint16_t index,
-                            uint64_t period, const std::map<uint64_t, uint64_t>& intervals)
+void WriteChannelStatistics(std::ostream& out, const std::string& name, uint32_t type, uint16_t index, uint64_t period,
+                            const std::map<uint64_t, uint64_t>& intervals)
 {
     if (intervals.empty())
     {
-        out << name << " - Type: " << type << " - Index: " << index << " - Period (ms): " << period / 1000
-            << std::endl;
+        out << name << " - Type: " << type << " - Index: " << index << " - Period (ms): " << period / 1000 << std::endl;
         return;
     }
     out << std::endl;
@@ -88,7 +87,7 @@ std::ostream& WriteChannelTimeSpan(std::ostream& out, uint64_t firstTime, uint64
                                    uint32_t type, uint16_t index, uint64_t period)
 {
     out << std::endl;
-    out << std::setw(19) << firstTime / 1000 << std::setw(9) << lastTime / 1000 << " - " << name
-        << " - Type: " << type << " - Index: " << index << " - Period (ms): " << period / 1000;
+    out << std::setw(19) << firstTime / 1000 << std::setw(9) << lastTime / 1000 << " - " << name << " - Type: " << type
+        << " - Index: " << index << " - Period (ms): " << period / 1000;
     return out;
 }

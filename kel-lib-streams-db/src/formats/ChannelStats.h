@@ -91,8 +91,8 @@ struct SStatQuando
 
 // The channel-quality report of a parsed channel: its sampling-interval histogram against the
 // nominal period.
-void WriteChannelStatistics(std::ostream& out, const std::string& name, uint32_t type, uint16_t index,
-                            uint64_t period, const std::map<uint64_t, uint64_t>& intervals);
+void WriteChannelStatistics(std::ostream& out, const std::string& name, uint32_t type, uint16_t index, uint64_t period,
+                            const std::map<uint64_t, uint64_t>& intervals);
 // The one-line time span of a parsed channel; the times are printed as stored.
 std::ostream& WriteChannelTimeSpan(std::ostream& out, uint64_t firstTime, uint64_t lastTime, const std::string& name,
                                    uint32_t type, uint16_t index, uint64_t period);

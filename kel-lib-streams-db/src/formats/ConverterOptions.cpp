@@ -45,10 +45,7 @@ ConverterOptions::ConverterOptions()
 {
 }
 
-ConverterOptions::ConverterOptions(const std::wstring& path) : path_(path)
-{
-    Load();
-}
+ConverterOptions::ConverterOptions(const std::wstring& path) : path_(path) { Load(); }
 
 ConverterOptions::~ConverterOptions() = default;
 
@@ -93,10 +90,9 @@ void ConverterOptions::ParseLines()
         const char* line;
         int32_t code;
     } kOutputFormats[] = {
-        {"output-fmt=csv", 1},      {"output-fmt=kml", 2},       {"output-fmt=s3t", 10},
-        {"output-fmt=mat", 3},      {"output-fmt=tdm", 4},       {"output-fmt=tds", 5},
-        {"output-fmt=db0", 6},      {"output-fmt=csv_TN2A", 7},  {"output-fmt=csv_SCCA", 8},
-        {"output-fmt=csv_FL", 9},   {kCustomerCsvLine, 11},
+        {"output-fmt=csv", 1},      {"output-fmt=kml", 2},    {"output-fmt=s3t", 10}, {"output-fmt=mat", 3},
+        {"output-fmt=tdm", 4},      {"output-fmt=tds", 5},    {"output-fmt=db0", 6},  {"output-fmt=csv_TN2A", 7},
+        {"output-fmt=csv_SCCA", 8}, {"output-fmt=csv_FL", 9}, {kCustomerCsvLine, 11},
     };
     for (const auto& format : kOutputFormats)
         if (HasLine(format.line))
@@ -107,8 +103,8 @@ void ConverterOptions::ParseLines()
         const char* line;
         int32_t code;
     } kSimulators[] = {
-        {kIRacingLine, 13}, {kAssettoCorsaLine, 14}, {kAssettoCorsaCompetizioneLine, 17}, {kRFactor2Line, 15},
-        {kRFactor1Line, 7},
+        {kIRacingLine, 13},  {kAssettoCorsaLine, 14}, {kAssettoCorsaCompetizioneLine, 17},
+        {kRFactor2Line, 15}, {kRFactor1Line, 7},
     };
     for (const auto& simulator : kSimulators)
         if (HasLine(simulator.line))
@@ -117,10 +113,7 @@ void ConverterOptions::ParseLines()
     parsed = true;
 }
 
-bool ConverterOptions::Save() const
-{
-    return IFileSystem::ScriviTextSuFile(path_, lines);
-}
+bool ConverterOptions::Save() const { return IFileSystem::ScriviTextSuFile(path_, lines); }
 
 bool ConverterOptions::SetSwitch(bool& flag, const char* line, bool on)
 {
@@ -141,10 +134,7 @@ bool ConverterOptions::SetSwitch(bool& flag, const char* line, bool on)
     return true;
 }
 
-bool ConverterOptions::SetIRacingAdvanced(bool on)
-{
-    return SetSwitch(iRacingAdvanced, kIRacingLine, on);
-}
+bool ConverterOptions::SetIRacingAdvanced(bool on) { return SetSwitch(iRacingAdvanced, kIRacingLine, on); }
 
 bool ConverterOptions::SetAssettoCorsaAdvanced(bool on)
 {
@@ -156,10 +146,7 @@ bool ConverterOptions::SetAssettoCorsaCompetizioneAdvanced(bool on)
     return SetSwitch(assettoCorsaCompetizioneAdvanced, kAssettoCorsaCompetizioneLine, on);
 }
 
-bool ConverterOptions::SetRFactor2Advanced(bool on)
-{
-    return SetSwitch(rFactor2Advanced, kRFactor2Line, on);
-}
+bool ConverterOptions::SetRFactor2Advanced(bool on) { return SetSwitch(rFactor2Advanced, kRFactor2Line, on); }
 
 bool ConverterOptions::AnyStatsOrGpsSamples() const
 {

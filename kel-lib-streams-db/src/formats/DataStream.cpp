@@ -24,10 +24,7 @@ using datastream_detail::GpsRawTimes;
 using datastream_detail::Rec88Times;
 using datastream_detail::SearchStep;
 
-uint64_t GpsRawTimes::operator()(uint64_t i) const
-{
-    return uint64_t{records[i].timeMs} * 1000;
-}
+uint64_t GpsRawTimes::operator()(uint64_t i) const { return uint64_t{records[i].timeMs} * 1000; }
 
 uint64_t FindSampleIndexMs(const SGpsRawSample* records, uint64_t count, uint64_t t, bool lower, uint64_t& out,
                            uint64_t first, uint64_t last)
@@ -48,7 +45,8 @@ uint64_t FindSampleIndexRec88(const void* records, uint64_t count, uint64_t t, b
 void FindSampleWindowMs(const SGpsRawSample* records, uint64_t count, uint64_t from, uint64_t to, uint64_t& first,
                         uint64_t& last)
 {
-    if (records == nullptr) {
+    if (records == nullptr)
+    {
         first = 0;
         last = 0;
         return;
@@ -56,24 +54,27 @@ void FindSampleWindowMs(const SGpsRawSample* records, uint64_t count, uint64_t f
     FindWindow(GpsRawTimes{records}, count, from, to, first, last);
 }
 
-uint64_t FindTimeAtValue(const DataStreamSample<float>* records, uint64_t count, float x, uint64_t& out,
-                         uint64_t first, uint64_t last)
+uint64_t FindTimeAtValue(const DataStreamSample<float>* records, uint64_t count, float x, uint64_t& out, uint64_t first,
+                         uint64_t last)
 {
     out = 0;
     if (records == nullptr || first >= count || last >= count || first > last)
         return out;
     const uint64_t l = last != 0 ? last : count - 1;
-    if (first == l) {
+    if (first == l)
+    {
         out = records[l].time;
         return out;
     }
     // The search step of the time searches, run on the values.
     uint64_t lo = first;
     uint64_t hi = l;
-    for (;;) {
+    for (;;)
+    {
         const uint64_t mid = lo + (hi - lo) / 2;
         const float vm = records[mid].value;
-        if (vm == x) {
+        if (vm == x)
+        {
             out = records[mid].time;
             return out;
         }
@@ -86,7 +87,8 @@ uint64_t FindTimeAtValue(const DataStreamSample<float>* records, uint64_t count,
     }
     const float vlo = records[lo].value;
     const float vhi = records[hi].value;
-    if (vlo == vhi) {
+    if (vlo == vhi)
+    {
         out = records[lo].time;
         return out;
     }
@@ -115,17 +117,19 @@ void MergeTimeAxes(const DataStreamSample<double>* a, uint64_t countA, const Dat
                    uint64_t countB, DataStream<double>& out, bool interpolate)
 {
     // Inputs that live in out's own records are copied before out is emptied.
-    if (PointsInto(a, out.samples) || PointsInto(b, out.samples)) {
+    if (PointsInto(a, out.samples) || PointsInto(b, out.samples))
+    {
         const std::vector<DataStreamSample<double>> copyA(a, a == nullptr ? a : a + countA);
         const std::vector<DataStreamSample<double>> copyB(b, b == nullptr ? b : b + countB);
-        MergeTimeAxes(a == nullptr ? nullptr : copyA.data(), countA, b == nullptr ? nullptr : copyB.data(), countB,
-                      out, interpolate);
+        MergeTimeAxes(a == nullptr ? nullptr : copyA.data(), countA, b == nullptr ? nullptr : copyB.data(), countB, out,
+                      interpolate);
         return;
     }
     out.samples.clear();
     if (b == nullptr || countB == 0)
         return;
-    if (a == nullptr) {
+    if (a == nullptr)
+    {
         out.samples.assign(b, b + countB);
         return;
     }
@@ -138,20 +142,24 @@ void MergeTimeAxes(const DataStreamSample<double>* a, uint64_t countA, const Dat
     uint64_t i = 0;
     const uint64_t b0 = b[0].time;
     const double v0 = b[0].value;
-    while (i < countA && a[i].time < b0) {
+    while (i < countA && a[i].time < b0)
+    {
         append(a[i].time, v0);
         ++i;
     }
-    for (uint64_t j = 0; j < countB; ++j) {
+    for (uint64_t j = 0; j < countB; ++j)
+    {
         const DataStreamSample<double> cur = b[j];
-        if (j > 0) {
+        if (j > 0)
+        {
             const DataStreamSample<double> prev = b[j - 1];
-            while (i < countA && a[i].time < cur.time) {
+            while (i < countA && a[i].time < cur.time)
+            {
                 const uint64_t t = a[i].time;
                 double v = prev.value;
-                if (interpolate && t > prev.time) {
-                    const double slope =
-                        (cur.value - prev.value) / static_cast<double>(cur.time - prev.time);
+                if (interpolate && t > prev.time)
+                {
+                    const double slope = (cur.value - prev.value) / static_cast<double>(cur.time - prev.time);
                     v = static_cast<double>(t - prev.time) * slope + prev.value;
                 }
                 if (t != prev.time)
@@ -164,7 +172,8 @@ void MergeTimeAxes(const DataStreamSample<double>* a, uint64_t countA, const Dat
             ++i;
     }
     const double vn = b[countB - 1].value;
-    while (i < countA) {
+    while (i < countA)
+    {
         append(a[i].time, vn);
         ++i;
     }
@@ -175,7 +184,8 @@ void datastream_detail::WriteSideBySide(const std::wstring& path, const DataStre
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count; ++i)
+    {
         const DataStreamSample<float> ra = a[i];
         const DataStreamSample<float> rb = b[i];
         // Text-mode line end.

@@ -37,7 +37,8 @@ public:
     DataStream(const Sample* records, uint64_t count, const std::wstring& streamName = std::wstring(),
                int32_t first = 0, int32_t second = 0)
     {
-        if (records != nullptr && count != 0) {
+        if (records != nullptr && count != 0)
+        {
             name = streamName;
             firstAttribute = first;
             secondAttribute = second;
@@ -81,7 +82,8 @@ public:
     bool HasSamples() const { return !samples.empty(); }
     void UpdateSampleBounds()
     {
-        if (samples.empty()) {
+        if (samples.empty())
+        {
             SetClearedBounds();
             return;
         }
@@ -129,7 +131,8 @@ public:
             return;
         T lo = LargestValue<T>();
         T hi = SmallestValue<T>();
-        for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < count; ++i)
+        {
             const T v = records[i].value;
             if (v < lo)
                 lo = v;
@@ -196,11 +199,13 @@ public:
     // period of 0 or `to` before `from`, out becomes a copy of this stream.
     void Resample(DataStream& out, uint32_t periodMs, uint64_t from, uint64_t to, bool interpolate) const
     {
-        if (samples.size() < 2 || periodMs == 0 || to < from) {
+        if (samples.size() < 2 || periodMs == 0 || to < from)
+        {
             out = *this;
             return;
         }
-        if (&out == this) {
+        if (&out == this)
+        {
             DataStream result;
             Resample(result, periodMs, from, to, interpolate);
             out = std::move(result);
@@ -211,7 +216,8 @@ public:
     }
     void ResampleWhole(DataStream& out, uint32_t periodMs, bool interpolate) const
     {
-        if (samples.size() < 2 || periodMs == 0) {
+        if (samples.size() < 2 || periodMs == 0)
+        {
             out = *this;
             return;
         }
@@ -222,16 +228,18 @@ public:
 
     // Values at the period taken from a natural cubic spline through the records; grid times
     // outside the records are skipped.
-    void ResampleSpline(DataStream& out, uint32_t periodMs, uint64_t from, uint64_t to) const
-        requires std::same_as<T, float>
+    void ResampleSpline(DataStream& out, uint32_t periodMs, uint64_t from,
+                        uint64_t to) const requires std::same_as<T, float>
     {
-        if (&out == this) {
+        if (&out == this)
+        {
             DataStream result;
             ResampleSpline(result, periodMs, from, to);
             out = std::move(result);
             return;
         }
-        if (samples.size() <= 1 || periodMs == 0 || to < from) {
+        if (samples.size() <= 1 || periodMs == 0 || to < from)
+        {
             out = DataStream(samples.data(), samples.size(), name, firstAttribute, secondAttribute);
             return;
         }
@@ -243,7 +251,8 @@ public:
         const uint64_t tn = samples.back().time;
         std::vector<double> x(samples.size());
         std::vector<double> y(samples.size());
-        for (size_t i = 0; i < samples.size(); ++i) {
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
             x[i] = static_cast<double>(samples[i].time - t0);
             y[i] = samples[i].value;
         }
@@ -253,7 +262,8 @@ public:
         spline.leftValue = 0.0;
         spline.rightValue = 0.0;
         ComputeSplineCoefficients(spline, x, y, kSplineCubic);
-        for (uint64_t t = from; t <= to;) {
+        for (uint64_t t = from; t <= to;)
+        {
             if (t >= t0 && t <= tn)
                 out.samples.emplace_back(t, static_cast<float>(SplineValueAt(spline, static_cast<double>(t - t0))));
             if (!Advance(t, q))
@@ -263,10 +273,11 @@ public:
     }
 
     // out: one record per record time of this stream with the source's value there.
-    void ResampleAtTimesOf(const DataStream& source, DataStream& out, bool interpolate) const
-        requires std::same_as<T, double>
+    void ResampleAtTimesOf(const DataStream& source, DataStream& out,
+                           bool interpolate) const requires std::same_as<T, double>
     {
-        if (&out == this || &out == &source) {
+        if (&out == this || &out == &source)
+        {
             DataStream result;
             ResampleAtTimesOf(source, result, interpolate);
             out = std::move(result);
@@ -276,14 +287,16 @@ public:
         if (samples.empty())
             return;
         DataStream work;
-        if (!source.samples.empty()) {
+        if (!source.samples.empty())
+        {
             MergeTimeAxes(samples.data(), samples.size(), source.samples.data(), source.samples.size(), work,
                           interpolate);
             InheritInfo(work, source.name, source.firstAttribute, source.secondAttribute);
             work.UpdateSampleBounds();
         }
         size_t w = 0;
-        for (const Sample& s : samples) {
+        for (const Sample& s : samples)
+        {
             const uint64_t t = s.time;
             while (w < work.samples.size() && work.samples[w].time < t)
                 ++w;
@@ -295,19 +308,19 @@ public:
     }
     // out: the merged time axis of both streams with the source's values; untouched when either
     // stream is empty.
-    void MergeOnTimesOf(const DataStream& source, DataStream& out, bool interpolate) const
-        requires std::same_as<T, double>
+    void MergeOnTimesOf(const DataStream& source, DataStream& out,
+                        bool interpolate) const requires std::same_as<T, double>
     {
         if (samples.empty() || source.samples.empty())
             return;
-        if (&out == this || &out == &source) {
+        if (&out == this || &out == &source)
+        {
             DataStream result(out.name, out.firstAttribute, out.secondAttribute);
             MergeOnTimesOf(source, result, interpolate);
             out = std::move(result);
             return;
         }
-        MergeTimeAxes(samples.data(), samples.size(), source.samples.data(), source.samples.size(), out,
-                      interpolate);
+        MergeTimeAxes(samples.data(), samples.size(), source.samples.data(), source.samples.size(), out, interpolate);
         InheritInfo(out, source.name, source.firstAttribute, source.secondAttribute);
         out.UpdateSampleBounds();
     }
@@ -316,7 +329,8 @@ public:
     // second attribute when its second is unset.
     static void InheritInfo(DataStream& out, const std::wstring& inheritedName, int32_t first, int32_t second)
     {
-        if (out.firstAttribute == 0) {
+        if (out.firstAttribute == 0)
+        {
             out.name = inheritedName;
             out.firstAttribute = first;
         }
@@ -338,26 +352,33 @@ public:
         bool more = true;
         const uint64_t t0 = records[0].time;
         const T v0 = records[0].value;
-        while (more && t < t0) {
+        while (more && t < t0)
+        {
             out.samples.emplace_back(t, v0);
             more = Advance(t, q);
         }
-        for (uint64_t i = 1; more && i < count; ++i) {
+        for (uint64_t i = 1; more && i < count; ++i)
+        {
             const Sample a = records[i - 1];
             const Sample b = records[i];
-            while (more && t < b.time) {
-                if (interpolate) {
+            while (more && t < b.time)
+            {
+                if (interpolate)
+                {
                     Sample s;
                     InterpolateSample(s, a, b, t);
                     out.samples.push_back(s);
-                } else {
+                }
+                else
+                {
                     out.samples.emplace_back(t, a.value);
                 }
                 more = Advance(t, q);
             }
         }
         const T vn = records[count - 1].value;
-        while (more && t <= to) {
+        while (more && t <= to)
+        {
             out.samples.emplace_back(t, vn);
             more = Advance(t, q);
         }
@@ -378,13 +399,16 @@ private:
         T hi = maxOut.value;
         uint64_t loTime = minOut.time;
         uint64_t hiTime = maxOut.time;
-        for (uint64_t i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < count; ++i)
+        {
             const T v = records[i].value;
-            if (v < lo) {
+            if (v < lo)
+            {
                 lo = v;
                 loTime = records[i].time;
             }
-            if (v > hi) {
+            if (v > hi)
+            {
                 hi = v;
                 hiTime = records[i].time;
             }

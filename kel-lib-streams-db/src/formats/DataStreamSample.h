@@ -7,8 +7,8 @@
 #include <type_traits>
 
 template <class T>
-concept DataStreamElement = std::same_as<T, unsigned char> || std::same_as<T, float> || std::same_as<T, double> ||
-                            std::same_as<T, uint64_t>;
+concept DataStreamElement =
+    std::same_as<T, unsigned char> || std::same_as<T, float> || std::same_as<T, double> || std::same_as<T, uint64_t>;
 
 #pragma pack(push, 1)
 template <class T>
@@ -78,14 +78,8 @@ bool SampleLessByValue(const DataStreamSample<T>& a, const DataStreamSample<T>& 
         return va < vb;
 }
 
-inline uint64_t MicrosToMillis(uint64_t micros)
-{
-    return micros / 1000;
-}
-inline double MicrosToSeconds(uint64_t micros)
-{
-    return static_cast<double>(micros) * 1e-6;
-}
+inline uint64_t MicrosToMillis(uint64_t micros) { return micros / 1000; }
+inline double MicrosToSeconds(uint64_t micros) { return static_cast<double>(micros) * 1e-6; }
 
 namespace datastream_detail
 {
@@ -111,11 +105,16 @@ inline int64_t TruncToInt64(double v)
 template <DataStreamElement T>
 T FromDouble(double v)
 {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_floating_point_v<T>)
+    {
         return static_cast<T>(v);
-    } else if constexpr (std::same_as<T, unsigned char>) {
+    }
+    else if constexpr (std::same_as<T, unsigned char>)
+    {
         return static_cast<unsigned char>(static_cast<uint64_t>(TruncToInt64(v)));
-    } else {
+    }
+    else
+    {
         if (!(v >= 1.0))
             return 0;
         if (v >= kTwo64)

@@ -13,9 +13,9 @@ namespace datastream_detail
 {
 struct SearchResult
 {
-    bool hit;        // a record at exactly the wanted time
-    uint64_t index;  // that record when hit
-    uint64_t lo;     // otherwise the records strictly below and above the wanted time
+    bool hit;       // a record at exactly the wanted time
+    uint64_t index; // that record when hit
+    uint64_t lo;    // otherwise the records strictly below and above the wanted time
     uint64_t hi;
 };
 
@@ -23,7 +23,8 @@ struct SearchResult
 template <class TimeAt>
 SearchResult SearchStep(const TimeAt& timeAt, uint64_t lo, uint64_t hi, uint64_t t)
 {
-    for (;;) {
+    for (;;)
+    {
         const uint64_t mid = lo + (hi - lo) / 2;
         const uint64_t tm = timeAt(mid);
         if (tm == t)
@@ -64,19 +65,29 @@ void FindWindow(const TimeAt& timeAt, uint64_t count, uint64_t from, uint64_t to
     const uint64_t n1 = count - 1;
     const uint64_t t0 = timeAt(0);
     const uint64_t tn = timeAt(n1);
-    if (from >= tn) {
+    if (from >= tn)
+    {
         first = n1;
-    } else if (from <= t0) {
+    }
+    else if (from <= t0)
+    {
         first = 0;
-    } else {
+    }
+    else
+    {
         const SearchResult r = SearchStep(timeAt, 0, n1, from);
         first = r.hit ? r.index : r.hi;
     }
-    if (to >= tn) {
+    if (to >= tn)
+    {
         last = n1;
-    } else if (to <= t0) {
+    }
+    else if (to <= t0)
+    {
         last = 0;
-    } else {
+    }
+    else
+    {
         const SearchResult r = SearchStep(timeAt, 0, n1, to);
         last = r.hit ? r.index : r.lo;
     }
@@ -114,9 +125,9 @@ template <DataStreamElement T>
 uint64_t FindSampleIndex(const DataStreamSample<T>* records, uint64_t count, uint64_t t, bool lower, uint64_t& out,
                          uint64_t first, uint64_t last)
 {
-    out = records == nullptr ? 0
-                             : datastream_detail::FindIndex(datastream_detail::SampleTimes<T>{records}, count, t,
-                                                            lower, first, last);
+    out = records == nullptr
+              ? 0
+              : datastream_detail::FindIndex(datastream_detail::SampleTimes<T>{records}, count, t, lower, first, last);
     return out;
 }
 // The same over raw GPS samples, whose millisecond times are compared as t / 1000.
@@ -131,7 +142,8 @@ template <DataStreamElement T>
 void FindSampleWindow(const DataStreamSample<T>* records, uint64_t count, uint64_t from, uint64_t to, uint64_t& first,
                       uint64_t& last)
 {
-    if (records == nullptr) {
+    if (records == nullptr)
+    {
         first = 0;
         last = 0;
         return;
@@ -152,10 +164,13 @@ T SampleValueAt(const DataStreamSample<T>* records, uint64_t count, uint64_t t, 
     if (records == nullptr || count == 0)
         return out;
     const uint64_t n1 = count - 1;
-    if (records[n1].time == 0) {
-        for (uint64_t i = n1; i >= 1; --i) {
+    if (records[n1].time == 0)
+    {
+        for (uint64_t i = n1; i >= 1; --i)
+        {
             const uint64_t ti = records[i].time;
-            if (ti != 0 && ti <= t) {
+            if (ti != 0 && ti <= t)
+            {
                 out = records[i].value;
                 return out;
             }
@@ -163,31 +178,37 @@ T SampleValueAt(const DataStreamSample<T>* records, uint64_t count, uint64_t t, 
         out = records[0].value;
         return out;
     }
-    if (t >= records[n1].time) {
+    if (t >= records[n1].time)
+    {
         out = records[n1].value;
         return out;
     }
-    if (t <= records[0].time) {
+    if (t <= records[0].time)
+    {
         out = records[0].value;
         return out;
     }
     const SearchResult r = SearchStep(SampleTimes<T>{records}, 0, n1, t);
     const uint64_t k = r.hit ? r.index : r.lo;
-    if (r.hit || !interpolate) {
+    if (r.hit || !interpolate)
+    {
         out = records[k].value;
         return out;
     }
     const DataStreamSample<T> a = records[k];
     const DataStreamSample<T> b = records[k + 1];
-    const double slope = (static_cast<double>(b.value) - static_cast<double>(a.value)) /
-                         static_cast<double>(b.time - a.time);
+    const double slope =
+        (static_cast<double>(b.value) - static_cast<double>(a.value)) / static_cast<double>(b.time - a.time);
     const uint64_t dt = t - a.time;
     // The slope is held in the element type: integer types keep whole units per microsecond, so
     // a slope below one unit gives the value of record k. Their products are taken in 64 bits.
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_floating_point_v<T>)
+    {
         const T held = static_cast<T>(slope);
         out = static_cast<T>(static_cast<double>(held) * static_cast<double>(dt) + static_cast<double>(a.value));
-    } else {
+    }
+    else
+    {
         const T held = FromDouble<T>(slope);
         out = static_cast<T>(static_cast<uint64_t>(held) * dt + static_cast<uint64_t>(a.value));
     }
@@ -196,30 +217,32 @@ T SampleValueAt(const DataStreamSample<T>* records, uint64_t count, uint64_t t, 
 
 // The time at which non-decreasing float values reach x, interpolated (or extrapolated from the
 // end pair); 0 for invalid arguments. An extrapolated time before 0 gives 0.
-uint64_t FindTimeAtValue(const DataStreamSample<float>* records, uint64_t count, float x, uint64_t& out,
-                         uint64_t first, uint64_t last);
+uint64_t FindTimeAtValue(const DataStreamSample<float>* records, uint64_t count, float x, uint64_t& out, uint64_t first,
+                         uint64_t last);
 
 // The record at time t between a and b (in either order); outside them the nearer end's value.
 template <DataStreamElement T>
-void InterpolateSample(DataStreamSample<T>& out, const DataStreamSample<T>& a, const DataStreamSample<T>& b,
-                       uint64_t t)
+void InterpolateSample(DataStreamSample<T>& out, const DataStreamSample<T>& a, const DataStreamSample<T>& b, uint64_t t)
 {
     const uint64_t ta = a.time;
     const uint64_t tb = b.time;
     const T va = a.value;
     const T vb = b.value;
-    if (ta == tb) {
+    if (ta == tb)
+    {
         if (t == ta && va == vb)
             out = a;
         else
             out = DataStreamSample<T>(t, T(0));
         return;
     }
-    if (t == ta) {
+    if (t == ta)
+    {
         out = a;
         return;
     }
-    if (t == tb) {
+    if (t == tb)
+    {
         out = b;
         return;
     }
@@ -228,21 +251,28 @@ void InterpolateSample(DataStreamSample<T>& out, const DataStreamSample<T>& a, c
     const uint64_t tq = aFirst ? tb : ta;
     const T vp = aFirst ? va : vb;
     const T vq = aFirst ? vb : va;
-    if (t >= tq) {
+    if (t >= tq)
+    {
         out = DataStreamSample<T>(t, vq);
         return;
     }
-    if (t <= tp) {
+    if (t <= tp)
+    {
         out = DataStreamSample<T>(t, vp);
         return;
     }
     const double r = static_cast<double>(t - tp) / static_cast<double>(tq - tp);
     T v;
-    if constexpr (std::same_as<T, float>) {
+    if constexpr (std::same_as<T, float>)
+    {
         v = static_cast<float>(r * static_cast<double>(vq - vp)) + vp;
-    } else if constexpr (std::same_as<T, double>) {
+    }
+    else if constexpr (std::same_as<T, double>)
+    {
         v = r * (vq - vp) + vp;
-    } else {
+    }
+    else
+    {
         // The increment is r times the signed difference, rounded half away from zero; it lies
         // between 0 and the difference, so the result stays between the two values.
         const bool up = vq >= vp;

@@ -47,7 +47,8 @@ public:
     // of 0. An empty stream or `from` not before `to` keeps the previous binding.
     void Bind(const DataStream<T>& s, uint64_t from, uint64_t to)
     {
-        if (s.HasSamples() && from < to) {
+        if (s.HasSamples() && from < to)
+        {
             Reset();
             windowStart = from;
             windowEnd = to;
@@ -64,7 +65,8 @@ public:
     // at or after `to` (the stream's last record is never included); the window times stay.
     void SeekWindow(uint64_t from, uint64_t to)
     {
-        if (stream == nullptr) {
+        if (stream == nullptr)
+        {
             Reset();
             return;
         }
@@ -72,7 +74,8 @@ public:
         const uint64_t n = r.size();
         uint64_t first = 0;
         uint64_t last = 0;
-        if (n != 0) {
+        if (n != 0)
+        {
             first = EdgeIndex(from);
             last = EdgeIndex(to);
         }
@@ -83,10 +86,14 @@ public:
     }
     void UpdateMinMax()
     {
-        if (stream != nullptr && windowStart != windowEnd && stream->HasSamples()) {
-            if (count != 0) {
+        if (stream != nullptr && windowStart != windowEnd && stream->HasSamples())
+        {
+            if (count != 0)
+            {
                 stream->FindMinMaxInRange(firstIndex, count, minSample, maxSample);
-            } else {
+            }
+            else
+            {
                 const T a = StreamValueAt(windowStart, true);
                 const T b = StreamValueAt(windowEnd, true);
                 minSample = Sample(windowStart, a < b ? a : b);
@@ -115,8 +122,7 @@ public:
     }
     bool IsValid() const
     {
-        return stream != nullptr && stream->HasSamples() && count != 0 &&
-               firstIndex + count <= stream->samples.size();
+        return stream != nullptr && stream->HasSamples() && count != 0 && firstIndex + count <= stream->samples.size();
     }
     // The window's first record and the address just past its last; null without a valid window.
     const Sample* FirstSample() const { return IsValid() ? stream->samples.data() + firstIndex : nullptr; }
@@ -169,22 +175,23 @@ public:
     {
         const Sample* records = nullptr;
         const uint64_t n = WindowRecords(records);
-        DataStream<T> copy(records, n, GetName(),
-                           stream != nullptr ? stream->firstAttribute : 0,
+        DataStream<T> copy(records, n, GetName(), stream != nullptr ? stream->firstAttribute : 0,
                            stream != nullptr ? stream->secondAttribute : 0);
         target = std::move(copy);
     }
 
-    void Resample(DataStream<float>& out, uint32_t periodMs, uint64_t from, uint64_t to, bool interpolate) const
-        requires std::same_as<T, float>
+    void Resample(DataStream<float>& out, uint32_t periodMs, uint64_t from, uint64_t to,
+                  bool interpolate) const requires std::same_as<T, float>
     {
         const Sample* records = nullptr;
         const uint64_t n = WindowRecords(records);
-        if (stream == nullptr || n <= 1 || periodMs == 0 || to < from) {
+        if (stream == nullptr || n <= 1 || periodMs == 0 || to < from)
+        {
             ToDataStream(out);
             return;
         }
-        if (&out == stream) {
+        if (&out == stream)
+        {
             DataStream<float> result;
             Resample(result, periodMs, from, to, interpolate);
             out = std::move(result);
@@ -193,12 +200,13 @@ public:
         DataStream<float>::ResampleRecords(records, n, out, periodMs, from, to, interpolate, stream->name,
                                            stream->firstAttribute, stream->secondAttribute);
     }
-    void ResampleWhole(DataStream<float>& out, uint32_t periodMs, bool interpolate) const
-        requires std::same_as<T, float>
+    void ResampleWhole(DataStream<float>& out, uint32_t periodMs,
+                       bool interpolate) const requires std::same_as<T, float>
     {
         const Sample* records = nullptr;
         const uint64_t n = WindowRecords(records);
-        if (stream == nullptr || n <= 1 || periodMs == 0) {
+        if (stream == nullptr || n <= 1 || periodMs == 0)
+        {
             ToDataStream(out);
             return;
         }
@@ -206,8 +214,7 @@ public:
     }
     // |Sxy / Sxx| over pairs of equal times (other's value x this value); 0 when the counts or a
     // pair of times differ.
-    double ScaleFactorTo(const DataStreamSlice& other) const
-        requires std::same_as<T, float>
+    double ScaleFactorTo(const DataStreamSlice& other) const requires std::same_as<T, float>
     {
         const Sample* a = nullptr;
         const Sample* b = nullptr;
@@ -217,7 +224,8 @@ public:
             return 0.0;
         double sxy = 0.0;
         double sxx = 0.0;
-        for (uint64_t i = 0; i < na; ++i) {
+        for (uint64_t i = 0; i < na; ++i)
+        {
             if (a[i].time != b[i].time)
                 return 0.0;
             const double va = a[i].value;
@@ -230,8 +238,8 @@ public:
     }
     // Writes "seconds, value, seconds, value" lines of the two windows; nothing when their counts
     // differ. A file that cannot be opened is skipped silently.
-    static void DumpSlicesSideBySide(const std::wstring& path, const DataStreamSlice& a, const DataStreamSlice& b)
-        requires std::same_as<T, float>
+    static void DumpSlicesSideBySide(const std::wstring& path, const DataStreamSlice& a,
+                                     const DataStreamSlice& b) requires std::same_as<T, float>
     {
         const Sample* ra = nullptr;
         const Sample* rb = nullptr;
@@ -289,10 +297,7 @@ DataStreamSlice<T> MakeSlice(const DataStream<T>& s)
     return slice;
 }
 
-inline DataStreamSlice<double> MakeDoubleSlice(const DataStream<double>& s)
-{
-    return MakeSlice<double>(s);
-}
+inline DataStreamSlice<double> MakeDoubleSlice(const DataStream<double>& s) { return MakeSlice<double>(s); }
 
 extern template class DataStreamSlice<unsigned char>;
 extern template class DataStreamSlice<float>;

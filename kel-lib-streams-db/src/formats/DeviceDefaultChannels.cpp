@@ -31,8 +31,7 @@ static_assert(kRpm == 15 && kSpeed == 16);
 static_assert(kAccX == 0x1103 && kAccY == 0x1183 && kAccZ == 0x1203);
 static_assert(kGyroX == 0x1105 && kGyroY == 0x1185 && kGyroZ == 0x1205);
 static_assert(kLoggerTemp == 0x10011 && kBattery == 0x10195);
-static_assert(kClutchUse == 0x20301 && kClutchRatio == 0x20C8B && kShaftSpeed == 0x21885 &&
-              kShaftPulses == 0x2188B);
+static_assert(kClutchUse == 0x20301 && kClutchRatio == 0x20C8B && kShaftSpeed == 0x21885 && kShaftPulses == 0x2188B);
 static_assert(kHeadTemp == 0x30011 && kExhaustTemp == 0x40091);
 
 struct SDefaultRow
@@ -93,7 +92,8 @@ constexpr SDefaultRow kFamily433[] = {
     {"Linear", kAccX, nullptr},
 };
 
-template <size_t N> void ApplyTable(const SDefaultRow (&table)[N], CParser* parser, ILmChannel* channel)
+template <size_t N>
+void ApplyTable(const SDefaultRow (&table)[N], CParser* parser, ILmChannel* channel)
 {
     if (channel == nullptr)
         return;
@@ -117,20 +117,11 @@ template <size_t N> void ApplyTable(const SDefaultRow (&table)[N], CParser* pars
 }
 } // namespace
 
-void ApplyChannelDefaults48(CParser* parser, ILmChannel* channel)
-{
-    ApplyTable(kFamily48, parser, channel);
-}
+void ApplyChannelDefaults48(CParser* parser, ILmChannel* channel) { ApplyTable(kFamily48, parser, channel); }
 
-void ApplyChannelDefaults431(CParser* parser, ILmChannel* channel)
-{
-    ApplyTable(kFamily431, parser, channel);
-}
+void ApplyChannelDefaults431(CParser* parser, ILmChannel* channel) { ApplyTable(kFamily431, parser, channel); }
 
-void ApplyChannelDefaults433(CParser* parser, ILmChannel* channel)
-{
-    ApplyTable(kFamily433, parser, channel);
-}
+void ApplyChannelDefaults433(CParser* parser, ILmChannel* channel) { ApplyTable(kFamily433, parser, channel); }
 
 void CParser::ApplyDeviceChannelDefaults()
 {
@@ -142,17 +133,10 @@ void CParser::ApplyDeviceChannelDefaults()
     {
         switch (GetIdentDeviceCode(*ident))
         {
-        case 430:
-            SetIdentDeviceCode(*ident, 431);
-            break;
-        case 432:
-            SetIdentDeviceCode(*ident, 433);
-            break;
-        case 435:
-            SetIdentDeviceCode(*ident, 436);
-            break;
-        default:
-            break;
+        case 430: SetIdentDeviceCode(*ident, 431); break;
+        case 432: SetIdentDeviceCode(*ident, 433); break;
+        case 435: SetIdentDeviceCode(*ident, 436); break;
+        default: break;
         }
     }
 
@@ -162,18 +146,11 @@ void CParser::ApplyDeviceChannelDefaults()
     case 48:
     case 59:
     case 60:
-    case 20001:
-        apply = ApplyChannelDefaults48;
-        break;
-    case 431:
-        apply = ApplyChannelDefaults431;
-        break;
+    case 20001: apply = ApplyChannelDefaults48; break;
+    case 431: apply = ApplyChannelDefaults431; break;
     case 433:
-    case 436:
-        apply = ApplyChannelDefaults433;
-        break;
-    default:
-        return;
+    case 436: apply = ApplyChannelDefaults433; break;
+    default: return;
     }
     for (ILmChannel* channel : channels_)
         apply(this, channel);

@@ -42,8 +42,7 @@ public:
     virtual int32_t GetSamples(double* times, double* values, int32_t capacity) = 0;
     // Samples with from <= time < to, times in seconds; writes at most `maximum` of them and
     // returns how many the window holds.
-    virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
-                                       int32_t maximum) = 0;
+    virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t maximum) = 0;
 
     virtual void SetName(std::string name) = 0;
     virtual const std::string& GetName() const = 0;

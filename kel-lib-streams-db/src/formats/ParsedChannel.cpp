@@ -110,12 +110,9 @@ template <class T>
 CParsedChannel<T>::CParsedChannel(std::string name, int32_t number, const std::wstring& folder)
     : storage_(folder + L"/" + UIntToWStringZeroPadded(static_cast<uint32_t>(number), 3) + L".tmp",
                static_cast<uint32_t>(sizeof(Record)), MemoryMappedArray::kModeAppend, false),
-      name_(CleanChannelName(std::move(name))),
-      firstTime_(std::numeric_limits<uint64_t>::max()),
-      minValue_(std::numeric_limits<T>::max()),
-      maxValue_(std::numeric_limits<T>::lowest()),
-      ownsFile_(!storage_.HasFailed()),
-      options_(GetConverterOptions()),
+      name_(CleanChannelName(std::move(name))), firstTime_(std::numeric_limits<uint64_t>::max()),
+      minValue_(std::numeric_limits<T>::max()), maxValue_(std::numeric_limits<T>::lowest()),
+      ownsFile_(!storage_.HasFailed()), options_(GetConverterOptions()),
       appendOptions_(options_->statMisure || options_->filterSamples)
 {
     // Appends change no record but the last one (the merge of "filter-samples").
@@ -505,8 +502,8 @@ bool CParsedChannel<T>::GetNumValoriOgni(uint64_t period, uint64_t from, uint64_
 
 template <class T>
 template <bool kHold, class Out>
-bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out,
-                                          uint32_t firstIndex, uint32_t count)
+bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex,
+                                          uint32_t count)
 {
     if (out == nullptr)
         return false;
@@ -599,8 +596,8 @@ bool CParsedChannel<T>::GetValoriOgniHold(uint64_t period, uint64_t from, uint64
 }
 
 template <class T>
-bool CParsedChannel<T>::GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, T* values,
-                                          uint32_t firstIndex, uint32_t count)
+bool CParsedChannel<T>::GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, T* values, uint32_t firstIndex,
+                                          uint32_t count)
 {
     return FixedPeriodValues<true>(period, from, to, values, firstIndex, count);
 }
@@ -613,8 +610,8 @@ bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint
 }
 
 template <class T>
-bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values,
-                                            uint32_t firstIndex, uint32_t count)
+bool CParsedChannel<T>::GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values, uint32_t firstIndex,
+                                            uint32_t count)
 {
     return FixedPeriodValues<false>(period, from, to, values, firstIndex, count);
 }
@@ -647,15 +644,15 @@ bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t t
 }
 
 template <class T>
-bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, double* values,
-                                      uint32_t firstIndex, uint32_t count)
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, double* values, uint32_t firstIndex,
+                                      uint32_t count)
 {
     return GetValoriOgniOf<double>(period, from, to, values, firstIndex, count);
 }
 
 template <class T>
-bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, float* values,
-                                      uint32_t firstIndex, uint32_t count)
+bool CParsedChannel<T>::GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, float* values, uint32_t firstIndex,
+                                      uint32_t count)
 {
     return GetValoriOgniOf<float>(period, from, to, values, firstIndex, count);
 }

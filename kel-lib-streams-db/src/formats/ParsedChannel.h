@@ -115,14 +115,14 @@ public:
     bool GetValoriOgniOf(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // The GetValoriOgni overloads of the channel's own element type (above) hold when the
     // channel is stepwise and interpolate otherwise; the variants themselves:
-    virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, Record* records,
-                                   uint32_t firstIndex, uint32_t count);
+    virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, Record* records, uint32_t firstIndex,
+                                   uint32_t count);
     virtual bool GetValoriOgniHold(uint64_t period, uint64_t from, uint64_t to, T* values, uint32_t firstIndex,
                                    uint32_t count);
-    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, Record* records,
-                                     uint32_t firstIndex, uint32_t count);
-    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values,
-                                     uint32_t firstIndex, uint32_t count);
+    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, Record* records, uint32_t firstIndex,
+                                     uint32_t count);
+    virtual bool GetValoriOgniLinear(uint64_t period, uint64_t from, uint64_t to, T* values, uint32_t firstIndex,
+                                     uint32_t count);
     // Every record unchanged; 0 and nothing written when the capacity is below the record count.
     virtual uint64_t GetAllRecords(Record* records, uint64_t capacity);
     virtual void SetFrequency(float hz);
@@ -139,8 +139,7 @@ public:
 
 private:
     template <bool kHold, class Out>
-    bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex,
-                           uint32_t count);
+    bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
     void ReopenForReading();
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the

@@ -119,8 +119,7 @@ void CParser::RenameChannel(ILmChannel* channel, const std::string& name)
 
 // ---- time range, shift, lap links ----
 
-void CParser::GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow,
-                           uint64_t& longestPeriod)
+void CParser::GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow, uint64_t& longestPeriod)
 {
     uint64_t lo = std::numeric_limits<uint64_t>::max();
     uint64_t hi = 0;
@@ -360,12 +359,10 @@ bool CParser::FindFirstFlaggedRecord(const std::wstring& name, uint32_t& firstKe
         return false;
     }
     const std::vector<SOdoRecord>& set = it->second;
-    const auto firstValid =
-        std::find_if(set.begin(), set.end(), [](const SOdoRecord& r) { return r.IsValid(); });
+    const auto firstValid = std::find_if(set.begin(), set.end(), [](const SOdoRecord& r) { return r.IsValid(); });
     if (firstValid == set.end())
         return false;
-    const auto lastValid =
-        std::find_if(set.rbegin(), set.rend(), [](const SOdoRecord& r) { return r.IsValid(); });
+    const auto lastValid = std::find_if(set.rbegin(), set.rend(), [](const SOdoRecord& r) { return r.IsValid(); });
     firstKey = firstValid->key;
     lastKey = lastValid->key;
     firstReading = firstValid->Reading();
@@ -373,12 +370,6 @@ bool CParser::FindFirstFlaggedRecord(const std::wstring& name, uint32_t& firstKe
     return true;
 }
 
-void CParser::GetEvents(std::vector<SParserEvent>& events)
-{
-    events.clear();
-}
+void CParser::GetEvents(std::vector<SParserEvent>& events) { events.clear(); }
 
-std::wstring CParser::GetLogFilePath(const std::wstring&)
-{
-    return std::wstring();
-}
+std::wstring CParser::GetLogFilePath(const std::wstring&) { return std::wstring(); }

@@ -60,8 +60,8 @@ public:
     void GetRecordSet(const std::wstring& name, std::vector<SOdoRecord>& records) override;
     // Absent or empty set: all outputs 0, false. A set without a valid record: false, outputs
     // untouched.
-    bool FindFirstFlaggedRecord(const std::wstring& name, uint32_t& firstKey, uint32_t& lastKey,
-                                float& firstReading, float& lastReading) override;
+    bool FindFirstFlaggedRecord(const std::wstring& name, uint32_t& firstKey, uint32_t& lastKey, float& firstReading,
+                                float& lastReading) override;
     // Empties the vector: the base records no events.
     void GetEvents(std::vector<SParserEvent>& events) override;
     std::map<std::string, float>* GetSessionValues() override;
@@ -86,8 +86,7 @@ public:
     // The file's time range over channels with samples, GPS traces and laps: first all ones and
     // last 0 when there is nothing. Also the GPS week and time of week of the traces and the
     // longest channel period (us).
-    void GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow,
-                      uint64_t& longestPeriod);
+    void GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow, uint64_t& longestPeriod);
     // Moves every time of the file by (to - from), wrapping, and sets the last lap's end.
     void ShiftTimes(uint64_t from, uint64_t to, uint64_t lastLapEnd);
     // The trace with the smallest positive quality score (a mean position error: lower is

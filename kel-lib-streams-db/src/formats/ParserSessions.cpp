@@ -96,100 +96,31 @@ SLmLap* CParser::GetOrCreateLap(int32_t sessionNumber, int32_t lapKey)
     return lap == found->second->laps.end() ? nullptr : lap->second;
 }
 
-const std::string& CParser::GetVehicleName()
-{
-    return CurrentText(&SLmSession::vehicle);
-}
-const std::string& CParser::GetTrackName()
-{
-    return CurrentText(&SLmSession::track);
-}
-const std::string& CParser::GetRacerName()
-{
-    return CurrentText(&SLmSession::racer);
-}
-const std::string& CParser::GetChampionshipName()
-{
-    return CurrentText(&SLmSession::championship);
-}
-const std::string& CParser::GetSessionTypeName()
-{
-    return CurrentText(&SLmSession::sessionType);
-}
-const std::string& CParser::GetNotes()
-{
-    return CurrentText(&SLmSession::notes);
-}
-const std::string& CParser::GetHwnfText()
-{
-    return CurrentText(&SLmSession::hwnf);
-}
-const std::string& CParser::GetRaceModeName()
-{
-    return CurrentText(&SLmSession::raceMode);
-}
-const std::string& CParser::GetVehicleType()
-{
-    return CurrentText(&SLmSession::vehicleType);
-}
-const std::string& CParser::GetPrfdText()
-{
-    return CurrentText(&SLmSession::prfd);
-}
-const std::string& CParser::GetTrackType()
-{
-    return CurrentText(&SLmSession::trackType);
-}
+const std::string& CParser::GetVehicleName() { return CurrentText(&SLmSession::vehicle); }
+const std::string& CParser::GetTrackName() { return CurrentText(&SLmSession::track); }
+const std::string& CParser::GetRacerName() { return CurrentText(&SLmSession::racer); }
+const std::string& CParser::GetChampionshipName() { return CurrentText(&SLmSession::championship); }
+const std::string& CParser::GetSessionTypeName() { return CurrentText(&SLmSession::sessionType); }
+const std::string& CParser::GetNotes() { return CurrentText(&SLmSession::notes); }
+const std::string& CParser::GetHwnfText() { return CurrentText(&SLmSession::hwnf); }
+const std::string& CParser::GetRaceModeName() { return CurrentText(&SLmSession::raceMode); }
+const std::string& CParser::GetVehicleType() { return CurrentText(&SLmSession::vehicleType); }
+const std::string& CParser::GetPrfdText() { return CurrentText(&SLmSession::prfd); }
+const std::string& CParser::GetTrackType() { return CurrentText(&SLmSession::trackType); }
 
-void CParser::SetVehicleName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::vehicle, text);
-}
-void CParser::SetTrackName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::track, text);
-}
-void CParser::SetRacerName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::racer, text);
-}
-void CParser::SetChampionshipName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::championship, text);
-}
-void CParser::SetSessionTypeName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::sessionType, text);
-}
-void CParser::SetNotes(const std::string& text)
-{
-    SetCurrentText(&SLmSession::notes, text);
-}
-void CParser::SetHwnfText(const std::string& text)
-{
-    SetCurrentText(&SLmSession::hwnf, text);
-}
-void CParser::SetRaceModeName(const std::string& text)
-{
-    SetCurrentText(&SLmSession::raceMode, text);
-}
-void CParser::SetVehicleType(const std::string& text)
-{
-    SetCurrentText(&SLmSession::vehicleType, text);
-}
-void CParser::SetPrfdText(const std::string& text)
-{
-    SetCurrentText(&SLmSession::prfd, text);
-}
-void CParser::SetTrackType(const std::string& text)
-{
-    SetCurrentText(&SLmSession::trackType, text);
-}
+void CParser::SetVehicleName(const std::string& text) { SetCurrentText(&SLmSession::vehicle, text); }
+void CParser::SetTrackName(const std::string& text) { SetCurrentText(&SLmSession::track, text); }
+void CParser::SetRacerName(const std::string& text) { SetCurrentText(&SLmSession::racer, text); }
+void CParser::SetChampionshipName(const std::string& text) { SetCurrentText(&SLmSession::championship, text); }
+void CParser::SetSessionTypeName(const std::string& text) { SetCurrentText(&SLmSession::sessionType, text); }
+void CParser::SetNotes(const std::string& text) { SetCurrentText(&SLmSession::notes, text); }
+void CParser::SetHwnfText(const std::string& text) { SetCurrentText(&SLmSession::hwnf, text); }
+void CParser::SetRaceModeName(const std::string& text) { SetCurrentText(&SLmSession::raceMode, text); }
+void CParser::SetVehicleType(const std::string& text) { SetCurrentText(&SLmSession::vehicleType, text); }
+void CParser::SetPrfdText(const std::string& text) { SetCurrentText(&SLmSession::prfd, text); }
+void CParser::SetTrackType(const std::string& text) { SetCurrentText(&SLmSession::trackType, text); }
 
-std::tm* CParser::GetDateTime()
-{
-    return currentSession_ != nullptr ? &currentSession_->dateTime : &dateTime_;
-}
+std::tm* CParser::GetDateTime() { return currentSession_ != nullptr ? &currentSession_->dateTime : &dateTime_; }
 
 void CParser::SetDateTime(const std::tm& record)
 {
@@ -280,7 +211,4 @@ void CParser::SetSessionInt(const std::string& name, int32_t value)
         session->namedInts[name] = value;
 }
 
-void CParser::SetSessionInt(const std::wstring& name, int32_t value)
-{
-    SetSessionInt(WStringToUtf8(name), value);
-}
+void CParser::SetSessionInt(const std::wstring& name, int32_t value) { SetSessionInt(WStringToUtf8(name), value); }

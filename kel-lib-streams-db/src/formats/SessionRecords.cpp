@@ -27,10 +27,7 @@ SLmLap::~SLmLap()
 
 SLmSession::SLmSession() : dateTime(ZeroCalendarTime()) {}
 
-SLmSession::~SLmSession()
-{
-    DeleteLaps();
-}
+SLmSession::~SLmSession() { DeleteLaps(); }
 
 void SLmSession::DeleteLaps()
 {
@@ -103,10 +100,7 @@ uint32_t ReadU32(const SLmIdentRecord& record, size_t offset)
 }
 } // namespace
 
-uint32_t GetIdentDeviceCode(const SLmIdentRecord& record)
-{
-    return ReadU32(record, 8);
-}
+uint32_t GetIdentDeviceCode(const SLmIdentRecord& record) { return ReadU32(record, 8); }
 
 void SetIdentDeviceCode(SLmIdentRecord& record, uint32_t code)
 {
@@ -114,7 +108,4 @@ void SetIdentDeviceCode(SLmIdentRecord& record, uint32_t code)
         record[8 + i] = static_cast<uint8_t>(code >> (8 * i));
 }
 
-uint32_t GetIdentSerialNumber(const SLmIdentRecord& record)
-{
-    return ReadU32(record, 12);
-}
+uint32_t GetIdentSerialNumber(const SLmIdentRecord& record) { return ReadU32(record, 12); }

@@ -99,18 +99,10 @@ struct SVehicleTypeRow
 
 // Row 0 is code 0; the rows after it are the vehicle-type sequence (1 to 6 the dragsters).
 constexpr SVehicleTypeRow kVehicleTypes[] = {
-    {0, L"All Vehicle Types", L"Uns"},
-    {1, L"Junior Dragster", L"JrDr"},
-    {2, L"Full Scale Dragster", L"FsDr"},
-    {3, L"Dragster Snow Mobile", L"SnmD"},
-    {4, L"Dragster Scooter", L"SctD"},
-    {5, L"Dragster Bike", L"BikD"},
-    {6, L"Dragster Boat", L"BoaD"},
-    {1000, L"Kart", L"KrtG"},
-    {1001, L"Touring Car", L"TCaG"},
-    {1002, L"Formula Car", L"FCaG"},
-    {1003, L"Bike", L"BikG"},
-    {1004, L"Boat", L"BoaG"},
+    {0, L"All Vehicle Types", L"Uns"},     {1, L"Junior Dragster", L"JrDr"},  {2, L"Full Scale Dragster", L"FsDr"},
+    {3, L"Dragster Snow Mobile", L"SnmD"}, {4, L"Dragster Scooter", L"SctD"}, {5, L"Dragster Bike", L"BikD"},
+    {6, L"Dragster Boat", L"BoaD"},        {1000, L"Kart", L"KrtG"},          {1001, L"Touring Car", L"TCaG"},
+    {1002, L"Formula Car", L"FCaG"},       {1003, L"Bike", L"BikG"},          {1004, L"Boat", L"BoaG"},
     {1005, L"Snow Mobile", L"SnmG"},
 };
 
@@ -150,19 +142,21 @@ constexpr const char* kChannelGroups[] = {
 };
 static_assert(std::size(kChannelGroups) == 15);
 
-template <class Row> const Row* FindByCode(const Row* begin, const Row* end, int64_t code)
+template <class Row>
+const Row* FindByCode(const Row* begin, const Row* end, int64_t code)
 {
-    const Row* row =
-        std::find_if(begin, end, [code](const Row& r) { return static_cast<int64_t>(r.code) == code; });
+    const Row* row = std::find_if(begin, end, [code](const Row& r) { return static_cast<int64_t>(r.code) == code; });
     return row == end ? nullptr : row;
 }
 
-template <size_t N> std::wstring NameAt(const wchar_t* const (&table)[N], int32_t code)
+template <size_t N>
+std::wstring NameAt(const wchar_t* const (&table)[N], int32_t code)
 {
     return code >= 0 && static_cast<size_t>(code) < N ? std::wstring(table[code]) : std::wstring();
 }
 
-template <size_t N> int32_t IndexOf(const wchar_t* const (&table)[N], const std::wstring& name)
+template <size_t N>
+int32_t IndexOf(const wchar_t* const (&table)[N], const std::wstring& name)
 {
     for (size_t i = 0; i < N; ++i)
     {
@@ -172,10 +166,7 @@ template <size_t N> int32_t IndexOf(const wchar_t* const (&table)[N], const std:
     return -1;
 }
 
-const SRaceModeRow* RaceModeRow(int32_t code)
-{
-    return FindByCode(std::begin(kRaceModes), std::end(kRaceModes), code);
-}
+const SRaceModeRow* RaceModeRow(int32_t code) { return FindByCode(std::begin(kRaceModes), std::end(kRaceModes), code); }
 
 const SVehicleTypeRow* VehicleTypeRow(int32_t code)
 {
@@ -217,18 +208,12 @@ std::wstring ChannelSourceName(uint32_t code)
 {
     switch (code)
     {
-    case 1:
-        return L"GPS";
-    case 2:
-        return L"Device";
-    case 4:
-        return L"Math";
-    case 8:
-        return L"Movie";
-    case 16:
-        return L"Software";
-    default:
-        return std::wstring();
+    case 1: return L"GPS";
+    case 2: return L"Device";
+    case 4: return L"Math";
+    case 8: return L"Movie";
+    case 16: return L"Software";
+    default: return std::wstring();
     }
 }
 
@@ -280,10 +265,7 @@ int32_t RaceModeFromName(const std::wstring& name)
     return 0;
 }
 
-bool IsDragRaceMode(int32_t code)
-{
-    return code >= 9000 && code <= 9006;
-}
+bool IsDragRaceMode(int32_t code) { return code >= 9000 && code <= 9006; }
 
 std::wstring VehicleTypeName(int32_t code)
 {
@@ -319,46 +301,26 @@ int32_t VehicleTypeFromName(const std::wstring& name)
 
 std::string SessionTypeName(const CParser*, int32_t index)
 {
-    return index >= 0 && static_cast<size_t>(index) < std::size(kSessionTypes)
-               ? std::string(kSessionTypes[index])
-               : std::string();
+    return index >= 0 && static_cast<size_t>(index) < std::size(kSessionTypes) ? std::string(kSessionTypes[index])
+                                                                               : std::string();
 }
 
-std::wstring DragRunTypeName(int32_t code)
-{
-    return NameAt(kDragRunTypes, code);
-}
+std::wstring DragRunTypeName(int32_t code) { return NameAt(kDragRunTypes, code); }
 
-std::wstring WeatherName(int32_t code)
-{
-    return NameAt(kWeathers, code);
-}
+std::wstring WeatherName(int32_t code) { return NameAt(kWeathers, code); }
 
-std::wstring LaneName(int32_t code)
-{
-    return NameAt(kLanes, code);
-}
+std::wstring LaneName(int32_t code) { return NameAt(kLanes, code); }
 
-int32_t DragRunTypeFromName(const std::wstring& name)
-{
-    return IndexOf(kDragRunTypes, name);
-}
+int32_t DragRunTypeFromName(const std::wstring& name) { return IndexOf(kDragRunTypes, name); }
 
-int32_t WeatherFromName(const std::wstring& name)
-{
-    return IndexOf(kWeathers, name);
-}
+int32_t WeatherFromName(const std::wstring& name) { return IndexOf(kWeathers, name); }
 
-int32_t LaneFromName(const std::wstring& name)
-{
-    return IndexOf(kLanes, name);
-}
+int32_t LaneFromName(const std::wstring& name) { return IndexOf(kLanes, name); }
 
 std::string ChannelGroupName(int32_t code)
 {
-    return code >= 1 && static_cast<size_t>(code) < std::size(kChannelGroups)
-               ? std::string(kChannelGroups[code])
-               : std::string();
+    return code >= 1 && static_cast<size_t>(code) < std::size(kChannelGroups) ? std::string(kChannelGroups[code])
+                                                                              : std::string();
 }
 
 void ListRaceModes(std::vector<std::wstring>& names, std::vector<std::wstring>& shortNames)
@@ -385,10 +347,7 @@ void ListVehicleTypes(std::vector<std::wstring>& names, std::vector<std::wstring
 
 namespace
 {
-CodeAndName RaceModePair(int32_t code)
-{
-    return CodeAndName(code, RaceModeName(code));
-}
+CodeAndName RaceModePair(int32_t code) { return CodeAndName(code, RaceModeName(code)); }
 
 std::vector<CodeAndName> RaceModeRange(int32_t first, int32_t last)
 {

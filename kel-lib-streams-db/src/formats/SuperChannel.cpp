@@ -27,15 +27,9 @@ void LogZeroPeriod(int line, const char* function)
 }
 } // namespace
 
-void* CMallocBlockAllocator::Allocate(size_t bytes)
-{
-    return std::malloc(bytes == 0 ? 1 : bytes);
-}
+void* CMallocBlockAllocator::Allocate(size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
-void CMallocBlockAllocator::Free(void* block)
-{
-    std::free(block);
-}
+void CMallocBlockAllocator::Free(void* block) { std::free(block); }
 
 CSuperChannel::CSuperChannel(std::string name, uint64_t start, uint64_t end)
     : name_(std::move(name)), start_(start), end_(end)
@@ -71,7 +65,8 @@ bool CSuperChannel::StepCount(uint64_t period, uint64_t limit, uint64_t& steps) 
     return steps <= limit;
 }
 
-template <class Out> bool CSuperChannel::FillEvery(uint64_t period, Out* buffer, uint64_t size)
+template <class Out>
+bool CSuperChannel::FillEvery(uint64_t period, Out* buffer, uint64_t size)
 {
     bool ok = true;
     for (const SSuperChannelPart& part : parts_)
@@ -90,8 +85,8 @@ template <class Out> bool CSuperChannel::FillEvery(uint64_t period, Out* buffer,
     return ok;
 }
 
-bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period,
-                                   DataStreamSample<float>** buffer, int32_t& count)
+bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, DataStreamSample<float>** buffer,
+                                   int32_t& count)
 {
     if (period == 0)
     {
@@ -104,8 +99,8 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period,
         static_cast<int64_t>(steps) + extra < 0 ||
         static_cast<uint64_t>(static_cast<int64_t>(steps) + extra) > kMaxCount)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery",
-                   L"Bad param in %S", "CSuperChannel::GetValoriEvery");
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
+                   "CSuperChannel::GetValoriEvery");
         return false;
     }
     const uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(steps) + extra);
@@ -122,8 +117,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period,
     return FillEvery(period, records, n);
 }
 
-bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, float** buffer,
-                                   int32_t& count)
+bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, float** buffer, int32_t& count)
 {
     if (period == 0)
     {
@@ -136,8 +130,8 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
         static_cast<int64_t>(steps) + extra < 0 ||
         static_cast<uint64_t>(static_cast<int64_t>(steps) + extra) > kMaxCount)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery",
-                   L"Bad param in %S", "CSuperChannel::GetValoriEvery");
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
+                   "CSuperChannel::GetValoriEvery");
         return false;
     }
     const uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(steps) + extra);
@@ -251,8 +245,7 @@ int32_t CSuperChannel::GetSamples(double* times, double* values, int32_t count)
     return written;
 }
 
-int32_t CSuperChannel::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
-                                          int32_t count)
+int32_t CSuperChannel::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t count)
 {
     if (times == nullptr || values == nullptr || count < 0 ||
         static_cast<uint64_t>(count) != GetNumSamplesInWindow(from, to))
@@ -266,8 +259,7 @@ int32_t CSuperChannel::GetSamplesInWindow(uint64_t from, uint64_t to, double* ti
         if (room <= 0)
             break;
         // The channel writes at most `room` and answers with the window's count.
-        const int32_t got =
-            part.channel->GetSamplesInWindow(from, to, times + written, values + written, room);
+        const int32_t got = part.channel->GetSamplesInWindow(from, to, times + written, values + written, room);
         written += std::clamp(got, 0, room);
     }
     return written;
@@ -282,21 +274,17 @@ const std::string& CSuperChannel::GetUnit() const
 
 int32_t CSuperChannel::GetDisplayAttribute() const
 {
-    return parts_.empty() || parts_.front().channel == nullptr
-               ? 0
-               : parts_.front().channel->GetDisplayAttribute();
+    return parts_.empty() || parts_.front().channel == nullptr ? 0 : parts_.front().channel->GetDisplayAttribute();
 }
 
 bool CSuperChannel::HasDisplayAttribute() const
 {
-    return !parts_.empty() && parts_.front().channel != nullptr &&
-           parts_.front().channel->HasDisplayAttribute();
+    return !parts_.empty() && parts_.front().channel != nullptr && parts_.front().channel->HasDisplayAttribute();
 }
 
 float CSuperChannel::GetFrequency() const
 {
-    return parts_.empty() || parts_.front().channel == nullptr ? 10.0f
-                                                               : parts_.front().channel->GetFrequency();
+    return parts_.empty() || parts_.front().channel == nullptr ? 10.0f : parts_.front().channel->GetFrequency();
 }
 
 uint64_t CSuperChannel::GetPeriod() const
@@ -325,7 +313,8 @@ float CSuperChannel::GetMaxValue() const
 
 namespace
 {
-template <class Query> bool AnyPart(const std::vector<SSuperChannelPart>& parts, Query query)
+template <class Query>
+bool AnyPart(const std::vector<SSuperChannelPart>& parts, Query query)
 {
     for (const SSuperChannelPart& part : parts)
     {

@@ -63,8 +63,7 @@ public:
     virtual int32_t GetSamples(double* times, double* values, int32_t count);
     // The samples with from <= time < to; 0 and nothing written unless `count` is exactly their
     // number.
-    virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
-                                       int32_t count);
+    virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t count);
 
     uint64_t GetNumSamplesInWindow(uint64_t from, uint64_t to);
     uint64_t GetNumSamples();
@@ -100,7 +99,8 @@ public:
     void AddPart(uint64_t offset, uint64_t duration, ILmChannel* channel);
 
 private:
-    template <class Out> bool FillEvery(uint64_t period, Out* buffer, uint64_t size);
+    template <class Out>
+    bool FillEvery(uint64_t period, Out* buffer, uint64_t size);
     // (end - start) / period, or false when that does not fit `limit`.
     bool StepCount(uint64_t period, uint64_t limit, uint64_t& steps) const;
 

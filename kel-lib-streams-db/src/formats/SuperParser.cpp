@@ -145,46 +145,16 @@ const std::string& CSuperParser::FirstText(const std::string& (CParser::*getter)
     return EmptySessionText();
 }
 
-const std::string& CSuperParser::GetVehicleName()
-{
-    return FirstText(&CParser::GetVehicleName);
-}
-const std::string& CSuperParser::GetTrackName()
-{
-    return FirstText(&CParser::GetTrackName);
-}
-const std::string& CSuperParser::GetRacerName()
-{
-    return FirstText(&CParser::GetRacerName);
-}
-const std::string& CSuperParser::GetChampionshipName()
-{
-    return FirstText(&CParser::GetChampionshipName);
-}
-const std::string& CSuperParser::GetSessionTypeName()
-{
-    return FirstText(&CParser::GetSessionTypeName);
-}
-const std::string& CSuperParser::GetNotes()
-{
-    return FirstText(&CParser::GetNotes);
-}
-const std::string& CSuperParser::GetHwnfText()
-{
-    return FirstText(&CParser::GetHwnfText);
-}
-const std::string& CSuperParser::GetPrfdText()
-{
-    return FirstText(&CParser::GetPrfdText);
-}
-const std::string& CSuperParser::GetRaceModeName()
-{
-    return FirstText(&CParser::GetRaceModeName);
-}
-const std::string& CSuperParser::GetTrackType()
-{
-    return FirstText(&CParser::GetTrackType);
-}
+const std::string& CSuperParser::GetVehicleName() { return FirstText(&CParser::GetVehicleName); }
+const std::string& CSuperParser::GetTrackName() { return FirstText(&CParser::GetTrackName); }
+const std::string& CSuperParser::GetRacerName() { return FirstText(&CParser::GetRacerName); }
+const std::string& CSuperParser::GetChampionshipName() { return FirstText(&CParser::GetChampionshipName); }
+const std::string& CSuperParser::GetSessionTypeName() { return FirstText(&CParser::GetSessionTypeName); }
+const std::string& CSuperParser::GetNotes() { return FirstText(&CParser::GetNotes); }
+const std::string& CSuperParser::GetHwnfText() { return FirstText(&CParser::GetHwnfText); }
+const std::string& CSuperParser::GetPrfdText() { return FirstText(&CParser::GetPrfdText); }
+const std::string& CSuperParser::GetRaceModeName() { return FirstText(&CParser::GetRaceModeName); }
+const std::string& CSuperParser::GetTrackType() { return FirstText(&CParser::GetTrackType); }
 
 LmIdentMap* CSuperParser::GetLoggerIdents()
 {
@@ -248,8 +218,7 @@ void CSuperParser::GetRecordSet(const std::wstring& name, std::vector<SOdoRecord
         item.second->parser->GetRecordSet(name, own);
         records.insert(records.end(), own.begin(), own.end());
     }
-    std::sort(records.begin(), records.end(),
-              [](const SOdoRecord& a, const SOdoRecord& b) { return a.key < b.key; });
+    std::sort(records.begin(), records.end(), [](const SOdoRecord& a, const SOdoRecord& b) { return a.key < b.key; });
 }
 
 bool CSuperParser::FindFlaggedRange(const std::wstring& name, uint32_t& firstKey, uint32_t& lastKey,
@@ -302,43 +271,13 @@ void CSuperParser::SetEverywhere(void (CParser::*setter)(const std::string&), co
         (item.second->parser->*setter)(text);
 }
 
-void CSuperParser::SetVehicleName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetVehicleName, text);
-}
-void CSuperParser::SetRacerName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetRacerName, text);
-}
-void CSuperParser::SetTrackName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetTrackName, text);
-}
-void CSuperParser::SetSessionTypeName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetSessionTypeName, text);
-}
-void CSuperParser::SetChampionshipName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetChampionshipName, text);
-}
-void CSuperParser::SetNotes(const std::string& text)
-{
-    SetEverywhere(&CParser::SetNotes, text);
-}
-void CSuperParser::SetHwnfText(const std::string& text)
-{
-    SetEverywhere(&CParser::SetHwnfText, text);
-}
-void CSuperParser::SetRaceModeName(const std::string& text)
-{
-    SetEverywhere(&CParser::SetRaceModeName, text);
-}
-void CSuperParser::SetPrfdText(const std::string& text)
-{
-    SetEverywhere(&CParser::SetPrfdText, text);
-}
-void CSuperParser::SetTrackType(const std::string& text)
-{
-    SetEverywhere(&CParser::SetTrackType, text);
-}
+void CSuperParser::SetVehicleName(const std::string& text) { SetEverywhere(&CParser::SetVehicleName, text); }
+void CSuperParser::SetRacerName(const std::string& text) { SetEverywhere(&CParser::SetRacerName, text); }
+void CSuperParser::SetTrackName(const std::string& text) { SetEverywhere(&CParser::SetTrackName, text); }
+void CSuperParser::SetSessionTypeName(const std::string& text) { SetEverywhere(&CParser::SetSessionTypeName, text); }
+void CSuperParser::SetChampionshipName(const std::string& text) { SetEverywhere(&CParser::SetChampionshipName, text); }
+void CSuperParser::SetNotes(const std::string& text) { SetEverywhere(&CParser::SetNotes, text); }
+void CSuperParser::SetHwnfText(const std::string& text) { SetEverywhere(&CParser::SetHwnfText, text); }
+void CSuperParser::SetRaceModeName(const std::string& text) { SetEverywhere(&CParser::SetRaceModeName, text); }
+void CSuperParser::SetPrfdText(const std::string& text) { SetEverywhere(&CParser::SetPrfdText, text); }
+void CSuperParser::SetTrackType(const std::string& text) { SetEverywhere(&CParser::SetTrackType, text); }

@@ -72,8 +72,8 @@ public:
     void GetRecordSetNames(std::vector<std::wstring>& names);
     // Appends every file's set of that name, then sorts the vector by key.
     void GetRecordSet(const std::wstring& name, std::vector<SOdoRecord>& records);
-    bool FindFlaggedRange(const std::wstring& name, uint32_t& firstKey, uint32_t& lastKey,
-                          float& firstReading, float& lastReading);
+    bool FindFlaggedRange(const std::wstring& name, uint32_t& firstKey, uint32_t& lastKey, float& firstReading,
+                          float& lastReading);
     // Into every file (its own record and its current session) and into the super parser.
     void SetDateTime(const std::tm& record);
     // Into the current session of every file, made where missing.

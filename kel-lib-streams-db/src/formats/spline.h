@@ -21,7 +21,7 @@ struct CubicSpline
     std::vector<double> b;
     std::vector<double> c;
     std::vector<double> d;
-    double c0 = 0.0;  // second-order coefficient left of the first knot
+    double c0 = 0.0; // second-order coefficient left of the first knot
     int32_t kind = kSplineCubic;
     int32_t leftBoundaryKind = kSplineBoundarySecondDerivative;
     int32_t rightBoundaryKind = kSplineBoundarySecondDerivative;

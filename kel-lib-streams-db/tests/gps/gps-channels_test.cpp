@@ -163,8 +163,8 @@ TEST(GpsResample, WindowEdgesAndFillUp)
     EXPECT_EQ(l.axis[599], 59900000u);
     const double lastLon = l.doubles[kGpsLongitude].values[510];
     EXPECT_EQ(l.doubles[kGpsLongitude].values[599], lastLon);
-    EXPECT_EQ(l.doubles[kGpsLongitude].maxValue, *std::max_element(l.doubles[kGpsLongitude].values.begin(),
-                                                                     l.doubles[kGpsLongitude].values.end()));
+    EXPECT_EQ(l.doubles[kGpsLongitude].maxValue,
+              *std::max_element(l.doubles[kGpsLongitude].values.begin(), l.doubles[kGpsLongitude].values.end()));
 
     // A second file of the session appends its own points, fill-up included.
     auto second = TraceOf(gpsfix::Trace(61000, 100, 50.0, gpsfix::Straight(20)));
@@ -278,7 +278,8 @@ TEST(GpsResample, RadiusLimits)
     {
         double radius, speed, expected, tolerance;
     };
-    for (const Case& c : {Case{10, 10, 10, 0.3}, Case{0.8, 1.2, 1, 0}}) {
+    for (const Case& c : {Case{10, 10, 10, 0.3}, Case{0.8, 1.2, 1, 0}})
+    {
         auto turning = TraceOf(gpsfix::Trace(1000, 100, 30.0, gpsfix::Circle(c.radius, c.speed, false)));
         Lists l;
         turning->ResampleChannels(100000, 0, 0, l.floats, l.doubles, l.axis);

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 using gpsfix::Blank;
 
@@ -30,7 +30,8 @@ void FeedAll(CGPSSamples& trace, const std::vector<SGpsRawSample>& samples)
 CNavSolSamples* EvenTrace(uint32_t interval, int count)
 {
     auto* trace = new CNavSolSamples;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const SGpsRawSample s = Blank(1000 + i * interval, 50000 + i * interval);
         trace->AddRawSample(uint64_t{s.timeMs} * 1000, &s);
     }
@@ -48,7 +49,8 @@ MotionStats Interior(const CGPSSamples& trace, double margin)
     MotionStats m;
     const auto& acc = trace.GetAccelerations();
     const auto& t = trace.GetTimeAxis();
-    for (size_t i = 0; i < acc.size(); ++i) {
+    for (size_t i = 0; i < acc.size(); ++i)
+    {
         if (t[i] < t.front() + margin * 1e6 || t[i] > t.back() - margin * 1e6)
             continue;
         m.minYaw = std::min(m.minYaw, acc[i].x);
@@ -70,9 +72,10 @@ TEST(GpsDerived, SampleRateFromDominantInterval)
         float rate;
         uint32_t period;
     };
-    const std::vector<Case> cases = {{100, 10, 100}, {98, 10, 100}, {40, 25, 40},   {50, 20, 50},  {166, 6, 166},
+    const std::vector<Case> cases = {{100, 10, 100}, {98, 10, 100},   {40, 25, 40},  {50, 20, 50}, {166, 6, 166},
                                      {167, 6, 166},  {1000, 1, 1000}, {125, 8, 125}, {20, 50, 20}, {300, 4, 250}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::unique_ptr<CNavSolSamples> trace(EvenTrace(c.interval, 12));
         trace->DetectSampleRate();
         EXPECT_EQ(trace->GetSampleRate(), c.rate) << c.interval;
@@ -121,7 +124,8 @@ TEST(GpsDerived, StraightLineAtConstantSpeed)
     ASSERT_EQ(trace.GetAccelerations().size(), n);
     EXPECT_EQ(trace.GetTimeAxis()[0], 1000000u);
     EXPECT_DOUBLE_EQ(trace.GetSeconds()[0], 1.0);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         EXPECT_NEAR(trace.GetKinematics()[i].speed, 20.0, 0.01) << i;
         EXPECT_NEAR(trace.GetKinematics()[i].heading, 90.0, 0.05) << i;
         EXPECT_NEAR(trace.GetAccelerations()[i].y, 0.0, 0.005) << i;
@@ -136,8 +140,10 @@ TEST(GpsDerived, CircleAtConstantSpeed)
     // Radius 100 m at 20 m/s: 4 m/s2 across the path and 0.2 rad/s.
     const double lateral = 20.0 * 20.0 / 100.0 / kG;
     const double yaw = 0.2 * kDeg;
-    for (const uint32_t step : {100u, 50u, 200u}) {
-        for (const bool right : {true, false}) {
+    for (const uint32_t step : {100u, 50u, 200u})
+    {
+        for (const bool right : {true, false})
+        {
             CNavSolSamples trace;
             FeedAll(trace, gpsfix::Trace(1000, step, 40.0, gpsfix::Circle(100, 20, right)));
             trace.PrepareDerivedData();
@@ -174,7 +180,8 @@ TEST(GpsDerived, OutliersGoToTheDebugLog)
     logDir.Write("log-options.txt", "[GLOBAL]\r\ndebug 1\r\n");
     SetLogFilePath((logDir.str() + "gps.log").c_str());
     // 3.5 g across the path is reported; 2 g is not.
-    for (const double g : {3.5, 2.0}) {
+    for (const double g : {3.5, 2.0})
+    {
         CNavSolSamples trace;
         FeedAll(trace, gpsfix::Trace(1000, 50, 4.0, gpsfix::Circle(30.0 * 30.0 / (g * kG), 30, true)));
         trace.PrepareDerivedData();
@@ -184,7 +191,8 @@ TEST(GpsDerived, OutliersGoToTheDebugLog)
     std::ifstream f(logDir.path() / "gps.log", std::ios::binary);
     std::string line;
     int lateral = 0;
-    while (std::getline(f, line)) {
+    while (std::getline(f, line))
+    {
         EXPECT_EQ(line.find("OUTLIER Inline"), std::string::npos) << line;
         const size_t at = line.find(" *** OUTLIER Lateral index: ");
         if (at == std::string::npos)
@@ -204,7 +212,7 @@ TEST(GpsDerived, OutliersGoToTheDebugLog)
         EXPECT_GT(value, 3.0) << line;
     }
     EXPECT_GT(lateral, 40);
-    EXPECT_LE(lateral, 80);  // the 2 g trace adds none
+    EXPECT_LE(lateral, 80); // the 2 g trace adds none
 }
 
 TEST(GpsDerived, AtRestNothingMoves)
@@ -215,7 +223,8 @@ TEST(GpsDerived, AtRestNothingMoves)
                 v = SXyz{0.1, 0.1, 0.0};
             }));
     trace.PrepareDerivedData();
-    for (const SXyz& a : trace.GetAccelerations()) {
+    for (const SXyz& a : trace.GetAccelerations())
+    {
         EXPECT_EQ(a.x, 0.0);
         EXPECT_EQ(a.y, 0.0);
         EXPECT_EQ(a.z, 0.0);
@@ -241,8 +250,9 @@ TEST(GpsDerived, FindRecordAtTime)
         uint64_t timeUs;
         uint32_t itow;
     };
-    for (const Case& c : std::vector<Case>{{50000, 1}, {100000, 1}, {250000, 2}, {300000, 3}, {399999, 3},
-                                           {400000, 4}, {900000, 4}}) {
+    for (const Case& c :
+         std::vector<Case>{{50000, 1}, {100000, 1}, {250000, 2}, {300000, 3}, {399999, 3}, {400000, 4}, {900000, 4}})
+    {
         SGpsRawSample out;
         FindGpsRecordAtTime(r.data(), r.size(), c.timeUs, out);
         EXPECT_EQ(GpsItow(out), c.itow) << c.timeUs;
@@ -282,7 +292,8 @@ TEST(GpsDerived, ProcessSamplesRegularisesOntoGpsTime)
     trace.ProcessSamples();
     const auto& out = trace.GetAcceptedSamples();
     ASSERT_EQ(out.size(), samples.size());
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = 0; i < out.size(); ++i)
+    {
         EXPECT_EQ(GpsItow(out[i]), GpsItow(samples[i])) << i;
         EXPECT_EQ(out[i].timeMs, samples[i].timeMs) << i;
         EXPECT_NEAR(out[i].ecefX, samples[i].ecefX, 1) << i;
@@ -300,7 +311,8 @@ TEST(GpsDerived, DoubleTraceIntervalAccelerations)
 {
     CNavSolSamplesDouble trace;
     const std::vector<SGpsRawSample> raw = gpsfix::Trace(1000, 100, 5.0, gpsfix::Circle(100, 20, true));
-    for (const SGpsRawSample& s : raw) {
+    for (const SGpsRawSample& s : raw)
+    {
         SGpsRawSampleDouble d;
         std::memset(&d, 0, sizeof d);
         d.timeMs = static_cast<float>(s.timeMs);
@@ -339,7 +351,8 @@ TEST(GpsDerived, DoubleTraceAgreesWithFloatTrace)
     raw.push_back(still);
     CNavSolSamples f;
     CNavSolSamplesDouble d;
-    for (const SGpsRawSample& s : raw) {
+    for (const SGpsRawSample& s : raw)
+    {
         SGpsRawSampleDouble r;
         std::memset(&r, 0, sizeof r);
         r.timeMs = static_cast<float>(s.timeMs);
@@ -391,7 +404,8 @@ TEST(GpsDerived, DoubleTraceAgreesWithFloatTrace)
     d.GetDerivedSamples(dd);
     ASSERT_EQ(fd.size(), raw.size());
     ASSERT_EQ(dd.size(), raw.size() - 1);
-    for (size_t k = 0; k < dd.size(); ++k) {
+    for (size_t k = 0; k < dd.size(); ++k)
+    {
         EXPECT_EQ(fd[k].masterClockUs, dd[k].masterClockUs);
         EXPECT_EQ(fd[k].gpsTimeMs, dd[k].gpsTimeMs);
         EXPECT_DOUBLE_EQ(fd[k].latitude, dd[k].latitude);
@@ -404,7 +418,8 @@ TEST(GpsDerived, DoubleTraceAgreesWithFloatTrace)
     d.ResampleRawSamples(50000, 900000, 1300000, dh);
     ASSERT_EQ(fh.size(), 9u);
     ASSERT_EQ(dh.size(), fh.size());
-    for (size_t k = 0; k < fh.size(); ++k) {
+    for (size_t k = 0; k < fh.size(); ++k)
+    {
         EXPECT_EQ(fh[k].timeMs, dh[k].timeMs);
         EXPECT_EQ(GpsItow(fh[k]), GpsItow(dh[k]));
         EXPECT_EQ(fh[k].ecefX, dh[k].ecefX);

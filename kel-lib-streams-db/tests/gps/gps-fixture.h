@@ -57,7 +57,8 @@ inline std::vector<SGpsRawSample> Trace(uint32_t mclk0, uint32_t stepMs, double 
 {
     std::vector<SGpsRawSample> out;
     const auto n = static_cast<uint32_t>(std::llround(seconds * 1000.0 / stepMs));
-    for (uint32_t k = 0; k <= n; ++k) {
+    for (uint32_t k = 0; k <= n; ++k)
+    {
         const double t = k * stepMs * 0.001;
         SXyz p, v;
         motion(t, p, v);

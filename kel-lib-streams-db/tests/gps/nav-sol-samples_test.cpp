@@ -76,7 +76,8 @@ TEST(NavSolSamples, ClockChecks)
         {"ahead without fix", {Blank(15200, 50200, 0), 10200000}, false, false, 0, 0, 0},
         {"ahead beyond what GPS time allows", {Blank(25000, 65000), 10200000}, false, false, 0, 1, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CNavSolSamples trace;
         SGpsRawSample first = Blank(10000, 50000);
         if (std::string(c.what) == "next GPS week")
@@ -86,7 +87,8 @@ TEST(NavSolSamples, ClockChecks)
                                           &c.offer.sample);
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(trace.GetAcceptedSamples().size(), c.accepted ? 2u : 1u) << c.what;
-        if (c.accepted) {
+        if (c.accepted)
+        {
             EXPECT_EQ(trace.GetAcceptedSamples().back().timeMs, c.acceptedMclk) << c.what;
         }
         EXPECT_EQ(trace.GetStatistics().clockDefinitelyWrong.size(), c.definitely) << c.what;
@@ -206,8 +208,7 @@ TEST(NavSolSamples, GpsTimeReads)
     EXPECT_EQ(t.tm_min, 3);
     EXPECT_EQ(t.tm_sec, 4);
     EXPECT_EQ(t.tm_isdst, 0);
-    EXPECT_EQ(trace.GetGpsTimeOffset(),
-              static_cast<int64_t>(GpsWeekTimeToUs(2000, GpsItow(a))) - 1000000);
+    EXPECT_EQ(trace.GetGpsTimeOffset(), static_cast<int64_t>(GpsWeekTimeToUs(2000, GpsItow(a))) - 1000000);
     EXPECT_EQ(trace.GetFirstSampleTime(), 500000u);
     EXPECT_EQ(trace.GetLastSampleTime(), 1100000u);
     int16_t week = 0;
@@ -220,8 +221,8 @@ TEST(NavSolSamples, GpsTimeReads)
 TEST(NavSolSamples, SyncPointsAndNoFixHistograms)
 {
     CNavSolSamples trace;
-    const std::vector<SGpsRawSample> samples = {Blank(0, 0, 0),        Blank(1000, 5000),     Blank(1100, 5100, 0),
-                                                Blank(1210, 5200),     Blank(1300, 5250, 0), Blank(1500, 5350, 0)};
+    const std::vector<SGpsRawSample> samples = {Blank(0, 0, 0),    Blank(1000, 5000),    Blank(1100, 5100, 0),
+                                                Blank(1210, 5200), Blank(1300, 5250, 0), Blank(1500, 5350, 0)};
     for (const SGpsRawSample& s : samples)
         trace.AddRawSample(uint64_t{s.timeMs} * 1000, &s);
     std::vector<SGpsSyncPoint> sync;
@@ -297,7 +298,7 @@ TEST(NavSolSamplesDouble, AcceptanceAndConversions)
     SGpsRawSampleDouble b = a;
     b.timeMs = 1100.0f;
     SetGpsItow(b, 5100);
-    b.fixKind = 250;  // outside 3..249: counted without fix
+    b.fixKind = 250; // outside 3..249: counted without fix
     EXPECT_TRUE(trace.AddRawSample(1100000, &b));
     EXPECT_EQ(trace.GetStatistics().goodSamples, 1u);
     EXPECT_EQ(trace.GetStatistics().errorsByFix.at(250), 1u);

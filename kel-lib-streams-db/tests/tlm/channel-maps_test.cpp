@@ -18,8 +18,8 @@ SampleList ChannelSamples(const ParsedSession& s, uint16_t id)
     return c != nullptr ? Samples(c->GetParsedChannel()) : SampleList();
 }
 
-SChannelDescriptor Channel(uint16_t id, const std::string& name, uint32_t code = kNumberCode,
-                           int32_t fmt = kTlmFmtU16, uint32_t size = 2)
+SChannelDescriptor Channel(uint16_t id, const std::string& name, uint32_t code = kNumberCode, int32_t fmt = kTlmFmtU16,
+                           uint32_t size = 2)
 {
     return MakeTlmChannel(id, name, code, fmt, size, 10000);
 }
@@ -35,7 +35,10 @@ TEST(TlmChannelMaps, DuplicateNamesAreRenamed)
 
     // A channel already named "RPM dup 2" keeps its name; the repeated ones skip it.
     TlmCnf taken;
-    taken.Channel(Channel(1, "RPM")).Channel(Channel(2, "RPM")).Channel(Channel(3, "RPM")).Channel(Channel(4, "RPM dup 2"));
+    taken.Channel(Channel(1, "RPM"))
+        .Channel(Channel(2, "RPM"))
+        .Channel(Channel(3, "RPM"))
+        .Channel(Channel(4, "RPM dup 2"));
     ParsedSession t;
     ASSERT_TRUE(t.Parse(TlmSessionWriter().Cnf(taken).Bytes()).ok);
     EXPECT_EQ(t.ChannelNames(), (std::vector<std::string>{"RPM dup 1", "RPM dup 3", "RPM dup 4", "RPM dup 2"}));
@@ -179,12 +182,12 @@ TEST(TlmChannelMaps, ChannelSetPayloads)
     TlmCnf cnf;
     cnf.Channel(Channel(1, "One")).Channel(Channel(2, "Two"));
     cnf.Acd(1, 103, {1, 2});
-    cnf.Acd(1, 103, {2});                                            // same id: the first wins
+    cnf.Acd(1, 103, {2});                                              // same id: the first wins
     cnf.Inner("ACD", LeBytes().U16(2).U16(103).U16(2).U16(1).bytes()); // 8 bytes for n = 2
     cnf.Inner("ACD", LeBytes().U16(3).U16(103).U8(1).bytes());         // 5 bytes
     cnf.Inner("ACD", LeBytes().U16(4).U16(103).U16(0).bytes());        // n = 0
     cnf.Grp(7, {2, 9});
-    cnf.Inner("GRP", LeBytes().U16(8).U16(3).U16(1).bytes());          // 6 bytes for n = 3
+    cnf.Inner("GRP", LeBytes().U16(8).U16(3).U16(1).bytes()); // 6 bytes for n = 3
     ParsedSession s;
     ASSERT_TRUE(s.Walk(TlmSessionWriter().Cnf(cnf).Bytes()));
     const auto& acquisition = s.parser->GetAcquisitionMap();
@@ -278,7 +281,8 @@ TEST(TlmChannelMaps, PacketObjects)
          [](CCanaleTLM* c) { return dynamic_cast<CCanaleTLM_IgnoredPacket*>(c) != nullptr; }},
         {"lap spec 1", TlmMeasureCode(26, 1, 1), 20,
          [](CCanaleTLM* c) { return dynamic_cast<CCanaleTLM_IgnoredPacket*>(c) != nullptr; }},
-        {"best time", kPacketBestTime, 4, [](CCanaleTLM* c) { return dynamic_cast<CCanaleTLM_BestTime*>(c) != nullptr; }},
+        {"best time", kPacketBestTime, 4,
+         [](CCanaleTLM* c) { return dynamic_cast<CCanaleTLM_BestTime*>(c) != nullptr; }},
         {"total odometer", TlmMeasureCode(26, 5, 0), 4,
          [](CCanaleTLM* c) { return dynamic_cast<CCanaleTLM_TotalOdometer*>(c) != nullptr; }},
         {"resettable odometer", TlmMeasureCode(26, 6, 0), 4,

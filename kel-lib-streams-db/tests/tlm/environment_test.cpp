@@ -24,6 +24,5 @@ private:
     std::unique_ptr<testsupport::TempDir> base_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TlmEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TlmEnvironment);
 } // namespace

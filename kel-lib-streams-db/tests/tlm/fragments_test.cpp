@@ -88,7 +88,8 @@ TEST(TlmFragments, RebuiltRecordLayouts)
         std::vector<TlmBytes> pieces = {{0, 0, 0, 0, 1, 1, 1, 1}, {2, 2, 2, 2, 3, 3, 3, 3}};
         SCanMsgAssembler a = MakeAssembler(pieces);
         ASSERT_TRUE(s.parser->RebuildMRecord(kKey, a));
-        EXPECT_EQ(a.rebuilt, (TlmBytes{'(', 'M', 0, 0, 0, 0, 0x02, 0x01, 3, 0, 2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 1, 1, ')'}));
+        EXPECT_EQ(a.rebuilt,
+                  (TlmBytes{'(', 'M', 0, 0, 0, 0, 0x02, 0x01, 3, 0, 2, 2, 2, 2, 3, 3, 3, 3, 1, 1, 1, 1, ')'}));
     }
     {
         // A tail shorter than one sample: count 1, the whole tail as the one sample.

@@ -30,10 +30,7 @@ TlmGpsSample Fix(uint32_t timeMs, uint32_t step)
     return g;
 }
 
-SGpsTracePeek Trace(ParsedSession& s, const std::string& name)
-{
-    return PeekGpsTrace(s.parser->GetGpsTrace(name));
-}
+SGpsTracePeek Trace(ParsedSession& s, const std::string& name) { return PeekGpsTrace(s.parser->GetGpsTrace(name)); }
 } // namespace
 
 TEST(TlmGpsTags, TracesAtTenAndTwentyHertz)
@@ -118,7 +115,13 @@ TEST(TlmGpsTags, TagsThatAddNoSample)
     const TlmBytes good = Fix(5000, 100).Bytes();
     const Case cases[] = {
         {"55 bytes", TlmBytes(good.begin(), good.end() - 1), 1},
-        {"57 bytes", [&] { TlmBytes b = good; b.push_back(0); return b; }(), 1},
+        {"57 bytes",
+         [&] {
+             TlmBytes b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         1},
         {"empty", TlmBytes(), 1},
         {"version 2", good, 2},
         {"version 100 (double trace)", good, 100},
@@ -170,8 +173,7 @@ TEST(TlmGpsTags, RefusedSampleLeavesTheClockButIsInTheTimeline)
     EXPECT_EQ(trace.accepted.size(), 1u);
     EXPECT_EQ(trace.received.size(), 3u);
     EXPECT_EQ(s.parser->GetMasterClock(), 500000u);
-    EXPECT_EQ(s.parser->GetTimeline().log.str(),
-              "500, 500, 500 GPSv1\n500, 0, 0 GPSv1\n400, -100, -100 GPSv1\n");
+    EXPECT_EQ(s.parser->GetTimeline().log.str(), "500, 500, 500 GPSv1\n500, 0, 0 GPSv1\n400, -100, -100 GPSv1\n");
 }
 
 TEST(TlmGpsTags, GpsSamplesMoveTheClockThatLapsAreJudgedBy)

@@ -77,14 +77,8 @@ TEST(TlmIdents, ListKeys)
         std::vector<size_t> sizes;
     };
     const Case cases[] = {
-        {"same serial twice: the first list stays",
-         {{Identity(1, 7), Identity(2, 8)}, {Identity(3, 7)}},
-         {7},
-         {2}},
-        {"unset serial skipped for the key",
-         {{Identity(1, 0xFFFFFFFF), Identity(2, 42)}},
-         {42},
-         {2}},
+        {"same serial twice: the first list stays", {{Identity(1, 7), Identity(2, 8)}, {Identity(3, 7)}}, {7}, {2}},
+        {"unset serial skipped for the key", {{Identity(1, 0xFFFFFFFF), Identity(2, 42)}}, {42}, {2}},
         {"no serial at all", {{Identity(1, 0xFFFFFFFF)}}, {0xFFFFFFFF}, {1}},
         {"empty payload", {{}}, {0xFFFFFFFF}, {0}},
     };
@@ -121,8 +115,17 @@ TEST(TlmIdents, EcuIdentTexts)
 {
     TlmSessionWriter w;
     w.Enf({{"MAN", "Acme"}, {"MOD", "X1"}});
-    w.Enf({{"MANL", "Acme Ltd"}, {"MODI", std::string("7\0" "7", 3)}, {"DBUN", "2"}, {"DBUT", "CAN"},
-           {"DVER", "1.4"}, {"MANI", "99"}, {"MODL", "X"}, {"MODL", "2"}, {"ZZZ", "ignored"}});
+    w.Enf({{"MANL", "Acme Ltd"},
+           {"MODI", std::string("7\0"
+                                "7",
+                                3)},
+           {"DBUN", "2"},
+           {"DBUT", "CAN"},
+           {"DVER", "1.4"},
+           {"MANI", "99"},
+           {"MODL", "X"},
+           {"MODL", "2"},
+           {"ZZZ", "ignored"}});
     w.Enf({});
     ParsedSession s;
     ASSERT_TRUE(s.Parse(w.Bytes()).ok);
@@ -151,7 +154,7 @@ TEST(TlmIdents, EcuIdentFlagByInnerTag)
         const char* tag;
         uint32_t flag;
     };
-    const Case cases[] = {{"MAN", 0}, {"MOD", 0}, {"DBUN", 1}, {"DBUT", 1}, {"DVER", 1},
+    const Case cases[] = {{"MAN", 0},  {"MOD", 0},  {"DBUN", 1}, {"DBUT", 1}, {"DVER", 1},
                           {"MANL", 1}, {"MANI", 1}, {"MODL", 1}, {"MODI", 1}, {"OTHER", 0}};
     for (const Case& c : cases)
     {

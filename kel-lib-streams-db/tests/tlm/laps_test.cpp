@@ -20,10 +20,7 @@ TlmSessionWriter WithChannel()
     return w;
 }
 
-TlmSessionWriter& Sample(TlmSessionWriter& w, uint32_t ms)
-{
-    return w.RecordS<uint16_t>(ms, 1, 1);
-}
+TlmSessionWriter& Sample(TlmSessionWriter& w, uint32_t ms) { return w.RecordS<uint16_t>(ms, 1, 1); }
 
 TlmLapRecord LapEnd(uint8_t session, uint16_t lap, int32_t lapTime, uint32_t clockMs, int32_t splitTime = 0,
                     uint8_t source2 = 0)
@@ -159,20 +156,16 @@ TEST(TlmLaps, WhichLapEndsStartANewLap)
     const Case cases[] = {
         {"same lap number twice", {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000)}, {{0, 1}}, 1},
         {"lower lap number", {LapEnd(0, 2, 5000, 10000), LapEnd(0, 1, 5000, 20000)}, {{0, 2}}, 1},
-        {"forced by source 6",
-         {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 6)},
-         {{0, 1}, {0, 1}},
-         0},
-        {"forced by source 7",
-         {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 7)},
-         {{0, 1}, {0, 1}},
-         0},
+        {"forced by source 6", {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 6)}, {{0, 1}, {0, 1}}, 0},
+        {"forced by source 7", {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 7)}, {{0, 1}, {0, 1}}, 0},
         {"lap 1 with source 1 after higher laps",
          {LapEnd(0, 5, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 1)},
          {{0, 5}, {0, 1}},
          0},
-        {"lap 1 with source 1 repeated", {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 1)},
-         {{0, 1}, {0, 1}}, 0},
+        {"lap 1 with source 1 repeated",
+         {LapEnd(0, 1, 5000, 10000), LapEnd(0, 1, 5000, 20000, 0, 1)},
+         {{0, 1}, {0, 1}},
+         0},
         {"higher session continues the counter",
          {LapEnd(0, 3, 5000, 10000), LapEnd(1, 1, 5000, 20000)},
          {{0, 3}, {1, 1}},
@@ -518,9 +511,8 @@ TEST(TlmLapTrace, LinesAndRepeats)
     TraceLapRecordV3(stats, 0x1a2b, 123456, r, false);
     TraceLapRecordV3(stats, 0x1a2b, 123456, r, true);
     ASSERT_EQ(stats.lapLines.size(), 2u);
-    EXPECT_EQ(stats.lapLines[0],
-              " 0x0000001a2b, mclk     123456 [   1 12  2  4 10] lapTime      83456 (1:23:456) "
-              "splitTime          5 (0:00:005)\n");
+    EXPECT_EQ(stats.lapLines[0], " 0x0000001a2b, mclk     123456 [   1 12  2  4 10] lapTime      83456 (1:23:456) "
+                                 "splitTime          5 (0:00:005)\n");
     EXPECT_EQ(stats.lapLines[1], stats.lapLines[0].substr(0, stats.lapLines[0].size() - 1) + " *** ERROR \n");
     EXPECT_EQ(stats.lapClocks, (std::vector<uint32_t>{123456, 123456, 123456}));
 
@@ -530,7 +522,6 @@ TEST(TlmLapTrace, LinesAndRepeats)
     v2.source1 = 7;
     v2.source2 = 2;
     TraceLapRecordV2(stats, 0, 0, v2, false);
-    EXPECT_EQ(stats.lapLines.back(),
-              " 0x0000000000, mclk          0 [   0  1  0  7  2] lapTime      -1500 (0:-1:-500) "
-              "splitTime          0 (0:00:000)\n");
+    EXPECT_EQ(stats.lapLines.back(), " 0x0000000000, mclk          0 [   0  1  0  7  2] lapTime      -1500 (0:-1:-500) "
+                                     "splitTime          0 (0:00:000)\n");
 }

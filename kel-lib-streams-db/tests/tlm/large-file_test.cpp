@@ -30,7 +30,9 @@ TEST(TlmLargeFile, SessionBeyondFourGiBIsReadWhole)
     ASSERT_EQ(fseeko(f, tailAt, SEEK_SET), 0);
     ASSERT_TRUE(tail.FlushTo(f));
     ASSERT_EQ(std::fclose(f), 0);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     if (static_cast<uint64_t>(st.st_blocks) * 512 > (uint64_t{64} << 20))
         GTEST_SKIP() << "the temporary folder keeps no sparse files";

@@ -25,7 +25,12 @@ TlmBytes OneChannelSession()
 class ScriptedProgress : public IGestInfoWIP
 {
 public:
-    enum class Mode { KilledAtStart, StopAtStep, ThrowAtStep };
+    enum class Mode
+    {
+        KilledAtStart,
+        StopAtStep,
+        ThrowAtStep
+    };
     ScriptedProgress(Mode mode, int at) : mode_(mode), at_(at) {}
 
     const std::wstring& GetName() const override { return name_; }
@@ -218,8 +223,7 @@ TEST(TlmParseLoop, ChannelWithoutUsableStorageStopsTheParse)
     CParserKel_2Gv4 parser(nullptr, s.dir.wstr() + L"no-such-folder", s.FilePath());
     const SParseResult r = parser.ParsaFile();
     EXPECT_FALSE(r.ok);
-    const std::wstring expected =
-        L"Something went bad: Can't use memory mapped file for 1/0 channel(s) - i.e. " + s.dir.wstr() +
-        L"no-such-folder/003.tmp";
+    const std::wstring expected = L"Something went bad: Can't use memory mapped file for 1/0 channel(s) - i.e. " +
+                                  s.dir.wstr() + L"no-such-folder/003.tmp";
     EXPECT_EQ(r.message, expected);
 }

@@ -9,10 +9,7 @@ using namespace tlmtest;
 
 namespace
 {
-SLmSession* Current(const ParsedSession& s)
-{
-    return s.parser->GetCurrentSession();
-}
+SLmSession* Current(const ParsedSession& s) { return s.parser->GetCurrentSession(); }
 } // namespace
 
 TEST(TlmTags, SessionTexts)
@@ -87,7 +84,7 @@ TEST(TlmTags, RecordSets)
     w.Odo("Total", 0);
     w.Odo("Total", 1).Odo("Total", 0x21).Odo("Trip", 1);
     w.Tag("ODO", LeBytes().Text("Short", 32).U16(1).bytes()); // 34 bytes: skipped
-    w.Odo(std::string(32, 'L'), 1);                              // name cut at its field
+    w.Odo(std::string(32, 'L'), 1);                           // name cut at its field
     ParsedSession s;
     ASSERT_TRUE(s.Parse(w.Bytes()).ok);
     std::vector<std::wstring> names;
@@ -104,7 +101,7 @@ TEST(TlmTags, NamedValues)
     TlmSessionWriter w;
     w.Gnv("Pressure", 1.5f);
     w.Tag("GNV", LeBytes().Text(std::string(16, 'X'), 16).F32(2.5f).bytes()); // no NUL: 15 characters
-    w.Tag("GNV", LeBytes().Text("Odd", 16).F32(3.5f).U8(0).bytes());           // 21 bytes: ignored
+    w.Tag("GNV", LeBytes().Text("Odd", 16).F32(3.5f).U8(0).bytes());          // 21 bytes: ignored
     w.Ssp(18, 80, 1524);
     ParsedSession s;
     ASSERT_TRUE(s.Parse(w.Bytes()).ok);

@@ -43,7 +43,8 @@ TEST(TlmTimeTags, DateAndTime)
     const Case cases[] = {
         {"dots in the time", {{"TMD", "12/31/2023"}, {"TMT", "23.59.58"}}, {2023, 12, 31, 23, 59, 58, 0, 364}},
         {"colons, time first", {{"TMT", "08:05:09"}, {"TMD", "07/04/2021"}}, {2021, 7, 4, 8, 5, 9, 0, 184}},
-        {"later tags overwrite", {{"TMD", "01/01/2020"}, {"TMT", "10:00:00"}, {"TMD", "03/15/2022"}},
+        {"later tags overwrite",
+         {{"TMD", "01/01/2020"}, {"TMT", "10:00:00"}, {"TMD", "03/15/2022"}},
          {2022, 3, 15, 10, 0, 0, 2, 73}},
         // Fields out of range are clamped, and weekday and day of year are those of the date kept.
         {"30 February", {{"TMD", "02/30/2024"}, {"TMT", "12:00:00"}}, {2024, 2, 29, 12, 0, 0, 4, 59}},

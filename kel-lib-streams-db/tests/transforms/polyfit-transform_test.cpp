@@ -23,7 +23,8 @@ DataStream<double> Noisy(size_t n)
     std::vector<uint64_t> t;
     std::vector<double> v;
     uint32_t seed = 12345;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         seed = seed * 1103515245u + 12345u;
         t.push_back(1000000 + i * 100000);
         v.push_back(static_cast<double>((seed >> 16) % 1000) / 10.0);
@@ -43,7 +44,8 @@ DataStream<double> PolyFit74(const DataStream<double>& in)
 std::vector<size_t> ChangedIndices(const DataStream<double>& in, const DataStream<double>& out)
 {
     std::vector<size_t> changed;
-    for (size_t i = 0; i < in.samples.size(); ++i) {
+    for (size_t i = 0; i < in.samples.size(); ++i)
+    {
         EXPECT_EQ(+out.samples[i].time, +in.samples[i].time) << i;
         if (out.samples[i].value != in.samples[i].value)
             changed.push_back(i);
@@ -60,9 +62,9 @@ TEST(PolyFitTransform, FittedRangeFollowsWindowAndLength)
         size_t n;
         std::vector<size_t> fitted;
     };
-    const std::vector<Case> cases = {
-        {20, {5, 6, 7, 8, 9, 10, 11, 12}}, {8, {}}, {10, {}}, {12, {}}, {13, {5}}};
-    for (const Case& c : cases) {
+    const std::vector<Case> cases = {{20, {5, 6, 7, 8, 9, 10, 11, 12}}, {8, {}}, {10, {}}, {12, {}}, {13, {5}}};
+    for (const Case& c : cases)
+    {
         const DataStream<double> in = Noisy(c.n);
         const DataStream<double> out = PolyFit74(in);
         ASSERT_EQ(out.samples.size(), c.n);
@@ -72,14 +74,16 @@ TEST(PolyFitTransform, FittedRangeFollowsWindowAndLength)
 
 TEST(PolyFitTransform, UnfittableWindowGivesZeroSamples)
 {
-    for (const auto& [n, w, d] : std::vector<std::tuple<size_t, uint32_t, uint32_t>>{{7, 7, 4}, {20, 5, 4}}) {
+    for (const auto& [n, w, d] : std::vector<std::tuple<size_t, uint32_t, uint32_t>>{{7, 7, 4}, {20, 5, 4}})
+    {
         const DataStream<double> in = Noisy(n);
         const CPolyFitParameters p(w, d);
         const CPolyFitTransform tr(p);
         DataStream<double> out;
         tr.TransformDouble(MakeDoubleSlice(in), out);
         ASSERT_EQ(out.samples.size(), n);
-        for (const auto& s : out.samples) {
+        for (const auto& s : out.samples)
+        {
             EXPECT_EQ(+s.time, 0u);
             EXPECT_EQ(+s.value, 0.0);
         }
@@ -92,7 +96,8 @@ TEST(PolyFitTransform, PolynomialDataComeBackUnchanged)
     std::vector<uint64_t> t;
     std::vector<double> v;
     uint64_t now = 5000000;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
+    {
         now += 40000 + static_cast<uint64_t>((i * 7919) % 60000);
         t.push_back(now);
         const double s = static_cast<double>(now) * 1e-6;
@@ -110,7 +115,8 @@ TEST(PolyFitTransform, IntegerTypesTruncate)
     std::vector<uint64_t> t;
     std::vector<unsigned char> bytes;
     std::vector<uint64_t> wide;
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i)
+    {
         t.push_back(i * 100000 + 1);
         bytes.push_back(static_cast<unsigned char>(values[i]));
         wide.push_back(static_cast<uint64_t>(values[i]));
@@ -126,7 +132,8 @@ TEST(PolyFitTransform, IntegerTypesTruncate)
     DataStream<uint64_t> out64;
     tr.TransformU64(MakeSlice(u64), out64);
     int nonInteger = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i)
+    {
         const double f = fitted.samples[i].value;
         if (f != std::floor(f))
             ++nonInteger;
@@ -148,7 +155,8 @@ TEST(PolyFitTransform, FailedWindowKeepsInputValue)
     DataStream<float> out;
     PolyFitTransformFloatSlice(MakeSlice(in), out, 7, 4);
     ASSERT_EQ(out.samples.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) {
+    for (size_t i = 0; i < 20; ++i)
+    {
         EXPECT_EQ(+out.samples[i].value, +in.samples[i].value) << i;
         EXPECT_EQ(+out.samples[i].time, +in.samples[i].time) << i;
     }
@@ -161,8 +169,9 @@ TEST(ChannelTransforms, UnboundOrEmptyInputClearsOutput)
     const CRollingAverageParameters rp(1);
     const CRollingAverageTransform avg(rp);
     const DataStreamSlice<double> unbound;
-    for (const CChannelTransform* tr : {static_cast<const CChannelTransform*>(&poly),
-                                        static_cast<const CChannelTransform*>(&avg)}) {
+    for (const CChannelTransform* tr :
+         {static_cast<const CChannelTransform*>(&poly), static_cast<const CChannelTransform*>(&avg)})
+    {
         DataStream<double> out = Noisy(5);
         tr->TransformDouble(unbound, out);
         EXPECT_TRUE(out.samples.empty());
@@ -190,7 +199,8 @@ TEST(RollingAverageTransform, MeansAndEnds)
     avg.TransformDouble(MakeDoubleSlice(in), out);
     ASSERT_EQ(out.samples.size(), 5u);
     const std::vector<double> expected = {1, 3, 13.0 / 3.0, 3, 1};
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < 5; ++i)
+    {
         EXPECT_DOUBLE_EQ(out.samples[i].value, expected[i]) << i;
         EXPECT_EQ(+out.samples[i].time, t[i]);
     }

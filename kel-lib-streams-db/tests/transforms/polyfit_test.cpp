@@ -1,5 +1,5 @@
-#include "kel-lib-streams-db/src/formats/transforms/PolyFit.h"
 #include "kel-lib-streams-db/src/formats/transforms/ChannelTransform.h"
+#include "kel-lib-streams-db/src/formats/transforms/PolyFit.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -72,7 +72,8 @@ TEST(PolyFit, TooFewPointsTouchNothing)
 {
     // Two points for a line, four for a cubic: refused.
     for (const auto& [x, y, degree] : std::vector<std::tuple<std::vector<double>, std::vector<double>, int>>{
-             {{0, 1}, {2, 5}, 1}, {{0, 1, 2, 3}, {0, 1, 8, 27}, 3}}) {
+             {{0, 1}, {2, 5}, 1}, {{0, 1, 2, 3}, {0, 1, 8, 27}, 3}})
+    {
         const FitResult r = Fit(x, y, degree);
         EXPECT_TRUE(r.failed) << degree;
         for (double v : r.c)
@@ -108,7 +109,8 @@ TEST(PolyFit, DeterminantTrackedAndCapped)
     EXPECT_NEAR(x[2], 1.0, 1e-10);
     // inverse * a = identity.
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
+        for (int j = 0; j < 3; ++j)
+        {
             double s = 0;
             for (int k = 0; k < 3; ++k)
                 s += inverse[i * 3 + k] * a[k * 3 + j];
@@ -173,7 +175,8 @@ TEST(PolyFitSmoothVectors, WindowsHeadAndTail)
 {
     // L = 12, w = 5, degree 1: F = 3. Head out[0..2], sliding out[4..9], tail out[9..10].
     std::vector<double> x, y;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 12; ++i)
+    {
         x.push_back(i);
         y.push_back(i % 2 == 0 ? 10.0 : 0.0);
     }
@@ -212,7 +215,8 @@ TEST(PolyFitSmoothVectors, TwoWindowsAndInPlace)
 
     // In place, later windows read values that earlier ones replaced.
     std::vector<double> x2, y2;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
+    {
         x2.push_back(i);
         y2.push_back(i % 3 == 0 ? 6.0 : 0.0);
     }
@@ -228,7 +232,8 @@ TEST(PolyFit, ValuesSurviveTheScaleOfX)
 {
     // Seven points 0.1 apart, degree 4: a sound fit whose determinant is far below 1e-7.
     std::vector<double> x, xWide, y;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
+    {
         x.push_back(0.1 * i);
         xWide.push_back(10.0 * i);
         y.push_back(std::sin(i * 1.3) * 5 + i);
@@ -240,8 +245,8 @@ TEST(PolyFit, ValuesSurviveTheScaleOfX)
 
     CPolyFit fit;
     std::vector<double> c(5), fitted(7), residuals(7), scaled(7), scratch(7);
-    ASSERT_TRUE(PolyFitValues(fit, x.data(), y.data(), 7, 4, c.data(), fitted.data(), residuals.data(),
-                              scaled.data(), scratch.data()));
+    ASSERT_TRUE(PolyFitValues(fit, x.data(), y.data(), 7, 4, c.data(), fitted.data(), residuals.data(), scaled.data(),
+                              scratch.data()));
     for (int i = 0; i < 7; ++i)
         EXPECT_NEAR(fitted[i], wide.fitted[i], 1e-9) << i;
 
@@ -250,6 +255,6 @@ TEST(PolyFit, ValuesSurviveTheScaleOfX)
     EXPECT_FALSE(PolyFitValues(fit, same.data(), y.data(), 7, 4, c.data(), fitted.data(), residuals.data(),
                                scaled.data(), scratch.data()));
     // Too few points.
-    EXPECT_FALSE(PolyFitValues(fit, x.data(), y.data(), 5, 4, c.data(), fitted.data(), residuals.data(),
-                               scaled.data(), scratch.data()));
+    EXPECT_FALSE(PolyFitValues(fit, x.data(), y.data(), 5, 4, c.data(), fitted.data(), residuals.data(), scaled.data(),
+                               scratch.data()));
 }

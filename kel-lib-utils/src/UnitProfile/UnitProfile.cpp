@@ -34,10 +34,7 @@ constexpr FID kDefaultEntryFids[] = {16, 17, 14, 526, 2958, 43, 22, 41, 13, 45};
 // Suffixes tried for a file that must be moved aside before its name is reused.
 constexpr int kMaxAsideSuffix = 1000;
 
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 bool IsElement(xmlNodePtr node, const char* name)
 {
@@ -97,8 +94,7 @@ xmlNodePtr FindEntry(xmlNodePtr root, const std::string& phi, const std::string&
     return nullptr;
 }
 
-xmlNodePtr FindAutoCalEntry(xmlNodePtr root, const std::string& phi, const std::string& obj,
-                            const std::string& channel)
+xmlNodePtr FindAutoCalEntry(xmlNodePtr root, const std::string& phi, const std::string& obj, const std::string& channel)
 {
     if (root == nullptr)
         return nullptr;
@@ -114,15 +110,9 @@ xmlNodePtr FindAutoCalEntry(xmlNodePtr root, const std::string& phi, const std::
     return nullptr;
 }
 
-std::string PhiText(FID fid)
-{
-    return std::to_string(fid & 0x7Fu);
-}
+std::string PhiText(FID fid) { return std::to_string(fid & 0x7Fu); }
 
-std::string ObjText(FID fid)
-{
-    return std::to_string((fid >> 7) & 0xFFu);
-}
+std::string ObjText(FID fid) { return std::to_string((fid >> 7) & 0xFFu); }
 
 const std::string& ChannelName(const std::string& channel)
 {
@@ -228,12 +218,9 @@ bool WriteProfileFile(const std::string& systemPath, const DocumentText& text)
 
 } // namespace
 
-CUnitProfile::CUnitProfile() : CUnitProfile(CAppFolders::GetInstance())
-{
-}
+CUnitProfile::CUnitProfile() : CUnitProfile(CAppFolders::GetInstance()) {}
 
-CUnitProfile::CUnitProfile(const IAppFolders& folders)
-    : profilesFolder(folders.GetProfilesFolder())
+CUnitProfile::CUnitProfile(const IAppFolders& folders) : profilesFolder(folders.GetProfilesFolder())
 {
     legacyIniPath = folders.GetUserIniFolder() + L"func_settings.ini";
     EnsureUnitConversionMapsFilled();
@@ -248,10 +235,7 @@ CUnitProfile::~CUnitProfile()
     FreeDocument();
 }
 
-void CUnitProfile::SetPaths()
-{
-    profilePath = profilesFolder + L"units.xml";
-}
+void CUnitProfile::SetPaths() { profilePath = profilesFolder + L"units.xml"; }
 
 void CUnitProfile::FreeDocument()
 {
@@ -260,10 +244,7 @@ void CUnitProfile::FreeDocument()
     doc = nullptr;
 }
 
-xmlNodePtr CUnitProfile::Root() const
-{
-    return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
-}
+xmlNodePtr CUnitProfile::Root() const { return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr; }
 
 void CUnitProfile::LoadDocument()
 {
@@ -333,10 +314,7 @@ void CUnitProfile::Load()
     EnsureDefaultEntries();
 }
 
-void CUnitProfile::Reload()
-{
-    Load();
-}
+void CUnitProfile::Reload() { Load(); }
 
 void CUnitProfile::SaveUnlocked()
 {

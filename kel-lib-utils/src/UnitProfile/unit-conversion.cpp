@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-#define KEL_DEFINE_UNIT_MAPS(word)                                                                               \
-    UnitSizeMap word##UnitFactors;                                                                               \
+#define KEL_DEFINE_UNIT_MAPS(word)                                                                                     \
+    UnitSizeMap word##UnitFactors;                                                                                     \
     UnitSizeMap word##UnitInverseFactors;
 KEL_UNIT_QUANTITY_WORDS(KEL_DEFINE_UNIT_MAPS)
 #undef KEL_DEFINE_UNIT_MAPS
@@ -35,31 +35,28 @@ void ListKeys(const UnitSizeMap& map, std::vector<std::wstring>& out)
 }
 } // namespace
 
-#define KEL_DEFINE_UNIT_FUNCTIONS(word)                                                                          \
-    double Get##word##UnitFactor(const std::wstring& from, const std::wstring& to)                               \
-    {                                                                                                            \
-        return ComputeUnitPairFactor(word##UnitFactors, word##UnitInverseFactors, from, to);                     \
-    }                                                                                                            \
-    void List##word##Units(std::vector<std::wstring>& out)                                                       \
-    {                                                                                                            \
-        ListKeys(word##UnitFactors, out);                                                                        \
-    }
+#define KEL_DEFINE_UNIT_FUNCTIONS(word)                                                                                \
+    double Get##word##UnitFactor(const std::wstring& from, const std::wstring& to)                                     \
+    {                                                                                                                  \
+        return ComputeUnitPairFactor(word##UnitFactors, word##UnitInverseFactors, from, to);                           \
+    }                                                                                                                  \
+    void List##word##Units(std::vector<std::wstring>& out) { ListKeys(word##UnitFactors, out); }
 KEL_UNIT_QUANTITY_WORDS(KEL_DEFINE_UNIT_FUNCTIONS)
 #undef KEL_DEFINE_UNIT_FUNCTIONS
 
 // Every converter but temperature's scales only.
-#define KEL_DEFINE_SCALING_CONVERTER(word)                                                                       \
-    double Convert##word##UnitValue(double value, const std::wstring& from, const std::wstring& to)              \
-    {                                                                                                            \
-        return value * Get##word##UnitFactor(from, to);                                                          \
+#define KEL_DEFINE_SCALING_CONVERTER(word)                                                                             \
+    double Convert##word##UnitValue(double value, const std::wstring& from, const std::wstring& to)                    \
+    {                                                                                                                  \
+        return value * Get##word##UnitFactor(from, to);                                                                \
     }
 KEL_SCALING_WORDS(KEL_DEFINE_SCALING_CONVERTER)
 #undef KEL_DEFINE_SCALING_CONVERTER
 
 double GetTemperatureUnitOffset(const std::wstring& from, const std::wstring& to)
 {
-    return ComputeTemperaturePairOffset(TemperatureUnitFactors, TemperatureUnitOffsets,
-                                        TemperatureUnitInverseFactors, TemperatureUnitNegatedOffsets, from, to);
+    return ComputeTemperaturePairOffset(TemperatureUnitFactors, TemperatureUnitOffsets, TemperatureUnitInverseFactors,
+                                        TemperatureUnitNegatedOffsets, from, to);
 }
 
 double ConvertTemperatureUnitValue(double value, const std::wstring& from, const std::wstring& to)
@@ -79,9 +76,8 @@ double ComputeUnitPairFactor(const UnitSizeMap& factors, const UnitSizeMap& inve
     return f->second * i->second;
 }
 
-double ComputeTemperaturePairOffset(const UnitSizeMap& factors, const UnitSizeMap& offsets,
-                                    const UnitSizeMap& inverse, const UnitSizeMap& negatedOffsets,
-                                    const std::wstring& from, const std::wstring& to)
+double ComputeTemperaturePairOffset(const UnitSizeMap& factors, const UnitSizeMap& offsets, const UnitSizeMap& inverse,
+                                    const UnitSizeMap& negatedOffsets, const std::wstring& from, const std::wstring& to)
 {
     const auto f = factors.find(from);
     const auto o = offsets.find(from);
@@ -95,72 +91,112 @@ double ComputeTemperaturePairOffset(const UnitSizeMap& factors, const UnitSizeMa
 // Rows by PHI: value converters, factor getters, offset getters.
 const SUnitConversionTable UnitConversionTable = {
     {
-        nullptr,                           // 0 undefined
-        nullptr,                           // 1 percent
-        nullptr,                           // 2 percent/sec
-        ConvertAccelerationUnitValue,      // 3
-        ConvertAngleUnitValue,             // 4
-        ConvertAngularVelocityUnitValue,   // 5
-        nullptr,                           // 6 code
-        nullptr,                           // 7 coordinate
-        ConvertDistanceUnitValue,          // 8
-        ConvertFrequencyUnitValue,         // 9
-        ConvertMassFlowUnitValue,          // 10
-        nullptr,                           // 11 number
-        ConvertDistanceUnitValue,          // 12 position
-        ConvertPowerUnitValue,             // 13
-        ConvertPressureUnitValue,          // 14
-        ConvertEngineRpmUnitValue,         // 15
-        ConvertSpeedUnitValue,             // 16
-        ConvertTemperatureUnitValue,       // 17
-        ConvertTimeUnitValue,              // 18
-        ConvertTorqueUnitValue,            // 19
-        ConvertSpeedUnitValue,             // 20 velocity
-        ConvertVoltageUnitValue,           // 21
-        ConvertVolumeUnitValue,            // 22
-        nullptr,                           // 23 volume on lap
-        ConvertVolumeFlowUnitValue,        // 24
-        nullptr,                           // 25 date
-        nullptr,                           // 26 packet
-        nullptr,                           // 27 current
-        nullptr,                           // 28 custom
-        nullptr,                           // 29 rpm/sec
-        nullptr,                           // 30 lambda
-        nullptr,                           // 31 gear
-        nullptr,                           // 32 high voltage
-        nullptr,                           // 33 brightness
-        ConvertConsumptionUnitValue,       // 34
-        ConvertEconomyUnitValue,           // 35
-        ConvertGripUnitValue,              // 36
-        ConvertMagneticFieldUnitValue,     // 37
-        nullptr,                           // 38 high rpm
-        nullptr,                           // 39 hour
-        ConvertDensityUnitValue,           // 40
-        ConvertForceUnitValue,             // 41
-        nullptr,                           // 42 duration
-        ConvertMassUnitValue,              // 43
-        nullptr,                           // 44 boolean
-        ConvertAreaUnitValue,              // 45
-        ConvertSpringForceRateUnitValue,   // 46
-        ConvertDamperForceRateUnitValue,   // 47
+        nullptr,                         // 0 undefined
+        nullptr,                         // 1 percent
+        nullptr,                         // 2 percent/sec
+        ConvertAccelerationUnitValue,    // 3
+        ConvertAngleUnitValue,           // 4
+        ConvertAngularVelocityUnitValue, // 5
+        nullptr,                         // 6 code
+        nullptr,                         // 7 coordinate
+        ConvertDistanceUnitValue,        // 8
+        ConvertFrequencyUnitValue,       // 9
+        ConvertMassFlowUnitValue,        // 10
+        nullptr,                         // 11 number
+        ConvertDistanceUnitValue,        // 12 position
+        ConvertPowerUnitValue,           // 13
+        ConvertPressureUnitValue,        // 14
+        ConvertEngineRpmUnitValue,       // 15
+        ConvertSpeedUnitValue,           // 16
+        ConvertTemperatureUnitValue,     // 17
+        ConvertTimeUnitValue,            // 18
+        ConvertTorqueUnitValue,          // 19
+        ConvertSpeedUnitValue,           // 20 velocity
+        ConvertVoltageUnitValue,         // 21
+        ConvertVolumeUnitValue,          // 22
+        nullptr,                         // 23 volume on lap
+        ConvertVolumeFlowUnitValue,      // 24
+        nullptr,                         // 25 date
+        nullptr,                         // 26 packet
+        nullptr,                         // 27 current
+        nullptr,                         // 28 custom
+        nullptr,                         // 29 rpm/sec
+        nullptr,                         // 30 lambda
+        nullptr,                         // 31 gear
+        nullptr,                         // 32 high voltage
+        nullptr,                         // 33 brightness
+        ConvertConsumptionUnitValue,     // 34
+        ConvertEconomyUnitValue,         // 35
+        ConvertGripUnitValue,            // 36
+        ConvertMagneticFieldUnitValue,   // 37
+        nullptr,                         // 38 high rpm
+        nullptr,                         // 39 hour
+        ConvertDensityUnitValue,         // 40
+        ConvertForceUnitValue,           // 41
+        nullptr,                         // 42 duration
+        ConvertMassUnitValue,            // 43
+        nullptr,                         // 44 boolean
+        ConvertAreaUnitValue,            // 45
+        ConvertSpringForceRateUnitValue, // 46
+        ConvertDamperForceRateUnitValue, // 47
     },
     {
-        nullptr, nullptr, nullptr, GetAccelerationUnitFactor, GetAngleUnitFactor, GetAngularVelocityUnitFactor,
-        nullptr, nullptr, GetDistanceUnitFactor, GetFrequencyUnitFactor, GetMassFlowUnitFactor, nullptr,
-        GetDistanceUnitFactor, GetPowerUnitFactor, GetPressureUnitFactor, GetEngineRpmUnitFactor,
-        GetSpeedUnitFactor, GetTemperatureUnitFactor, GetTimeUnitFactor, GetTorqueUnitFactor, GetSpeedUnitFactor,
-        GetVoltageUnitFactor, GetVolumeUnitFactor, nullptr, GetVolumeFlowUnitFactor, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GetConsumptionUnitFactor, GetEconomyUnitFactor,
-        GetGripUnitFactor, GetMagneticFieldUnitFactor, nullptr, nullptr, GetDensityUnitFactor, GetForceUnitFactor,
-        nullptr, GetMassUnitFactor, nullptr, GetAreaUnitFactor, GetSpringForceRateUnitFactor,
+        nullptr,
+        nullptr,
+        nullptr,
+        GetAccelerationUnitFactor,
+        GetAngleUnitFactor,
+        GetAngularVelocityUnitFactor,
+        nullptr,
+        nullptr,
+        GetDistanceUnitFactor,
+        GetFrequencyUnitFactor,
+        GetMassFlowUnitFactor,
+        nullptr,
+        GetDistanceUnitFactor,
+        GetPowerUnitFactor,
+        GetPressureUnitFactor,
+        GetEngineRpmUnitFactor,
+        GetSpeedUnitFactor,
+        GetTemperatureUnitFactor,
+        GetTimeUnitFactor,
+        GetTorqueUnitFactor,
+        GetSpeedUnitFactor,
+        GetVoltageUnitFactor,
+        GetVolumeUnitFactor,
+        nullptr,
+        GetVolumeFlowUnitFactor,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        GetConsumptionUnitFactor,
+        GetEconomyUnitFactor,
+        GetGripUnitFactor,
+        GetMagneticFieldUnitFactor,
+        nullptr,
+        nullptr,
+        GetDensityUnitFactor,
+        GetForceUnitFactor,
+        nullptr,
+        GetMassUnitFactor,
+        nullptr,
+        GetAreaUnitFactor,
+        GetSpringForceRateUnitFactor,
         GetDamperForceRateUnitFactor,
     },
     {
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, GetTemperatureUnitOffset, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, GetTemperatureUnitOffset,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr,
     },
 };
 
@@ -241,8 +277,7 @@ void FillAngularVelocityUnitMaps()
 
 void FillTemperatureUnitMaps()
 {
-    FillPair(TemperatureUnitFactors, TemperatureUnitInverseFactors,
-             {{L"C", 1}, {L"F", 0.5555555555555556}, {L"K", 1}});
+    FillPair(TemperatureUnitFactors, TemperatureUnitInverseFactors, {{L"C", 1}, {L"F", 0.5555555555555556}, {L"K", 1}});
     TemperatureUnitOffsets[L"C"] = 273.15;
     TemperatureUnitOffsets[L"F"] = 459.66999999999996;
     TemperatureUnitOffsets[L"K"] = 0;
@@ -274,10 +309,7 @@ void FillAngleUnitMaps()
     FillPair(AngleUnitFactors, AngleUnitInverseFactors, {{L"deg", 0.017453292519944444}, {L"rad", 1}});
 }
 
-void FillVoltageUnitMaps()
-{
-    FillPair(VoltageUnitFactors, VoltageUnitInverseFactors, {{L"V", 1}, {L"mV", 0.001}});
-}
+void FillVoltageUnitMaps() { FillPair(VoltageUnitFactors, VoltageUnitInverseFactors, {{L"V", 1}, {L"mV", 0.001}}); }
 
 void FillPowerUnitMaps()
 {
@@ -312,10 +344,7 @@ void FillMassFlowUnitMaps()
              {{L"g/s", 0.001}, {L"kg/h", 0.0002777777777777778}, {L"kg/s", 1}, {L"mg/s", 0.000001}});
 }
 
-void FillGripUnitMaps()
-{
-    FillPair(GripUnitFactors, GripUnitInverseFactors, {{L"ft/s2", 1}});
-}
+void FillGripUnitMaps() { FillPair(GripUnitFactors, GripUnitInverseFactors, {{L"ft/s2", 1}}); }
 
 void FillConsumptionUnitMaps()
 {
@@ -328,15 +357,12 @@ void FillConsumptionUnitMaps()
 
 void FillEconomyUnitMaps()
 {
-    FillPair(EconomyUnitFactors, EconomyUnitInverseFactors,
-             {{L"km/l", 1}, {L"mpg", 0.4251436831710788}, {L"mpgUK", 0.35400618993464716},
-              {L"mpgUS", 0.4251436831710788}});
+    FillPair(
+        EconomyUnitFactors, EconomyUnitInverseFactors,
+        {{L"km/l", 1}, {L"mpg", 0.4251436831710788}, {L"mpgUK", 0.35400618993464716}, {L"mpgUS", 0.4251436831710788}});
 }
 
-void FillEngineRpmUnitMaps()
-{
-    FillPair(EngineRpmUnitFactors, EngineRpmUnitInverseFactors, {{L"rpm", 1}});
-}
+void FillEngineRpmUnitMaps() { FillPair(EngineRpmUnitFactors, EngineRpmUnitInverseFactors, {{L"rpm", 1}}); }
 
 void FillMassUnitMaps()
 {
@@ -431,25 +457,13 @@ void ListUnitsOfQuantity(int phi, std::vector<std::wstring>& out)
     }
 }
 
-double RaiseToPower1(const double* x)
-{
-    return *x;
-}
+double RaiseToPower1(const double* x) { return *x; }
 
-double RaiseToPower2(const double* x)
-{
-    return *x * *x;
-}
+double RaiseToPower2(const double* x) { return *x * *x; }
 
-double RaiseToPower3(const double* x)
-{
-    return *x * *x * *x;
-}
+double RaiseToPower3(const double* x) { return *x * *x * *x; }
 
-double RaiseToPowerMinus1(const double* x)
-{
-    return 1.0 / *x;
-}
+double RaiseToPowerMinus1(const double* x) { return 1.0 / *x; }
 
 double RaiseToPowerMinus2(const double* x)
 {

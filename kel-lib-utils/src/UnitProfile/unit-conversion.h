@@ -21,42 +21,42 @@ using UnitSizeMap = std::map<std::wstring, double>;
 
 // The quantities whose conversion is a factor alone: each has a factor map, an inverse map, a
 // value converter, a factor getter, a filler and a list of its unit texts.
-#define KEL_SCALING_WORDS(X)                                                                                     \
-    X(Distance)                                                                                                  \
-    X(Speed)                                                                                                     \
-    X(Acceleration)                                                                                              \
-    X(Time)                                                                                                      \
-    X(AngularVelocity)                                                                                           \
-    X(Pressure)                                                                                                  \
-    X(Frequency)                                                                                                 \
-    X(Angle)                                                                                                     \
-    X(Voltage)                                                                                                   \
-    X(Power)                                                                                                     \
-    X(Volume)                                                                                                    \
-    X(VolumeFlow)                                                                                                \
-    X(MassFlow)                                                                                                  \
-    X(Grip)                                                                                                      \
-    X(Consumption)                                                                                               \
-    X(Economy)                                                                                                   \
-    X(EngineRpm)                                                                                                 \
-    X(Mass)                                                                                                      \
-    X(Force)                                                                                                     \
-    X(Density)                                                                                                   \
-    X(MagneticField)                                                                                             \
-    X(Torque)                                                                                                    \
-    X(Area)                                                                                                      \
-    X(SpringForceRate)                                                                                           \
+#define KEL_SCALING_WORDS(X)                                                                                           \
+    X(Distance)                                                                                                        \
+    X(Speed)                                                                                                           \
+    X(Acceleration)                                                                                                    \
+    X(Time)                                                                                                            \
+    X(AngularVelocity)                                                                                                 \
+    X(Pressure)                                                                                                        \
+    X(Frequency)                                                                                                       \
+    X(Angle)                                                                                                           \
+    X(Voltage)                                                                                                         \
+    X(Power)                                                                                                           \
+    X(Volume)                                                                                                          \
+    X(VolumeFlow)                                                                                                      \
+    X(MassFlow)                                                                                                        \
+    X(Grip)                                                                                                            \
+    X(Consumption)                                                                                                     \
+    X(Economy)                                                                                                         \
+    X(EngineRpm)                                                                                                       \
+    X(Mass)                                                                                                            \
+    X(Force)                                                                                                           \
+    X(Density)                                                                                                         \
+    X(MagneticField)                                                                                                   \
+    X(Torque)                                                                                                          \
+    X(Area)                                                                                                            \
+    X(SpringForceRate)                                                                                                 \
     X(DamperForceRate)
 
 // Every quantity word: temperature also has an offset, so its converter is written apart.
 #define KEL_UNIT_QUANTITY_WORDS(X) KEL_SCALING_WORDS(X) X(Temperature)
 
-#define KEL_DECLARE_UNIT_QUANTITY(word)                                                                          \
-    extern UnitSizeMap word##UnitFactors;                                                                        \
-    extern UnitSizeMap word##UnitInverseFactors;                                                                 \
-    double Convert##word##UnitValue(double value, const std::wstring& from, const std::wstring& to);             \
-    double Get##word##UnitFactor(const std::wstring& from, const std::wstring& to);                              \
-    void Fill##word##UnitMaps();                                                                                 \
+#define KEL_DECLARE_UNIT_QUANTITY(word)                                                                                \
+    extern UnitSizeMap word##UnitFactors;                                                                              \
+    extern UnitSizeMap word##UnitInverseFactors;                                                                       \
+    double Convert##word##UnitValue(double value, const std::wstring& from, const std::wstring& to);                   \
+    double Get##word##UnitFactor(const std::wstring& from, const std::wstring& to);                                    \
+    void Fill##word##UnitMaps();                                                                                       \
     void List##word##Units(std::vector<std::wstring>& out);
 KEL_UNIT_QUANTITY_WORDS(KEL_DECLARE_UNIT_QUANTITY)
 #undef KEL_DECLARE_UNIT_QUANTITY
@@ -86,9 +86,9 @@ double ComputeUnitPairFactor(const UnitSizeMap& factors, const UnitSizeMap& inve
                              const std::wstring& to);
 // (offsets[from] x factors[from] + negatedOffsets[to] / inverse[to]) x inverse[to]; 0 when any of
 // the four lookups misses.
-double ComputeTemperaturePairOffset(const UnitSizeMap& factors, const UnitSizeMap& offsets,
-                                    const UnitSizeMap& inverse, const UnitSizeMap& negatedOffsets,
-                                    const std::wstring& from, const std::wstring& to);
+double ComputeTemperaturePairOffset(const UnitSizeMap& factors, const UnitSizeMap& offsets, const UnitSizeMap& inverse,
+                                    const UnitSizeMap& negatedOffsets, const std::wstring& from,
+                                    const std::wstring& to);
 
 // The value in `to`; unchanged for a PHI outside 0..47 or without a converter.
 double ConvertUnitValue(double value, int phi, const std::wstring& from, const std::wstring& to);
@@ -136,7 +136,7 @@ T Apply(T v, double a, double b, int rule)
             return 0;
         const double lo = static_cast<double>(std::numeric_limits<int32_t>::min());
         const double hi = static_cast<double>(std::numeric_limits<int32_t>::max());
-        const int32_t whole = r <= lo ? std::numeric_limits<int32_t>::min()
+        const int32_t whole = r <= lo   ? std::numeric_limits<int32_t>::min()
                               : r >= hi ? std::numeric_limits<int32_t>::max()
                                         : static_cast<int32_t>(r);
         return static_cast<unsigned char>(static_cast<uint32_t>(whole) & 0xFFu);

@@ -11,10 +11,7 @@
 
 namespace
 {
-const xmlChar* X(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
+const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
 xmlNodePtr Put(int place, xmlNodePtr node, const char* name, const char* text)
 {
@@ -32,10 +29,7 @@ xmlNodePtr PutWide(int place, xmlNodePtr node, const char* name, const std::wstr
     return Put(place, node, name, WStringToUtf8(text).c_str());
 }
 
-std::wstring Wide(const char* text)
-{
-    return text == nullptr ? std::wstring() : Utf8ToWString(text);
-}
+std::wstring Wide(const char* text) { return text == nullptr ? std::wstring() : Utf8ToWString(text); }
 } // namespace
 
 double SColor::DistanceTo(const SColor& other) const
@@ -46,10 +40,7 @@ double SColor::DistanceTo(const SColor& other) const
     return std::sqrt(r * r + g * g + b * b);
 }
 
-uint32_t SColor::ToColorRef() const
-{
-    return Red() | Green() << 8 | Blue() << 16;
-}
+uint32_t SColor::ToColorRef() const { return Red() | Green() << 8 | Blue() << 16; }
 
 xmlNodePtr XmlWriteBool(int place, xmlNodePtr node, const char* name, bool value)
 {
@@ -103,10 +94,7 @@ xmlNodePtr XmlWriteByte(int place, xmlNodePtr node, const char* name, uint8_t va
     return PutWide(place, node, name, UIntToWString(value));
 }
 
-bool XmlReadBool(const char* text)
-{
-    return text != nullptr && std::strncmp(text, "true", 4) == 0;
-}
+bool XmlReadBool(const char* text) { return text != nullptr && std::strncmp(text, "true", 4) == 0; }
 
 SColor XmlReadColor(const char* text)
 {
@@ -122,37 +110,16 @@ SColor XmlReadColor(const char* text)
     return color;
 }
 
-double XmlReadDouble(const char* text)
-{
-    return WStringToDouble(Wide(text));
-}
+double XmlReadDouble(const char* text) { return WStringToDouble(Wide(text)); }
 
-float XmlReadFloat(const char* text)
-{
-    return WStringToFloat(Wide(text));
-}
+float XmlReadFloat(const char* text) { return WStringToFloat(Wide(text)); }
 
-int32_t XmlReadLong(const char* text)
-{
-    return WStringToLong(Wide(text));
-}
+int32_t XmlReadLong(const char* text) { return WStringToLong(Wide(text)); }
 
-int32_t XmlReadInt(const char* text)
-{
-    return static_cast<int32_t>(WStringToInt(Wide(text)));
-}
+int32_t XmlReadInt(const char* text) { return static_cast<int32_t>(WStringToInt(Wide(text))); }
 
-uint64_t XmlReadUInt64(const char* text)
-{
-    return WStringToUInt64(Wide(text));
-}
+uint64_t XmlReadUInt64(const char* text) { return WStringToUInt64(Wide(text)); }
 
-uint8_t XmlReadByte(const char* text)
-{
-    return static_cast<uint8_t>(WStringToInt(Wide(text)) & 0xFFu);
-}
+uint8_t XmlReadByte(const char* text) { return static_cast<uint8_t>(WStringToInt(Wide(text)) & 0xFFu); }
 
-std::wstring XmlReadWText(const char* text)
-{
-    return Wide(text);
-}
+std::wstring XmlReadWText(const char* text) { return Wide(text); }

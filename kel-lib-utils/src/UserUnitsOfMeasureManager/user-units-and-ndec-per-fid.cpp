@@ -31,10 +31,7 @@ constexpr FID kFidTotalOdometer = 5640;    // distance, total odometer
 
 const std::string kNoChannel;
 
-bool BeginsWith(const std::wstring& text, const wchar_t* word)
-{
-    return text.compare(0, std::wcslen(word), word) == 0;
-}
+bool BeginsWith(const std::wstring& text, const wchar_t* word) { return text.compare(0, std::wcslen(word), word) == 0; }
 
 // The unit of the code's Default entry as the unit table spells it; the fallback shows only when
 // the profile has no unit at all.
@@ -67,14 +64,9 @@ void LogBad(const char* function, const wchar_t* message)
 
 // ---- the manager ----------------------------------------------------------------------------
 
-CUserUnitsOfMeasureMgr::CUserUnitsOfMeasureMgr() : CUserUnitsOfMeasureMgr(GetUnitProfile())
-{
-}
+CUserUnitsOfMeasureMgr::CUserUnitsOfMeasureMgr() : CUserUnitsOfMeasureMgr(GetUnitProfile()) {}
 
-CUserUnitsOfMeasureMgr::CUserUnitsOfMeasureMgr(CUnitProfile& unitProfile) : profile(&unitProfile)
-{
-    InitUnitSystems();
-}
+CUserUnitsOfMeasureMgr::CUserUnitsOfMeasureMgr(CUnitProfile& unitProfile) : profile(&unitProfile) { InitUnitSystems(); }
 
 IUserUnitOfMeasureManager* GetUserUnitsOfMeasureMgr()
 {
@@ -82,10 +74,7 @@ IUserUnitOfMeasureManager* GetUserUnitsOfMeasureMgr()
     return &manager;
 }
 
-void CUserUnitsOfMeasureMgr::ReloadProfile()
-{
-    profile->Reload();
-}
+void CUserUnitsOfMeasureMgr::ReloadProfile() { profile->Reload(); }
 
 void CUserUnitsOfMeasureMgr::InitUnitSystems()
 {
@@ -101,10 +90,7 @@ void CUserUnitsOfMeasureMgr::InitUnitSystems()
     speedUnit = units.empty() ? std::wstring() : units.front();
 }
 
-void CUserUnitsOfMeasureMgr::RefreshUnitSystems()
-{
-    InitUnitSystems();
-}
+void CUserUnitsOfMeasureMgr::RefreshUnitSystems() { InitUnitSystems(); }
 
 void CUserUnitsOfMeasureMgr::ListProfileFids(std::vector<FID>& out)
 {
@@ -394,13 +380,9 @@ void CUserUnitsOfMeasureMgr::ReloadAndSaveProfile()
     profile->Save();
 }
 
-void CUserUnitsOfMeasureMgr::SaveProfile()
-{
-    profile->Save();
-}
+void CUserUnitsOfMeasureMgr::SaveProfile() { profile->Save(); }
 
-void CUserUnitsOfMeasureMgr::RewriteToSystem(FID fid, bool imperial, const char* imperialUnit,
-                                             const char* metricUnit)
+void CUserUnitsOfMeasureMgr::RewriteToSystem(FID fid, bool imperial, const char* imperialUnit, const char* metricUnit)
 {
     std::string unit;
     profile->ReadUnit(fid, kNoChannel, unit);
@@ -571,10 +553,7 @@ void CUserUnitsOfMeasureMgr::FormatDistance(std::wstring& out, double x)
 
 // ---- one measure's units and decimals -------------------------------------------------------
 
-CUserUnitsAndNDecPerFID::CUserUnitsAndNDecPerFID(IFunzioni* facade, FID code) : funzioni(facade), fid(code)
-{
-    Init();
-}
+CUserUnitsAndNDecPerFID::CUserUnitsAndNDecPerFID(IFunzioni* facade, FID code) : funzioni(facade), fid(code) { Init(); }
 
 CUserUnitsAndNDecPerFID::CUserUnitsAndNDecPerFID(IFunzioni* facade, FID code, const std::wstring& unit)
     : funzioni(facade), fid(code), unitaScelta(unit)

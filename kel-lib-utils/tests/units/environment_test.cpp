@@ -22,6 +22,5 @@ private:
     std::unique_ptr<testsupport::TempDir> base_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new UnitsEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new UnitsEnvironment);
 } // namespace

@@ -18,8 +18,9 @@ namespace
 {
 std::string Entry(const char* phi, const char* phiText, const char* obj, const char* objText, const char* channels)
 {
-    return std::string("  <PhysicalQuantity Val=\"") + phi + "\" Text=\"" + phiText + "\">\n    <MeasuredObject Val=\"" +
-           obj + "\" Text=\"" + objText + "\">\n" + channels + "    </MeasuredObject>\n  </PhysicalQuantity>\n";
+    return std::string("  <PhysicalQuantity Val=\"") + phi + "\" Text=\"" + phiText +
+           "\">\n    <MeasuredObject Val=\"" + obj + "\" Text=\"" + objText + "\">\n" + channels +
+           "    </MeasuredObject>\n  </PhysicalQuantity>\n";
 }
 
 std::string Channel(const char* unit, const char* decimals, const char* name = "Default")
@@ -75,8 +76,9 @@ std::ostream& operator<<(std::ostream& os, const Read& r)
     return os << (r.exact ? "exact " : "fallback ") << r.unit << " " << r.decimals;
 }
 
-void WriteLegacyIni(const std::filesystem::path& path,
-                    std::initializer_list<std::tuple<const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*>> items)
+void WriteLegacyIni(
+    const std::filesystem::path& path,
+    std::initializer_list<std::tuple<const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*>> items)
 {
     std::unique_ptr<IGestoreIni> ini(IGestoreIni::createMe());
     ASSERT_TRUE(ini->Open(path.wstring()));
@@ -111,12 +113,13 @@ TEST(UnitProfile, FreshProfileHoldsTheDefaultEntries)
 TEST(UnitProfile, ExistingProfileLookups)
 {
     Tree t;
-    t.WriteProfile(kHeader +
-                   Entry("17", "Temperature", "0", "Generic",
-                         (Channel("F", "2") + Channel("K", "300", "Oil &quot;in&quot; [1]") +
-                          "      <Channel Name=\"NoDecimals\" Unit=\"C\"/>\n      <Channel Name=\"NoUnit\" Decimals=\"1\"/>\n")
-                             .c_str()) +
-                   kFooter);
+    t.WriteProfile(
+        kHeader +
+        Entry("17", "Temperature", "0", "Generic",
+              (Channel("F", "2") + Channel("K", "300", "Oil &quot;in&quot; [1]") +
+               "      <Channel Name=\"NoDecimals\" Unit=\"C\"/>\n      <Channel Name=\"NoUnit\" Decimals=\"1\"/>\n")
+                  .c_str()) +
+        kFooter);
     CUnitProfile p(*t.folders);
     struct Case
     {
@@ -125,13 +128,13 @@ TEST(UnitProfile, ExistingProfileLookups)
         Read expected;
     } cases[] = {
         {17, "", {true, "F", 2}},
-        {MakeFid(17, 33), "", {false, "F", 2}},             // the quantity's entry serves the object
-        {17, "Oil \"in\" [1]", {true, "K", 44}},            // any character; "300" keeps its low 8 bits
-        {17, "Oil \"in\" [2]", {false, "F", 2}},            // only the exact name matches
+        {MakeFid(17, 33), "", {false, "F", 2}},  // the quantity's entry serves the object
+        {17, "Oil \"in\" [1]", {true, "K", 44}}, // any character; "300" keeps its low 8 bits
+        {17, "Oil \"in\" [2]", {false, "F", 2}}, // only the exact name matches
         {17, "Oil", {false, "F", 2}},
-        {17, "NoDecimals", {true, "C", 1}},                 // the unit's default decimals
-        {17, "NoUnit", {true, "C", 1}},                     // the code's default unit
-        {MakeFid(8, 0), "", {false, "m", 2}},               // no entry: the quantity's default unit
+        {17, "NoDecimals", {true, "C", 1}},   // the unit's default decimals
+        {17, "NoUnit", {true, "C", 1}},       // the code's default unit
+        {MakeFid(8, 0), "", {false, "m", 2}}, // no entry: the quantity's default unit
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadEntry(p, c.fid, c.channel), c.expected) << c.fid << " '" << c.channel << "'";
@@ -214,8 +217,8 @@ TEST(UnitProfile, ListFidsSkipsWhatIsNotAMeasure)
     auto quantity = [](const char* val, const char* objects) {
         return std::string("  <PhysicalQuantity Val=\"") + val + "\">" + objects + "</PhysicalQuantity>\n";
     };
-    t.WriteProfile(kHeader + quantity("0", "<MeasuredObject Val=\"0\"/>") + quantity("48", "<MeasuredObject Val=\"0\"/>") +
-                   quantity("abc", "<MeasuredObject Val=\"0\"/>") +
+    t.WriteProfile(kHeader + quantity("0", "<MeasuredObject Val=\"0\"/>") +
+                   quantity("48", "<MeasuredObject Val=\"0\"/>") + quantity("abc", "<MeasuredObject Val=\"0\"/>") +
                    quantity("18", "<MeasuredObject Val=\"91\"/><MeasuredObject Val=\"0\"/>") +
                    quantity("7", "<MeasuredObject Val=\"102\"/><MeasuredObject Val=\"2\"/>") +
                    quantity("7", "<MeasuredObject Val=\"101\"/>") + kFooter);
@@ -223,8 +226,8 @@ TEST(UnitProfile, ListFidsSkipsWhatIsNotAMeasure)
     std::vector<FID> fids;
     p.ListFids(fids);
     // Each "7" element lists the objects of both; the defaults follow.
-    const std::vector<FID> expected = {18, MakeFid(7, 2), MakeFid(7, 101), MakeFid(7, 2), MakeFid(7, 101),
-                                       16, 17, 14, 526, 2958, 43, 22, 41, 13, 45};
+    const std::vector<FID> expected = {
+        18, MakeFid(7, 2), MakeFid(7, 101), MakeFid(7, 2), MakeFid(7, 101), 16, 17, 14, 526, 2958, 43, 22, 41, 13, 45};
     EXPECT_EQ(fids, expected);
 }
 
@@ -338,10 +341,10 @@ TEST(UnitProfileImport, LegacyUnitsAreImportedOnce)
     WriteLegacyIni(legacy, {
                                {L"Fus", L"17", L"UDM", L"F"},
                                {L"Fnd", L"17_temperature", L"NDEC", L"2"},
-                               {L"Fus", L"16", L"UDM", L"mph"},   // no Fnd: the unit's default decimals
+                               {L"Fus", L"16", L"UDM", L"mph"},         // no Fnd: the unit's default decimals
                                {L"Fnd", L"14_pressure", L"NDEC", L"3"}, // no Fus: ignored
                                {L"Fus", L"526", L"UDM", L"psi"},
-                               {L"Fnd", L"526 x", L"NDEC", L"257"},    // the low 8 bits
+                               {L"Fnd", L"526 x", L"NDEC", L"257"}, // the low 8 bits
                            });
     std::ofstream(t.Ini() / "func_settings.ini_imported") << "older";
     {

@@ -123,8 +123,8 @@ TEST(UserUnits, SwitchingSystemsRewritesTheirEntries)
         FID fid;
         const char* imperial;
         const char* metric;
-    } cases[] = {{8, "ft", "m"}, {6540, "ft", "m"}, {10636, "in", "mm"}, {10764, "in", "mm"}, {12, "in", "mm"},
-                 {263, "ft", "m"}};
+    } cases[] = {{8, "ft", "m"},      {6540, "ft", "m"}, {10636, "in", "mm"},
+                 {10764, "in", "mm"}, {12, "in", "mm"},  {263, "ft", "m"}};
     for (const Case& c : cases)
         EXPECT_EQ(f.Stored(c.fid), c.imperial) << c.fid;
     EXPECT_EQ(*f.manager.GetDistanceFactorPtr(), 0.3048f);
@@ -163,11 +163,8 @@ TEST(UserUnits, ConvertRounded)
         bool roundLarge;
         double expected;
     } cases[] = {
-        {L"m", L"ft", 3.0, false, 9.8426},
-        {L"m", L"ft", 10.0, true, 33},
-        {L"m", L"ft", -2.5, false, -8},
-        {L"m", L"m", 2.5, false, 2.5},
-        {L"m", L"furlong", 2.5, false, 2.5},
+        {L"m", L"ft", 3.0, false, 9.8426}, {L"m", L"ft", 10.0, true, 33},       {L"m", L"ft", -2.5, false, -8},
+        {L"m", L"m", 2.5, false, 2.5},     {L"m", L"furlong", 2.5, false, 2.5},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(f.manager.ConvertRounded(8, c.from, c.to, &c.value, c.roundLarge), c.expected)
@@ -302,11 +299,10 @@ TEST(UserUnitsFreeFunctions, UnitSystemsOfTexts)
         bool imperial;
         bool metric;
     } cases[] = {
-        {L"mph", true, false},  {L"min", true, false},  {L"ft/s", true, false}, {L"in", true, false},
-        {L"psi", true, false},  {L"F", true, false},    {L"Fahrenheit", false, false},
-        {L"km/h", false, true}, {L"m", false, true},    {L"ms", false, false},  {L"mbar", false, false},
-        {L"m/s", false, true},  {L"mm", false, true},   {L"cm/s", false, true}, {L"C", false, true},
-        {L"", false, false},
+        {L"mph", true, false}, {L"min", true, false},  {L"ft/s", true, false},        {L"in", true, false},
+        {L"psi", true, false}, {L"F", true, false},    {L"Fahrenheit", false, false}, {L"km/h", false, true},
+        {L"m", false, true},   {L"ms", false, false},  {L"mbar", false, false},       {L"m/s", false, true},
+        {L"mm", false, true},  {L"cm/s", false, true}, {L"C", false, true},           {L"", false, false},
     };
     for (const Case& c : cases)
     {

@@ -52,7 +52,8 @@ TEST(XmlValues, WrittenTexts)
         {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteDouble(p, n, k, 1234567.0); }, "1.23457e+06"},
         {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteFloat(p, n, k, 1.5f); }, "1.500000"},
         {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteInt(p, n, k, -42); }, "-42"},
-        {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteWText(p, n, k, L"\u00b0C"); }, "\xc2\xb0" "C"},
+        {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteWText(p, n, k, L"\u00b0C"); }, "\xc2\xb0"
+                                                                                                      "C"},
         {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteUInt(p, n, k, 4294967295u); }, "4294967295"},
         {[](int p, xmlNodePtr n, const char* k, Doc&) { return XmlWriteUInt64(p, n, k, 18446744073709551615ull); },
          "18446744073709551615"},
@@ -94,9 +95,16 @@ TEST(XmlValues, Readers)
         const char* text;
         uint32_t argb;
     } colours[] = {
-        {"#FF0000FF", 0xFF0000FF}, {"#FF0000", 0x00FF0000},  {"", 0xFF000000},     {"red", 0xFF000000},
-        {"#", 0},                  {"#zz", 0},               {"AFF00FF00", 0xFF00FF00}, {"#ff00ff00", 0xFF00FF00},
-        {"#1FFFFFFFF", 0xFFFFFFFF}, {nullptr, 0xFF000000},
+        {"#FF0000FF", 0xFF0000FF},
+        {"#FF0000", 0x00FF0000},
+        {"", 0xFF000000},
+        {"red", 0xFF000000},
+        {"#", 0},
+        {"#zz", 0},
+        {"AFF00FF00", 0xFF00FF00},
+        {"#ff00ff00", 0xFF00FF00},
+        {"#1FFFFFFFF", 0xFFFFFFFF},
+        {nullptr, 0xFF000000},
     };
     for (const Colour& c : colours)
         EXPECT_EQ(XmlReadColor(c.text).argb, c.argb) << (c.text ? c.text : "(null)");
@@ -115,7 +123,9 @@ TEST(XmlValues, Readers)
     } bytes[] = {{"255", 255}, {"256", 0}, {"300", 44}, {"-1", 255}, {"", 0}};
     for (const Byte& b : bytes)
         EXPECT_EQ(XmlReadByte(b.text), b.value) << b.text;
-    EXPECT_EQ(XmlReadWText("\xc2\xb0" "C"), L"\u00b0C");
+    EXPECT_EQ(XmlReadWText("\xc2\xb0"
+                           "C"),
+              L"\u00b0C");
 }
 
 TEST(XmlValues, RoundTrips)

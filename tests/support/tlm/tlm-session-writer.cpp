@@ -345,8 +345,8 @@ TlmSessionWriter& TlmSessionWriter::RecordA(uint32_t timeMs, uint16_t setId, con
 
 uint32_t TlmSessionWriter::PieceWord(TlmPieceKind kind, uint16_t key, uint16_t index, bool last)
 {
-    return (static_cast<uint32_t>(index) & 0x3FF) | (last ? 0x400u : 0u) | ((static_cast<uint32_t>(key) & 0x1FF) << 11) |
-           ((static_cast<uint32_t>(kind) & 0xF) << 20);
+    return (static_cast<uint32_t>(index) & 0x3FF) | (last ? 0x400u : 0u) |
+           ((static_cast<uint32_t>(key) & 0x1FF) << 11) | ((static_cast<uint32_t>(kind) & 0xF) << 20);
 }
 
 TlmSessionWriter& TlmSessionWriter::PieceWithLength(uint32_t word, const TlmBytes& data)

@@ -10,7 +10,7 @@ namespace
 {
 struct SPredefinedRow
 {
-    const char* name;  // null: the name comes from the float or double name tables
+    const char* name; // null: the name comes from the float or double name tables
     int floatIndex;
     int doubleIndex;
     const wchar_t* unit;
@@ -53,8 +53,9 @@ SRegistry BuildRegistry()
     r.channels.reserve(std::size(kPredefinedRows));
     SGpsChannelDesc desc;
     InitGpsChannelDescriptor(desc);
-    for (const SPredefinedRow& row : kPredefinedRows) {
-        const char* name = row.name != nullptr      ? row.name
+    for (const SPredefinedRow& row : kPredefinedRows)
+    {
+        const char* name = row.name != nullptr   ? row.name
                            : row.floatIndex >= 0 ? GetGpsFloatChannelName(row.floatIndex)
                                                  : GetGpsDoubleChannelName(row.doubleIndex);
         AssignNameClearText(desc, Utf8ToWString(name));
@@ -86,15 +87,16 @@ struct SRange
     double high;
 };
 constexpr SRange kFloatRanges[kGpsFloatChannelsUsed] = {
-    {0, 320}, {0, 16}, {-2.5, 2.5}, {-2.5, 2.5}, {-20, 20}, {-180, 180},
-    {-90, 90}, {0, 500}, {0, 20}, {0, 10}, {-10000, 10000},
+    {0, 320},  {0, 16},  {-2.5, 2.5}, {-2.5, 2.5}, {-20, 20},       {-180, 180},
+    {-90, 90}, {0, 500}, {0, 20},     {0, 10},     {-10000, 10000},
 };
 constexpr SRange kDoubleRanges[kGpsDoubleChannelsUsed] = {{-90, 90}, {-180, 180}};
 } // namespace
 
 const std::wstring& SGpsChannelDesc::GetNameNoSpaces() const
 {
-    if (nameNoSpaces.empty()) {
+    if (nameNoSpaces.empty())
+    {
         nameNoSpaces = name;
         std::replace(nameNoSpaces.begin(), nameNoSpaces.end(), L' ', L'_');
     }
@@ -128,15 +130,9 @@ void AssignNameClearText(SGpsChannelDesc& desc, const std::wstring& name)
     desc.nameNoSpaces.clear();
 }
 
-void RegisterPredefinedGpsChannels()
-{
-    (void)Registry();
-}
+void RegisterPredefinedGpsChannels() { (void)Registry(); }
 
-const std::vector<SGpsChannelDesc>& GetPredefinedChannels()
-{
-    return Registry().channels;
-}
+const std::vector<SGpsChannelDesc>& GetPredefinedChannels() { return Registry().channels; }
 
 const SGpsChannelDesc* FindPredefinedChannel(const std::wstring& name)
 {
@@ -148,8 +144,8 @@ const SGpsChannelDesc* FindPredefinedChannel(const std::wstring& name)
 const char* GetGpsFloatChannelName(int index)
 {
     static const char* const kNames[kGpsFloatChannelsUsed] = {
-        "GPS Speed", "GPS Nsat", "GPS LatAcc", "GPS LonAcc", "GPS Slope", "GPS Heading",
-        "GPS Gyro", "GPS Altitude", "GPS PosAccuracy", "GPS SpdAccuracy", "GPS Radius",
+        "GPS Speed", "GPS Nsat",     "GPS LatAcc",      "GPS LonAcc",      "GPS Slope",  "GPS Heading",
+        "GPS Gyro",  "GPS Altitude", "GPS PosAccuracy", "GPS SpdAccuracy", "GPS Radius",
     };
     return index >= 0 && index < kGpsFloatChannelsUsed ? kNames[index] : "";
 }
@@ -162,7 +158,8 @@ const char* GetGpsDoubleChannelName(int index)
 
 std::wstring GetGpsChannelNameByFid(uint32_t fid)
 {
-    switch (fid) {
+    switch (fid)
+    {
     case 0xA8005: return L"GPS Gyro";
     case 0xA8008: return L"GPS Radius";
     case 0xA8010: return L"GPS Speed";
@@ -192,13 +189,15 @@ void BuildGpsChannelDescriptors(const CGPSSamples* /*trace*/, std::vector<SGpsCh
         doubles.resize(kGpsDoubleListSize);
     else if (doubles.size() != kGpsDoubleListSize)
         return;
-    for (int i = 0; i < kGpsFloatChannelsUsed; ++i) {
+    for (int i = 0; i < kGpsFloatChannelsUsed; ++i)
+    {
         SGpsChannelData<float>& c = floats[static_cast<size_t>(i)];
         c.desc = FindPredefinedChannel(Utf8ToWString(GetGpsFloatChannelName(i)));
         c.rangeLow = static_cast<float>(kFloatRanges[i].low);
         c.rangeHigh = static_cast<float>(kFloatRanges[i].high);
     }
-    for (int i = 0; i < kGpsDoubleChannelsUsed; ++i) {
+    for (int i = 0; i < kGpsDoubleChannelsUsed; ++i)
+    {
         SGpsChannelData<double>& c = doubles[static_cast<size_t>(i)];
         c.desc = FindPredefinedChannel(Utf8ToWString(GetGpsDoubleChannelName(i)));
         c.rangeLow = kDoubleRanges[i].low;

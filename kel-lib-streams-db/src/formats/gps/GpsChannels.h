@@ -15,9 +15,9 @@ struct SGpsChannelDesc
     mutable std::wstring nameNoSpaces;
     uint32_t fid = 0;
     std::wstring unit;
-    uint32_t flags = 0;       // 0x200 for the satellite count
-    int32_t dataType = 6;     // 6: 4-byte values, 5: 1-byte values
-    int32_t valueKind = 0;    // 0 float, 1 double, 2 unsigned byte, 8 unsigned 64-bit count
+    uint32_t flags = 0;    // 0x200 for the satellite count
+    int32_t dataType = 6;  // 6: 4-byte values, 5: 1-byte values
+    int32_t valueKind = 0; // 0 float, 1 double, 2 unsigned byte, 8 unsigned 64-bit count
     uint64_t valueSize = 4;
     uint64_t valueOffset = 0; // within SGpsDerivedSample
 
@@ -49,21 +49,21 @@ std::wstring GetGpsChannelNameByFid(uint32_t fid);
 struct SGpsDerivedSample
 {
     uint64_t masterClockUs = 0;
-    uint64_t gpsTimeMs = 0;      // week x 604800000 + ITOW
-    double latitude = 0.0;       // degrees
+    uint64_t gpsTimeMs = 0; // week x 604800000 + ITOW
+    double latitude = 0.0;  // degrees
     double longitude = 0.0;
-    float height = 0.0f;         // m
-    float speed = 0.0f;          // 3-D, m/s
-    float heading = 0.0f;        // degrees
-    float heading2 = 0.0f;       // the same value
-    float lateralAcc = 0.0f;     // g
-    float inlineAcc = 0.0f;      // g
-    float yawRate = 0.0f;        // deg/s
-    float slope = 0.0f;          // degrees
-    float radius = 0.0f;         // m
+    float height = 0.0f;            // m
+    float speed = 0.0f;             // 3-D, m/s
+    float heading = 0.0f;           // degrees
+    float heading2 = 0.0f;          // the same value
+    float lateralAcc = 0.0f;        // g
+    float inlineAcc = 0.0f;         // g
+    float yawRate = 0.0f;           // deg/s
+    float slope = 0.0f;             // degrees
+    float radius = 0.0f;            // m
     float positionAccuracy = 0.0f;  // cm
     float positionAccuracy2 = 0.0f; // the same value
-    float speedAccuracy = 0.0f;  // m/s
+    float speedAccuracy = 0.0f;     // m/s
     uint32_t zero80 = 0;
     uint8_t satellites = 0;
     uint16_t zero85 = 0;
@@ -73,8 +73,8 @@ struct SGpsDerivedSample
 static_assert(sizeof(SGpsDerivedSample) == 88);
 static_assert(offsetof(SGpsDerivedSample, height) == 32 && offsetof(SGpsDerivedSample, speed) == 36 &&
               offsetof(SGpsDerivedSample, lateralAcc) == 48 && offsetof(SGpsDerivedSample, radius) == 64 &&
-              offsetof(SGpsDerivedSample, positionAccuracy) == 68 &&
-              offsetof(SGpsDerivedSample, speedAccuracy) == 76 && offsetof(SGpsDerivedSample, satellites) == 84);
+              offsetof(SGpsDerivedSample, positionAccuracy) == 68 && offsetof(SGpsDerivedSample, speedAccuracy) == 76 &&
+              offsetof(SGpsDerivedSample, satellites) == 84);
 
 // One resampled GPS channel: its descriptor (null for an unused entry), the running minimum and
 // maximum of the values the grid walk wrote, its nominal display range and the values.

@@ -22,10 +22,7 @@ using geodesy::kStandardGravity;
 
 namespace
 {
-bool HasFix(const SGpsRawSample& s)
-{
-    return !IsGpsSampleWithoutFix(s);
-}
+bool HasFix(const SGpsRawSample& s) { return !IsGpsSampleWithoutFix(s); }
 
 int32_t TruncToInt32OrLowest(double v)
 {
@@ -44,15 +41,9 @@ uint32_t TruncToUInt32ViaInt64(double v)
 // ---------------------------------------------------------------------------------------------
 // Position blocks
 
-void CNavSolSamples::ComputeMeanPosition()
-{
-    meanPosition_ = gps_trace::MeanPosition(accepted_, HasFix, fixedCount_);
-}
+void CNavSolSamples::ComputeMeanPosition() { meanPosition_ = gps_trace::MeanPosition(accepted_, HasFix, fixedCount_); }
 
-void CNavSolSamples::ComputeReferencePoint()
-{
-    referencePoint_ = gps_trace::BoxCentre(accepted_, HasFix);
-}
+void CNavSolSamples::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxCentre(accepted_, HasFix); }
 
 // ---------------------------------------------------------------------------------------------
 // Derived series
@@ -103,7 +94,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
     east.samples.reserve(count);
     north.samples.reserve(count);
     up.samples.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         east.samples.emplace_back(timeAxis[i], localVelocity[i].x);
         north.samples.emplace_back(timeAxis[i], localVelocity[i].y);
         up.samples.emplace_back(timeAxis[i], localVelocity[i].z);
@@ -143,7 +135,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
 
     std::vector<double> h(m);
     std::vector<double> s(m);
-    for (size_t k = 0; k < m; ++k) {
+    for (size_t k = 0; k < m; ++k)
+    {
         const double e = vE.samples[k].value;
         const double n = vN.samples[k].value;
         const double u = vU.samples[k].value;
@@ -157,7 +150,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
     lateralGrid.samples.resize(m);
     yawGrid.samples.resize(m);
     const double f = 1000.0 / static_cast<double>(period);
-    for (size_t k = 0; k < m; ++k) {
+    for (size_t k = 0; k < m; ++k)
+    {
         const uint64_t t = vE.samples[k].time;
         inlineGrid.samples[k].time = t;
         lateralGrid.samples[k].time = t;
@@ -174,7 +168,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
         const double aU = (u1 - vU.samples[k - 1].value) * f;
         double inlineAcc = 0.0;
         double lateralAcc = 0.0;
-        if (s[k] > kGpsAccelerationMinSpeed) {
+        if (s[k] > kGpsAccelerationMinSpeed)
+        {
             inlineAcc = (aE * e1 + aN * n1 + aU * u1) / (s[k] * kStandardGravity);
             // Straight up or down there is no horizontal direction to be across.
             if (h[k] > 0.0)
@@ -192,7 +187,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
                        static_cast<long long>(t), inlineAcc);
         const double p = h[k - 1] * h[k];
         double yaw = 0.0;
-        if (p > 1.0) {
+        if (p > 1.0)
+        {
             // Rounding can put the cosine just past -1, where acos has no value.
             const double q = std::clamp(std::min(p, e1 * e0 + n1 * n0) / p, -1.0, 1.0);
             const double sign = e0 * n1 > e1 * n0 ? -1.0 : 1.0;
@@ -210,13 +206,15 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
     east.ResampleAtTimesOf(inlineGrid, inlineAt, true);
     east.ResampleAtTimesOf(lateralGrid, lateralAt, true);
     east.ResampleAtTimesOf(yawGrid, yawAt, true);
-    if (inlineAt.samples.size() == count && lateralAt.samples.size() == count && yawAt.samples.size() == count) {
+    if (inlineAt.samples.size() == count && lateralAt.samples.size() == count && yawAt.samples.size() == count)
+    {
         for (size_t i = 0; i < count; ++i)
             accelerations[i] = SXyz{yawAt.samples[i].value, lateralAt.samples[i].value, inlineAt.samples[i].value};
         return;
     }
     // Sample times that the merge does not give back one for one (repeated times): look each up.
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         double yaw = 0.0;
         double lateral = 0.0;
         double inl = 0.0;
@@ -232,14 +230,18 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
 
 void FindGpsRecordAtTime(const SGpsRawSample* records, size_t count, uint64_t timeUs, SGpsRawSample& out)
 {
-    if (records == nullptr || count == 0) {
+    if (records == nullptr || count == 0)
+    {
         std::memset(&out, 0, sizeof out);
         return;
     }
-    if (records[count - 1].timeMs == 0) {
-        for (size_t i = count - 1; i >= 1; --i) {
+    if (records[count - 1].timeMs == 0)
+    {
+        for (size_t i = count - 1; i >= 1; --i)
+        {
             const uint64_t t = uint64_t{records[i].timeMs} * 1000;
-            if (records[i].timeMs != 0 && t <= timeUs) {
+            if (records[i].timeMs != 0 && t <= timeUs)
+            {
                 out = records[i];
                 return;
             }
@@ -265,9 +267,22 @@ void CNavSolSamples::ProcessSamples()
     const size_t n = fixed.size();
     std::vector<double> x(n);
     std::vector<DataStreamSample<double>> clock(n);
-    enum { kFrac, kX, kY, kZ, kPosAcc, kVx, kVy, kVz, kSpdAcc, kSeries };
+    enum
+    {
+        kFrac,
+        kX,
+        kY,
+        kZ,
+        kPosAcc,
+        kVx,
+        kVy,
+        kVz,
+        kSpdAcc,
+        kSeries
+    };
     std::vector<std::vector<double>> series(kSeries, std::vector<double>(n));
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         const SGpsRawSample& s = fixed[i];
         const uint32_t dx = GpsItow(s) - i0;
         x[i] = static_cast<double>(dx);
@@ -287,7 +302,8 @@ void CNavSolSamples::ProcessSamples()
         series[kSpdAcc][i] = s.speedAccCmS;
     }
     std::vector<CubicSpline> splines(kSeries);
-    for (int k = 0; k < kSeries; ++k) {
+    for (int k = 0; k < kSeries; ++k)
+    {
         splines[k].leftBoundaryKind = kSplineBoundarySecondDerivative;
         splines[k].rightBoundaryKind = kSplineBoundarySecondDerivative;
         splines[k].leftValue = 0.0;
@@ -297,7 +313,8 @@ void CNavSolSamples::ProcessSamples()
     const double lastX = x.back();
     std::vector<SGpsRawSample> rebuilt;
     rebuilt.reserve(static_cast<size_t>((lastX - x.front()) / 100.0) + 10);
-    for (double g = x.front(); g <= lastX; g += 100.0) {
+    for (double g = x.front(); g <= lastX; g += 100.0)
+    {
         SGpsRawSample r{};
         double offset = 0.0;
         SampleValueAt(clock.data(), n, static_cast<uint64_t>(g), offset, true);

@@ -12,10 +12,7 @@
 
 namespace
 {
-bool HasFix(const SGpsRawSample& s)
-{
-    return !IsGpsSampleWithoutFix(s);
-}
+bool HasFix(const SGpsRawSample& s) { return !IsGpsSampleWithoutFix(s); }
 
 // The turn radius needs real deg/s -> rad/s: before the unit maps are filled every factor is 1
 // and the radius would come out 57.3 times too small. A session whose channels never built the
@@ -58,15 +55,16 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     // Lists of other sizes were left as they are: there is nowhere to put the values.
     if (floats.size() != kGpsFloatListSize || doubles.size() != kGpsDoubleListSize)
         return;
-    if (startUs == 0 && endUs == 0) {
+    if (startUs == 0 && endUs == 0)
+    {
         startUs = timeAxis_.front();
         endUs = timeAxis_.back();
     }
     // No grid: a period of 0 or a window that ends before it starts.
     if (periodUs == 0 || endUs < startUs)
         return;
-    const size_t count = std::min({timeAxis_.size(), kinematics_.size(), quality_.size(), accelerations_.size(),
-                                   geodetic_.size()});
+    const size_t count =
+        std::min({timeAxis_.size(), kinematics_.size(), quality_.size(), accelerations_.size(), geodetic_.size()});
     // One sample spans no time to put a grid on.
     if (count < 2)
         return;
@@ -104,14 +102,16 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     size_t d = 0;
     while (d < count && timeAxis_[d] < startUs)
         ++d;
-    if (d < count) {
+    if (d < count)
+    {
         size_t lo = d == 0 ? 0 : d - 1;
         size_t hi = d;
         SGridValues ya{};
         SGridValues yb{};
         valuesAt(lo, ya);
         valuesAt(hi, yb);
-        for (;;) {
+        for (;;)
+        {
             axis.push_back(b);
             const double t0 = static_cast<double>(timeAxis_[lo]);
             const double t1 = static_cast<double>(timeAxis_[hi]);
@@ -130,7 +130,8 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
             lastFloats[kGpsSpdAccuracy] = std::clamp(lastFloats[kGpsSpdAccuracy], spd.rangeLow, spd.rangeHigh);
             const float g = std::fabs(lastFloats[kGpsGyro]);
             float radius = 10000.0f;
-            if (g != 0.0f) {
+            if (g != 0.0f)
+            {
                 radius = lastFloats[kGpsSpeed] / (g * factor);
                 if (!(radius > 0.0f))
                     radius = -radius;
@@ -149,10 +150,12 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
                 return;
             b += periodUs;
             bool passed = false;
-            while (timeAxis_[hi] < b) {
+            while (timeAxis_[hi] < b)
+            {
                 lo = hi;
                 ++hi;
-                if (hi >= count) {
+                if (hi >= count)
+                {
                     passed = true;
                     break;
                 }
@@ -165,7 +168,8 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     }
     // Fill-up to the window's length with the last values, counted over what this call appended
     // (the lists may already hold the points of earlier files of the session).
-    while (appended < n) {
+    while (appended < n)
+    {
         axis.push_back(b);
         for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
             Append(floats[static_cast<size_t>(k)], lastFloats[k], false);
@@ -190,6 +194,6 @@ void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
 void CNavSolSamples::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                                         std::vector<SGpsRawSample>& out)
 {
-    gps_trace::AppendHeldRawSamples(accepted_, periodUs, startUs, endUs, gps_trace::MasterClockUs,
-                                    [](const SGpsRawSample& s) { return s; }, out);
+    gps_trace::AppendHeldRawSamples(
+        accepted_, periodUs, startUs, endUs, gps_trace::MasterClockUs, [](const SGpsRawSample& s) { return s; }, out);
 }

@@ -9,7 +9,8 @@ namespace
 template <class F>
 void ForEachTrace(CSuperParser& session, const std::string& name, F&& f)
 {
-    for (const auto& [key, entry] : session.GetSubParsers()) {
+    for (const auto& [key, entry] : session.GetSubParsers())
+    {
         if (entry == nullptr || entry->parser == nullptr)
             continue;
         if (CGPSSamples* trace = AsGpsSamples(entry->parser->GetGpsTrace(name)))
@@ -62,7 +63,8 @@ void ResampleGpsChannels(CSuperParser& session, const std::string& name, uint64_
 
 int64_t RebuildGpsTimeFromMasterclock(CParser& parser, uint32_t refMclk, int16_t refWeek, uint32_t refItow)
 {
-    for (const auto& [name, trace] : parser.GetGpsTraces()) {
+    for (const auto& [name, trace] : parser.GetGpsTraces())
+    {
         if (trace != nullptr)
             trace->RebaseWeekAndItow(refMclk, refWeek, refItow);
     }

@@ -26,9 +26,11 @@ inline float RateOfDominantInterval(int32_t dominant)
         return 10.0f;
     int32_t best = kStandardPeriodsMs[0];
     int64_t bestDistance = std::llabs(static_cast<int64_t>(dominant) - best);
-    for (int32_t p : kStandardPeriodsMs) {
+    for (int32_t p : kStandardPeriodsMs)
+    {
         const int64_t d = std::llabs(static_cast<int64_t>(dominant) - p);
-        if (d < bestDistance) {
+        if (d < bestDistance)
+        {
             best = p;
             bestDistance = d;
         }
@@ -43,8 +45,10 @@ inline int32_t DominantInterval(const std::map<int32_t, uint32_t>& counts)
 {
     int32_t dominant = 100;
     uint32_t best = 0;
-    for (const auto& [interval, count] : counts) {
-        if (count > best) {
+    for (const auto& [interval, count] : counts)
+    {
+        if (count > best)
+        {
             best = count;
             dominant = interval;
         }
@@ -53,10 +57,7 @@ inline int32_t DominantInterval(const std::map<int32_t, uint32_t>& counts)
 }
 
 // The master clock of a float record, us.
-inline uint64_t MasterClockUs(const SGpsRawSample& s)
-{
-    return uint64_t{s.timeMs} * 1000;
-}
+inline uint64_t MasterClockUs(const SGpsRawSample& s) { return uint64_t{s.timeMs} * 1000; }
 
 template <GpsNavRecord R>
 uint64_t GpsTimeMs(const R& s)
@@ -67,7 +68,8 @@ uint64_t GpsTimeMs(const R& s)
 template <GpsNavRecord R>
 void LastWeekAndItow(const std::vector<R>& accepted, int16_t& week, uint32_t& itow)
 {
-    if (accepted.empty()) {
+    if (accepted.empty())
+    {
         week = 0;
         itow = 0;
         return;
@@ -82,7 +84,8 @@ void SetFoldedGpsTime(R& s, uint32_t n, int16_t refWeek)
 {
     constexpr uint32_t kWeek = static_cast<uint32_t>(kGpsWeekMs);
     int16_t week = refWeek;
-    if (n > kWeek) {
+    if (n > kWeek)
+    {
         const uint32_t k = (n - (kWeek + 1)) / kWeek + 1;
         n -= k * kWeek;
         week = static_cast<int16_t>(refWeek + static_cast<int32_t>(k));
@@ -99,7 +102,8 @@ SGpsPositionBlock MeanPosition(const std::vector<R>& accepted, Fixed fixed, uint
     double sx = 0.0;
     double sy = 0.0;
     double sz = 0.0;
-    for (const R& s : accepted) {
+    for (const R& s : accepted)
+    {
         if (!fixed(s))
             continue;
         ++count;
@@ -126,11 +130,13 @@ SGpsPositionBlock BoxCentre(const std::vector<R>& accepted, Fixed fixed)
     bool any = false;
     V lo[3] = {0, 0, 0};
     V hi[3] = {0, 0, 0};
-    for (const R& s : accepted) {
+    for (const R& s : accepted)
+    {
         if (!fixed(s))
             continue;
         const V v[3] = {s.ecefX, s.ecefY, s.ecefZ};
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
+        {
             if (!any || v[k] < lo[k])
                 lo[k] = v[k];
             if (!any || v[k] > hi[k])
@@ -153,15 +159,19 @@ SGpsPositionBlock BoxCentre(const std::vector<R>& accepted, Fixed fixed)
 template <GpsNavRecord R, class Fixed>
 bool FirstFixUtcTime(const std::vector<R>& accepted, Fixed fixed, std::tm& record)
 {
-    for (const R& s : accepted) {
+    for (const R& s : accepted)
+    {
         if (!fixed(s))
             continue;
         const double secondsOfWeek = static_cast<double>(GpsItow(s)) * 0.001 + static_cast<double>(s.fracTowNs) * 1e-9;
         const SUnixTime u = GpsWeekSecondsToUnixTime(GpsWeek(s), secondsOfWeek, 0.0);
         std::tm broken{};
-        if (u.seconds < 0 || u.seconds > platform::kMaxTime64 || !platform::BreakUtcTime(u.seconds, broken)) {
+        if (u.seconds < 0 || u.seconds > platform::kMaxTime64 || !platform::BreakUtcTime(u.seconds, broken))
+        {
             std::memset(&record, 0, sizeof record);
-        } else {
+        }
+        else
+        {
             broken.tm_isdst = 0;
             record = broken;
         }
@@ -174,7 +184,8 @@ bool FirstFixUtcTime(const std::vector<R>& accepted, Fixed fixed, std::tm& recor
 template <GpsNavRecord R, class Fixed, class ClockUs>
 int64_t GpsTimeOffset(const std::vector<R>& accepted, Fixed fixed, ClockUs masterClockUs)
 {
-    for (const R& s : accepted) {
+    for (const R& s : accepted)
+    {
         if (fixed(s))
             return static_cast<int64_t>(GpsWeekTimeToUs(GpsWeek(s), static_cast<double>(GpsItow(s)))) -
                    static_cast<int64_t>(masterClockUs(s));
@@ -185,8 +196,8 @@ int64_t GpsTimeOffset(const std::vector<R>& accepted, Fixed fixed, ClockUs maste
 // Takes `sample` at master clock `t` into the accepted records and counts it as good or by its
 // fix kind.
 template <GpsNavRecord R, class Fixed>
-void AppendAccepted(std::vector<R>& accepted, R& lastAccepted, SStatGPS& stats, const R& sample,
-                    decltype(R::timeMs) t, Fixed fixed)
+void AppendAccepted(std::vector<R>& accepted, R& lastAccepted, SStatGPS& stats, const R& sample, decltype(R::timeMs) t,
+                    Fixed fixed)
 {
     R taken = sample;
     taken.timeMs = t;
@@ -199,8 +210,7 @@ void AppendAccepted(std::vector<R>& accepted, R& lastAccepted, SStatGPS& stats, 
 }
 
 // The motion, acceleration and quality fields of a derived record, and the turn radius from them.
-inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SXyz& a,
-                             const SGpsSampleExtras& q)
+inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SXyz& a, const SGpsSampleExtras& q)
 {
     r.speed = static_cast<float>(m.speed);
     r.heading = static_cast<float>(m.heading);
@@ -214,10 +224,13 @@ inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SX
     r.speedAccuracy = static_cast<float>(q.speedAccuracy);
     r.satellites = static_cast<uint8_t>(q.satellites);
     const float yaw = r.yawRate;
-    if (std::fabs(yaw) > 0.000001f) {
+    if (std::fabs(yaw) > 0.000001f)
+    {
         const float radius = std::fabs(r.speed * 360.0f / (yaw * 2.0f * 3.1415927f));
         r.radius = radius < 10000.0f ? radius : 10000.0f;
-    } else {
+    }
+    else
+    {
         r.radius = 10000.0f;
     }
 }
@@ -226,13 +239,13 @@ inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SX
 // order). With skipRepeatedPositions a record at the position of the last appended one is left out.
 template <GpsNavRecord R, class InSeries, class ClockUs>
 void AppendDerivedSamples(const CGPSSamples& trace, const std::vector<R>& accepted, InSeries inSeries,
-                          ClockUs masterClockUs, bool skipRepeatedPositions,
-                          std::vector<SGpsDerivedSample>& out)
+                          ClockUs masterClockUs, bool skipRepeatedPositions, std::vector<SGpsDerivedSample>& out)
 {
     const std::vector<SXyz>& geodetic = trace.GetGeodetic();
     const size_t n = trace.GetTimeAxis().size();
     size_t i = 0;
-    for (const R& s : accepted) {
+    for (const R& s : accepted)
+    {
         if (!inSeries(s))
             continue;
         // Samples added after the series were computed have no derived values.
@@ -246,7 +259,8 @@ void AppendDerivedSamples(const CGPSSamples& trace, const std::vector<R>& accept
         r.height = static_cast<float>(geodetic[i].z);
         const bool same = skipRepeatedPositions && !out.empty() && out.back().latitude == r.latitude &&
                           out.back().longitude == r.longitude && out.back().height == r.height;
-        if (!same) {
+        if (!same)
+        {
             SetDerivedMotion(r, trace.GetKinematics()[i], trace.GetAccelerations()[i], trace.GetQuality()[i]);
             out.push_back(r);
         }
@@ -267,7 +281,8 @@ void AppendHeldRawSamples(const std::vector<R>& accepted, uint64_t periodUs, uin
         return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<double>(us) * 0.001 + 0.5));
     };
     const uint64_t first = masterClockUs(accepted.front());
-    while (startUs < first) {
+    while (startUs < first)
+    {
         SGpsRawSample r;
         std::memset(&r, 0, sizeof r);
         r.timeMs = roundedMs(startUs);
@@ -275,15 +290,19 @@ void AppendHeldRawSamples(const std::vector<R>& accepted, uint64_t periodUs, uin
         startUs += periodUs;
     }
     size_t i = 0;
-    while (accepted.size() >= 3 && i < accepted.size() - 2 && startUs <= endUs) {
-        if (startUs < masterClockUs(accepted[i + 1])) {
+    while (accepted.size() >= 3 && i < accepted.size() - 2 && startUs <= endUs)
+    {
+        if (startUs < masterClockUs(accepted[i + 1]))
+        {
             SGpsRawSample r = toRaw(accepted[i]);
             r.timeMs = roundedMs(startUs);
             out.push_back(r);
             if (startUs > ~uint64_t{0} - periodUs)
                 break;
             startUs += periodUs;
-        } else {
+        }
+        else
+        {
             ++i;
         }
     }

@@ -9,16 +9,10 @@
 
 namespace
 {
-bool HasFix(const SGpsRawSample& s)
-{
-    return !IsGpsSampleWithoutFix(s);
-}
+bool HasFix(const SGpsRawSample& s) { return !IsGpsSampleWithoutFix(s); }
 
 // The signed shift in ms, truncated toward zero.
-int32_t ShiftMs(uint64_t from, uint64_t to)
-{
-    return static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000);
-}
+int32_t ShiftMs(uint64_t from, uint64_t to) { return static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000); }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -77,10 +71,7 @@ uint64_t CGPSSamples::FileOffsetOf(const void* record) const
     return static_cast<uint64_t>(r - b);
 }
 
-CGPSSamples* AsGpsSamples(ILmGpsTrace* trace)
-{
-    return dynamic_cast<CGPSSamples*>(trace);
-}
+CGPSSamples* AsGpsSamples(ILmGpsTrace* trace) { return dynamic_cast<CGPSSamples*>(trace); }
 
 // ---------------------------------------------------------------------------------------------
 // CNavSolSamples: acceptance of samples
@@ -115,16 +106,19 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
 
     uint32_t t = sample->timeMs;
     bool result = true;
-    if (t == lastAccepted_.timeMs) {
+    if (t == lastAccepted_.timeMs)
+    {
         lastAccepted_ = *sample;
         AddEvent(stats_.duplicateClocks, sample, highestUs);
         return false;
     }
-    if (t < lastAccepted_.timeMs) {
+    if (t < lastAccepted_.timeMs)
+    {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
-    if (gps_trace::GpsTimeMs(*sample) <= gps_trace::GpsTimeMs(lastAccepted_)) {
+    if (gps_trace::GpsTimeMs(*sample) <= gps_trace::GpsTimeMs(lastAccepted_))
+    {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
@@ -132,7 +126,8 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
     // where the sample belongs. Held in 64 bits so a stream time near the end of the 32-bit range
     // does not wrap the limit below every sample.
     const uint64_t limit = highestUs / 1000 + 1000;
-    if (t > limit) {
+    if (t > limit)
+    {
         result = false;
         const int16_t week = GpsWeek(*sample);
         const uint32_t itow = GpsItow(*sample);
@@ -140,29 +135,39 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
         const uint32_t lastItow = GpsItow(lastAccepted_);
         const bool fix = HasFix(*sample);
         const bool sameWeekLater = week == lastWeek && itow > lastItow;
-        const int64_t nextWeekStep = static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) +
-                                     static_cast<int64_t>(kGpsWeekMs);
+        const int64_t nextWeekStep =
+            static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) + static_cast<int64_t>(kGpsWeekMs);
         const bool nextWeek = static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1 && nextWeekStep > 0;
-        if (fix) {
+        if (fix)
+        {
             if (sameWeekLater)
                 t = lastAccepted_.timeMs + (itow - lastItow);
             else if (nextWeek)
                 t = lastAccepted_.timeMs + static_cast<uint32_t>(nextWeekStep);
         }
-        if (t <= limit) {
+        if (t <= limit)
+        {
             AddEvent(stats_.clockFixed, sample, highestUs);
-        } else if (!fix) {
+        }
+        else if (!fix)
+        {
             ++stats_.errorsByFix[sample->fixKind];
             return false;
-        } else {
+        }
+        else
+        {
             AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
             // Not accepted, but the reference follows GPS time so that later samples compare
             // against where the receiver now is.
-            if (!accepted_.empty()) {
-                if (sameWeekLater) {
+            if (!accepted_.empty())
+            {
+                if (sameWeekLater)
+                {
                     lastAccepted_.timeMs += itow - lastItow;
                     SetGpsItow(lastAccepted_, itow);
-                } else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1) {
+                }
+                else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1)
+                {
                     if (nextWeekStep > 0)
                         lastAccepted_.timeMs += static_cast<uint32_t>(nextWeekStep);
                     SetGpsItow(lastAccepted_, itow);
@@ -198,8 +203,10 @@ double CNavSolSamples::GetQualityScore()
 {
     double sum = 0.0;
     uint64_t n = 0;
-    for (const SGpsRawSample& s : accepted_) {
-        if (HasFix(s)) {
+    for (const SGpsRawSample& s : accepted_)
+    {
+        if (HasFix(s))
+        {
             sum += static_cast<double>(s.positionAccCm);
             ++n;
         }
@@ -238,21 +245,25 @@ void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
     uint32_t i0 = 0;
     bool haveT0 = false;
     bool haveI0 = false;
-    for (const SGpsRawSample& s : received_) {
+    for (const SGpsRawSample& s : received_)
+    {
         if (!HasFix(s))
             continue;
-        if (!haveT0 && s.timeMs != 0) {
+        if (!haveT0 && s.timeMs != 0)
+        {
             t0 = s.timeMs;
             haveT0 = true;
         }
-        if (!haveI0 && GpsItow(s) != 0) {
+        if (!haveI0 && GpsItow(s) != 0)
+        {
             i0 = GpsItow(s);
             haveI0 = true;
         }
         if (haveT0 && haveI0)
             break;
     }
-    for (const SGpsRawSample& s : received_) {
+    for (const SGpsRawSample& s : received_)
+    {
         if (!HasFix(s))
             continue;
         const uint32_t drift = (s.timeMs - t0) - (GpsItow(s) - i0);
@@ -276,15 +287,19 @@ void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, G
     mclkSteps.clear();
     bool started = false;
     const SGpsRawSample* previous = nullptr;
-    for (const SGpsRawSample& s : received_) {
+    for (const SGpsRawSample& s : received_)
+    {
         if (HasFix(s))
             continue;
-        if (started) {
+        if (started)
+        {
             const auto mclkStep = static_cast<int32_t>(s.timeMs - previous->timeMs);
             const auto itowStep = static_cast<int32_t>(GpsItow(s) - GpsItow(*previous));
             ++mclkSteps[std::to_string(mclkStep)];
             ++itowSteps[std::to_string(itowStep)];
-        } else if (s.timeMs != 0 || GpsItow(s) != 0) {
+        }
+        else if (s.timeMs != 0 || GpsItow(s) != 0)
+        {
             started = true;
         }
         previous = &s;

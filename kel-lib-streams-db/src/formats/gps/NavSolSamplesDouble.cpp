@@ -9,39 +9,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace
 {
 // The fix test of this record kind's derived data and statistics of acceptance.
-bool IsFixedDouble(const SGpsRawSampleDouble& s)
-{
-    return s.fixKind >= 3 && s.fixKind <= 249;
-}
+bool IsFixedDouble(const SGpsRawSampleDouble& s) { return s.fixKind >= 3 && s.fixKind <= 249; }
 
 // The records that form the derived series: those both fix tests accept (kinds 3 and 4).
-bool IsDerivedDouble(const SGpsRawSampleDouble& s)
-{
-    return IsFixedDouble(s) && IsGpsRawSampleWithoutFix(s) == 0;
-}
+bool IsDerivedDouble(const SGpsRawSampleDouble& s) { return IsFixedDouble(s) && IsGpsRawSampleWithoutFix(s) == 0; }
 
 // A float time truncated toward zero; 0 below 0 or not a number.
-uint64_t TruncTime(float t)
-{
-    return datastream_detail::FromDouble<uint64_t>(std::trunc(static_cast<double>(t)));
-}
+uint64_t TruncTime(float t) { return datastream_detail::FromDouble<uint64_t>(std::trunc(static_cast<double>(t))); }
 
 int32_t TruncInt32(double v)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(datastream_detail::TruncToInt64(v))));
 }
 
-uint64_t MasterClockUs(const SGpsRawSampleDouble& s)
-{
-    return TruncTime(s.timeMs) * 1000;
-}
+uint64_t MasterClockUs(const SGpsRawSampleDouble& s) { return TruncTime(s.timeMs) * 1000; }
 
 // The float record as a 56-byte record: times, positions and velocities truncated to integers;
 // fields the double record does not have are 0.
@@ -93,39 +81,48 @@ bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleD
         return false;
     float t = sample->timeMs;
     // A time that is not a number has no place on the clock.
-    if (!std::isfinite(t)) {
+    if (!std::isfinite(t))
+    {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
     bool result = true;
-    if (t == lastAccepted_.timeMs) {
+    if (t == lastAccepted_.timeMs)
+    {
         lastAccepted_ = *sample;
         AddEvent(stats_.duplicateClocks, sample, highestUs);
         return false;
     }
-    if (t < lastAccepted_.timeMs) {
+    if (t < lastAccepted_.timeMs)
+    {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
         return false;
     }
     const float limit = static_cast<float>(highestUs / 1000 + 1000);
-    if (t > limit) {
+    if (t > limit)
+    {
         result = false;
-        if (IsFixedDouble(*sample)) {
+        if (IsFixedDouble(*sample))
+        {
             const int16_t week = GpsWeek(*sample);
             const uint32_t itow = GpsItow(*sample);
             const int16_t lastWeek = GpsWeek(lastAccepted_);
             const uint32_t lastItow = GpsItow(lastAccepted_);
-            const int64_t d = static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) +
-                              static_cast<int64_t>(kGpsWeekMs);
+            const int64_t d =
+                static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) + static_cast<int64_t>(kGpsWeekMs);
             if (week == lastWeek && itow > lastItow)
                 t = lastAccepted_.timeMs + static_cast<float>(itow - lastItow);
             else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1 && d > 0)
                 t = lastAccepted_.timeMs + static_cast<float>(d);
         }
-        if (!(t <= limit)) {
-            if (IsGpsRawSampleWithoutFix(*sample) != 0) {
+        if (!(t <= limit))
+        {
+            if (IsGpsRawSampleWithoutFix(*sample) != 0)
+            {
                 ++stats_.errorsByFix[sample->fixKind];
-            } else {
+            }
+            else
+            {
                 AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
                 lastAccepted_ = *sample;
             }
@@ -141,10 +138,7 @@ uint64_t CNavSolSamplesDouble::GetFirstSampleTime()
     return accepted_.empty() ? ~uint64_t{0} : MasterClockUs(accepted_.front());
 }
 
-uint64_t CNavSolSamplesDouble::GetLastSampleTime()
-{
-    return accepted_.empty() ? 0 : MasterClockUs(accepted_.back());
-}
+uint64_t CNavSolSamplesDouble::GetLastSampleTime() { return accepted_.empty() ? 0 : MasterClockUs(accepted_.back()); }
 
 void CNavSolSamplesDouble::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
 {
@@ -164,7 +158,8 @@ void CNavSolSamplesDouble::ShiftTimes(uint64_t from, uint64_t to)
 
 int64_t CNavSolSamplesDouble::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
 {
-    for (SGpsRawSampleDouble& s : accepted_) {
+    for (SGpsRawSampleDouble& s : accepted_)
+    {
         const double since = static_cast<double>(s.timeMs - static_cast<float>(refMclk));
         gps_trace::SetFoldedGpsTime(s, refItow + static_cast<uint32_t>(TruncInt32(since)), refWeek);
     }
@@ -176,10 +171,7 @@ void CNavSolSamplesDouble::ComputeMeanPosition()
     meanPosition_ = gps_trace::MeanPosition(accepted_, IsFixedDouble, fixedCount_);
 }
 
-void CNavSolSamplesDouble::ComputeReferencePoint()
-{
-    referencePoint_ = gps_trace::BoxCentre(accepted_, IsFixedDouble);
-}
+void CNavSolSamplesDouble::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxCentre(accepted_, IsFixedDouble); }
 
 void CNavSolSamplesDouble::CopyValidSamples(std::vector<SGpsRawSample>& out)
 {
@@ -203,7 +195,8 @@ void CNavSolSamplesDouble::DetectSampleRate()
     if (accepted_.size() < 2)
         return;
     std::map<int32_t, uint32_t> counts;
-    for (size_t i = 1; i < accepted_.size(); ++i) {
+    for (size_t i = 1; i < accepted_.size(); ++i)
+    {
         const auto a = static_cast<uint32_t>(TruncTime(accepted_[i].timeMs));
         const auto b = static_cast<uint32_t>(TruncTime(accepted_[i - 1].timeMs));
         ++counts[static_cast<int32_t>(a - b)];
@@ -226,9 +219,9 @@ void CNavSolSamplesDouble::PrepareDerivedData()
     if (n == 0)
         return;
     SizeDerivedSeries(n);
-    NavSamplesToLocalFrameDouble(chosen.data(), n, referencePoint_.latitude, referencePoint_.longitude,
-                                 seconds_.data(), position_.data(), velocity_.data(), geodetic_.data(),
-                                 rotatedPosition_.data(), localVelocity_.data(), quality_.data(), kinematics_.data());
+    NavSamplesToLocalFrameDouble(chosen.data(), n, referencePoint_.latitude, referencePoint_.longitude, seconds_.data(),
+                                 position_.data(), velocity_.data(), geodetic_.data(), rotatedPosition_.data(),
+                                 localVelocity_.data(), quality_.data(), kinematics_.data());
     timeAxis_.reserve(n);
     for (const SGpsRawSampleDouble& s : chosen)
         timeAxis_.push_back(MasterClockUs(s));

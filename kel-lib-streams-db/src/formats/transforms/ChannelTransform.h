@@ -65,7 +65,7 @@ public:
     CLapIntegralTransformParameters(double timeScale, double gain) : timeScale(timeScale), gain(gain) {}
     double timeScale;
     double gain;
-    std::vector<uint64_t> lapTimes;  // lap boundaries, us
+    std::vector<uint64_t> lapTimes; // lap boundaries, us
 };
 
 class CInfiniteImpulseResponseParameters : public CChannelTransformParams

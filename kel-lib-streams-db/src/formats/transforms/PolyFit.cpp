@@ -16,14 +16,17 @@ void CPolyFit::PolyFitSolve(const double* x, const double* y, int32_t count, int
                             double* fitted, double* residuals, double* scaled, bool& failed)
 {
     // A fit needs at least degree + 2 points.
-    if (degree < 0 || count <= 0 || static_cast<int64_t>(degree) + 1 >= count) {
+    if (degree < 0 || count <= 0 || static_cast<int64_t>(degree) + 1 >= count)
+    {
         failed = true;
         return;
     }
     const size_t stride = static_cast<size_t>(degree);
     powers_.assign(static_cast<size_t>(count) * std::max<size_t>(stride, 1), 0.0);
-    if (degree >= 1) {
-        for (int32_t i = 0; i < count; ++i) {
+    if (degree >= 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
             double* row = powers_.data() + static_cast<size_t>(i) * stride;
             row[0] = x[i];
             for (int32_t k = 1; k < degree; ++k)
@@ -41,7 +44,8 @@ void CPolyFit::SolveNormalEquations(const double* powers, const double* y, int32
     const size_t un = static_cast<size_t>(n);
     const size_t stride = static_cast<size_t>(degree);
     design_.assign(static_cast<size_t>(count) * un, 0.0);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         double* row = design_.data() + static_cast<size_t>(i) * un;
         row[0] = 1.0;
         for (int32_t k = 0; k < degree; ++k)
@@ -49,8 +53,10 @@ void CPolyFit::SolveNormalEquations(const double* powers, const double* y, int32
     }
     normal_.assign(un * un, 0.0);
     rhs_.assign(un, 0.0);
-    for (int32_t j = 0; j < n; ++j) {
-        for (int32_t k = 0; k < n; ++k) {
+    for (int32_t j = 0; j < n; ++j)
+    {
+        for (int32_t k = 0; k < n; ++k)
+        {
             double sum = 0.0;
             for (int32_t i = 0; i < count; ++i)
                 sum += design_[static_cast<size_t>(i) * un + j] * design_[static_cast<size_t>(i) * un + k];
@@ -69,10 +75,10 @@ void CPolyFit::SolveNormalEquations(const double* powers, const double* y, int32
     failed = !(determinant >= kMinDeterminant);
 }
 
-void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x, double* inverse,
-                                double& determinant)
+void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x, double* inverse, double& determinant)
 {
-    if (n <= 0) {
+    if (n <= 0)
+    {
         determinant = 0.0;
         return;
     }
@@ -83,25 +89,30 @@ void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x
     pivotRows_.assign(un, 0);
     pivotCols_.assign(un, 0);
     auto at = [inverse, un](int32_t r, int32_t c) -> double& { return inverse[static_cast<size_t>(r) * un + c]; };
-    for (int32_t s = 0; s < n; ++s) {
+    for (int32_t s = 0; s < n; ++s)
+    {
         double best = 0.0;
         int32_t row = -1;
         int32_t col = -1;
-        for (int32_t j = 0; j < n; ++j) {
+        for (int32_t j = 0; j < n; ++j)
+        {
             if (used_[j])
                 continue;
-            for (int32_t k = 0; k < n; ++k) {
+            for (int32_t k = 0; k < n; ++k)
+            {
                 if (used_[k])
                     continue;
                 const double m = std::fabs(at(j, k));
-                if (m > best) {
+                if (m > best)
+                {
                     best = m;
                     row = j;
                     col = k;
                 }
             }
         }
-        if (row < 0) {
+        if (row < 0)
+        {
             // Exactly singular (or not-a-number elements): no pivot is left, so there is no
             // solution to give.
             determinant = 0.0;
@@ -111,7 +122,8 @@ void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x
         used_[col] = 1;
         pivotRows_[s] = row;
         pivotCols_[s] = col;
-        if (row != col) {
+        if (row != col)
+        {
             determinant = -determinant;
             for (int32_t l = 0; l < n; ++l)
                 std::swap(at(row, l), at(col, l));
@@ -123,7 +135,8 @@ void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x
         for (int32_t l = 0; l < n; ++l)
             at(col, l) /= p;
         b[col] /= p;
-        for (int32_t r = 0; r < n; ++r) {
+        for (int32_t r = 0; r < n; ++r)
+        {
             if (r == col)
                 continue;
             const double f = at(r, col);
@@ -133,8 +146,10 @@ void CPolyFit::GaussJordanSolve(const double* a, double* b, int32_t n, double* x
             b[r] -= f * b[col];
         }
     }
-    for (int32_t s = n - 1; s >= 0; --s) {
-        if (pivotRows_[s] != pivotCols_[s]) {
+    for (int32_t s = n - 1; s >= 0; --s)
+    {
+        if (pivotRows_[s] != pivotCols_[s])
+        {
             for (int32_t r = 0; r < n; ++r)
                 std::swap(at(r, pivotRows_[s]), at(r, pivotCols_[s]));
         }
@@ -146,7 +161,8 @@ void CPolyFit::ComputeResiduals(const double* design, const double* y, const dou
                                 int32_t n, double* fitted, double* residuals, double* scaled)
 {
     const size_t un = static_cast<size_t>(n);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         double sum = 0.0;
         for (int32_t j = 0; j < n; ++j)
             sum += design[static_cast<size_t>(i) * un + j] * coefficients[j];
@@ -157,17 +173,19 @@ void CPolyFit::ComputeResiduals(const double* design, const double* y, const dou
         scaled[i] = residuals[i] / 1000.0 * 100.0;
 }
 
-bool PolyFitValues(CPolyFit& fit, const double* x, const double* y, int32_t count, int32_t degree,
-                   double* coefficients, double* fitted, double* residuals, double* scaled, double* scratch)
+bool PolyFitValues(CPolyFit& fit, const double* x, const double* y, int32_t count, int32_t degree, double* coefficients,
+                   double* fitted, double* residuals, double* scaled, double* scratch)
 {
     bool failed = false;
     fit.PolyFitSolve(x, y, count, degree, coefficients, fitted, residuals, scaled, failed);
-    if (failed) {
+    if (failed)
+    {
         if (count <= 0 || static_cast<int64_t>(degree) + 1 >= count)
             return false;
         double lo = x[0];
         double hi = x[0];
-        for (int32_t i = 1; i < count; ++i) {
+        for (int32_t i = 1; i < count; ++i)
+        {
             lo = std::min(lo, x[i]);
             hi = std::max(hi, x[i]);
         }
@@ -180,7 +198,8 @@ bool PolyFitValues(CPolyFit& fit, const double* x, const double* y, int32_t coun
         if (failed)
             return false;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         if (!std::isfinite(fitted[i]))
             return false;
     }
@@ -216,16 +235,19 @@ void PolyFitSmoothVectors(const std::vector<double>& x, const std::vector<double
         return PolyFitValues(fit, xw.data(), yw.data(), static_cast<int32_t>(w), static_cast<int32_t>(degree),
                              coefficients.data(), fitted.data(), residuals.data(), scaled.data(), scratch.data());
     };
-    if (solve(0)) {
+    if (solve(0))
+    {
         for (uint64_t k = 0; k < f; ++k)
             out[k] = fitted[k];
     }
-    for (uint64_t i = 1; i < count - w - 1; ++i) {
+    for (uint64_t i = 1; i < count - w - 1; ++i)
+    {
         if (solve(i))
             out[i + f] = fitted[f];
     }
     const uint64_t last = count - w - 1 > 1 ? count - w - 1 : 1;
-    if (solve(last)) {
+    if (solve(last))
+    {
         for (uint64_t k = f; k < w; ++k)
             out[last + k] = fitted[k];
     }

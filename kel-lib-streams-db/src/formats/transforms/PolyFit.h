@@ -52,8 +52,8 @@ private:
 // fitted values do not, so a fit reported as failed is solved again over x mapped onto [0, 1]
 // before it is given up. True when the fitted values are usable: the fit succeeded and they are
 // all finite. scratch holds count doubles; the coefficients may belong to the mapped x.
-bool PolyFitValues(CPolyFit& fit, const double* x, const double* y, int32_t count, int32_t degree,
-                   double* coefficients, double* fitted, double* residuals, double* scaled, double* scratch);
+bool PolyFitValues(CPolyFit& fit, const double* x, const double* y, int32_t count, int32_t degree, double* coefficients,
+                   double* fitted, double* residuals, double* scaled, double* scratch);
 
 // Replaces out by y smoothed with a moving polynomial fit of windowSize points: the first window
 // gives the head, one fitted value per sliding window, the last window the tail. Nothing happens

@@ -39,9 +39,11 @@ void PolyFitSlice(const CPolyFitParameters* params, const DataStreamSlice<T>& in
     CPolyFit fit;
     for (uint64_t i = 0; i <= h; ++i)
         out.samples[i] = in[i];
-    for (uint64_t i = 1; i < n - w - 1; ++i) {
+    for (uint64_t i = 1; i < n - w - 1; ++i)
+    {
         const uint64_t t0 = in[i].time;
-        for (uint64_t k = 0; k < w; ++k) {
+        for (uint64_t k = 0; k < w; ++k)
+        {
             const DataStreamSample<T>& s = in[i + k];
             x[k] = static_cast<double>(s.time - t0) * 1e-6;
             y[k] = ToDouble<T>(s.value);
@@ -75,20 +77,27 @@ void RollingAverageSlice(const CRollingAverageParameters* params, const DataStre
     if (n < k + 2)
         return;
     const double f = 1.0 / (2.0 * static_cast<double>(k) + 1.0);
-    for (uint64_t i = k; i < n - k; ++i) {
-        if constexpr (std::is_same_v<T, unsigned char>) {
+    for (uint64_t i = k; i < n - k; ++i)
+    {
+        if constexpr (std::is_same_v<T, unsigned char>)
+        {
             uint64_t sum = in[i].value;
             for (uint64_t j = 0; j < k; ++j)
                 sum += uint64_t{in[i - 1 - j].value} + uint64_t{in[i + 1 + j].value};
             out.samples[i].value = datastream_detail::FromDouble<T>(static_cast<double>(sum) * f);
-        } else if constexpr (std::is_same_v<T, uint64_t>) {
+        }
+        else if constexpr (std::is_same_v<T, uint64_t>)
+        {
             uint64_t sum = in[i].value;
-            for (uint64_t j = 0; j < k; ++j) {
+            for (uint64_t j = 0; j < k; ++j)
+            {
                 const uint64_t pair = in[i - 1 - j].value + in[i + 1 + j].value;
                 sum += pair;
             }
             out.samples[i].value = datastream_detail::FromDouble<T>(static_cast<double>(sum) * f);
-        } else {
+        }
+        else
+        {
             T sum = in[i].value;
             for (uint64_t j = 0; j < k; ++j)
                 sum = (sum + in[i - 1 - j].value) + in[i + 1 + j].value;
@@ -133,8 +142,7 @@ void CRollingAverageTransform::TransformFloat(const DataStreamSlice<float>& in, 
     RollingAverageSlice(ParamsAs<CRollingAverageParameters>(), in, out);
 }
 
-void RollingAverageTransformFloatSlice(const DataStreamSlice<float>& slice, DataStream<float>& out,
-                                       uint32_t halfWidth)
+void RollingAverageTransformFloatSlice(const DataStreamSlice<float>& slice, DataStream<float>& out, uint32_t halfWidth)
 {
     const CRollingAverageParameters params(halfWidth);
     const CRollingAverageTransform transform(params);

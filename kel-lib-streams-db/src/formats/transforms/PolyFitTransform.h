@@ -34,5 +34,4 @@ public:
     void TransformFloat(const DataStreamSlice<float>& in, DataStream<float>& out) const override;
 };
 
-void RollingAverageTransformFloatSlice(const DataStreamSlice<float>& slice, DataStream<float>& out,
-                                       uint32_t halfWidth);
+void RollingAverageTransformFloatSlice(const DataStreamSlice<float>& slice, DataStream<float>& out, uint32_t halfWidth);

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
 #include "logging/log.h"
 
 namespace
@@ -17,15 +17,9 @@ constexpr int32_t kLogDebug = 7;
 
 constexpr const wchar_t* kNotHere = L"Not supposed to be here!";
 
-bool DebugTexts()
-{
-    return GetConverterOptions()->statsWhenSamples;
-}
+bool DebugTexts() { return GetConverterOptions()->statsWhenSamples; }
 
-void LogNotHere(const char* function)
-{
-    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, kNotHere);
-}
+void LogNotHere(const char* function) { LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, kNotHere); }
 
 uint32_t ReadU32(const uint8_t* p)
 {
@@ -42,10 +36,7 @@ bool IsTlmCoordinateCode(uint32_t fpCode)
 
 // ---- CCanaleTLM ---------------------------------------------------------------------------------
 
-CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this)
-{
-    std::memset(&descriptor_, 0, sizeof descriptor_);
-}
+CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this) { std::memset(&descriptor_, 0, sizeof descriptor_); }
 
 CCanaleTLM::~CCanaleTLM()
 {
@@ -69,15 +60,9 @@ bool CCanaleTLM::DecodeDouble(const void*, double& out) const
     return true;
 }
 
-bool CCanaleTLM::FormatTextW(const void*, std::wstring&)
-{
-    return true;
-}
+bool CCanaleTLM::FormatTextW(const void*, std::wstring&) { return true; }
 
-bool CCanaleTLM::FormatText(const void*, std::string&)
-{
-    return true;
-}
+bool CCanaleTLM::FormatText(const void*, std::string&) { return true; }
 
 void CCanaleTLM::SetParsedChannel(CParsedChannel<float>* channel)
 {

@@ -29,25 +29,23 @@ SLapRecordV2 ReadLapRecordV2Short(const uint8_t* bytes)
 
 void WriteLapTimeField(std::ostream& out, const char* label, int32_t timeMs)
 {
-    out << ' ' << label << ' ' << std::setfill(' ') << std::setw(10) << timeMs << " ("
-        << timeMs / 60000 << ':' << std::setfill('0') << std::setw(2) << (timeMs % 60000) / 1000
-        << ':' << std::setw(3) << timeMs % 1000 << ')' << std::setfill(' ');
+    out << ' ' << label << ' ' << std::setfill(' ') << std::setw(10) << timeMs << " (" << timeMs / 60000 << ':'
+        << std::setfill('0') << std::setw(2) << (timeMs % 60000) / 1000 << ':' << std::setw(3) << timeMs % 1000 << ')'
+        << std::setfill(' ');
 }
 
 namespace
 {
-void AddTraceLine(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, uint8_t session,
-                  uint16_t lap, uint8_t split, uint8_t source1, uint8_t source2, int32_t lapTime,
-                  int32_t splitTime, bool error)
+void AddTraceLine(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, uint8_t session, uint16_t lap,
+                  uint8_t split, uint8_t source1, uint8_t source2, int32_t lapTime, int32_t splitTime, bool error)
 {
     std::ostringstream line;
-    line << " 0x" << std::hex << std::setfill('0') << std::setw(10) << fileOffset << ','
-         << std::dec << std::setfill(' ');
+    line << " 0x" << std::hex << std::setfill('0') << std::setw(10) << fileOffset << ',' << std::dec
+         << std::setfill(' ');
     line << " mclk " << std::setw(10) << masterClockMs;
-    line << " [ " << std::setw(3) << static_cast<unsigned>(session) << std::setw(3) << lap
-         << std::setw(3) << static_cast<unsigned>(split) << std::setw(3)
-         << static_cast<unsigned>(source1) << std::setw(3) << static_cast<unsigned>(source2)
-         << ']';
+    line << " [ " << std::setw(3) << static_cast<unsigned>(session) << std::setw(3) << lap << std::setw(3)
+         << static_cast<unsigned>(split) << std::setw(3) << static_cast<unsigned>(source1) << std::setw(3)
+         << static_cast<unsigned>(source2) << ']';
     WriteLapTimeField(line, "lapTime", lapTime);
     WriteLapTimeField(line, "splitTime", splitTime);
     if (error)
@@ -61,16 +59,16 @@ void AddTraceLine(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, 
 }
 } // namespace
 
-void TraceLapRecordV3(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs,
-                      const SLapRecordV3& record, bool error)
+void TraceLapRecordV3(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, const SLapRecordV3& record,
+                      bool error)
 {
-    AddTraceLine(stats, fileOffset, masterClockMs, record.session, record.lap, record.split,
-                 record.source1, record.source2, record.lapTime, record.splitTime, error);
+    AddTraceLine(stats, fileOffset, masterClockMs, record.session, record.lap, record.split, record.source1,
+                 record.source2, record.lapTime, record.splitTime, error);
 }
 
-void TraceLapRecordV2(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs,
-                      const SLapRecordV2& record, bool error)
+void TraceLapRecordV2(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, const SLapRecordV2& record,
+                      bool error)
 {
-    AddTraceLine(stats, fileOffset, masterClockMs, record.session, record.lap, record.split,
-                 record.source1, record.source2, record.lapTime, record.splitTime, error);
+    AddTraceLine(stats, fileOffset, masterClockMs, record.session, record.lap, record.split, record.source1,
+                 record.source2, record.lapTime, record.splitTime, error);
 }

@@ -14,14 +14,14 @@
 struct SLapRecordV3
 {
     uint8_t session;
-    uint8_t split;      // 0: end of a lap
-    uint16_t lap;       // as recorded
-    int32_t lapTime;    // ms
-    int32_t splitTime;  // ms from the lap start to this (or the last) split line
-    uint8_t source1;    // lap source
+    uint8_t split;     // 0: end of a lap
+    uint16_t lap;      // as recorded
+    int32_t lapTime;   // ms
+    int32_t splitTime; // ms from the lap start to this (or the last) split line
+    uint8_t source1;   // lap source
     uint8_t source2;
     uint8_t unused14[2];
-    uint32_t time;      // master clock, ms
+    uint32_t time; // master clock, ms
 };
 static_assert(sizeof(SLapRecordV3) == 20);
 
@@ -55,7 +55,7 @@ void WriteLapTimeField(std::ostream& out, const char* label, int32_t timeMs);
 
 // One lap-trace line of a handled lap or split record; consecutive equal lines are kept once,
 // the master clock always.
-void TraceLapRecordV3(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs,
-                      const SLapRecordV3& record, bool error);
-void TraceLapRecordV2(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs,
-                      const SLapRecordV2& record, bool error);
+void TraceLapRecordV3(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, const SLapRecordV3& record,
+                      bool error);
+void TraceLapRecordV2(SStatLap& stats, uint64_t fileOffset, uint32_t masterClockMs, const SLapRecordV2& record,
+                      bool error);

@@ -101,21 +101,11 @@ CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCana
         }
         break;
     }
-    case FID_DETTAGLI_TOTAL_ODOMETER:
-        made = new (std::nothrow) CCanaleTLM_TotalOdometer();
-        break;
-    case FID_DETTAGLI_RESETTABLE_ODOMETER:
-        made = new (std::nothrow) CCanaleTLM_ResettableOdometer();
-        break;
-    case FID_DETTAGLI_BEST_TIME:
-        made = new (std::nothrow) CCanaleTLM_BestTime();
-        break;
-    case FID_DETTAGLI_ROLL_TIME:
-        made = new (std::nothrow) CCanaleTLM_RollingTime();
-        break;
-    default:
-        fallback = true;
-        break;
+    case FID_DETTAGLI_TOTAL_ODOMETER: made = new (std::nothrow) CCanaleTLM_TotalOdometer(); break;
+    case FID_DETTAGLI_RESETTABLE_ODOMETER: made = new (std::nothrow) CCanaleTLM_ResettableOdometer(); break;
+    case FID_DETTAGLI_BEST_TIME: made = new (std::nothrow) CCanaleTLM_BestTime(); break;
+    case FID_DETTAGLI_ROLL_TIME: made = new (std::nothrow) CCanaleTLM_RollingTime(); break;
+    default: fallback = true; break;
     }
     // A packet handler taken over from a larger description would read past the new samples:
     // such packets are ignored instead.
@@ -281,8 +271,7 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
             ++storageFailures_;
             LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory in channel");
             FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
-                          static_cast<int>(storageFailures_), static_cast<int>(usableChannels_),
-                          storagePath.c_str());
+                          static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
             continue;
         }
         ++usableChannels_;

@@ -53,20 +53,14 @@ void CParserKel_2Gv4::FoundTagEvent(const uint8_t* payload, uint32_t length)
     ApplyTlmEventTag(payload, length, events_);
 }
 
-void CParserKel_2Gv4::ReadTimeTags(const std::list<SAtomTagInfo>& tags)
-{
-    ReadTlmTimeTags(tags, *this);
-}
+void CParserKel_2Gv4::ReadTimeTags(const std::list<SAtomTagInfo>& tags) { ReadTlmTimeTags(tags, *this); }
 
 void CParserKel_2Gv4::EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentMap& target)
 {
     ExtractTlmIdents(tags, target);
 }
 
-void CParserKel_2Gv4::ParseIdentFields()
-{
-    ParseTlmEcuIdents(enfTags_, deviceInfo_);
-}
+void CParserKel_2Gv4::ParseIdentFields() { ParseTlmEcuIdents(enfTags_, deviceInfo_); }
 
 void CParserKel_2Gv4::SalvaTagDiDebugSePresenti() {}
 
@@ -74,7 +68,4 @@ void CParserKel_2Gv4::WriteTlmReport(const std::wstring&) {}
 
 void CParserKel_2Gv4::ImportSiblingPlmSession() {}
 
-std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& folder)
-{
-    return CParser::GetLogFilePath(folder);
-}
+std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& folder) { return CParser::GetLogFilePath(folder); }

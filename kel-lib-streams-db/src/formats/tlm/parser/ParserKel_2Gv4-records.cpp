@@ -47,8 +47,8 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v)
 
 // The set a 'G' or 'A' record names, or null when the record is too short for it or not closed
 // behind its values. setId is 0 when the record cannot hold one.
-inline SChannelSet* SoundSet(const std::vector<SChannelSet*>& index, const uint8_t* record,
-                             uint64_t remaining, uint16_t& setId)
+inline SChannelSet* SoundSet(const std::vector<SChannelSet*>& index, const uint8_t* record, uint64_t remaining,
+                             uint16_t& setId)
 {
     setId = remaining >= 8 ? ReadU16(record + 6) : 0;
     SChannelSet* set = remaining >= 8 ? Lookup(index, setId) : nullptr;
@@ -106,8 +106,8 @@ void CParserKel_2Gv4::AddLapLine(uint32_t timeMs, uint8_t session, uint16_t lap,
         timeline_->AddLapLine(timeMs, session, lap, split);
 }
 
-void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel,
-                                 const uint8_t* value, uint32_t count)
+void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
+                                 uint32_t count)
 {
     if (timeline_ == nullptr)
         return;
@@ -132,8 +132,7 @@ void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCa
 
 // ---- Whole records --------------------------------------------------------------------------------
 
-int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length,
-                                     const uint8_t* note)
+int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
         return -1;
@@ -168,8 +167,7 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
     return static_cast<int64_t>(size + 9);
 }
 
-int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length,
-                                     const uint8_t* note)
+int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
         return -1;
@@ -210,8 +208,7 @@ int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffe
     return static_cast<int64_t>(data + 11);
 }
 
-int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length,
-                                     const uint8_t* note)
+int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
         return -1;
@@ -254,8 +251,7 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
     return static_cast<int64_t>(set->total + 9);
 }
 
-int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length,
-                                     const uint8_t* note)
+int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
         return -1;
@@ -282,17 +278,10 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
     uint64_t step = 0;
     switch (set->timeStepCode)
     {
-    case 100:
-        step = 1000000;
-        break;
-    case 103:
-        step = 1000;
-        break;
-    case 106:
-        step = 1;
-        break;
-    default:
-        break;
+    case 100: step = 1000000; break;
+    case 103: step = 1000; break;
+    case 106: step = 1; break;
+    default: break;
     }
     const uint64_t noteOffset = static_cast<uint64_t>(note - file_);
     uint64_t offset = 8;
@@ -390,18 +379,10 @@ static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, c
     bool rebuilt = false;
     switch (w.kind)
     {
-    case 0:
-        rebuilt = parser.RebuildSRecord(w.key, assembler);
-        break;
-    case 1:
-        rebuilt = parser.RebuildMRecord(w.key, assembler);
-        break;
-    case 2:
-        rebuilt = parser.RebuildGRecord(assembler);
-        break;
-    default:
-        rebuilt = parser.RebuildARecord(w.key, assembler);
-        break;
+    case 0: rebuilt = parser.RebuildSRecord(w.key, assembler); break;
+    case 1: rebuilt = parser.RebuildMRecord(w.key, assembler); break;
+    case 2: rebuilt = parser.RebuildGRecord(assembler); break;
+    default: rebuilt = parser.RebuildARecord(w.key, assembler); break;
     }
     if (!rebuilt)
     {
@@ -415,18 +396,10 @@ static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, c
         int64_t result;
         switch (w.kind)
         {
-        case 0:
-            result = parser.ReadRecordS(r, r, length, record);
-            break;
-        case 1:
-            result = parser.ReadRecordM(r, r, length, record);
-            break;
-        case 2:
-            result = parser.ReadRecordG(r, r, length, record);
-            break;
-        default:
-            result = parser.ReadRecordA(r, r, length, record);
-            break;
+        case 0: result = parser.ReadRecordS(r, r, length, record); break;
+        case 1: result = parser.ReadRecordM(r, r, length, record); break;
+        case 2: result = parser.ReadRecordG(r, r, length, record); break;
+        default: result = parser.ReadRecordA(r, r, length, record); break;
         }
         if (result == -1)
             return -1;

@@ -70,10 +70,8 @@ void SCanMsgAssembler::Reset()
 
 CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                                  const std::vector<std::string>& channelNames)
-    : CParser(folder, path),
-      channelNames_(channelNames),
-      progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()),
-      level_(IGestInfoWIP::kNoLevel)
+    : CParser(folder, path), channelNames_(channelNames),
+      progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel)
 {
     ReadOptions();
     timeline_ = new (std::nothrow) SStatQuandoTlm();
@@ -362,10 +360,7 @@ void CParserKel_2Gv4::RemoveEmptyGpsTraces()
     }
 }
 
-void CParserKel_2Gv4::SetGpsTraceRate(ILmGpsTrace* trace, float hz)
-{
-    TlmSetGpsTraceRate(trace, hz);
-}
+void CParserKel_2Gv4::SetGpsTraceRate(ILmGpsTrace* trace, float hz) { TlmSetGpsTraceRate(trace, hz); }
 
 void CParserKel_2Gv4::ClearWorkingMaps()
 {
@@ -669,24 +664,12 @@ int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, 
             int64_t used;
             switch (p[1])
             {
-            case 'S':
-                used = ReadRecordS(p, file_, static_cast<size_t>(fileSize_), p);
-                break;
-            case 'M':
-                used = ReadRecordM(p, file_, static_cast<size_t>(fileSize_), p);
-                break;
-            case 'G':
-                used = ReadRecordG(p, file_, static_cast<size_t>(fileSize_), p);
-                break;
-            case 'A':
-                used = ReadRecordA(p, file_, static_cast<size_t>(fileSize_), p);
-                break;
-            case 'c':
-                used = ReadPieceRecord(p);
-                break;
-            case 'C':
-                used = ReadPieceRecordNoLength(p);
-                break;
+            case 'S': used = ReadRecordS(p, file_, static_cast<size_t>(fileSize_), p); break;
+            case 'M': used = ReadRecordM(p, file_, static_cast<size_t>(fileSize_), p); break;
+            case 'G': used = ReadRecordG(p, file_, static_cast<size_t>(fileSize_), p); break;
+            case 'A': used = ReadRecordA(p, file_, static_cast<size_t>(fileSize_), p); break;
+            case 'c': used = ReadPieceRecord(p); break;
+            case 'C': used = ReadPieceRecordNoLength(p); break;
             default:
                 RecordErrorOffset(m_errInFile, p);
                 used = 0;

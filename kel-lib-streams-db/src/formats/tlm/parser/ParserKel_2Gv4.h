@@ -29,9 +29,9 @@ class ILmGpsTrace;
 // The channels of one "ACD" or "GRP" payload.
 struct SChannelSet
 {
-    const uint8_t* payload = nullptr;     // the payload inside the mapped file
-    std::vector<CCanaleTLM*> members;     // one per listed id, null where no channel was found
-    uint64_t total = 0;                   // bytes of a record's data: the members' sample sizes
+    const uint8_t* payload = nullptr; // the payload inside the mapped file
+    std::vector<CCanaleTLM*> members; // one per listed id, null where no channel was found
+    uint64_t total = 0;               // bytes of a record's data: the members' sample sizes
 
     // Kept to re-resolve the members when a later "CNF" tag replaces a channel object.
     std::vector<uint16_t> ids;
@@ -48,9 +48,9 @@ struct SCanMsgAssembler
         uint8_t length = 0;
     };
 
-    int32_t highest = -1;        // highest piece index held, -1 when none
-    uint32_t held = 0;           // number of pieces held
-    std::vector<Piece> pieces;   // by piece index
+    int32_t highest = -1;         // highest piece index held, -1 when none
+    uint32_t held = 0;            // number of pieces held
+    std::vector<Piece> pieces;    // by piece index
     std::vector<uint8_t> rebuilt; // the rebuilt record; empty between records
 
     std::vector<uint64_t> m_err_dim_trama;

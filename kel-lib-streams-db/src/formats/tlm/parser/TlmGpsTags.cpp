@@ -32,12 +32,11 @@ ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, 
     return entry->second;
 }
 
-bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* fileStart,
-                 uint64_t& masterClock, uint32_t& sampleTimeMs)
+bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* fileStart, uint64_t& masterClock,
+                 uint32_t& sampleTimeMs)
 {
     ILmGpsTrace* trace = FindOrMakeGpsTrace(traces, tag.name, tag.version, fileStart);
-    if (trace == nullptr || tag.version != 1 || tag.payload == nullptr ||
-        tag.payloadLength != sizeof(SGpsRawSample))
+    if (trace == nullptr || tag.version != 1 || tag.payload == nullptr || tag.payloadLength != sizeof(SGpsRawSample))
         return false;
 
     // A "GPS" sample is offered in place, so that the trace can note where it lies in the file;

@@ -17,5 +17,5 @@ ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, 
 // Offers the sample of one GPS tag to its trace and raises the master clock (us) to the sample's
 // time when the trace took it. True when the tag held a sample (version 1, 56 bytes): the
 // timeline then gets a line with `sampleTimeMs`.
-bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* fileStart,
-                 uint64_t& masterClock, uint32_t& sampleTimeMs);
+bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* fileStart, uint64_t& masterClock,
+                 uint32_t& sampleTimeMs);

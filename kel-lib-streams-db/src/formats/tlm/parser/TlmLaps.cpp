@@ -9,14 +9,12 @@ namespace
 constexpr uint64_t kFarUs = 60000000;
 constexpr const char* kSourceFile = "ParserKel_2Gv4";
 
-void Trace(SStatLap& stats, uint64_t offset, uint32_t clockMs, const SLapRecordV3& record,
-           bool error)
+void Trace(SStatLap& stats, uint64_t offset, uint32_t clockMs, const SLapRecordV3& record, bool error)
 {
     TraceLapRecordV3(stats, offset, clockMs, record, error);
 }
 
-void Trace(SStatLap& stats, uint64_t offset, uint32_t clockMs, const SLapRecordV2& record,
-           bool error)
+void Trace(SStatLap& stats, uint64_t offset, uint32_t clockMs, const SLapRecordV2& record, bool error)
 {
     TraceLapRecordV2(stats, offset, clockMs, record, error);
 }
@@ -35,8 +33,7 @@ bool IsFarFromClock(uint64_t t, uint64_t m)
 }
 
 template <class Record>
-void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const Record& record,
-                 SLmLap& lap)
+void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const Record& record, SLmLap& lap)
 {
     const uint64_t offset = TlmFileOffset(state, position);
     const uint8_t key = record.split;
@@ -61,8 +58,8 @@ void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const
         start = static_cast<int64_t>(lastEnd);
         if (record.split != 0)
         {
-            duration = int64_t{record.splitTime} * 1000 -
-                       (static_cast<int64_t>(lastEnd) - static_cast<int64_t>(firstStart));
+            duration =
+                int64_t{record.splitTime} * 1000 - (static_cast<int64_t>(lastEnd) - static_cast<int64_t>(firstStart));
         }
         else
         {
@@ -128,8 +125,7 @@ void HandleLap(STlmLapState& state, const uint8_t* position, uint32_t a, const R
     }
 
     const bool isNew = record.session > state.currentSession || record.lap > state.lapCounter ||
-                       (record.lap == 1 && record.source2 == 1) || record.source2 == 6 ||
-                       record.source2 == 7;
+                       (record.lap == 1 && record.source2 == 1) || record.source2 == 6 || record.source2 == 7;
     if (!isNew)
     {
         Trace(state.stats, offset, TraceClock(a, m), record, true);
@@ -160,8 +156,7 @@ void HandleLap(STlmLapState& state, const uint8_t* position, uint32_t a, const R
                 lap->source2 = record.source2;
                 state.parser.LastLap() = lap;
                 state.currentSession = record.session;
-                Trace(state.stats, offset, a != 0 ? a : static_cast<uint32_t>(m / 1000), record,
-                      false);
+                Trace(state.stats, offset, a != 0 ? a : static_cast<uint32_t>(m / 1000), record, false);
                 if (!lap->splits.empty())
                     HandleSplit(state, position, a, record, *lap);
             }
@@ -172,9 +167,8 @@ void HandleLap(STlmLapState& state, const uint8_t* position, uint32_t a, const R
             }
         }
     }
-    LogMessage(0, 7, kSourceFile, __LINE__, "CParserKel_2Gv4::GestioneLap2G",
-               L"num %d, laptime %d, %u, tempo %u", int32_t{record.lap}, record.lapTime,
-               static_cast<uint32_t>(record.lapTime), a);
+    LogMessage(0, 7, kSourceFile, __LINE__, "CParserKel_2Gv4::GestioneLap2G", L"num %d, laptime %d, %u, tempo %u",
+               int32_t{record.lap}, record.lapTime, static_cast<uint32_t>(record.lapTime), a);
 }
 } // namespace
 
@@ -187,20 +181,17 @@ uint64_t TlmFileOffset(const STlmLapState& state, const uint8_t* position)
     return p - base;
 }
 
-void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a,
-                        const SLapRecordV3& record)
+void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a, const SLapRecordV3& record)
 {
     HandleLap(state, position, a, record);
 }
 
-void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a,
-                        const SLapRecordV2& record)
+void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a, const SLapRecordV2& record)
 {
     HandleLap(state, position, a, record);
 }
 
-STlmLapLine HandleTlmLapTag(STlmLapState& state, const uint8_t* payload, uint64_t length,
-                            uint8_t version)
+STlmLapLine HandleTlmLapTag(STlmLapState& state, const uint8_t* payload, uint64_t length, uint8_t version)
 {
     STlmLapLine line;
     if (payload == nullptr || (version != 2 && version != 3))

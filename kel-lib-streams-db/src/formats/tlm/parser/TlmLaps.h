@@ -24,10 +24,8 @@ struct STlmLapState
 uint64_t TlmFileOffset(const STlmLapState& state, const uint8_t* position);
 
 // One lap record; `position` is where it lies (for the statistics), `a` its time in ms (0: none).
-void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a,
-                        const SLapRecordV3& record);
-void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a,
-                        const SLapRecordV2& record);
+void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a, const SLapRecordV3& record);
+void HandleTlmLapRecord(STlmLapState& state, const uint8_t* position, uint32_t a, const SLapRecordV2& record);
 
 // The timeline line of an applied "LAP" tag.
 struct STlmLapLine
@@ -41,8 +39,7 @@ struct STlmLapLine
 
 // A "LAP" tag payload of version 3 (20 bytes) or 2 (32 bytes); a payload of another length goes
 // to the bad-length list.
-STlmLapLine HandleTlmLapTag(STlmLapState& state, const uint8_t* payload, uint64_t length,
-                            uint8_t version);
+STlmLapLine HandleTlmLapTag(STlmLapState& state, const uint8_t* payload, uint64_t length, uint8_t version);
 
 // Removes `lap` from whichever session holds it (the lap that a failed record made) and forgets
 // it as the last lap added.

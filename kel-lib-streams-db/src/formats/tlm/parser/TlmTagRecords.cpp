@@ -35,10 +35,7 @@ int Digits(const uint8_t* p, int count)
     return value;
 }
 
-bool IsTimeSeparator(uint8_t c)
-{
-    return c == ':' || c == '.';
-}
+bool IsTimeSeparator(uint8_t c) { return c == ':' || c == '.'; }
 
 void AppendWithoutNul(std::string& text, const SAtomTagInfo& tag)
 {
@@ -50,8 +47,7 @@ void AppendWithoutNul(std::string& text, const SAtomTagInfo& tag)
 }
 } // namespace
 
-EEventPayload DecodeEventPayload(const uint8_t* payload, size_t length, uint32_t& value,
-                                 std::string& text)
+EEventPayload DecodeEventPayload(const uint8_t* payload, size_t length, uint32_t& value, std::string& text)
 {
     if (payload == nullptr || length < 16)
         return EEventPayload::Bad;
@@ -103,8 +99,7 @@ void FinishTimeTagRecord(std::tm& record)
     }
 }
 
-bool DecodeIdentityPayload(const uint8_t* payload, size_t length,
-                           std::vector<SLmIdentRecord>& records)
+bool DecodeIdentityPayload(const uint8_t* payload, size_t length, std::vector<SLmIdentRecord>& records)
 {
     constexpr size_t kRecordSize = sizeof(SLmIdentRecord);
     if (length % kRecordSize != 0 || (payload == nullptr && length != 0))
@@ -145,11 +140,9 @@ SLmDeviceInfo DecodeEcuIdent(const uint8_t* payload, size_t length)
         bool detailed;
     };
     static const Row rows[] = {
-        {"MAN", kEcuManufacturer, false},  {"MOD", kEcuModel, false},
-        {"DBUN", kEcuBusNumber, true},     {"DBUT", kEcuBusType, true},
-        {"DVER", kEcuDriverVersion, true}, {"MANL", kEcuManufacturer, true},
-        {"MANI", kEcuManufacturerId, true}, {"MODL", kEcuModel, true},
-        {"MODI", kEcuModelId, true},
+        {"MAN", kEcuManufacturer, false},   {"MOD", kEcuModel, false},         {"DBUN", kEcuBusNumber, true},
+        {"DBUT", kEcuBusType, true},        {"DVER", kEcuDriverVersion, true}, {"MANL", kEcuManufacturer, true},
+        {"MANI", kEcuManufacturerId, true}, {"MODL", kEcuModel, true},         {"MODI", kEcuModelId, true},
     };
     for (const SAtomTagInfo& tag : inner)
     {
@@ -173,11 +166,8 @@ void ApplyTlmEventTag(const uint8_t* payload, uint64_t length, std::vector<STlmE
     STlmEvent event;
     switch (DecodeEventPayload(payload, static_cast<size_t>(length), event.value, event.text))
     {
-    case EEventPayload::Kept:
-        events.push_back(std::move(event));
-        break;
-    case EEventPayload::OtherKind:
-        break;
+    case EEventPayload::Kept: events.push_back(std::move(event)); break;
+    case EEventPayload::OtherKind: break;
     case EEventPayload::Bad:
         LogMessage(0, 3, kSourceFile, __LINE__, "CParserKel_2Gv4::FoundTagEvent", L"Bad data");
         break;

@@ -20,8 +20,7 @@ enum class EEventPayload
     OtherKind, // dropped without a message
     Bad,       // too short, or its length does not match the text length
 };
-EEventPayload DecodeEventPayload(const uint8_t* payload, size_t length, uint32_t& value,
-                                 std::string& text);
+EEventPayload DecodeEventPayload(const uint8_t* payload, size_t length, uint32_t& value, std::string& text);
 
 // "TMD" (mm/dd/yyyy) and "TMT" (hh:mm:ss, ':' or '.') fields into a record; other tags and
 // payloads without the separators change nothing.
@@ -31,8 +30,7 @@ void FinishTimeTagRecord(std::tm& record);
 
 // "SRC" / "iSLV": a whole number of 64-byte records, appended; false (nothing appended)
 // otherwise.
-bool DecodeIdentityPayload(const uint8_t* payload, size_t length,
-                           std::vector<SLmIdentRecord>& records);
+bool DecodeIdentityPayload(const uint8_t* payload, size_t length, std::vector<SLmIdentRecord>& records);
 // The serial number of the first record whose serial is not 0xFFFFFFFF; 0xFFFFFFFF (the int -1)
 // when there is none.
 uint32_t IdentityListKey(const std::vector<SLmIdentRecord>& records);

@@ -14,30 +14,22 @@ IGetVal* CreateGetVal(int32_t fmt)
 {
     switch (fmt)
     {
-    case 0:
-        return new (std::nothrow) CGetValS32();
+    case 0: return new (std::nothrow) CGetValS32();
     case 1:
     case 11:
     case 15:
-    case 16:
-        return new (std::nothrow) CGetValS16();
-    case 2:
-        return new (std::nothrow) CGetValS8();
+    case 16: return new (std::nothrow) CGetValS16();
+    case 2: return new (std::nothrow) CGetValS8();
     case 3:
-    case 12:
-        return new (std::nothrow) CGetValU32();
+    case 12: return new (std::nothrow) CGetValU32();
     case 4:
     case 20: // half-precision floats are read as their 16 raw bits here
         return new (std::nothrow) CGetValU16();
     case 5:
-    case 13:
-        return new (std::nothrow) CGetValU8();
-    case 6:
-        return new (std::nothrow) CGetValFloat();
-    case 40:
-        return new (std::nothrow) CGetValDouble();
-    default:
-        return nullptr;
+    case 13: return new (std::nothrow) CGetValU8();
+    case 6: return new (std::nothrow) CGetValFloat();
+    case 40: return new (std::nothrow) CGetValDouble();
+    default: return nullptr;
     }
 }
 
@@ -58,10 +50,7 @@ CConverterPLM::CConverterPLM(const SChannelDescriptor* descriptor, bool valueAtS
     }
 }
 
-CConverterPLM::~CConverterPLM()
-{
-    delete reader_;
-}
+CConverterPLM::~CConverterPLM() { delete reader_; }
 
 bool CConverterPLM::DecodeFloat(const void* record, float& out) const
 {
@@ -77,15 +66,9 @@ bool CConverterPLM::DecodeDouble(const void* record, double& out) const
     return reader_->DecodeDouble(At(record), out);
 }
 
-bool CConverterPLM::FormatTextW(const void*, std::wstring&)
-{
-    return true;
-}
+bool CConverterPLM::FormatTextW(const void*, std::wstring&) { return true; }
 
-bool CConverterPLM::FormatText(const void*, std::string&)
-{
-    return true;
-}
+bool CConverterPLM::FormatText(const void*, std::string&) { return true; }
 
 float CConverterPLM::GetFloat(const void* record) const
 {
