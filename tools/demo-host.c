@@ -8,17 +8,43 @@
 
 #include "export/kelmatlab.h"
 
-#define FUNCTIONS(X)                                                                                                   \
-    X(open_file)                                                                                                       \
-    X(close_file_i) X(get_last_open_error) X(get_library_date) X(get_library_time) X(get_channels_count)               \
-        X(get_channel_name) X(get_channel_units) X(get_channel_samples_count) X(get_channel_samples) X(get_laps_count) \
-            X(get_lap_info) X(get_session_duration) X(get_track_name) X(get_racer_name) X(get_vehicle_name)            \
-                X(get_championship_name) X(get_session_type_name) X(get_date_and_time) X(get_logger_id)                \
-                    X(get_number_of_devices) X(get_device_id) X(set_GPS_sample_freq) X(get_GPS_channels_count)         \
-                        X(get_GPS_channel_name) X(get_GPS_channel_units) X(get_GPS_channel_samples_count)              \
-                            X(get_GPS_channel_samples) X(get_GPS_raw_channels_count) X(get_GPS_raw_channel_name)       \
-                                X(get_GPS_raw_channel_units) X(get_GPS_raw_channel_samples_count)                      \
-                                    X(get_GPS_raw_channel_samples) X(get_lap_channel_samples_count)
+// clang-format off
+#define FUNCTIONS(X) \
+    X(open_file) \
+    X(close_file_i) \
+    X(get_last_open_error) \
+    X(get_library_date) \
+    X(get_library_time) \
+    X(get_channels_count) \
+    X(get_channel_name) \
+    X(get_channel_units) \
+    X(get_channel_samples_count) \
+    X(get_channel_samples) \
+    X(get_laps_count) \
+    X(get_lap_info) \
+    X(get_session_duration) \
+    X(get_track_name) \
+    X(get_racer_name) \
+    X(get_vehicle_name) \
+    X(get_championship_name) \
+    X(get_session_type_name) \
+    X(get_date_and_time) \
+    X(get_logger_id) \
+    X(get_number_of_devices) \
+    X(get_device_id) \
+    X(set_GPS_sample_freq) \
+    X(get_GPS_channels_count) \
+    X(get_GPS_channel_name) \
+    X(get_GPS_channel_units) \
+    X(get_GPS_channel_samples_count) \
+    X(get_GPS_channel_samples) \
+    X(get_GPS_raw_channels_count) \
+    X(get_GPS_raw_channel_name) \
+    X(get_GPS_raw_channel_units) \
+    X(get_GPS_raw_channel_samples_count) \
+    X(get_GPS_raw_channel_samples) \
+    X(get_lap_channel_samples_count)
+// clang-format on
 
 #define DECLARE(name) static __typeof__(&name) p_##name;
 FUNCTIONS(DECLARE)
