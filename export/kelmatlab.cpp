@@ -1,5 +1,5 @@
-// The exported C functions of the session reader. Every export catches everything: no exception
-// reaches the host, which gets the function's error code (or a null text) instead.
+// The exported C functions of the session reader. Every export runs its body through Guarded:
+// no exception reaches the host, which gets the function's error code (or a null text) instead.
 #include "export/kelmatlab.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -35,17 +36,37 @@ int32_t g_indexCounter = 0;
 uint64_t g_gpsPeriodUs = 100000;
 bool g_closeAtExitRegistered = false;
 
-template <class R, class F>
-R Guarded(R onFailure, F&& body) noexcept
+// The one way into the library for every export: runs body and gives its result, or onFailure
+// when anything escapes it, after handing the failure's text to failed (which may not throw out).
+template <class R, class F, class Failed>
+R Guarded(R onFailure, F&& body, Failed&& failed) noexcept
 {
+    const char* what = "unexpected error";
     try
     {
         return body();
     }
+    catch (const std::exception& e)
+    {
+        what = e.what();
+    }
     catch (...)
     {
-        return onFailure;
     }
+    try
+    {
+        failed(what);
+    }
+    catch (...)
+    {
+    }
+    return onFailure;
+}
+
+template <class R, class F>
+R Guarded(R onFailure, F&& body) noexcept
+{
+    return Guarded(onFailure, std::forward<F>(body), [](const char*) {});
 }
 
 void CloseAllAtExit() { CloseAllOpenFiles(); }
@@ -74,29 +95,34 @@ CSuperChannel* FindChannel(CSuperParser& sp, int ch)
     return list[static_cast<size_t>(ch)];
 }
 
-// 1 and the lap; 0 without sessions; -1 no lap l (a negative l is the first lap).
+// visit(session) for every session of the super parser, in order.
+template <class F>
+void ForEachSession(CSuperParser& sp, F&& visit)
+{
+    for (auto& [number, session] : sp.GetSessions())
+        if (session)
+            visit(*session);
+}
+
+// 1 and the lap; no session, or no lap l (a negative l is the first lap).
 int FindLap(CSuperParser& sp, int l, SLmLap*& lap)
 {
-    LmSessionMap& sessions = sp.GetSessions();
-    if (sessions.empty())
-        return 0;
+    if (sp.GetSessions().empty())
+        return KELMATLAB_NO_SESSION;
     int count = 0;
-    for (auto& [number, session] : sessions)
-    {
-        if (!session)
-            continue;
-        for (auto& [key, candidate] : session->laps)
+    lap = nullptr;
+    ForEachSession(sp, [&](SLmSession& session) {
+        for (auto& [key, candidate] : session.laps)
         {
-            if (candidate && count >= l)
-            {
+            if (!candidate || lap)
+                continue;
+            if (count >= l)
                 lap = candidate;
-                return 1;
-            }
-            if (candidate)
+            else
                 ++count;
         }
-    }
-    return -1;
+    });
+    return lap ? 1 : KELMATLAB_E_NO_LAP;
 }
 
 // The first file's parser, or null.
@@ -108,14 +134,14 @@ CParser* FirstParser(CSuperParser& sp)
     return files.begin()->second->parser;
 }
 
-// Entry and super parser of an index: 1, or -1 unknown index, -2 no super parser.
+// Entry and super parser of an index: 1, or an unknown index, or no super parser.
 int Lookup(int index, SFileTLM*& entry, CSuperParser*& sp)
 {
     entry = FindOpenFile(index);
     if (!entry)
-        return -1;
-    sp = entry->superParser;
-    return sp ? 1 : -2;
+        return KELMATLAB_E_INDEX;
+    sp = entry->superParser.get();
+    return sp ? 1 : KELMATLAB_E_NO_SUPER_PARSER;
 }
 
 // body(entry, sp) for an index with a super parser; otherwise Lookup's code. Nothing escapes.
@@ -153,6 +179,16 @@ R OnSessionOr(R fallback, int index, F&& body) noexcept
         if (Lookup(index, entry, sp) != 1)
             return fallback;
         return body(entry, sp);
+    });
+}
+
+// Entry of an open index, or null; body(entry) otherwise gives the result. Nothing escapes.
+template <class R, class F>
+R OnEntry(R unknown, R onFailure, int index, F&& body) noexcept
+{
+    return Guarded<R>(onFailure, [&]() -> R {
+        SFileTLM* entry = FindOpenFile(index);
+        return entry ? body(*entry) : unknown;
     });
 }
 
@@ -277,7 +313,7 @@ struct SRawChannelType
     const char* nameNoSpaces;
     const char* unit;
 };
-constexpr SRawChannelType kRawTypes[9] = {
+constexpr SRawChannelType kRawTypeTexts[KELMATLAB_GPS_RAW_TYPES] = {
     {"ECEF position_X", "ECEF_position_X", "m"},
     {"ECEF position_Y", "ECEF_position_Y", "m"},
     {"ECEF position_Z", "ECEF_position_Z", "m"},
@@ -289,28 +325,105 @@ constexpr SRawChannelType kRawTypes[9] = {
     {"Week N", "Week_N", "#"},
 };
 
-const SRawChannelType* RawTypeOf(int index, int type)
+// The text of a raw type, for an open file that holds raw samples; otherwise null.
+const char* RawTypeText(int index, int type, const char* SRawChannelType::*text)
 {
-    SFileTLM* entry = FindOpenFile(index);
-    if (!entry || entry->rawSamples.empty() || type < 0 || type > 8)
-        return nullptr;
-    return &kRawTypes[type];
+    return OnEntry<const char*>(nullptr, nullptr, index, [&](SFileTLM& entry) -> const char* {
+        if (entry.rawSamples.empty() || !SFileTLM::IsRawType(type))
+            return nullptr;
+        return kRawTypeTexts[type].*text;
+    });
 }
 
-// The resampled-channel text getters share this: the process-wide text is emptied first.
-const char* GpsText(std::string& text, int index, int ch, int what)
+enum class EGpsText
 {
-    text.clear();
-    SFileTLM* entry = FindOpenFile(index);
-    SGpsChannelRef ref;
-    if (!entry || !FindGpsChannel(*entry, ch, ref))
-        return nullptr;
-    const std::wstring& wide = what == 0 ? ref.desc->name : what == 1 ? ref.desc->GetNameNoSpaces() : ref.desc->unit;
-    text = WStringToUtf8(wide);
-    return text.c_str();
+    Name,
+    NameNoSpaces,
+    Unit,
+};
+
+// The resampled-channel text getters share this: the process-wide text is emptied first.
+const char* GpsText(std::string& text, int index, int ch, EGpsText what)
+{
+    return Guarded<const char*>(nullptr, [&]() -> const char* {
+        text.clear();
+        SFileTLM* entry = FindOpenFile(index);
+        SGpsChannelRef ref;
+        if (!entry || !FindGpsChannel(*entry, ch, ref))
+            return nullptr;
+        const std::wstring& wide = what == EGpsText::Name           ? ref.desc->name
+                                   : what == EGpsText::NameNoSpaces ? ref.desc->GetNameNoSpaces()
+                                                                    : ref.desc->unit;
+        text = WStringToUtf8(wide);
+        return text.c_str();
+    });
 }
 
 bool BadBuffers(const double* times, const double* values, int count) { return !times || !values || count <= 0; }
+
+bool IsReadableKind(int kind) { return kind == kSessionKindTlm || kind == kSessionKindTlz || kind == kSessionKindPlm; }
+
+// The body of open_file. The entry is built here and owns what the open makes (work folder,
+// parser, super parser), so every way out before it reaches the registry leaves nothing behind.
+int OpenFile(const char* path)
+{
+    g_lastOpenError.clear();
+    if (!path)
+        return KELMATLAB_E_ARGUMENT;
+    int32_t index = 0;
+    if (FindByPath(path, index))
+        return index;
+    if (g_indexCounter == INT32_MAX)
+        return KELMATLAB_E_INTERNAL; // every index has been handed out once
+    index = ++g_indexCounter;
+    const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
+    if (!IsReadableKind(GetSessionFileKind(wide)))
+        return KELMATLAB_OPEN_BAD_EXTENSION;
+    auto entry = std::make_unique<SFileTLM>();
+    entry->path = path;
+    entry->workFolder = CreateWorkFolder(wide, platform::TempFolder());
+    if (entry->workFolder.empty())
+    {
+        g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
+        return KELMATLAB_OPEN_PARSE_FAILED;
+    }
+    entry->parser.reset(CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, entry->workFolder));
+    if (!entry->parser)
+        return KELMATLAB_OPEN_NO_PARSER;
+    if (!dynamic_cast<CParser*>(entry->parser.get()))
+        return KELMATLAB_OPEN_NOT_SESSION_PARSER;
+    entry->superParser.reset(new (std::nothrow) CSuperParser());
+    if (!entry->superParser)
+        return KELMATLAB_OPEN_NO_SUPER_PARSER;
+    const SParseResult result = entry->parser->ParsaFile();
+    if (!result.ok)
+    {
+        g_lastOpenError = WStringToUtf8(result.message);
+        return KELMATLAB_OPEN_PARSE_FAILED;
+    }
+    std::map<double, ILmParser*> files{{0.0, entry->parser.get()}};
+    entry->superParser->Build(files);
+    if (!GetOpenFiles().emplace(index, std::move(entry)).second)
+        return KELMATLAB_OPEN_REGISTRY_FAILED;
+    if (!g_closeAtExitRegistered)
+    {
+        // At exit the handlers registered after the first open's objects run before their
+        // destructors, so the files close while those objects exist.
+        g_closeAtExitRegistered = std::atexit(CloseAllAtExit) == 0;
+    }
+    return index;
+}
+
+// The body of close_file_i, also reached by close_file_n (the guard is taken once per call).
+int CloseIndex(int index)
+{
+    OpenFileRegistry& files = GetOpenFiles();
+    const auto it = files.find(index);
+    if (it == files.end())
+        return KELMATLAB_E_INDEX;
+    files.erase(it);
+    return index;
+}
 } // namespace
 
 extern "C"
@@ -321,130 +434,40 @@ extern "C"
 
     int open_file(const char* path)
     {
-        g_lastOpenError.clear();
-        if (!path)
-            return KELMATLAB_E_ARGUMENT;
-        ILmParser* parser = nullptr;
-        CSuperParser* sp = nullptr;
-        std::wstring workFolder;
-        int32_t index = 0;
-        bool inserted = false;
-        try
-        {
-            if (FindByPath(path, index))
-                return index;
-            if (g_indexCounter == INT32_MAX)
-                return KELMATLAB_E_INTERNAL; // every index has been handed out once
-            index = ++g_indexCounter;
-            const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
-            const int kind = GetSessionFileKind(wide);
-            if (kind != kSessionKindTlm && kind != kSessionKindTlz && kind != kSessionKindPlm)
-                return -6;
-            workFolder = CreateWorkFolder(wide, platform::TempFolder());
-            if (workFolder.empty())
-            {
-                g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
-                return 0;
-            }
-            parser = CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, workFolder);
-            if (!parser)
-            {
-                RemoveWorkFolder(workFolder);
-                return -2;
-            }
-            CParser* cparser = dynamic_cast<CParser*>(parser);
-            if (!cparser)
-            {
-                delete parser;
-                RemoveWorkFolder(workFolder);
-                return -3;
-            }
-            sp = new (std::nothrow) CSuperParser();
-            if (!sp)
-            {
-                delete parser;
-                RemoveWorkFolder(workFolder);
-                return -4;
-            }
-            auto entry = std::make_unique<SFileTLM>();
-            entry->path = path;
-            entry->parser = parser;
-            entry->superParser = sp;
-            entry->workFolder = workFolder;
-            parser = nullptr; // the entry closes them from here on
-            sp = nullptr;
-            GetOpenFiles().emplace(index, std::move(entry));
-            inserted = true;
-            SFileTLM* stored = FindOpenFile(index);
-            if (!stored)
-                return -5;
-            const SParseResult result = stored->parser->ParsaFile();
-            if (!result.ok)
-            {
-                g_lastOpenError = WStringToUtf8(result.message);
-                GetOpenFiles().erase(index); // deletes the parsers and the work folder
-                return 0;
-            }
-            std::map<double, ILmParser*> files{{0.0, stored->parser}};
-            stored->superParser->Build(files);
-            if (!g_closeAtExitRegistered)
-            {
-                // At exit the handlers registered after the first open's objects run before their
-                // destructors, so the files close while those objects exist.
-                g_closeAtExitRegistered = std::atexit(CloseAllAtExit) == 0;
-            }
-            return index;
-        }
-        catch (const std::exception& e)
-        {
-            g_lastOpenError = std::string("Open failed: ") + e.what();
-        }
-        catch (...)
-        {
-            g_lastOpenError = "Open failed: unexpected error";
-        }
-        try
-        {
-            if (inserted)
-                GetOpenFiles().erase(index);
-            delete sp;
-            delete parser;
-            if (!inserted)
-                RemoveWorkFolder(workFolder);
-        }
-        catch (...)
-        {
-        }
-        return 0;
+        return Guarded(
+            KELMATLAB_OPEN_PARSE_FAILED, [&] { return OpenFile(path); },
+            [](const char* what) { g_lastOpenError = std::string("Open failed: ") + what; });
     }
 
     int close_file_i(int index)
     {
-        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-            OpenFileRegistry& files = GetOpenFiles();
-            const auto it = files.find(index);
-            if (it == files.end())
-                return -1;
-            files.erase(it);
-            return index;
-        });
+        return Guarded(KELMATLAB_E_INTERNAL, [&] { return CloseIndex(index); });
     }
 
     int close_file_n(const char* path)
     {
-        if (!path)
-            return KELMATLAB_E_ARGUMENT;
         return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            if (!path)
+                return KELMATLAB_E_ARGUMENT;
             int32_t index = 0;
             if (!FindByPath(path, index))
-                return -2;
-            return close_file_i(index);
+                return KELMATLAB_CLOSE_NOT_OPEN;
+            return CloseIndex(index);
         });
     }
 
-    const char* get_last_open_error(void) { return g_lastOpenError.c_str(); }
-    const char* get_library_date(void) { return __DATE__; }
-    const char* get_library_time(void) { return __TIME__; }
+    const char* get_last_open_error(void)
+    {
+        return Guarded<const char*>("", [] { return g_lastOpenError.c_str(); });
+    }
+    const char* get_library_date(void)
+    {
+        return Guarded<const char*>("", [] { return __DATE__; });
+    }
+    const char* get_library_time(void)
+    {
+        return Guarded<const char*>("", [] { return __TIME__; });
+    }
 
     // ---------------------------------------------------------------------------------------------
     // Channels
@@ -475,7 +498,7 @@ extern "C"
         return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
             CSuperChannel* c = FindChannel(*sp, channel);
             if (!c)
-                return -3;
+                return KELMATLAB_E_CHANNEL;
             return static_cast<int>(static_cast<int32_t>(c->GetNumSamples()));
         });
     }
@@ -485,7 +508,7 @@ extern "C"
         return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
             CSuperChannel* c = FindChannel(*sp, channel);
             if (!c)
-                return -3;
+                return KELMATLAB_E_CHANNEL;
             if (BadBuffers(times, values, count))
                 return KELMATLAB_E_ARGUMENT;
             return c->GetSamples(times, values, count);
@@ -499,9 +522,7 @@ extern "C"
     {
         return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
             int laps = 0;
-            for (auto& [number, session] : sp->GetSessions())
-                if (session)
-                    laps += session->lapCount;
+            ForEachSession(*sp, [&](SLmSession& session) { laps += session.lapCount; });
             return laps;
         });
     }
@@ -512,9 +533,8 @@ extern "C"
             if (!start || !duration)
                 return KELMATLAB_E_ARGUMENT;
             SLmLap* found = nullptr;
-            const int rc = FindLap(*sp, lap, found);
-            if (rc != 1)
-                return 0;
+            if (FindLap(*sp, lap, found) != 1)
+                return 0; // no session or no such lap alike
             *start = static_cast<double>(found->start) * 1e-6;
             *duration = static_cast<double>(found->duration) * 1e-6;
             return 1;
@@ -526,7 +546,7 @@ extern "C"
         return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
             CSuperChannel* c = FindChannel(*sp, channel);
             if (!c)
-                return -2;
+                return KELMATLAB_E_LAP_CHANNEL;
             return static_cast<int>(
                 static_cast<int32_t>(c->GetNumSamplesInWindow(found->start, found->start + found->duration)));
         });
@@ -537,7 +557,7 @@ extern "C"
         return OnLap(index, lap, [&](SFileTLM*, CSuperParser* sp, SLmLap* found) -> int {
             CSuperChannel* c = FindChannel(*sp, channel);
             if (!c)
-                return -2;
+                return KELMATLAB_E_LAP_CHANNEL;
             if (BadBuffers(times, values, count))
                 return KELMATLAB_E_ARGUMENT;
             return c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
@@ -549,13 +569,10 @@ extern "C"
         return OnSession(index, [&](SFileTLM*, CSuperParser* sp) -> int {
             if (!seconds)
                 return KELMATLAB_E_ARGUMENT;
-            LmSessionMap& sessions = sp->GetSessions();
-            if (sessions.empty())
-                return 0;
+            if (sp->GetSessions().empty())
+                return KELMATLAB_NO_SESSION;
             uint64_t total = 0;
-            for (auto& [number, session] : sessions)
-                if (session)
-                    total += session->duration;
+            ForEachSession(*sp, [&](SLmSession& session) { total += session.duration; });
             *seconds = static_cast<double>(total) * 1e-6;
             return 1;
         });
@@ -566,13 +583,15 @@ extern "C"
 
     int set_GPS_sample_freq(double frequency)
     {
-        if (!(frequency >= 1.0 && frequency <= 100.0))
-            return 2;
-        for (auto& [i, entry] : GetOpenFiles())
-            if (!entry->floatChannels.empty() || !entry->doubleChannels.empty() || !entry->gpsAxis.empty())
-                return 1;
-        g_gpsPeriodUs = static_cast<uint64_t>(1000000.0 / frequency);
-        return 0;
+        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
+            if (!(frequency >= KELMATLAB_GPS_FREQ_MIN && frequency <= KELMATLAB_GPS_FREQ_MAX))
+                return KELMATLAB_GPS_FREQ_OUT_OF_RANGE;
+            for (auto& [i, entry] : GetOpenFiles())
+                if (!entry->floatChannels.empty() || !entry->doubleChannels.empty() || !entry->gpsAxis.empty())
+                    return KELMATLAB_GPS_FREQ_IN_USE;
+            g_gpsPeriodUs = static_cast<uint64_t>(1000000.0 / frequency);
+            return KELMATLAB_GPS_FREQ_SET;
+        });
     }
 
     int get_GPS_channels_count(int index)
@@ -586,49 +605,43 @@ extern "C"
     const char* get_GPS_channel_name(int index, int channel)
     {
         static std::string text;
-        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 0); });
+        return GpsText(text, index, channel, EGpsText::Name);
     }
 
     const char* get_GPS_channel_name_no_spaces(int index, int channel)
     {
         static std::string text;
-        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 1); });
+        return GpsText(text, index, channel, EGpsText::NameNoSpaces);
     }
 
     const char* get_GPS_channel_units(int index, int channel)
     {
         static std::string text;
-        return Guarded<const char*>(nullptr, [&]() { return GpsText(text, index, channel, 2); });
+        return GpsText(text, index, channel, EGpsText::Unit);
     }
 
     int get_GPS_channel_samples_count(int index, int channel)
     {
-        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-            SFileTLM* entry = FindOpenFile(index);
-            if (!entry)
-                return -1;
+        return OnEntry(KELMATLAB_E_INDEX, KELMATLAB_E_INTERNAL, index, [&](SFileTLM& entry) -> int {
             SGpsChannelRef ref;
-            if (!FindGpsChannel(*entry, channel, ref))
-                return -3;
+            if (!FindGpsChannel(entry, channel, ref))
+                return KELMATLAB_E_CHANNEL;
             return static_cast<int>(ref.count);
         });
     }
 
     int get_GPS_channel_samples(int index, int channel, double* times, double* values, int max)
     {
-        return Guarded(KELMATLAB_E_INTERNAL, [&]() -> int {
-            SFileTLM* entry = FindOpenFile(index);
-            if (!entry)
-                return -1;
+        return OnEntry(KELMATLAB_E_INDEX, KELMATLAB_E_INTERNAL, index, [&](SFileTLM& entry) -> int {
             SGpsChannelRef ref;
-            if (!FindGpsChannel(*entry, channel, ref))
-                return -4;
+            if (!FindGpsChannel(entry, channel, ref))
+                return KELMATLAB_E_GPS_CHANNEL_SAMPLES;
             if (BadBuffers(times, values, max))
                 return KELMATLAB_E_ARGUMENT;
-            size_t n = std::min({static_cast<size_t>(max), ref.count, entry->gpsAxis.size()});
+            size_t n = std::min({static_cast<size_t>(max), ref.count, entry.gpsAxis.size()});
             for (size_t j = 0; j < n; ++j)
             {
-                times[j] = static_cast<double>(entry->gpsAxis[j]) * 0.001;
+                times[j] = static_cast<double>(entry.gpsAxis[j]) * 0.001;
                 values[j] = ref.floats ? static_cast<double>(ref.floats->values[j]) : ref.doubles->values[j];
             }
             return static_cast<int>(n);
@@ -640,7 +653,7 @@ extern "C"
         return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
             SGpsChannelRef ref;
             if (!FindGpsChannel(*entry, channel, ref))
-                return -3;
+                return KELMATLAB_E_LAP_GPS_CHANNEL;
             return entry->CountGpsAxisPointsInWindow(found->start, found->start + found->duration);
         });
     }
@@ -650,7 +663,7 @@ extern "C"
         return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
             SGpsChannelRef ref;
             if (!FindGpsChannel(*entry, channel, ref))
-                return -3;
+                return KELMATLAB_E_LAP_GPS_CHANNEL;
             if (BadBuffers(times, values, max))
                 return KELMATLAB_E_ARGUMENT;
             const uint64_t end = found->start + found->duration;
@@ -666,65 +679,60 @@ extern "C"
     {
         return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
             CollectRawOnce(*entry, *sp);
-            return 9;
+            return KELMATLAB_GPS_RAW_TYPES;
         });
     }
 
     const char* get_GPS_raw_channel_name(int index, int type)
     {
-        const SRawChannelType* t = RawTypeOf(index, type);
-        return t ? t->name : nullptr;
+        return RawTypeText(index, type, &SRawChannelType::name);
     }
 
     const char* get_GPS_raw_channel_name_no_spaces(int index, int type)
     {
-        const SRawChannelType* t = RawTypeOf(index, type);
-        return t ? t->nameNoSpaces : nullptr;
+        return RawTypeText(index, type, &SRawChannelType::nameNoSpaces);
     }
 
     const char* get_GPS_raw_channel_units(int index, int type)
     {
-        const SRawChannelType* t = RawTypeOf(index, type);
-        return t ? t->unit : nullptr;
+        return RawTypeText(index, type, &SRawChannelType::unit);
     }
 
     int get_GPS_raw_channel_samples_count(int index, int type)
     {
-        SFileTLM* entry = FindOpenFile(index);
-        if (!entry)
-            return -1;
-        if (entry->rawSamples.empty())
-            return -2;
-        if (type < 0 || type > 8)
-            return -3;
-        return static_cast<int>(entry->rawSamples.size());
+        return OnEntry(KELMATLAB_E_INDEX, KELMATLAB_E_INTERNAL, index, [&](SFileTLM& entry) -> int {
+            if (entry.rawSamples.empty())
+                return KELMATLAB_E_NO_RAW_GPS;
+            if (!SFileTLM::IsRawType(type))
+                return KELMATLAB_E_RAW_TYPE_COUNT;
+            return static_cast<int>(entry.rawSamples.size());
+        });
     }
 
     int get_GPS_raw_channel_samples(int index, int type, double* times, double* values, int max)
     {
-        SFileTLM* entry = FindOpenFile(index);
-        if (!entry)
-            return -1;
-        if (entry->rawSamples.empty())
-            return -2;
-        if (type < 0 || type > 8)
-            return -4;
-        if (BadBuffers(times, values, max))
-            return KELMATLAB_E_ARGUMENT;
-        const size_t n = std::min(static_cast<size_t>(max), entry->rawSamples.size());
-        for (size_t j = 0; j < n; ++j)
-        {
-            times[j] = entry->rawSamples[j].timeMs * 0.001;
-            values[j] = SFileTLM::RawValue(entry->rawSamples[j], type);
-        }
-        return static_cast<int>(n);
+        return OnEntry(KELMATLAB_E_INDEX, KELMATLAB_E_INTERNAL, index, [&](SFileTLM& entry) -> int {
+            if (entry.rawSamples.empty())
+                return KELMATLAB_E_NO_RAW_GPS;
+            if (!SFileTLM::IsRawType(type))
+                return KELMATLAB_E_RAW_TYPE_SAMPLES;
+            if (BadBuffers(times, values, max))
+                return KELMATLAB_E_ARGUMENT;
+            const size_t n = std::min(static_cast<size_t>(max), entry.rawSamples.size());
+            for (size_t j = 0; j < n; ++j)
+            {
+                times[j] = entry.rawSamples[j].timeMs * 0.001;
+                values[j] = SFileTLM::RawValue(entry.rawSamples[j], type);
+            }
+            return static_cast<int>(n);
+        });
     }
 
     int get_lap_GPS_raw_channel_samples_count(int index, int lap)
     {
         return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
             if (entry->rawSamples.empty())
-                return -3;
+                return KELMATLAB_E_LAP_NO_RAW_GPS;
             SLmLap* found = nullptr;
             if (const int rc = FindLap(*sp, lap, found); rc != 1)
                 return rc;
@@ -735,7 +743,7 @@ extern "C"
     int get_lap_GPS_raw_channel_samples(int index, int lap, int type, double* times, double* values, int max)
     {
         return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
-            if (type < 0 || type > 8)
+            if (!SFileTLM::IsRawType(type))
                 return 0;
             if (BadBuffers(times, values, max))
                 return KELMATLAB_E_ARGUMENT;

@@ -22,8 +22,44 @@
 #define KELMATLAB_API __attribute__((visibility("default")))
 #endif
 
+/* Codes every function with an int result shares. */
+#define KELMATLAB_E_INDEX (-1) /* no open file has the index */
 #define KELMATLAB_E_ARGUMENT (-7)
 #define KELMATLAB_E_INTERNAL (-8)
+
+/* open_file */
+#define KELMATLAB_OPEN_PARSE_FAILED 0
+#define KELMATLAB_OPEN_NO_PARSER (-2)
+#define KELMATLAB_OPEN_NOT_SESSION_PARSER (-3)
+#define KELMATLAB_OPEN_NO_SUPER_PARSER (-4)
+#define KELMATLAB_OPEN_REGISTRY_FAILED (-5)
+#define KELMATLAB_OPEN_BAD_EXTENSION (-6)
+
+/* close_file_n */
+#define KELMATLAB_CLOSE_NOT_OPEN (-2)
+
+/* The getters of an open file's session */
+#define KELMATLAB_E_NO_SUPER_PARSER (-2)
+#define KELMATLAB_E_CHANNEL (-3)     /* channel and GPS channel counts, channel samples */
+#define KELMATLAB_E_LAP_CHANNEL (-2) /* lap channel counts and samples */
+#define KELMATLAB_E_NO_LAP (-1)      /* lap getters: no lap with the number */
+#define KELMATLAB_NO_SESSION 0       /* lap and duration getters: the file holds no session */
+
+/* GPS getters */
+#define KELMATLAB_E_GPS_CHANNEL_SAMPLES (-4) /* get_GPS_channel_samples: no such channel */
+#define KELMATLAB_E_LAP_GPS_CHANNEL (-3)     /* lap GPS channel getters: no such channel */
+#define KELMATLAB_E_NO_RAW_GPS (-2)          /* raw GPS getters: no raw sample held */
+#define KELMATLAB_E_LAP_NO_RAW_GPS (-3)      /* get_lap_GPS_raw_channel_samples_count */
+#define KELMATLAB_E_RAW_TYPE_COUNT (-3)      /* get_GPS_raw_channel_samples_count: type outside 0 to 8 */
+#define KELMATLAB_E_RAW_TYPE_SAMPLES (-4)    /* get_GPS_raw_channel_samples: type outside 0 to 8 */
+#define KELMATLAB_GPS_RAW_TYPES 9            /* raw types 0 to 8 */
+
+/* set_GPS_sample_freq */
+#define KELMATLAB_GPS_FREQ_SET 0
+#define KELMATLAB_GPS_FREQ_IN_USE 1
+#define KELMATLAB_GPS_FREQ_OUT_OF_RANGE 2
+#define KELMATLAB_GPS_FREQ_MIN 1.0
+#define KELMATLAB_GPS_FREQ_MAX 100.0
 
 #ifdef __cplusplus
 extern "C"

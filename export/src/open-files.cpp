@@ -47,10 +47,9 @@ int CopyWindow(const std::vector<uint64_t>& axis, const SGpsChannelData<T>& chan
 
 SFileTLM::~SFileTLM()
 {
-    delete superParser;
-    superParser = nullptr;
-    delete parser;
-    parser = nullptr;
+    // The work folder goes last: the parser's channels delete their files in it first.
+    superParser.reset();
+    parser.reset();
     RemoveWorkFolder(workFolder);
 }
 
@@ -137,7 +136,7 @@ int SFileTLM::GetRawGpsSamplesInWindow(int type, uint64_t start, uint64_t end, d
                                        int max) const
 {
     size_t first = 0, last = 0;
-    if (type < 0 || type > 8 || max <= 0 || !RawWindow(start, end, first, last))
+    if (!IsRawType(type) || max <= 0 || !RawWindow(start, end, first, last))
         return 0;
     int n = 0;
     for (size_t i = first; i <= last && n < max; ++i, ++n)

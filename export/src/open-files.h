@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/kelmatlab.h"
 #include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
@@ -17,8 +18,8 @@ class SFileTLM
 {
 public:
     SFileTLM() = default;
-    // Closes the file: deletes the super parser and the parser (whose channels delete their
-    // backing files) and removes the work folder.
+    // Closes the file: deletes the super parser, then the parser (whose channels delete their
+    // backing files), then removes the work folder.
     virtual ~SFileTLM();
     SFileTLM(const SFileTLM&) = delete;
     SFileTLM& operator=(const SFileTLM&) = delete;
@@ -51,10 +52,12 @@ public:
 
     // Raw type 0 to 8 of a sample, as the host gets it.
     static double RawValue(const SGpsRawSample& sample, int type);
+    static bool IsRawType(int type) { return type >= 0 && type < kRawTypes; }
+    static constexpr int kRawTypes = KELMATLAB_GPS_RAW_TYPES;
 
     std::string path; // byte for byte as the host gave it
-    ILmParser* parser = nullptr;
-    CSuperParser* superParser = nullptr;
+    std::unique_ptr<ILmParser> parser;
+    std::unique_ptr<CSuperParser> superParser;
     std::vector<SGpsChannelData<float>> floatChannels;
     std::vector<SGpsChannelData<double>> doubleChannels;
     std::vector<uint64_t> gpsAxis;

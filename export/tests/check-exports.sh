@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# The shared library exports exactly the names listed in exports.txt.
+# exports.txt is the one list of exported names: the header's declarations, the version script
+# and the shared library's dynamic symbols must each hold exactly those names.
 set -euo pipefail
 lib="$1"; list="$2"
-actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRW]$/ {print $3}' | sort)
-expected=$(grep -v '^\s*$' "$list" | sort || true)
-if [ "$actual" != "$expected" ]; then
-  echo "exported symbols differ from $list"
-  diff <(echo "$expected") <(echo "$actual") || true
-  exit 1
-fi
-echo "exports ok: $(echo -n "$expected" | grep -c . || true) names"
+here=$(cd "$(dirname "$0")/.." && pwd)
+header="$here/kelmatlab.h"; map="$here/kelmatlab.map"
+
+expected=$(grep -v '^\s*$' "$list" | sort)
+declared=$(grep -v '^\s*#' "$header" | grep -oP 'KELMATLAB_API\b[^(]*?\b\K\w+(?=\s*\()' | sort)
+scripted=$(sed -n '/global:/,/local:/p' "$map" | grep -oP '^\s*\K\w+(?=;)' | sort)
+exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRW]$/ {print $3}' | sort)
+
+status=0
+# compare <what> <names>: every name of the list and no other.
+compare() {
+  local what="$1" names="$2" name
+  for name in $(comm -23 <(echo "$expected") <(echo "$names")); do
+    echo "$name: in $(basename "$list") but not in $what"; status=1
+  done
+  for name in $(comm -13 <(echo "$expected") <(echo "$names")); do
+    echo "$name: in $what but not in $(basename "$list")"; status=1
+  done
+}
+compare "the header's declarations" "$declared"
+compare "the version script" "$scripted"
+compare "the library's exports" "$exported"
+[ "$status" -eq 0 ] && echo "exports ok: $(echo "$expected" | grep -c .) names"
+exit "$status"
