@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_set>
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
@@ -44,17 +43,13 @@ CParser::~CParser()
     }
     channels_.clear();
 
+    // The session map the interface hands out owns its sessions, each under one number.
     bool currentInMap = false;
-    std::unordered_set<SLmSession*> deleted;
     for (auto& entry : sessions_)
     {
-        SLmSession* session = entry.second;
+        currentInMap = currentInMap || (entry.second != nullptr && entry.second == currentSession_);
+        delete entry.second; // its laps and their splits go with it
         entry.second = nullptr;
-        if (session == nullptr || !deleted.insert(session).second)
-            continue;
-        if (session == currentSession_)
-            currentInMap = true;
-        delete session; // its laps and their splits go with it
     }
     sessions_.clear();
     // A session made by the setters alone never entered the map.

@@ -1,6 +1,7 @@
 // The session operations of the parser base: finding or creating sessions and laps, the session
 // texts, the date and time, the track block and the named values of the current session.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
@@ -59,16 +60,14 @@ SLmLap* CParser::GetOrCreateLap(int32_t sessionNumber, int32_t lapKey)
         auto it = sessions_.find(sessionNumber);
         if (it == sessions_.end())
         {
-            SLmSession* session = new (std::nothrow) SLmSession();
+            std::unique_ptr<SLmSession> session(new (std::nothrow) SLmSession());
             if (session == nullptr)
                 return nullptr;
             session->number = sessionNumber;
             if (PutLap(*session, lapKey) == nullptr)
-            {
-                delete session;
                 return nullptr;
-            }
-            sessions_.emplace(sessionNumber, session);
+            sessions_.emplace(sessionNumber, session.get());
+            session.release(); // the map owns it now
         }
         else
         {

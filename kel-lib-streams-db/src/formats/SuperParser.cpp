@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
@@ -39,9 +40,10 @@ void CSuperParser::AddParsers(const std::map<double, ILmParser*>& parsers)
         auto* base = dynamic_cast<CParser*>(parser);
         if (base == nullptr || subParsers_.count(key) != 0)
             continue;
-        auto* entry = new SSubParserEntry();
+        auto entry = std::make_unique<SSubParserEntry>();
         entry->parser = base;
-        subParsers_.emplace(key, entry);
+        subParsers_.emplace(key, entry.get());
+        entry.release(); // the map, which the getter hands out, owns it now
     }
 }
 
@@ -110,8 +112,9 @@ bool CSuperParser::Build(const std::map<double, ILmParser*>& parsers)
             CSuperChannel*& super = byName[channel->GetName()];
             if (super == nullptr)
             {
-                super = new CSuperChannel(channel->GetName(), start, total);
-                superChannels_.push_back(super);
+                auto made = std::make_unique<CSuperChannel>(channel->GetName(), start, total);
+                superChannels_.push_back(made.get());
+                super = made.release(); // the list, which the getter hands out, owns it now
             }
             super->AddPart(entry.offset, entry.span, channel);
         }

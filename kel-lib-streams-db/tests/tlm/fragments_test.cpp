@@ -35,7 +35,7 @@ SampleList ChannelSamples(const ParsedSession& s, uint16_t id)
 SCanMsgAssembler* Assembler(const ParsedSession& s, uint32_t kind, uint32_t key)
 {
     auto it = s.parser->GetCanMsgMap().find(static_cast<int32_t>(kind * 65535 + key));
-    return it != s.parser->GetCanMsgMap().end() ? it->second : nullptr;
+    return it != s.parser->GetCanMsgMap().end() ? it->second.get() : nullptr;
 }
 
 // An assembler over pieces held in `storage`.

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
 #include "logging/log.h"
 
@@ -40,10 +40,6 @@ CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this) { std::memset(&descripto
 
 CCanaleTLM::~CCanaleTLM()
 {
-    if (decoder_ != this)
-        delete decoder_;
-    if (stats_ != this)
-        delete stats_;
     if (owner_)
         delete channel_;
 }
@@ -80,19 +76,21 @@ void CCanaleTLM::SetParsedChannel(CParsedChannel<double>* channel)
 
 void CCanaleTLM::SetDecoder(IConverter* decoder)
 {
-    if (decoder_ != this && decoder_ != decoder)
-        delete decoder_;
-    decoder_ = decoder != nullptr ? decoder : this;
+    if (decoder == this)
+        decoder = nullptr;
+    if (decoder != ownedDecoder_.get())
+        ownedDecoder_.reset(decoder);
+    decoder_ = ownedDecoder_ != nullptr ? ownedDecoder_.get() : this;
 }
 
 bool CCanaleTLM::UseSeparateStats()
 {
     if (stats_ != this)
         return true;
-    SStatMisura* stats = new (std::nothrow) SStatMisura();
-    if (stats == nullptr)
+    ownedStats_.reset(new (std::nothrow) SStatMisura());
+    if (ownedStats_ == nullptr)
         return false;
-    stats_ = stats;
+    stats_ = ownedStats_.get();
     return true;
 }
 
@@ -208,10 +206,10 @@ void CCanaleTLM_GPS::LogValore(const uint8_t* value, std::string& text)
 int CCanaleTLM_Lap_v2::ConvertiAndAddValore(uint64_t, const uint8_t* value)
 {
     const uint32_t a = ReadU32(value + 28);
-    parser_->GestioneLap2GV2(value, a, value);
+    laps_->GestioneLap2GV2(value, a, value);
     uint16_t lap;
     std::memcpy(&lap, value + 2, 2);
-    parser_->AddLapLine(a, value[0], lap, value[1]);
+    laps_->AddLapLine(a, value[0], lap, value[1]);
     return 0;
 }
 
@@ -224,10 +222,10 @@ void CCanaleTLM_Lap_v2::LogValore(const uint8_t*, std::string& text)
 int CCanaleTLM_Lap_v3::ConvertiAndAddValore(uint64_t, const uint8_t* value)
 {
     const uint32_t a = ReadU32(value + 16);
-    parser_->GestioneLap2GV3(value, a, value);
+    laps_->GestioneLap2GV3(value, a, value);
     uint16_t lap;
     std::memcpy(&lap, value + 2, 2);
-    parser_->AddLapLine(a, value[0], lap, value[1]);
+    laps_->AddLapLine(a, value[0], lap, value[1]);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // A converter object is itself an IConverter that decodes every value as 0, and it stays its own
 // decoder until the channel maps give it a real one.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kel-lib-funzioni/src/channel-converter.h"
@@ -14,7 +15,7 @@
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 
-class CParserKel_2Gv4;
+class ILapSink;
 class ILmGpsTrace;
 
 #pragma pack(push, 1)
@@ -106,8 +107,10 @@ protected:
     CParsedChannel<float>* floatChannel_ = nullptr;
     CParsedChannel<double>* doubleChannel_ = nullptr;
     bool owner_ = false;
-    IConverter* decoder_;
-    SStatMisura* stats_;
+    IConverter* decoder_; // this, or the owned decoder
+    SStatMisura* stats_;  // this, or the owned record
+    std::unique_ptr<IConverter> ownedDecoder_;
+    std::unique_ptr<SStatMisura> ownedStats_;
 
 private:
     int StoreFloat(uint64_t time, float value);
@@ -138,18 +141,18 @@ private:
     ILmGpsTrace* trace_;
 };
 
-// Lap records of version 2 (32 bytes) and 3 (20 bytes), handed to the parser's lap handling.
+// Lap records of version 2 (32 bytes) and 3 (20 bytes), handed to the parse's lap handling.
 class CCanaleTLM_Lap_v2 : public CCanaleTLM_Packet
 {
 public:
     static constexpr uint32_t kRecordSize = 32;
     uint32_t GetRecordSize() const override { return kRecordSize; }
-    explicit CCanaleTLM_Lap_v2(CParserKel_2Gv4* parser) : parser_(parser) {}
+    explicit CCanaleTLM_Lap_v2(ILapSink* laps) : laps_(laps) {}
     int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
     void LogValore(const uint8_t* value, std::string& text) override;
 
 private:
-    CParserKel_2Gv4* parser_;
+    ILapSink* laps_;
 };
 
 class CCanaleTLM_Lap_v3 : public CCanaleTLM_Packet
@@ -157,12 +160,12 @@ class CCanaleTLM_Lap_v3 : public CCanaleTLM_Packet
 public:
     static constexpr uint32_t kRecordSize = 20;
     uint32_t GetRecordSize() const override { return kRecordSize; }
-    explicit CCanaleTLM_Lap_v3(CParserKel_2Gv4* parser) : parser_(parser) {}
+    explicit CCanaleTLM_Lap_v3(ILapSink* laps) : laps_(laps) {}
     int ConvertiAndAddValore(uint64_t time, const uint8_t* value) override;
     void LogValore(const uint8_t* value, std::string& text) override;
 
 private:
-    CParserKel_2Gv4* parser_;
+    ILapSink* laps_;
 };
 
 class CCanaleTLM_TotalOdometer : public CCanaleTLM_Packet

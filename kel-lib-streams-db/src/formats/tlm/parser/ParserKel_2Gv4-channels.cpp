@@ -53,11 +53,12 @@ const char* GpsTraceName(uint16_t idInDevice)
 }
 } // namespace
 
-CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCanaleTLM* takenOver)
+std::unique_ptr<CCanaleTLM> CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d,
+                                                              std::unique_ptr<CCanaleTLM> takenOver)
 {
     const uint32_t dettagli = FidDettagli(d.fp_code);
     const uint32_t spec = FidSpec(d.fp_code);
-    CCanaleTLM* made = nullptr;
+    std::unique_ptr<CCanaleTLM> made;
     bool fallback = false;
     // A packet handler reads a whole record of its kind: a smaller sample would make it read into
     // the next record, so such a channel's packets are ignored.
@@ -67,7 +68,7 @@ CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCana
         LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
                    L"Packet channel %u: sample size %u below the %u bytes of its records, ignored",
                    static_cast<unsigned>(d.id), static_cast<unsigned>(d.sample_size), static_cast<unsigned>(needed));
-        made = new (std::nothrow) CCanaleTLM_IgnoredPacket();
+        made.reset(new (std::nothrow) CCanaleTLM_IgnoredPacket());
         return true;
     };
     switch (dettagli)
@@ -76,12 +77,12 @@ CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCana
         if (spec == FID_SPEC_LAPTIME_KEL2Gv3)
         {
             if (!tooSmall(CCanaleTLM_Lap_v3::kRecordSize))
-                made = new (std::nothrow) CCanaleTLM_Lap_v3(this);
+                made.reset(new (std::nothrow) CCanaleTLM_Lap_v3(this));
         }
         else if (spec == FID_SPEC_LAPTIME_KEL2Gv2)
         {
             if (!tooSmall(CCanaleTLM_Lap_v2::kRecordSize))
-                made = new (std::nothrow) CCanaleTLM_Lap_v2(this);
+                made.reset(new (std::nothrow) CCanaleTLM_Lap_v2(this));
         }
         else
             fallback = true;
@@ -95,29 +96,28 @@ CCanaleTLM* CParserKel_2Gv4::MakePacketObject(const SChannelDescriptor& d, CCana
             fallback = true;
         else if (!tooSmall(CCanaleTLM_GPS::kRecordSize))
         {
-            made = new (std::nothrow) CCanaleTLM_GPS(trace);
+            made.reset(new (std::nothrow) CCanaleTLM_GPS(trace));
             if (made != nullptr && d.period_us != 0)
                 SetGpsTraceRate(trace, 1000000.0f / static_cast<float>(d.period_us));
         }
         break;
     }
-    case FID_DETTAGLI_TOTAL_ODOMETER: made = new (std::nothrow) CCanaleTLM_TotalOdometer(); break;
-    case FID_DETTAGLI_RESETTABLE_ODOMETER: made = new (std::nothrow) CCanaleTLM_ResettableOdometer(); break;
-    case FID_DETTAGLI_BEST_TIME: made = new (std::nothrow) CCanaleTLM_BestTime(); break;
-    case FID_DETTAGLI_ROLL_TIME: made = new (std::nothrow) CCanaleTLM_RollingTime(); break;
+    case FID_DETTAGLI_TOTAL_ODOMETER: made.reset(new (std::nothrow) CCanaleTLM_TotalOdometer()); break;
+    case FID_DETTAGLI_RESETTABLE_ODOMETER: made.reset(new (std::nothrow) CCanaleTLM_ResettableOdometer()); break;
+    case FID_DETTAGLI_BEST_TIME: made.reset(new (std::nothrow) CCanaleTLM_BestTime()); break;
+    case FID_DETTAGLI_ROLL_TIME: made.reset(new (std::nothrow) CCanaleTLM_RollingTime()); break;
     default: fallback = true; break;
     }
     // A packet handler taken over from a larger description would read past the new samples:
     // such packets are ignored instead.
     if (fallback && takenOver != nullptr && takenOver->GetRecordSize() <= d.sample_size)
         return takenOver;
-    delete takenOver;
     if (made == nullptr)
-        made = new (std::nothrow) CCanaleTLM_IgnoredPacket();
+        made.reset(new (std::nothrow) CCanaleTLM_IgnoredPacket());
     return made;
 }
 
-bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
+std::map<uint16_t, SChannelDescriptor> CParserKel_2Gv4::IndexChannelDescriptions(const std::list<SAtomTagInfo>& chs)
 {
     std::map<uint16_t, SChannelDescriptor> indexed;
     for (const SAtomTagInfo& tag : chs)
@@ -131,7 +131,159 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
         SChannelDescriptor d = ReadChannelDescriptor(tag.payload);
         indexed[d.id] = d;
     }
+    return indexed;
+}
 
+bool CParserKel_2Gv4::IsDescribedAlready(uint16_t id, const SChannelDescriptor& d) const
+{
+    const auto existing = channelMap_.find(id);
+    return existing != channelMap_.end() && std::memcmp(&existing->second->GetDescriptor(), &d, sizeof d) == 0;
+}
+
+std::unique_ptr<CCanaleTLM> CParserKel_2Gv4::TakeOutConverter(uint16_t id, const SChannelDescriptor& d,
+                                                              IFunzioni* funzioni)
+{
+    std::unique_ptr<CCanaleTLM> old;
+    const auto existing = channelMap_.find(id);
+    if (existing == channelMap_.end())
+        return old;
+    old = std::move(existing->second);
+    channelMap_.erase(existing);
+    // Only an object of the same unit keeps serving the channel.
+    if (DefaultUnitText(funzioni, old->GetDescriptor().fp_code) != DefaultUnitText(funzioni, d.fp_code))
+        old.reset();
+    return old;
+}
+
+bool CParserKel_2Gv4::IsChannelWanted(const std::string& recordName) const
+{
+    return channelNames_.empty() ||
+           std::find(channelNames_.begin(), channelNames_.end(), recordName) != channelNames_.end();
+}
+
+std::unique_ptr<CCanaleTLM> CParserKel_2Gv4::MakeMeasuredObject(std::unique_ptr<CCanaleTLM> takenOver)
+{
+    // A packet object taken over would treat the samples as packets: a measured channel needs a
+    // measured object.
+    if (takenOver != nullptr && takenOver->IsPacket())
+        takenOver.reset();
+    std::unique_ptr<CCanaleTLM> object =
+        takenOver != nullptr ? std::move(takenOver) : std::unique_ptr<CCanaleTLM>(new (std::nothrow) CCanaleTLM());
+    ++convertersMade_;
+    if (object == nullptr)
+    {
+        ++converterFailures_;
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+        FormatWString(reasonText_, L"Can't alloc memory for %d/%d converter(s)", static_cast<int>(converterFailures_),
+                      static_cast<int>(convertersMade_));
+    }
+    return object;
+}
+
+std::string CParserKel_2Gv4::UniqueChannelName(const std::string& recordName,
+                                               std::map<std::string, uint32_t>& nameCounts)
+{
+    auto counted = nameCounts.find(recordName);
+    if (counted == nameCounts.end() || counted->second <= 1)
+        return recordName;
+    std::string chosen;
+    for (uint32_t n = 1;; ++n)
+    {
+        std::string candidate = recordName + " dup " + std::to_string(n);
+        if (nameCounts.find(candidate) == nameCounts.end())
+        {
+            nameCounts[candidate] = 1;
+            chosen = candidate;
+            break;
+        }
+    }
+    LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
+               L"Duplicate found! Channel \"%S\" hase been renamed into \"%S\"", recordName.c_str(), chosen.c_str());
+    return chosen;
+}
+
+bool CParserKel_2Gv4::AttachParsedChannel(CCanaleTLM& object, const SChannelDescriptor& d, const std::string& name)
+{
+    if (object.GetParsedChannel() != nullptr)
+        return true;
+    bool made = false;
+    if (IsTlmCoordinateCode(d.fp_code))
+    {
+        auto* channel = new (std::nothrow) CParsedChannel<double>(name, d.id, workFolder_);
+        if (channel != nullptr)
+        {
+            object.SetParsedChannel(channel);
+            made = true;
+        }
+    }
+    else
+    {
+        auto* channel = new (std::nothrow) CParsedChannel<float>(name, d.id, workFolder_);
+        if (channel != nullptr)
+        {
+            object.SetParsedChannel(channel);
+            made = true;
+        }
+    }
+    if (!made)
+    {
+        ++channelFailures_;
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+        FormatWString(reasonText_, L"Can't alloc memory for %d/%d channel(s)", static_cast<int>(channelFailures_),
+                      static_cast<int>(channelsMade_));
+    }
+    return made;
+}
+
+bool CParserKel_2Gv4::HasChannelStorage(ILmChannel& channel)
+{
+    std::wstring storagePath;
+    if (!channel.GetStorageFileName(&storagePath))
+    {
+        ++storageFailures_;
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory in channel");
+        FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
+                      static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
+        return false;
+    }
+    ++usableChannels_;
+    return true;
+}
+
+void CParserKel_2Gv4::DescribeParsedChannel(CCanaleTLM& object, ILmChannel& channel, const SChannelDescriptor& d,
+                                            const std::string& name)
+{
+    channel.SetName(name);
+    channel.SetStepwise((d.flags & 0x200u) != 0 || d.fmt == kSMPL_FMT_BITFIELD_8);
+    channel.SetOptionBit1((d.flags & 0x2u) != 0);
+    if (d.fmt == kSMPL_FMT_BITFIELD_8)
+    {
+        channel.SetBitFieldFlag1(true);
+        channel.SetBitFieldFlag2(true);
+    }
+    if ((d.flags & 0x400u) != 0)
+        channel.SetFlagsBit10(true);
+    channel.SetFpCode(d.fp_code);
+    channel.SetSampleFormat(static_cast<uint32_t>(d.fmt));
+    channel.SetFlags(d.flags);
+    channel.SetDeviceCode(d.device_code);
+    channel.SetDeviceSerial(d.device_serial);
+    channel.SetIndex(d.id_in_device);
+    channel.SetType(d.type);
+
+    if (statMisure_ && object.UsesOwnStats())
+        object.UseSeparateStats();
+    const uint32_t phi = FidPhi(d.fp_code);
+    if (phi == FID_PHI_SPEED)
+        channel.SetSpeedChannel(true);
+    if (phi == FID_PHI_ACCELERATION && FidObj(d.fp_code) == FID_OBJ_Y)
+        channel.SetLateralAccChannel(true);
+    channel.SetPeriod(d.period_us);
+}
+
+bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
+{
+    const std::map<uint16_t, SChannelDescriptor> indexed = IndexChannelDescriptions(chs);
     std::map<std::string, uint32_t> nameCounts;
     for (const auto& [id, d] : indexed)
         ++nameCounts[DescriptorName(d)];
@@ -144,29 +296,12 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
             continue;
         if (d.raw != 255 && d.active == 0)
             continue;
-
-        CCanaleTLM* takenOver = nullptr;
-        auto existing = channelMap_.find(id);
-        if (existing != channelMap_.end())
-        {
-            CCanaleTLM* old = existing->second;
-            if (std::memcmp(&old->GetDescriptor(), &d, sizeof d) == 0)
-                continue;
-            if (DefaultUnitText(funzioni, old->GetDescriptor().fp_code) == DefaultUnitText(funzioni, d.fp_code))
-                takenOver = old;
-            else
-                delete old;
-            channelMap_.erase(existing);
-        }
-
-        const std::string recordName = DescriptorName(d);
-        if (!channelNames_.empty() &&
-            std::find(channelNames_.begin(), channelNames_.end(), recordName) == channelNames_.end())
-        {
-            delete takenOver;
+        if (IsDescribedAlready(id, d))
             continue;
-        }
-
+        std::unique_ptr<CCanaleTLM> takenOver = TakeOutConverter(id, d, funzioni);
+        const std::string recordName = DescriptorName(d);
+        if (!IsChannelWanted(recordName))
+            continue;
         if (takenOver != nullptr)
         {
             // The object keeps its decoder while its values keep their layout; a decoder of
@@ -176,134 +311,40 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
                 takenOver->SetDecoder(nullptr);
         }
 
-        CCanaleTLM* object = nullptr;
         if (FidPhi(d.fp_code) == FID_PHI_PACKAGE)
         {
-            object = MakePacketObject(d, takenOver);
+            std::unique_ptr<CCanaleTLM> object = MakePacketObject(d, std::move(takenOver));
             if (object == nullptr)
                 continue;
             object->SetOwner(true);
             object->SetDescriptor(d);
-            channelMap_[id] = object;
+            channelMap_[id] = std::move(object);
             continue;
         }
 
-        // A packet object taken over would treat the samples as packets: a measured channel
-        // needs a measured object.
-        if (takenOver != nullptr && takenOver->IsPacket())
-        {
-            delete takenOver;
-            takenOver = nullptr;
-        }
-        object = takenOver != nullptr ? takenOver : new (std::nothrow) CCanaleTLM();
-        ++convertersMade_;
+        std::unique_ptr<CCanaleTLM> object = MakeMeasuredObject(std::move(takenOver));
         if (object == nullptr)
         {
             result = false;
-            ++converterFailures_;
-            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
-            FormatWString(reasonText_, L"Can't alloc memory for %d/%d converter(s)",
-                          static_cast<int>(converterFailures_), static_cast<int>(convertersMade_));
             continue;
         }
         object->SetOwner(true);
         object->SetDescriptor(d);
-
-        std::string chosen = recordName;
-        auto counted = nameCounts.find(recordName);
-        if (counted != nameCounts.end() && counted->second > 1)
+        const std::string chosen = UniqueChannelName(recordName, nameCounts);
+        if (!AttachParsedChannel(*object, d, chosen))
         {
-            for (uint32_t n = 1;; ++n)
-            {
-                std::string candidate = recordName + " dup " + std::to_string(n);
-                if (nameCounts.find(candidate) == nameCounts.end())
-                {
-                    nameCounts[candidate] = 1;
-                    chosen = candidate;
-                    break;
-                }
-            }
-            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
-                       L"Duplicate found! Channel \"%S\" hase been renamed into \"%S\"", recordName.c_str(),
-                       chosen.c_str());
-        }
-
-        if (object->GetParsedChannel() == nullptr)
-        {
-            bool made = false;
-            if (IsTlmCoordinateCode(d.fp_code))
-            {
-                auto* channel = new (std::nothrow) CParsedChannel<double>(chosen, id, workFolder_);
-                if (channel != nullptr)
-                {
-                    object->SetParsedChannel(channel);
-                    made = true;
-                }
-            }
-            else
-            {
-                auto* channel = new (std::nothrow) CParsedChannel<float>(chosen, id, workFolder_);
-                if (channel != nullptr)
-                {
-                    object->SetParsedChannel(channel);
-                    made = true;
-                }
-            }
-            if (!made)
-            {
-                delete object;
-                result = false;
-                ++channelFailures_;
-                LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
-                FormatWString(reasonText_, L"Can't alloc memory for %d/%d channel(s)",
-                              static_cast<int>(channelFailures_), static_cast<int>(channelsMade_));
-                continue;
-            }
-        }
-
-        ++channelsMade_;
-        ILmChannel* channel = object->GetParsedChannel();
-        std::wstring storagePath;
-        if (!channel->GetStorageFileName(&storagePath))
-        {
-            delete object;
             result = false;
-            ++storageFailures_;
-            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory in channel");
-            FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
-                          static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
             continue;
         }
-        ++usableChannels_;
-
-        channel->SetName(chosen);
-        channel->SetStepwise((d.flags & 0x200u) != 0 || d.fmt == kSMPL_FMT_BITFIELD_8);
-        channel->SetOptionBit1((d.flags & 0x2u) != 0);
-        if (d.fmt == kSMPL_FMT_BITFIELD_8)
+        ++channelsMade_;
+        ILmChannel* channel = object->GetParsedChannel();
+        if (!HasChannelStorage(*channel))
         {
-            channel->SetBitFieldFlag1(true);
-            channel->SetBitFieldFlag2(true);
+            result = false;
+            continue;
         }
-        if ((d.flags & 0x400u) != 0)
-            channel->SetFlagsBit10(true);
-        channel->SetFpCode(d.fp_code);
-        channel->SetSampleFormat(static_cast<uint32_t>(d.fmt));
-        channel->SetFlags(d.flags);
-        channel->SetDeviceCode(d.device_code);
-        channel->SetDeviceSerial(d.device_serial);
-        channel->SetIndex(d.id_in_device);
-        channel->SetType(d.type);
-
-        if (statMisure_ && object->UsesOwnStats())
-            object->UseSeparateStats();
-        const uint32_t phi = FidPhi(d.fp_code);
-        if (phi == FID_PHI_SPEED)
-            channel->SetSpeedChannel(true);
-        if (phi == FID_PHI_ACCELERATION && FidObj(d.fp_code) == FID_OBJ_Y)
-            channel->SetLateralAccChannel(true);
-        channel->SetPeriod(d.period_us);
-
-        channelMap_[id] = object;
+        DescribeParsedChannel(*object, *channel, d, chosen);
+        channelMap_[id] = std::move(object);
     }
     return result;
 }
@@ -341,10 +382,10 @@ void CParserKel_2Gv4::ApplyFt1Entries(const std::list<SAtomTagInfo>& ft1)
 namespace
 {
 // Builds a set from ids at `ids` (count n) against the channel map.
-SChannelSet* BuildSet(const uint8_t* payload, const uint8_t* ids, uint16_t n,
-                      const std::map<uint16_t, CCanaleTLM*>& channels)
+std::unique_ptr<SChannelSet> BuildSet(const uint8_t* payload, const uint8_t* ids, uint16_t n,
+                                      const TlmChannelMap& channels)
 {
-    SChannelSet* set = new (std::nothrow) SChannelSet();
+    std::unique_ptr<SChannelSet> set(new (std::nothrow) SChannelSet());
     if (set == nullptr)
         return nullptr;
     set->payload = payload;
@@ -358,7 +399,7 @@ SChannelSet* BuildSet(const uint8_t* payload, const uint8_t* ids, uint16_t n,
         auto it = channels.find(id);
         if (it != channels.end() && it->second != nullptr)
         {
-            set->members[i] = it->second;
+            set->members[i] = it->second.get();
             set->resolved[i] = true;
             set->total += it->second->GetSampleSize();
         }
@@ -380,11 +421,11 @@ void CParserKel_2Gv4::ApplyAcquisitionDescs(const std::list<SAtomTagInfo>& acd)
         const uint16_t setId = ReadU16(tag.payload);
         if (acquisitionMap_.count(setId) != 0)
             continue;
-        SChannelSet* set = BuildSet(tag.payload, tag.payload + 6, n, channelMap_);
+        std::unique_ptr<SChannelSet> set = BuildSet(tag.payload, tag.payload + 6, n, channelMap_);
         if (set == nullptr)
             continue;
         set->timeStepCode = ReadU16(tag.payload + 2);
-        acquisitionMap_[setId] = set;
+        acquisitionMap_[setId] = std::move(set);
     }
 }
 
@@ -400,9 +441,9 @@ void CParserKel_2Gv4::ApplyChannelGroups(const std::list<SAtomTagInfo>& grp)
         const uint16_t setId = ReadU16(tag.payload);
         if (groupMap_.count(setId) != 0)
             continue;
-        SChannelSet* set = BuildSet(tag.payload, tag.payload + 4, n, channelMap_);
+        std::unique_ptr<SChannelSet> set = BuildSet(tag.payload, tag.payload + 4, n, channelMap_);
         if (set != nullptr)
-            groupMap_[setId] = set;
+            groupMap_[setId] = std::move(set);
     }
 }
 
@@ -427,11 +468,9 @@ void CParserKel_2Gv4::FinishChannelMaps()
             continue;
         if (d.fmt == kSMPL_FMT_BITFIELD_8)
         {
-            auto* plm = new (std::nothrow) CConverterPLM(&d, true);
+            std::unique_ptr<CConverterPLM> plm(new (std::nothrow) CConverterPLM(&d, true));
             if (plm != nullptr && plm->HasDecoder())
-                object->SetDecoder(plm);
-            else
-                delete plm;
+                object->SetDecoder(plm.release());
             continue;
         }
         if (ILmChannel* channel = object->GetParsedChannel())
@@ -447,17 +486,15 @@ void CParserKel_2Gv4::FinishChannelMaps()
             else
                 channel->SetUnitWide(unit);
         }
-        IConverter* decoder = measures->CreateConverter(&d, d.fp_code, unit, true, 5, 0, 15);
+        std::unique_ptr<IConverter> decoder(measures->CreateConverter(&d, d.fp_code, unit, true, 5, 0, 15));
         if (decoder != nullptr && decoder->HasDecoder())
-            object->SetDecoder(decoder);
-        else
-            delete decoder;
+            object->SetDecoder(decoder.release());
     }
 }
 
 // ---- Flat indexes ---------------------------------------------------------------------------------
 
-void CParserKel_2Gv4::RefreshSetMembers(std::map<uint16_t, SChannelSet*>& sets)
+void CParserKel_2Gv4::RefreshSetMembers(TlmChannelSetMap& sets)
 {
     for (auto& [setId, set] : sets)
     {
@@ -478,7 +515,7 @@ void CParserKel_2Gv4::RefreshChannelIndexes()
     auto rebuild = [](auto& index, const auto& map) {
         index.assign(map.empty() ? 0 : static_cast<size_t>(map.rbegin()->first) + 1, nullptr);
         for (const auto& [key, value] : map)
-            index[key] = value;
+            index[key] = value.get();
     };
     rebuild(channelIndex_, channelMap_);
     rebuild(acquisitionIndex_, acquisitionMap_);

@@ -326,14 +326,14 @@ SCanMsgAssembler* CParserKel_2Gv4::GetCanMsgAssembler(uint32_t kind, uint32_t ke
     const int32_t mapKey = static_cast<int32_t>(kind * 65535 + key);
     auto it = canMsgMap_.find(mapKey);
     if (it != canMsgMap_.end())
-        return it->second;
-    SCanMsgAssembler* assembler = new (std::nothrow) SCanMsgAssembler();
-    if (assembler != nullptr)
-    {
-        canMsgMap_[mapKey] = assembler;
-        if (slot != nullptr)
-            *slot = assembler;
-    }
+        return it->second.get();
+    std::unique_ptr<SCanMsgAssembler> made(new (std::nothrow) SCanMsgAssembler());
+    if (made == nullptr)
+        return nullptr;
+    SCanMsgAssembler* assembler = made.get();
+    canMsgMap_[mapKey] = std::move(made);
+    if (slot != nullptr)
+        *slot = assembler;
     return assembler;
 }
 

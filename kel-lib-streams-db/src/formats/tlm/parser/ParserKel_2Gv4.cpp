@@ -74,7 +74,7 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
       progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel)
 {
     ReadOptions();
-    timeline_ = new (std::nothrow) SStatQuandoTlm();
+    timeline_.reset(new (std::nothrow) SStatQuandoTlm());
     mapping_ = new (std::nothrow) MemoryMappedArray(path, 1, MemoryMappedArray::kModeReadWhole, false);
     if (mapping_ != nullptr)
     {
@@ -87,7 +87,7 @@ CParserKel_2Gv4::~CParserKel_2Gv4()
 {
     LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CParserKel_2Gv4::~CParserKel_2Gv4", L"%p",
                static_cast<void*>(this));
-    delete timeline_;
+    timeline_.reset();
     ClearWorkingMaps();
     delete mapping_;
 }
@@ -110,19 +110,19 @@ void CParserKel_2Gv4::SetDebugTags(const std::map<std::string, std::string>& tag
 CCanaleTLM* CParserKel_2Gv4::FindChannelConverter(uint16_t id) const
 {
     auto it = channelMap_.find(id);
-    return it != channelMap_.end() ? it->second : nullptr;
+    return it != channelMap_.end() ? it->second.get() : nullptr;
 }
 
 SChannelSet* CParserKel_2Gv4::FindChannelGroup(uint16_t id) const
 {
     auto it = groupMap_.find(id);
-    return it != groupMap_.end() ? it->second : nullptr;
+    return it != groupMap_.end() ? it->second.get() : nullptr;
 }
 
 SChannelSet* CParserKel_2Gv4::FindAcquisitionSet(uint16_t id) const
 {
     auto it = acquisitionMap_.find(id);
-    return it != acquisitionMap_.end() ? it->second : nullptr;
+    return it != acquisitionMap_.end() ? it->second.get() : nullptr;
 }
 
 void CParserKel_2Gv4::GetEvents(std::vector<SParserEvent>& events)
@@ -364,22 +364,15 @@ void CParserKel_2Gv4::SetGpsTraceRate(ILmGpsTrace* trace, float hz) { TlmSetGpsT
 
 void CParserKel_2Gv4::ClearWorkingMaps()
 {
-    for (auto& [id, converter] : channelMap_)
-        delete converter;
-    channelMap_.clear();
-    for (auto& [id, set] : acquisitionMap_)
-        delete set;
-    acquisitionMap_.clear();
-    for (auto& [id, set] : groupMap_)
-        delete set;
-    groupMap_.clear();
-    for (auto& [key, assembler] : canMsgMap_)
-        delete assembler;
-    canMsgMap_.clear();
+    // The flat views first: they point into the maps.
     canMsgIndex_.clear();
     channelIndex_.clear();
     acquisitionIndex_.clear();
     groupIndex_.clear();
+    channelMap_.clear();
+    acquisitionMap_.clear();
+    groupMap_.clear();
+    canMsgMap_.clear();
 }
 
 // ---- Progress and the far-time rule ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,9 +21,11 @@
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/Kel-canale.h"
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 
+class IFunzioni;
 class IGestInfoWIP;
 class ILmGpsTrace;
 
@@ -90,7 +93,11 @@ struct STlmEvent
     std::string text; // UTF-8
 };
 
-class CParserKel_2Gv4 : public CParser, public IExternalHelper, public SStatLap
+using TlmChannelMap = std::map<uint16_t, std::unique_ptr<CCanaleTLM>>;
+using TlmChannelSetMap = std::map<uint16_t, std::unique_ptr<SChannelSet>>;
+using TlmCanMsgMap = std::map<int32_t, std::unique_ptr<SCanMsgAssembler>>;
+
+class CParserKel_2Gv4 : public CParser, public IExternalHelper, public SStatLap, public ILapSink
 {
 public:
     // Maps the whole file at once; a file that cannot be mapped reads as empty.
@@ -150,11 +157,10 @@ public:
     // ---- Laps, GPS, idents, time, events (ParserKel_2Gv4-hooks.cpp) ----
     void AddLapV3(const uint8_t* payload, uint32_t length);
     void AddLapV2(const uint8_t* payload, uint32_t length);
-    // A lap record: `record` holds 32 (V2; 28 with a = 0) or 20 (V3) bytes.
-    void GestioneLap2GV2(const uint8_t* position, uint32_t a, const uint8_t* record);
-    void GestioneLap2GV3(const uint8_t* position, uint32_t a, const uint8_t* record);
-    // The lap-event line of the timeline.
-    void AddLapLine(uint32_t timeMs, uint8_t session, uint16_t lap, uint8_t split);
+    // ILapSink
+    void GestioneLap2GV2(const uint8_t* position, uint32_t a, const uint8_t* record) override;
+    void GestioneLap2GV3(const uint8_t* position, uint32_t a, const uint8_t* record) override;
+    void AddLapLine(uint32_t timeMs, uint8_t session, uint16_t lap, uint8_t split) override;
     void FoundGpsTag(const SAtomTagInfo& tag);
     ILmGpsTrace* ReadGpsTag(const std::string& name, uint8_t version, const uint8_t* fileStart);
     void FoundTagEvent(const uint8_t* payload, uint32_t length);
@@ -172,10 +178,10 @@ public:
     // ---- State for the report and the tests ----
     uint64_t GetMasterClock() const { return masterClock_; }
     uint32_t GetTagCount() const { return tagCount_; }
-    const std::map<uint16_t, CCanaleTLM*>& GetChannelMap() const { return channelMap_; }
-    const std::map<uint16_t, SChannelSet*>& GetAcquisitionMap() const { return acquisitionMap_; }
-    const std::map<uint16_t, SChannelSet*>& GetGroupMap() const { return groupMap_; }
-    const std::map<int32_t, SCanMsgAssembler*>& GetCanMsgMap() const { return canMsgMap_; }
+    const TlmChannelMap& GetChannelMap() const { return channelMap_; }
+    const TlmChannelSetMap& GetAcquisitionMap() const { return acquisitionMap_; }
+    const TlmChannelSetMap& GetGroupMap() const { return groupMap_; }
+    const TlmCanMsgMap& GetCanMsgMap() const { return canMsgMap_; }
     const std::wstring& GetReasonText() const { return reasonText_; }
     SStatQuandoTlm& GetTimeline() { return *timeline_; }
     const std::vector<STlmEvent>& GetTlmEvents() const { return events_; }
@@ -221,10 +227,31 @@ protected:
     // The flat indexes of the record readers, and the sets' members after a channel object was
     // replaced.
     void RefreshChannelIndexes();
-    void RefreshSetMembers(std::map<uint16_t, SChannelSet*>& sets);
+    void RefreshSetMembers(TlmChannelSetMap& sets);
     void AddClosingLap(uint64_t firstTime);
     void ClearWorkingMaps();
-    CCanaleTLM* MakePacketObject(const SChannelDescriptor& d, CCanaleTLM* takenOver);
+    // The steps of GeneraMappeSCanale. Each failing step counts and logs its failure.
+    // The descriptions of sound "CHS" payloads by id (a later one of an id replaces the earlier).
+    static std::map<uint16_t, SChannelDescriptor> IndexChannelDescriptions(const std::list<SAtomTagInfo>& chs);
+    // The id's object already has exactly this description.
+    bool IsDescribedAlready(uint16_t id, const SChannelDescriptor& d) const;
+    // Removes the id's object from the map; it is kept (returned) only when its unit is the new one's.
+    std::unique_ptr<CCanaleTLM> TakeOutConverter(uint16_t id, const SChannelDescriptor& d, IFunzioni* funzioni);
+    // The name passes the parse's channel-name filter (no filter: every name).
+    bool IsChannelWanted(const std::string& recordName) const;
+    // The packet handler for a packet description, or the object taken over where it still fits.
+    std::unique_ptr<CCanaleTLM> MakePacketObject(const SChannelDescriptor& d, std::unique_ptr<CCanaleTLM> takenOver);
+    // The measured-channel object: the one taken over unless it is a packet object; null when none
+    // could be allocated.
+    std::unique_ptr<CCanaleTLM> MakeMeasuredObject(std::unique_ptr<CCanaleTLM> takenOver);
+    // The name itself, or "<name> dup <n>" for a name that more than one description carries.
+    static std::string UniqueChannelName(const std::string& recordName, std::map<std::string, uint32_t>& nameCounts);
+    // Gives the object its parsed channel (double for coordinates, float otherwise) if it has none.
+    bool AttachParsedChannel(CCanaleTLM& object, const SChannelDescriptor& d, const std::string& name);
+    bool HasChannelStorage(ILmChannel& channel);
+    // Name, flags, codes and period of the parsed channel from the description.
+    void DescribeParsedChannel(CCanaleTLM& object, ILmChannel& channel, const SChannelDescriptor& d,
+                               const std::string& name);
     void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
                     uint32_t count);
 
@@ -254,10 +281,10 @@ protected:
     std::vector<STlmEvent> events_;
 
     // Working maps, emptied after the walk.
-    std::map<uint16_t, CCanaleTLM*> channelMap_;
-    std::map<uint16_t, SChannelSet*> acquisitionMap_;
-    std::map<uint16_t, SChannelSet*> groupMap_;
-    std::map<int32_t, SCanMsgAssembler*> canMsgMap_;
+    TlmChannelMap channelMap_;
+    TlmChannelSetMap acquisitionMap_;
+    TlmChannelSetMap groupMap_;
+    TlmCanMsgMap canMsgMap_;
     // Flat views of the maps by 16-bit key (sized to the highest key + 1).
     std::vector<CCanaleTLM*> channelIndex_;
     std::vector<SChannelSet*> acquisitionIndex_;
@@ -271,7 +298,7 @@ protected:
     uint32_t usableChannels_ = 0;
     uint32_t storageFailures_ = 0;
 
-    SStatQuandoTlm* timeline_ = nullptr;
+    std::unique_ptr<SStatQuandoTlm> timeline_;
     IGestInfoWIP* progress_ = nullptr;
     uint32_t level_;
     std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> debugTags_;
