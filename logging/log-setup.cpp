@@ -2,10 +2,10 @@
 #include "logging/log-setup.h"
 
 #include "logging/log-internal.h"
+#include "platform/fs.h"
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <spdlog/async.h>
 #include <spdlog/details/os.h>
@@ -176,36 +176,29 @@ void CopyGlobalSwitches(SLogTable& table)
         std::memcpy(table.enabled[m], table.enabled[0], SLogTable::kLevels);
 }
 
+// The paths here are already in the system form; as wide text they reach the system unchanged.
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    content.clear();
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        content.append(buffer, n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    return platform::fs::ReadRegularFile(platform::fs::FromSystemPath(path), content) == platform::SysError::None;
 }
 
 // The options file with every switch off. Created only when no file of that name exists, so
 // an existing file that cannot be read keeps the user's settings.
 bool WriteDefaultOptions(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "wbx");
-    if (f == nullptr)
+    platform::fs::File f;
+    if (!f.Open(platform::fs::FromSystemPath(path), platform::fs::File::Mode::CreateNew))
         return false;
     static const char* const kLines[] = {"[GLOBAL]", "debug 0",    "info 0",  "notice 0", "warn 0",
                                          "error 0",  "critical 0", "alert 0", "emerg 0"};
-    bool ok = true;
+    std::string text;
     for (const char* line : kLines)
     {
-        ok = std::fputs(line, f) >= 0 && std::fputs("\r\n", f) >= 0 && std::fflush(f) == 0 && ok;
+        text += line;
+        text += "\r\n";
     }
-    return std::fclose(f) == 0 && ok;
+    const bool ok = f.WriteAll(text.data(), text.size());
+    return f.Close() && ok;
 }
 
 // The log file must be creatable before spdlog is asked to open it: spdlog would retry with
@@ -213,10 +206,9 @@ bool WriteDefaultOptions(const std::string& path)
 void CheckLogFileCreatable(const std::string& path)
 {
     spdlog::details::os::create_dir(spdlog::details::os::dir_name(path));
-    FILE* f = std::fopen(path.c_str(), "ab");
-    if (f == nullptr)
+    platform::fs::File f;
+    if (!f.Open(platform::fs::FromSystemPath(path), platform::fs::File::Mode::Append))
         throw std::runtime_error("log file cannot be created");
-    std::fclose(f);
 }
 
 spdlog::level::level_enum LibraryLevel(int32_t level)

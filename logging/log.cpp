@@ -5,6 +5,7 @@
 #include "logging/log-internal.h"
 #include "logging/log-setup.h"
 #include "logging/log-table.h"
+#include "platform/compiler.h"
 #include "platform/system-error.h"
 
 #include <atomic>
@@ -148,8 +149,8 @@ namespace
 {
 // Formats and queues a message that is switched on. Apart from the tests before it, so that the
 // message buffer costs nothing to a call that writes nothing.
-__attribute__((noinline)) void LogWrite(SLogLoggers& loggers, uint32_t module, int32_t level, const char* sourceFile,
-                                        int32_t line, const char* function, const wchar_t* format, va_list args)
+KEL_NOINLINE void LogWrite(SLogLoggers& loggers, uint32_t module, int32_t level, const char* sourceFile, int32_t line,
+                           const char* function, const wchar_t* format, va_list args)
 {
     wchar_t text[kMessageUnits];
     size_t length = 0;
@@ -164,8 +165,8 @@ __attribute__((noinline)) void LogWrite(SLogLoggers& loggers, uint32_t module, i
 }
 
 // Everything past the silent test, out of line so that the entry point's frame stays small.
-__attribute__((noinline)) void LogEnabled(uint32_t module, int32_t level, const char* sourceFile, int32_t line,
-                                          const char* function, const wchar_t* format, va_list args)
+KEL_NOINLINE void LogEnabled(uint32_t module, int32_t level, const char* sourceFile, int32_t line, const char* function,
+                             const wchar_t* format, va_list args)
 {
     try
     {
@@ -193,7 +194,7 @@ __attribute__((noinline)) void LogEnabled(uint32_t module, int32_t level, const 
 void LogMessage(uint32_t module, int32_t level, const char* sourceFile, int32_t line, const char* function,
                 const wchar_t* format, ...)
 {
-    if (__builtin_expect(g_path.length.load(std::memory_order_relaxed) == 0, 1))
+    if (KEL_LIKELY(g_path.length.load(std::memory_order_relaxed) == 0))
         return;
     va_list args;
     va_start(args, format);

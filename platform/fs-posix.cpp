@@ -29,6 +29,14 @@ bool Sys(std::wstring_view path, std::string& out)
     return true;
 }
 
+// The system form of a path a caller names: an empty text names nothing, one with a NUL no path.
+SysError SysPath(std::wstring_view path, std::string& out)
+{
+    if (path.empty())
+        return SysError::NotFound;
+    return Sys(path, out) ? SysError::None : SysError::Invalid;
+}
+
 // The system form without trailing separators (the root stays "/"), so that a final separator
 // never makes the system resolve a symbolic link the caller names.
 bool SysNoTrail(std::wstring_view path, std::string& out)
@@ -129,6 +137,17 @@ int OpenNoWait(const char* path, int flags, mode_t mode = 0)
     return fd;
 }
 
+ssize_t ReadFd(int fd, void* data, size_t size)
+{
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
 bool WriteFd(int fd, const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -158,9 +177,7 @@ bool CopyOpen(int in, const struct stat& st, const std::string& to, int flags)
     std::vector<char> buf(1 << 18);
     for (;;)
     {
-        ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = ReadFd(in, buf.data(), buf.size());
         if (n < 0)
         {
             ok = false;
@@ -297,24 +314,23 @@ std::wstring FromSystemPath(std::string_view bytes)
     return out;
 }
 
-StatError Stat(std::wstring_view path, FileStat& out)
+SysError Stat(std::wstring_view path, FileStat& out)
 {
-    if (path.empty())
-        return StatError::NotFound;
     std::string p;
-    if (!Sys(path, p))
-        return StatError::InvalidArgument;
+    if (const SysError e = SysPath(path, p); e != SysError::None)
+        return e;
     struct stat st;
     if (::stat(p.c_str(), &st) != 0)
-    {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return StatError::NotFound;
-        if (errno == EINVAL)
-            return StatError::InvalidArgument;
-        return StatError::Other;
-    }
+        return LastSysError();
     FillStat(st, out);
-    return StatError::None;
+    return SysError::None;
+}
+
+bool IsSameFile(std::wstring_view a, std::wstring_view b)
+{
+    FileStat sa, sb;
+    return Stat(a, sa) == SysError::None && Stat(b, sb) == SysError::None && sa.device == sb.device &&
+           sa.fileNumber == sb.fileNumber;
 }
 
 bool IsSymbolicLink(std::wstring_view path)
@@ -518,6 +534,48 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     return ok;
 }
 
+SysError ReadRegularFile(std::wstring_view path, std::string& out)
+{
+    std::string p;
+    if (const SysError e = SysPath(path, p); e != SysError::None)
+        return e;
+    const int fd = OpenNoWait(p.c_str(), O_RDONLY);
+    if (fd < 0)
+        return LastSysError();
+    SysError result = SysError::None;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        result = LastSysError();
+    else if (!S_ISREG(st.st_mode))
+        result = SysError::NotRegular;
+    std::string content;
+    if (result == SysError::None)
+    {
+        // The size is a hint only: the file may grow or shrink while it is read.
+        content.reserve(static_cast<size_t>(st.st_size));
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ReadFd(fd, buffer, sizeof buffer)) > 0)
+            content.append(buffer, static_cast<size_t>(n));
+        if (n < 0)
+            result = LastSysError();
+    }
+    ::close(fd);
+    if (result == SysError::None)
+        out = std::move(content);
+    return result;
+}
+
+int64_t DescriptorLength(int descriptor)
+{
+    const off_t here = ::lseek(descriptor, 0, SEEK_CUR);
+    if (here < 0)
+        return -1;
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    ::lseek(descriptor, here, SEEK_SET);
+    return end < 0 ? -1 : static_cast<int64_t>(end);
+}
+
 uint64_t FreeSpace(std::wstring_view path)
 {
     std::string p;
@@ -557,9 +615,12 @@ bool File::Open(std::wstring_view path, Mode mode)
     if (fd_ >= 0)
         Close();
     std::string p;
-    if (path.empty() || !Sys(path, p))
+    error_ = SysPath(path, p);
+    if (error_ != SysError::None)
         return false;
-    if (mode == Mode::Read)
+    switch (mode)
+    {
+    case Mode::Read:
     {
         fd_ = OpenNoWait(p.c_str(), O_RDONLY);
         struct stat st;
@@ -569,10 +630,24 @@ bool File::Open(std::wstring_view path, Mode mode)
             fd_ = -1;
             errno = EISDIR;
         }
+        break;
     }
-    else
-        fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    case Mode::WriteTruncate: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666); break;
+    // O_EXCL refuses a symbolic link at the path, dangling or not.
+    case Mode::CreateNew: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666); break;
+    case Mode::Append: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); break;
+    }
+    if (fd_ < 0)
+        error_ = LastSysError();
     return fd_ >= 0;
+}
+
+bool File::IsSameFile(std::wstring_view path) const
+{
+    std::string p;
+    struct stat mine, other;
+    return fd_ >= 0 && !path.empty() && Sys(path, p) && ::fstat(fd_, &mine) == 0 && ::stat(p.c_str(), &other) == 0 &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
 int64_t File::Size() const
@@ -593,32 +668,25 @@ bool File::Info(uint64_t& size, uint64_t& lastWriteTime) const
     return true;
 }
 
-int64_t File::Read(void* data, size_t size)
-{
-    if (fd_ < 0)
-        return -1;
-    for (;;)
-    {
-        ssize_t n = ::read(fd_, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n;
-    }
-}
+int64_t File::Read(void* data, size_t size) { return fd_ < 0 ? -1 : ReadFd(fd_, data, size); }
 
-bool File::ReadExact(void* data, size_t size)
+int64_t File::ReadFull(void* data, size_t size)
 {
     char* p = static_cast<char*>(data);
-    while (size > 0)
+    size_t got = 0;
+    while (got < size)
     {
-        int64_t n = Read(p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
+        const int64_t n = Read(p + got, size - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
     }
-    return true;
+    return static_cast<int64_t>(got);
 }
+
+bool File::ReadExact(void* data, size_t size) { return ReadFull(data, size) == static_cast<int64_t>(size); }
 
 bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && WriteFd(fd_, data, size); }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system-error.h"
+
 namespace platform::fs
 {
 // The system form of a path: '\' becomes '/', the text is encoded as UTF-8; units that
@@ -17,13 +19,8 @@ std::string ToSystemPath(std::wstring_view path);
 // a listed name always opens again through ToSystemPath.
 std::wstring FromSystemPath(std::string_view bytes);
 
-enum class StatError
-{
-    None,
-    NotFound,        // nothing at the path, or a component that is not a folder
-    InvalidArgument, // the path cannot be a path (an embedded NUL, for instance)
-    Other,
-};
+// The former name of the error type, for callers not moved to SysError yet.
+using StatError = SysError;
 
 struct FileStat
 {
@@ -42,8 +39,12 @@ struct FileStat
     bool isRegular = false;
 };
 
-// Follows symbolic links, as the C runtime's stat does. An empty path is NotFound.
-StatError Stat(std::wstring_view path, FileStat& out);
+// Follows symbolic links, as the C runtime's stat does. An empty path is NotFound, one with a
+// NUL Invalid.
+SysError Stat(std::wstring_view path, FileStat& out);
+// True when both paths name the same file (links followed; a hard link is the same file); false
+// when either names nothing.
+bool IsSameFile(std::wstring_view a, std::wstring_view b);
 // True when the path itself (trailing separators cut) is a symbolic link.
 bool IsSymbolicLink(std::wstring_view path);
 // True for a path that names the root folder: one or more separators and nothing else.
@@ -104,6 +105,14 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);
 // names. Only where no file can be made beside it is the file written in place.
 bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size);
 
+// Reads a regular file whole into `out` (replaced), opened without waiting: anything else (a
+// folder, a FIFO, a device) is NotRegular and nothing is read from it.
+SysError ReadRegularFile(std::wstring_view path, std::string& out);
+
+// Length in bytes of a file open as a C run-time descriptor; the position is left where it was.
+// -1 when the descriptor cannot seek.
+int64_t DescriptorLength(int descriptor);
+
 // Free bytes of the file system holding the path: those available to the caller, or, when
 // that is 0, all free bytes; 0 on failure.
 uint64_t FreeSpace(std::wstring_view path);
@@ -121,20 +130,29 @@ public:
     {
         Read,          // an existing file that is not a folder
         WriteTruncate, // created or emptied
+        CreateNew,     // created; fails (Exists) when anything is at the path, a dangling link too
+        Append,        // created when missing; every write goes to the end
     };
     File() = default;
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // False on failure; Error() then says why.
     bool Open(std::wstring_view path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
+    // Why the last Open failed; None after one that succeeded.
+    SysError Error() const { return error_; }
+    // True when the path names the open file (links followed).
+    bool IsSameFile(std::wstring_view path) const;
     // Size of an open file; -1 on failure.
     int64_t Size() const;
     // Size and last write time (file time) of an open file.
     bool Info(uint64_t& size, uint64_t& lastWriteTime) const;
     // Reads up to `size` bytes; the count read, 0 at the end of the file, -1 on an error.
     int64_t Read(void* data, size_t size);
+    // Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+    int64_t ReadFull(void* data, size_t size);
     // Reads exactly `size` bytes from the current position; false on an error or a short read.
     bool ReadExact(void* data, size_t size);
     // Writes all bytes; false when any could not be written.
@@ -144,5 +162,6 @@ public:
 
 private:
     int fd_ = -1;
+    SysError error_ = SysError::None;
 };
 } // namespace platform::fs

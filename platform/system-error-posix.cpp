@@ -19,6 +19,54 @@ bool HasMessage(int code)
 }
 } // namespace
 
+SysError ToSysError(int code)
+{
+    switch (code)
+    {
+    case 0: return SysError::None;
+    case ENOENT:
+    case ENOTDIR: return SysError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return SysError::AccessDenied;
+    case EEXIST:
+    case ENOTEMPTY: return SysError::Exists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return SysError::NoSpace;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV: return SysError::NotRegular;
+    case ENAMETOOLONG: return SysError::NameTooLong;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return SysError::Busy;
+    case ENOMEM: return SysError::OutOfMemory;
+    case EINVAL:
+    case EBADF: return SysError::Invalid;
+    default: return SysError::Other;
+    }
+}
+
+int ToErrorCode(SysError error)
+{
+    switch (error)
+    {
+    case SysError::None: return 0;
+    case SysError::NotFound: return ENOENT;
+    case SysError::AccessDenied: return EACCES;
+    case SysError::Exists: return EEXIST;
+    case SysError::NoSpace: return ENOSPC;
+    case SysError::NotRegular: return EISDIR;
+    case SysError::NameTooLong: return ENAMETOOLONG;
+    case SysError::Busy: return EBUSY;
+    case SysError::OutOfMemory: return ENOMEM;
+    case SysError::Invalid: return EINVAL;
+    case SysError::Other: break;
+    }
+    return EIO;
+}
+
 int LastErrorCode() { return errno; }
 
 std::wstring ErrorText(int code)

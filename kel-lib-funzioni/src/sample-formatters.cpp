@@ -12,6 +12,7 @@
 #include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-funzioni/src/sample-decoders-internal.h"
 #include "kel-lib-funzioni/src/sample-decoders.h"
+#include "platform/compiler.h"
 
 using namespace sample_internal;
 
@@ -20,7 +21,7 @@ namespace
 
 constexpr int kMaxTextLength = kValueTextSize - 1;
 
-__attribute__((format(printf, 2, 3))) void Print(char* buffer, const char* format, ...)
+KEL_PRINTF_FORMAT(2, 3) void Print(char* buffer, const char* format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -2,6 +2,7 @@
 
 #include "kel-lib-progress-msgs/src/GestInfoWIP.h"
 #include "logging/log.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -16,8 +17,8 @@ constexpr uint32_t kLogModule = 9;
 std::tm UtcNow()
 {
     std::tm out{};
-    const std::time_t now = std::time(nullptr);
-    if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &out) == nullptr)
+    const int64_t now = platform::CurrentTime();
+    if (now == -1 || !platform::BreakUtcTime(now, out))
         out = std::tm{};
     return out;
 }

@@ -202,7 +202,7 @@ bool GetFileInfo(std::wstring path, SFileInfo& out)
 int32_t GetLastWriteTime(const std::wstring& path, std::tm& out)
 {
     platform::fs::FileStat st;
-    if (platform::fs::Stat(path, st) != platform::fs::StatError::None)
+    if (platform::fs::Stat(path, st) != platform::SysError::None)
         return -1;
     FileTimeToTmUtc(platform::fs::ToFileTime(st.modificationTime, 0), out);
     return 0;

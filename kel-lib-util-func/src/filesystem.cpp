@@ -26,11 +26,11 @@ std::wstring StatPath(const std::wstring& path)
     return n == 0 ? std::wstring(L"/") : path.substr(0, n);
 }
 
-void LogStatError(pfs::StatError e, const char* function, const wchar_t* notFound, const std::wstring& path)
+void LogStatError(platform::SysError e, const char* function, const wchar_t* notFound, const std::wstring& path)
 {
-    if (e == pfs::StatError::NotFound)
+    if (e == platform::SysError::NotFound)
         LogMessage(kModule, 7, __FILE__, __LINE__, function, notFound, path.c_str());
-    else if (e == pfs::StatError::InvalidArgument)
+    else if (e == platform::SysError::Invalid)
         LogMessage(kModule, 3, __FILE__, __LINE__, function, L"Invalid parameter to _stat (%s)", path.c_str());
     else
         LogMessage(kModule, 3, __FILE__, __LINE__, function, L"Unexpected error in _stat (%s)", path.c_str());
@@ -160,8 +160,8 @@ int32_t get_file_state(const std::wstring& path)
     if (path.empty())
         return 2;
     pfs::FileStat st;
-    pfs::StatError e = pfs::Stat(StatPath(path), st);
-    if (e != pfs::StatError::None)
+    platform::SysError e = pfs::Stat(StatPath(path), st);
+    if (e != platform::SysError::None)
     {
         LogStatError(e, "IFileSystem::get_file_state", L"Item not found (%s)", path);
         return 3;
@@ -173,8 +173,8 @@ bool get_file_stat(const std::wstring& path, SFileStat64& out)
 {
     if (path.empty())
         return false;
-    pfs::StatError e = pfs::Stat(StatPath(path), out);
-    if (e != pfs::StatError::None)
+    platform::SysError e = pfs::Stat(StatPath(path), out);
+    if (e != platform::SysError::None)
     {
         LogStatError(e, "IFileSystem::get_file_stat", L"File not found (%s)", path);
         return false;

@@ -1,6 +1,7 @@
 #include "kel-lib-util-func/src/format-string.h"
 
 #include "kel-lib-util-func/src/text-conversion-utf8.h"
+#include "platform/compiler.h"
 
 #include <algorithm>
 #include <charconv>
@@ -103,7 +104,7 @@ bool ReadCount(const Ch*& p, const Ch* end, int& value)
 // Parses the conversion after a '%' (p points past it). Returns the position after the conversion
 // character, or nullptr when the conversion is malformed.
 template <class Ch>
-inline __attribute__((always_inline)) const Ch* ParseConv(const Ch* p, const Ch* end, Conv& c)
+KEL_ALWAYS_INLINE const Ch* ParseConv(const Ch* p, const Ch* end, Conv& c)
 {
     // Most conversions are a bare letter.
     if (p != end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) && *p != 'h' && *p != 'l' && *p != 'L' &&
@@ -185,7 +186,7 @@ bool Is64(Len l)
     return l == Len::LL || l == Len::BigL || l == Len::J || l == Len::Z || l == Len::T || l == Len::I || l == Len::I64;
 }
 
-inline __attribute__((always_inline)) Class Classify(const Conv& c, bool wideFormat)
+KEL_ALWAYS_INLINE Class Classify(const Conv& c, bool wideFormat)
 {
     Class k;
     switch (c.conv)
@@ -357,7 +358,7 @@ private:
 
     bool Room(size_t n) { return n <= cap_ - len_ || Grow(n); }
 
-    __attribute__((noinline)) bool Grow(size_t n)
+    KEL_NOINLINE bool Grow(size_t n)
     {
         if (failed_ || n > kMaxUnits - len_)
         {

@@ -1,7 +1,6 @@
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -9,6 +8,7 @@
 #include <type_traits>
 
 #include "logging/log.h"
+#include "platform/system-error.h"
 
 namespace
 {
@@ -23,6 +23,11 @@ constexpr const char* kFnUnmap = "MemoryMappedArray::UnmapFileFromMemory";
 #define MMA_LOG(function, ...) LogMessage(kLogModule, kLogLevel, kSourceFile, __LINE__, function, __VA_ARGS__)
 
 unsigned ErrorHex(int code) { return static_cast<unsigned>(code); }
+
+// Failures found here rather than by the system carry the system's code for the same cause, so
+// they are reported and kept like the system's own.
+int InvalidCode() { return platform::ToErrorCode(platform::SysError::Invalid); }
+int NoMemoryCode() { return platform::ToErrorCode(platform::SysError::OutOfMemory); }
 
 // Released window buffers, kept for the next array that takes a window of the same size: a
 // buffer's pages are then touched once for the life of the process, not once per array or per
@@ -180,9 +185,9 @@ void MemoryMappedArray::LoadWindow(const char* function)
     int error = 0;
     int64_t got = -1;
     if (length == 0)
-        error = EINVAL;
+        error = InvalidCode();
     else if (!TakeWindowBuffer())
-        error = ENOMEM;
+        error = NoMemoryCode();
     else
         got = platform::ReadMappedFile(file_, offset, buffer_, static_cast<size_t>(length), &error);
     if (got < 0)
@@ -235,7 +240,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         // The mapping covers the current window: a shorter file grows to it (never shrinks).
         bool ok = windowSize_ != 0;
         if (!ok)
-            error = EINVAL;
+            error = InvalidCode();
         else if (!platform::GetMappedFileSize(file_, &current, &error))
             ok = false;
         else if (current < fileSize_ && !platform::SetMappedFileSize(file_, fileSize_, &error))
@@ -259,8 +264,8 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         if (windowSize_ == 0)
         {
             MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
-                    ErrorHex(EINVAL));
-            Fail(EINVAL);
+                    ErrorHex(InvalidCode()));
+            Fail(InvalidCode());
             UnmapFileFromMemory();
             return;
         }
@@ -275,8 +280,8 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     if (!TakeWindowBuffer())
     {
         MMA_LOG(kFnWrite, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(ENOMEM));
-        Fail(ENOMEM);
+                ErrorHex(NoMemoryCode()));
+        Fail(NoMemoryCode());
         UnmapFileFromMemory();
         return;
     }
@@ -315,7 +320,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
     const uint64_t length = static_cast<uint64_t>(fileSize_);
     void* view = nullptr;
     if (length > SIZE_MAX)
-        error = ENOMEM;
+        error = NoMemoryCode();
     else
         view = platform::MapFileView(file_, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
     if (view == nullptr)

@@ -1,10 +1,7 @@
 #include "kel-lib-zip2/src/lz77.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "logging/log.h"
@@ -20,64 +17,49 @@ constexpr size_t kChunk = 16384;
 constexpr size_t kOutputBatch = size_t(512) << 10;
 static_assert(kOutputBatch % kChunk == 0);
 
-// The system form of a path. An empty text names no file, and one with a NUL would name another
-// file than the one asked for: both are refused.
-bool ToNarrowPath(const std::wstring& path, std::string& out)
-{
-    if (path.empty() || path.find(L'\0') != std::wstring::npos)
-        return false;
-    out = platform::fs::ToSystemPath(path);
-    return true;
-}
-
 // The two files of one run. Opening the destination empties it, so a destination that is the
-// source itself is refused before it is opened.
+// source itself is refused before it is opened. An empty path or one with a NUL opens nothing.
 struct FilePair
 {
-    FILE* in = nullptr;
-    FILE* out = nullptr;
-    std::string outPath;
+    platform::fs::File in;
+    platform::fs::File out;
+    std::wstring outPath;
+    bool atEnd = false; // the last read met the end of the source
 
     bool Open(const std::wstring& source, const std::wstring& destination)
     {
-        std::string inPath;
-        if (!ToNarrowPath(source, inPath) || !ToNarrowPath(destination, outPath))
+        if (!in.Open(source, platform::fs::File::Mode::Read) || in.IsSameFile(destination))
             return false;
-        in = std::fopen(inPath.c_str(), "rb");
-        if (in == nullptr)
-            return false;
-        struct stat si, so;
-        if (::fstat(::fileno(in), &si) == 0 && ::stat(outPath.c_str(), &so) == 0 && si.st_dev == so.st_dev &&
-            si.st_ino == so.st_ino)
-            return false;
-        out = std::fopen(outPath.c_str(), "wb");
-        if (out == nullptr)
-            return false;
-        return true;
+        outPath = destination;
+        return out.Open(destination, platform::fs::File::Mode::WriteTruncate);
     }
 
     // Closes both; on failure (or when the destination cannot be stored whole) the destination
     // is removed. Returns the final result.
     int32_t Finish(int32_t result)
     {
-        if (in != nullptr)
-            std::fclose(in);
-        in = nullptr;
-        if (out != nullptr)
+        if (in.IsOpen())
+            in.Close();
+        if (out.IsOpen())
         {
-            if (std::fclose(out) != 0 && result == Z_OK)
+            if (!out.Close() && result == Z_OK)
                 result = Z_ERRNO;
-            out = nullptr;
             if (result != Z_OK)
-                std::remove(outPath.c_str());
+                platform::fs::RemoveFile(outPath);
         }
         return result;
     }
 
-    bool Write(const unsigned char* data, size_t count)
+    // Fills `data` with up to kChunk bytes of the source: the count, fewer only at its end; -1 on
+    // an error.
+    int64_t Read(unsigned char* data)
     {
-        return count == 0 || (std::fwrite(data, 1, count, out) == count && !std::ferror(out));
+        const int64_t got = in.ReadFull(data, kChunk);
+        atEnd = got >= 0 && got < static_cast<int64_t>(kChunk);
+        return got;
     }
+
+    bool Write(const unsigned char* data, size_t count) { return count == 0 || out.WriteAll(data, count); }
 };
 } // namespace
 
@@ -107,13 +89,13 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
     status = Z_OK;
     for (;;)
     {
-        const size_t got = std::fread(inBuf, 1, kChunk, files.in);
-        if (std::ferror(files.in))
+        const int64_t got = files.Read(inBuf);
+        if (got < 0)
         {
             result = Z_ERRNO;
             break;
         }
-        const bool atEnd = std::feof(files.in) != 0;
+        const bool atEnd = files.atEnd;
         if (got == 0)
         {
             // The source ended before the stream did.
@@ -183,13 +165,13 @@ int32_t ILz77::EncodeFile(const std::wstring& source, const std::wstring& destin
     int32_t result = Z_OK;
     for (;;)
     {
-        const size_t got = std::fread(inBuf, 1, kChunk, files.in);
-        if (std::ferror(files.in))
+        const int64_t got = files.Read(inBuf);
+        if (got < 0)
         {
             result = Z_ERRNO;
             break;
         }
-        const int flush = std::feof(files.in) ? Z_FINISH : Z_NO_FLUSH;
+        const int flush = files.atEnd ? Z_FINISH : Z_NO_FLUSH;
         zs.next_in = inBuf;
         zs.avail_in = static_cast<uInt>(got);
         do
@@ -215,12 +197,4 @@ int32_t ILz77::EncodeFile(const std::wstring& source, const std::wstring& destin
     return files.Finish(result);
 }
 
-int64_t GetFileLength(int fd)
-{
-    const off_t here = ::lseek(fd, 0, SEEK_CUR);
-    if (here < 0)
-        return -1;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    ::lseek(fd, here, SEEK_SET);
-    return end < 0 ? -1 : static_cast<int64_t>(end);
-}
+int64_t GetFileLength(int fd) { return platform::fs::DescriptorLength(fd); }

@@ -138,3 +138,97 @@ TEST(PlatformFs, RootAndFileTime)
     EXPECT_EQ(pfs::ToFileTime(1, 150), 116444736010000001ull);
     EXPECT_EQ(pfs::ToFileTime(-20000000000LL, 0), 0u);
 }
+
+TEST(PlatformFs, CreateNewRefusesWhatExists)
+{
+    testsupport::TempDir d;
+    d.Write("old", "kept");
+    ASSERT_EQ(::symlink((d.path() / "nowhere").c_str(), (d.path() / "dangling").c_str()), 0);
+    pfs::File f;
+    for (const wchar_t* name : {L"old", L"dangling"})
+    {
+        EXPECT_FALSE(f.Open(d.wstr() + name, pfs::File::Mode::CreateNew)) << name;
+        EXPECT_EQ(f.Error(), platform::SysError::Exists) << name;
+    }
+    EXPECT_FALSE(sfs::exists(d.path() / "nowhere")) << "a link is never followed to create its target";
+    std::string content;
+    ASSERT_EQ(pfs::ReadRegularFile(d.wstr() + L"old", content), platform::SysError::None);
+    EXPECT_EQ(content, "kept");
+
+    ASSERT_TRUE(f.Open(d.wstr() + L"new", pfs::File::Mode::CreateNew));
+    EXPECT_EQ(f.Error(), platform::SysError::None);
+    EXPECT_TRUE(f.WriteAll("ab", 2));
+    EXPECT_TRUE(f.Close());
+    ASSERT_TRUE(f.Open(d.wstr() + L"new", pfs::File::Mode::Append));
+    EXPECT_TRUE(f.WriteAll("cd", 2));
+    EXPECT_TRUE(f.Close());
+    ASSERT_EQ(pfs::ReadRegularFile(d.wstr() + L"new", content), platform::SysError::None);
+    EXPECT_EQ(content, "abcd") << "append keeps what is there";
+}
+
+TEST(PlatformFs, SameFile)
+{
+    testsupport::TempDir d;
+    d.Write("a", "1");
+    d.Write("b", "1");
+    ASSERT_EQ(::link((d.path() / "a").c_str(), (d.path() / "hard").c_str()), 0);
+    ASSERT_EQ(::symlink("a", (d.path() / "soft").c_str()), 0);
+    struct Case
+    {
+        const wchar_t* other;
+        bool same;
+    } cases[] = {{L"a", true}, {L"hard", true}, {L"soft", true}, {L"b", false}, {L"missing", false}, {L"", false}};
+    pfs::File f;
+    ASSERT_TRUE(f.Open(d.wstr() + L"a", pfs::File::Mode::Read));
+    for (const Case& c : cases)
+    {
+        const std::wstring other = *c.other ? d.wstr() + c.other : std::wstring();
+        EXPECT_EQ(pfs::IsSameFile(d.wstr() + L"a", other), c.same) << c.other;
+        EXPECT_EQ(f.IsSameFile(other), c.same) << c.other;
+    }
+    EXPECT_TRUE(pfs::IsSameFile(d.wstr() + L"a", d.wstr() + L"..\\" + d.path().filename().wstring() + L"\\a"))
+        << "'\\' is a separator";
+}
+
+TEST(PlatformFs, ErrorCauses)
+{
+    testsupport::TempDir d;
+    d.Write("file", "x");
+    const std::string fifo = (d.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::wstring tooLong = d.wstr() + std::wstring(300, L'n');
+    ::alarm(10); // a FIFO must not be waited for
+    struct Case
+    {
+        std::wstring path;
+        platform::SysError read;
+    } cases[] = {
+        {d.wstr() + L"missing", platform::SysError::NotFound},
+        {d.wstr() + L"file/below", platform::SysError::NotFound},
+        {d.wstr() + L"pipe", platform::SysError::NotRegular},
+        {d.wstr(), platform::SysError::NotRegular},
+        {tooLong, platform::SysError::NameTooLong},
+        {std::wstring(L"a\0b", 3), platform::SysError::Invalid},
+    };
+    for (const Case& c : cases)
+    {
+        std::string content = "untouched";
+        EXPECT_EQ(pfs::ReadRegularFile(c.path, content), c.read) << c.path;
+        EXPECT_EQ(content, "untouched") << c.path;
+    }
+    ::alarm(0);
+    pfs::FileStat st;
+    EXPECT_EQ(pfs::Stat(d.wstr() + L"missing", st), platform::SysError::NotFound);
+    EXPECT_EQ(pfs::Stat(std::wstring(L"a\0b", 3), st), platform::SysError::Invalid);
+    pfs::File f;
+    EXPECT_FALSE(f.Open(d.wstr() + L"pipe", pfs::File::Mode::WriteTruncate));
+    EXPECT_EQ(f.Error(), platform::SysError::NotRegular) << "a FIFO nobody reads";
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    ASSERT_EQ(::chmod((d.path() / "file").c_str(), 0), 0);
+    std::string content;
+    EXPECT_EQ(pfs::ReadRegularFile(d.wstr() + L"file", content), platform::SysError::AccessDenied);
+    EXPECT_FALSE(f.Open(d.wstr() + L"file", pfs::File::Mode::Append));
+    EXPECT_EQ(f.Error(), platform::SysError::AccessDenied);
+}

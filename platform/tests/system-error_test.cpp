@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 TEST(SystemError, KnownCodeHasTextWithLineEnd)
 {
@@ -14,4 +16,28 @@ TEST(SystemError, CodeWithoutMessageGivesEmptyText)
 {
     for (int code : {-1, 4000, 123456})
         EXPECT_TRUE(platform::ErrorText(code).empty()) << code;
+}
+
+TEST(SystemError, CausesAndTexts)
+{
+    using platform::SysError;
+    const SysError all[] = {SysError::None,        SysError::NotFound,   SysError::AccessDenied, SysError::Exists,
+                            SysError::NoSpace,     SysError::NotRegular, SysError::NameTooLong,  SysError::Busy,
+                            SysError::OutOfMemory, SysError::Invalid,    SysError::Other};
+    std::set<std::string> texts;
+    for (SysError e : all)
+    {
+        const std::string text = platform::SysErrorText(e);
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(texts.insert(text).second) << text << " names two causes";
+        // A cause turned into a system code comes back as itself.
+        EXPECT_EQ(platform::ToSysError(platform::ToErrorCode(e)), e) << text;
+    }
+    EXPECT_STREQ(platform::SysErrorText(SysError::NotFound), "not found");
+    EXPECT_EQ(platform::ToSysError(ENOTDIR), SysError::NotFound);
+    EXPECT_EQ(platform::ToSysError(EROFS), SysError::AccessDenied);
+    EXPECT_EQ(platform::ToSysError(EDQUOT), SysError::NoSpace);
+    EXPECT_EQ(platform::ToSysError(123456), SysError::Other);
+    errno = ENOMEM;
+    EXPECT_EQ(platform::LastSysError(), SysError::OutOfMemory);
 }

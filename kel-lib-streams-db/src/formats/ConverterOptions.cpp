@@ -1,7 +1,6 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "kel-lib-util-func/src/exe_path_name.h"
 #include "kel-lib-util-func/src/filesystem.h"
@@ -24,10 +23,8 @@ const char kTlogLine[] = "kel-dbg-info=+TLOG;.tlog";
 // could not be read keeps what the user put in it.
 void WriteDefaultFileIfMissing(const std::wstring& path)
 {
-    if (path.empty())
-        return;
-    std::FILE* file = std::fopen(platform::fs::ToSystemPath(path).c_str(), "wbx");
-    if (file == nullptr)
+    platform::fs::File file;
+    if (!file.Open(path, platform::fs::File::Mode::CreateNew))
         return;
     std::string text;
     for (const char* line : kDefaultLines)
@@ -35,8 +32,7 @@ void WriteDefaultFileIfMissing(const std::wstring& path)
         text += line;
         text += "\r\n"; // text-mode end of line
     }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    file.WriteAll(text.data(), text.size());
 }
 } // namespace
 

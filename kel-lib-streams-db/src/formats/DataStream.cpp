@@ -2,10 +2,9 @@
 
 #include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/DataStreamSlice.h"
+#include "platform/fs.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -192,13 +191,9 @@ void datastream_detail::WriteSideBySide(const std::wstring& path, const DataStre
         text << MicrosToSeconds(ra.time) << ", " << ra.value << ", " << MicrosToSeconds(rb.time) << ", " << rb.value
              << "\r\n";
     }
-    std::wstring systemPath = path;
-    for (wchar_t& c : systemPath)
-        if (c == L'\\')
-            c = L'/';
-    std::ofstream file(std::filesystem::path(systemPath), std::ios::binary | std::ios::trunc);
-    if (!file)
+    platform::fs::File file;
+    if (!file.Open(path, platform::fs::File::Mode::WriteTruncate))
         return;
     const std::string bytes = text.str();
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.WriteAll(bytes.data(), bytes.size());
 }

@@ -133,7 +133,7 @@ CParsedChannel<T>::~CParsedChannel()
 // The common append (a run of records going on in the window, no option to apply, room for the
 // record) is kept small and inlined into AddValore; the rest goes to the out-of-line helpers.
 template <class T>
-[[gnu::always_inline]] inline int CParsedChannel<T>::Store(uint64_t time, T value)
+KEL_ALWAYS_INLINE int CParsedChannel<T>::Store(uint64_t time, T value)
 {
     if (appendOptions_)
         return StoreValoreWithOptions(time, value);

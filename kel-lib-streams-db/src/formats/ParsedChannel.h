@@ -13,6 +13,7 @@
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "platform/compiler.h"
 
 class ConverterOptions;
 
@@ -145,8 +146,8 @@ private:
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the
     // window is full or missing.
     int Store(uint64_t time, T value);
-    [[gnu::noinline]] int StoreValoreWithOptions(uint64_t time, T value);
-    [[gnu::noinline]] int AppendRecord(uint64_t time, T value);
+    KEL_NOINLINE int StoreValoreWithOptions(uint64_t time, T value);
+    KEL_NOINLINE int AppendRecord(uint64_t time, T value);
     void KeepRecord(Record* record, uint64_t time, T value)
     {
         record->time = time;

@@ -1,0 +1,23 @@
+#pragma once
+// Compiler hints, spelt once for every compiler the library is built with.
+
+#if defined(__GNUC__) || defined(__clang__)
+#define KEL_ALWAYS_INLINE inline __attribute__((always_inline))
+#define KEL_NOINLINE __attribute__((noinline))
+#define KEL_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+// A printf-style function: `fmt` is the position of the format, `args` of the first argument.
+#define KEL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#elif defined(_MSC_VER)
+#define KEL_ALWAYS_INLINE __forceinline
+#define KEL_NOINLINE __declspec(noinline)
+#define KEL_LIKELY(x) (x)
+#define KEL_UNLIKELY(x) (x)
+#define KEL_PRINTF_FORMAT(fmt, args)
+#else
+#define KEL_ALWAYS_INLINE inline
+#define KEL_NOINLINE
+#define KEL_LIKELY(x) (x)
+#define KEL_UNLIKELY(x) (x)
+#define KEL_PRINTF_FORMAT(fmt, args)
+#endif

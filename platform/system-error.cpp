@@ -1,0 +1,25 @@
+#include "platform/system-error.h"
+
+namespace platform
+{
+const char* SysErrorText(SysError error)
+{
+    switch (error)
+    {
+    case SysError::None: return "no error";
+    case SysError::NotFound: return "not found";
+    case SysError::AccessDenied: return "access denied";
+    case SysError::Exists: return "already exists";
+    case SysError::NoSpace: return "no space left";
+    case SysError::NotRegular: return "not a regular file";
+    case SysError::NameTooLong: return "name too long";
+    case SysError::Busy: return "busy";
+    case SysError::OutOfMemory: return "out of memory";
+    case SysError::Invalid: return "invalid argument";
+    case SysError::Other: break;
+    }
+    return "system error";
+}
+
+SysError LastSysError() { return ToSysError(LastErrorCode()); }
+} // namespace platform
