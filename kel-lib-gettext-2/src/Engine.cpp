@@ -4,11 +4,10 @@
 #include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-util-func/src/format-string.h"
 #include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-xml-wrapper/src/xml-handles.h"
 #include "logging/log.h"
 #include "platform/fs.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <libxml/xmlversion.h>
 
 #include <algorithm>
@@ -17,6 +16,9 @@
 
 namespace
 {
+using xml::FromXml;
+using xml::ToXml;
+
 constexpr uint32_t kModule = 7;
 constexpr int32_t kLevelError = 3;
 
@@ -34,10 +36,6 @@ uint32_t FirstUtf16Unit(wchar_t c)
     const uint32_t u = static_cast<uint32_t>(c);
     return u >= 0x10000u ? 0xD800u + ((u - 0x10000u) >> 10) : u;
 }
-
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
-const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
 {
@@ -181,8 +179,7 @@ bool CEngine::LeggiXML(const std::string& path)
     errors_.clear();
 
     const std::wstring widePath = PathText(path);
-    const std::string systemPath = platform::fs::ToSystemPath(widePath);
-    xmlDocPtr doc = xmlReadFile(systemPath.c_str(), nullptr, kParseOptions);
+    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions);
     std::wstring message;
     if (doc == nullptr)
     {
@@ -190,19 +187,17 @@ bool CEngine::LeggiXML(const std::string& path)
         AddMessage(errors_, message);
         return false;
     }
-    const xmlNodePtr root = xmlDocGetRootElement(doc);
+    const xmlNodePtr root = xmlDocGetRootElement(doc.get());
     if (root == nullptr)
     {
         FormatWString(message, L"File %s is empty (no root node)", widePath.c_str());
         AddMessage(errors_, message);
-        xmlFreeDoc(doc);
         return false;
     }
-    if (xmlStrcmp(root->name, X("resources")) != 0)
+    if (xmlStrcmp(root->name, ToXml("resources")) != 0)
     {
         FormatWString(message, L"Bad root in file %s (root node is not 'resources')", widePath.c_str());
         AddMessage(errors_, message);
-        xmlFreeDoc(doc);
         return false;
     }
 
@@ -211,9 +206,10 @@ bool CEngine::LeggiXML(const std::string& path)
         if (node->type != XML_ELEMENT_NODE)
             continue;
         const int32_t line = static_cast<int32_t>(xmlGetLineNo(node));
-        if (xmlStrcmp(node->name, X("string")) != 0)
+        if (xmlStrcmp(node->name, ToXml("string")) != 0)
         {
-            FormatWString(message, L"Wrong node name (%s) at line %ld", Utf8ToWString(C(node->name)).c_str(), line);
+            FormatWString(message, L"Wrong node name (%s) at line %ld", Utf8ToWString(FromXml(node->name)).c_str(),
+                          line);
             AddMessage(errors_, message);
             continue;
         }
@@ -230,28 +226,23 @@ bool CEngine::LeggiXML(const std::string& path)
             AddMessage(errors_, message);
             continue;
         }
-        if (xmlStrcmp(attribute->name, X("name")) != 0)
+        if (xmlStrcmp(attribute->name, ToXml("name")) != 0)
         {
             FormatWString(message, L"Wrong properties attribute name (%s) at line %ld",
-                          Utf8ToWString(C(attribute->name)).c_str(), line);
+                          Utf8ToWString(FromXml(attribute->name)).c_str(), line);
             AddMessage(errors_, message);
             continue;
         }
         std::string key;
-        if (xmlChar* value = xmlGetProp(node, X("name")))
-        {
-            key = C(value);
-            xmlFree(value);
-        }
+        xml::GetAttribute(node, "name", key);
         std::string text;
         const xmlNodePtr child = node->children;
         if (child != nullptr && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
             child->content != nullptr)
-            text = C(child->content);
+            text = FromXml(child->content);
         if (!AddString(key, text))
             AddMessage(errors_, L"Can't add string to map");
     }
-    xmlFreeDoc(doc);
     return errors_.empty();
 }
 
@@ -310,11 +301,11 @@ bool CEngine::ScriviXML(const std::wstring& path) const
     xmlCheckVersion(20708);
     if (path.empty())
         return false;
-    xmlDocPtr doc = xmlNewDoc(X("1.0"));
+    const xml::Doc doc(xmlNewDoc(ToXml("1.0")));
     if (doc == nullptr)
         return false;
-    xmlNodePtr root = xmlNewDocNode(doc, nullptr, X("resources"), nullptr);
-    xmlDocSetRootElement(doc, root);
+    xmlNodePtr root = xmlNewDocNode(doc.get(), nullptr, ToXml("resources"), nullptr);
+    xmlDocSetRootElement(doc.get(), root);
     for (const auto& [key, translation] : strings_)
     {
         if (key.empty() || excludedKeys_.count(key) != 0)
@@ -325,14 +316,12 @@ bool CEngine::ScriviXML(const std::wstring& path) const
         EscapeText(t);
         const std::string k8 = WStringToUtf8(k);
         const std::string t8 = WStringToUtf8(t);
-        xmlNodePtr node = xmlNewTextChild(root, nullptr, X("string"), X(t8.c_str()));
+        xmlNodePtr node = xmlNewTextChild(root, nullptr, ToXml("string"), ToXml(t8));
         if (node != nullptr)
-            xmlNewProp(node, X("name"), X(k8.c_str()));
+            xmlNewProp(node, ToXml("name"), ToXml(k8));
     }
     const std::string systemPath = platform::fs::ToSystemPath(path);
-    const int written = xmlSaveFormatFileEnc(systemPath.c_str(), doc, "utf-8", 1);
-    xmlFreeDoc(doc);
-    return written >= 0;
+    return xmlSaveFormatFileEnc(systemPath.c_str(), doc.get(), "utf-8", 1) >= 0;
 }
 
 bool CEngine::Save() const

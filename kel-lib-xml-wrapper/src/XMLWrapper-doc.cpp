@@ -6,15 +6,16 @@
 #include "logging/log.h"
 #include "platform/fs.h"
 
-#include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpathInternals.h>
 
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <set>
 
+using xml::FromXml;
+using xml::GetAttribute;
+using xml::ToXml;
 using xmltext::FromUtf8;
 using xmltext::ToUtf8;
 
@@ -23,10 +24,6 @@ namespace
 constexpr uint32_t kLogModule = 12;
 constexpr int32_t kLogError = 3;
 constexpr int32_t kLogDebug = 7;
-
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
-const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 // A path as the system takes it: UTF-8, with '/' for either separator.
 std::string SystemPath(const std::wstring& path)
@@ -40,18 +37,7 @@ std::string SystemPath(const std::wstring& path)
 
 bool Named(const xmlNode* node, const char* name)
 {
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, X(name));
-}
-
-// xmlGetProp's value as a string; false when the attribute is missing.
-bool GetAttribute(xmlNodePtr node, const char* name, std::string& out)
-{
-    xmlChar* value = xmlGetProp(node, X(name));
-    if (value == nullptr)
-        return false;
-    out = C(value);
-    xmlFree(value);
-    return true;
+    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, ToXml(name));
 }
 
 int ParseOptions(bool keepBlanks)
@@ -60,9 +46,9 @@ int ParseOptions(bool keepBlanks)
     return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
 }
 
-xmlParserCtxtPtr NewParserContext(bool keepBlanks)
+xml::ParserContext NewParserContext(bool keepBlanks)
 {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    xml::ParserContext context(xmlNewParserCtxt());
     if (context != nullptr && keepBlanks && context->sax != nullptr)
     {
         // The context starts from the calling thread's default, which a host may have switched
@@ -101,33 +87,16 @@ private:
 };
 
 // The indented text of a document in its own encoding (UTF-8 when it has none).
-struct DumpedDocument
+xml::DocumentText DumpDocument(xmlDocPtr document)
 {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    explicit DumpedDocument(xmlDocPtr document)
-    {
-        StandardSaveSettings settings;
-        xmlDocDumpFormatMemoryEnc(document, &bytes, &size, nullptr, 1);
-        if (bytes == nullptr)
-            size = 0;
-    }
-    ~DumpedDocument()
-    {
-        if (bytes != nullptr)
-            xmlFree(bytes);
-    }
-    DumpedDocument(const DumpedDocument&) = delete;
-    DumpedDocument& operator=(const DumpedDocument&) = delete;
-};
+    StandardSaveSettings settings;
+    return xml::DumpDocument(document, nullptr, true);
+}
 
-// Bytes of the document written to the file, 0 when nothing could be written.
-size_t SaveDocument(xmlDocPtr document, const std::string& path)
+// False when nothing could be written.
+bool WriteDocumentText(const xml::DocumentText& text, const std::string& path)
 {
-    DumpedDocument dump(document);
-    if (dump.size <= 0 || !platform::fs::ReplaceFileContents(path, dump.bytes, static_cast<size_t>(dump.size)))
-        return 0;
-    return static_cast<size_t>(dump.size);
+    return text.size > 0 && platform::fs::ReplaceFileContents(path, text.data(), static_cast<size_t>(text.size));
 }
 
 bool HasElementChild(const xmlNode* node)
@@ -136,12 +105,6 @@ bool HasElementChild(const xmlNode* node)
         if (child->type == XML_ELEMENT_NODE)
             return true;
     return false;
-}
-
-void FreeNode(xmlNodePtr node)
-{
-    xmlUnlinkNode(node);
-    xmlFreeNode(node);
 }
 } // namespace
 
@@ -207,8 +170,6 @@ void CXMLWrapper::GiveBackLent()
 
 CXMLWrapper::~CXMLWrapper()
 {
-    if (doc_ != nullptr)
-        xmlFreeDoc(doc_);
     if (root_ != nullptr && rootMode_ != 2)
     {
         if (rootMode_ == 1)
@@ -222,45 +183,30 @@ CXMLWrapper::~CXMLWrapper()
 
 // ---- parsing ---------------------------------------------------------------------------------
 
-xmlDocPtr CXMLWrapper::Parse(const std::string& pathUtf8) const
+xml::Doc CXMLWrapper::Parse(const std::wstring& path) const
 {
-    if (pathUtf8.empty())
-        return nullptr;
-    // Only a regular file is read: on a FIFO that nobody writes libxml2 would wait for good.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(pathUtf8), ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return nullptr;
-    xmlParserCtxtPtr context = NewParserContext(keepBlanks_);
+    const xml::ParserContext context = NewParserContext(keepBlanks_);
     if (context == nullptr)
         return nullptr;
-    xmlDocPtr document = xmlCtxtReadFile(context, pathUtf8.c_str(), nullptr, ParseOptions(keepBlanks_));
-    xmlFreeParserCtxt(context);
-    return document;
+    return xml::ReadFile(path, ParseOptions(keepBlanks_), context.get());
 }
 
-xmlDocPtr CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url) const
+xml::Doc CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url) const
 {
     if (buffer == nullptr || length <= 0)
         return nullptr;
-    xmlParserCtxtPtr context = NewParserContext(keepBlanks_);
+    const xml::ParserContext context = NewParserContext(keepBlanks_);
     if (context == nullptr)
         return nullptr;
-    xmlDocPtr document = xmlCtxtReadMemory(context, buffer, length, url, nullptr, ParseOptions(keepBlanks_));
-    xmlFreeParserCtxt(context);
-    return document;
+    return xml::ParseMemory(std::string_view(buffer, static_cast<size_t>(length)), url, ParseOptions(keepBlanks_),
+                            context.get());
 }
 
-void CXMLWrapper::ReplaceHeldDocument(xmlDocPtr document)
-{
-    if (doc_ != nullptr && doc_ != document)
-        xmlFreeDoc(doc_);
-    doc_ = document;
-}
+void CXMLWrapper::ReplaceHeldDocument(xml::Doc document) { doc_ = std::move(document); }
 
 void CXMLWrapper::apriDoc(const std::wstring& path)
 {
-    ReplaceHeldDocument(Parse(SystemPath(path)));
+    ReplaceHeldDocument(Parse(path));
     const int32_t result = BuildTree();
     if (result != 0)
         LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::apriDoc", L" Can't parse '%s'. ERROR=%d",
@@ -280,10 +226,10 @@ int32_t CXMLWrapper::BuildTree()
 {
     if (doc_ == nullptr)
         return errorCode_ = 1;
-    xmlNodePtr docRoot = xmlDocGetRootElement(doc_);
+    xmlNodePtr docRoot = xmlDocGetRootElement(doc_.get());
     if (docRoot == nullptr)
         return errorCode_ = 2;
-    if (!xmlStrEqual(docRoot->name, X(ToUtf8(rootName_).c_str())))
+    if (!xmlStrEqual(docRoot->name, ToXml(ToUtf8(rootName_).c_str())))
         return errorCode_ = 3;
     if (root_ != nullptr && rootMode_ != 2)
     {
@@ -331,7 +277,7 @@ int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
         {
             LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
                        L"Invalid KEL NODE in <%s> - invalid 'e' format node: <%s> - line: %ld",
-                       GetDocFilePath().c_str(), FromUtf8(C(node->name)).c_str(),
+                       GetDocFilePath().c_str(), FromUtf8(FromXml(node->name)).c_str(),
                        static_cast<int32_t>(xmlGetLineNo(node)));
             return 0;
         }
@@ -353,21 +299,21 @@ int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
             if (!GetAttribute(node, "n", name))
                 return 1;
             if (node->children != nullptr)
-                value = C(node->children->content);
+                value = FromXml(node->children->content);
             current_->SetProperty(FromUtf8(name).c_str(), FromUtf8(value).c_str(), false);
             return 1;
         }
         LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
                    L"Invalid KEL PROP in <%s> - invalid 'p' format or value is empty: <%s> - line: %ld - error=%d",
-                   GetDocFilePath().c_str(), FromUtf8(C(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)),
-                   errorCode_);
+                   GetDocFilePath().c_str(), FromUtf8(FromXml(node->name)).c_str(),
+                   static_cast<int32_t>(xmlGetLineNo(node)), errorCode_);
         return 0;
     }
     if (current_ == root_)
         return 0;
     LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
                L"Invalid KEL NODE in <%s> - prop node: <%s> - line: %ld", GetDocFilePath().c_str(),
-               FromUtf8(C(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)));
+               FromUtf8(FromXml(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)));
     return 0;
 }
 
@@ -378,13 +324,13 @@ bool CXMLWrapper::CheckElementNodeAttributes(xmlAttrPtr first)
         code = 4;
     else if (first->type != XML_ATTRIBUTE_NODE)
         code = 5;
-    else if (!xmlStrEqual(first->name, X("c")))
+    else if (!xmlStrEqual(first->name, ToXml("c")))
         code = 6;
     else if (first->next == nullptr)
         code = 7;
     else if (first->next->type != XML_ATTRIBUTE_NODE)
         code = 8;
-    else if (!xmlStrEqual(first->next->name, X("i")))
+    else if (!xmlStrEqual(first->next->name, ToXml("i")))
         code = 9;
     if (code != 0)
         errorCode_ = code;
@@ -398,7 +344,7 @@ bool CXMLWrapper::CheckPropertyNodeAttributes(xmlAttrPtr first, xmlNodePtr first
         code = 10;
     else if (first->type != XML_ATTRIBUTE_NODE)
         code = 11;
-    else if (!xmlStrEqual(first->name, X("n")))
+    else if (!xmlStrEqual(first->name, ToXml("n")))
         code = 12;
     else if (firstChild == nullptr)
         code = 13;
@@ -427,7 +373,7 @@ bool CXMLWrapper::ReadPropertyNode(xmlNodePtr node, std::string* name, std::stri
     if (name != nullptr)
         *name = n;
     if (value != nullptr)
-        *value = node->children != nullptr ? C(node->children->content) : "";
+        *value = node->children != nullptr ? FromXml(node->children->content) : "";
     return true;
 }
 
@@ -441,20 +387,18 @@ std::string CXMLWrapper::CheckedUtf8(const std::wstring& text)
     return utf8;
 }
 
-bool CXMLWrapper::BuildDocument(xmlDocPtr& document, xmlNodePtr& rootNode)
+xml::Doc CXMLWrapper::BuildDocument()
 {
-    document = nullptr;
-    rootNode = nullptr;
     if (root_ == nullptr || root_->GetChildList() == nullptr)
-        return false;
+        return nullptr;
     xmlCheckVersion(20708);
     textRefused_ = false;
     const std::string rootName = CheckedUtf8(rootName_);
     if (rootName.empty())
-        return false;
-    xmlDocPtr doc = xmlNewDoc(X("1.0"));
-    xmlNodePtr node = xmlNewNode(nullptr, X(rootName.c_str()));
-    xmlDocSetRootElement(doc, node);
+        return nullptr;
+    xml::Doc doc(xmlNewDoc(ToXml("1.0")));
+    xmlNodePtr node = xmlNewNode(nullptr, ToXml(rootName));
+    xmlDocSetRootElement(doc.get(), node);
     if (const IElem::PropertyMap* properties = root_->GetProperties())
         WritePropertyNode(node, *properties);
     for (const IElem* child : *root_->GetChildList())
@@ -465,19 +409,16 @@ bool CXMLWrapper::BuildDocument(xmlDocPtr& document, xmlNodePtr& rootNode)
         // be read back: nothing is written instead.
         LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::BuildDocument",
                    L"Document <%s> not built: a text holds a character that XML cannot carry", rootName_.c_str());
-        xmlFreeDoc(doc);
-        return false;
+        return nullptr;
     }
-    document = doc;
-    rootNode = node;
-    return true;
+    return doc;
 }
 
 xmlNodePtr CXMLWrapper::WriteElementNode(const IElem* element, xmlNodePtr parent)
 {
-    xmlNodePtr node = xmlNewTextChild(parent, nullptr, X("e"), nullptr);
-    xmlNewProp(node, X("c"), X(CheckedUtf8(element->GetName()).c_str()));
-    xmlNewProp(node, X("i"), X(CheckedUtf8(element->GetId()).c_str()));
+    xmlNodePtr node = xmlNewTextChild(parent, nullptr, ToXml("e"), nullptr);
+    xmlNewProp(node, ToXml("c"), ToXml(CheckedUtf8(element->GetName()).c_str()));
+    xmlNewProp(node, ToXml("i"), ToXml(CheckedUtf8(element->GetId()).c_str()));
     if (const IElem::PropertyMap* properties = element->GetProperties())
         WritePropertyNode(node, *properties);
     return node;
@@ -485,8 +426,8 @@ xmlNodePtr CXMLWrapper::WriteElementNode(const IElem* element, xmlNodePtr parent
 
 xmlNodePtr CXMLWrapper::WritePropertyNode(xmlNodePtr parent, const std::wstring& name, const std::wstring& value)
 {
-    xmlNodePtr node = xmlNewTextChild(parent, nullptr, X("p"), X(CheckedUtf8(value).c_str()));
-    xmlNewProp(node, X("n"), X(CheckedUtf8(name).c_str()));
+    xmlNodePtr node = xmlNewTextChild(parent, nullptr, ToXml("p"), ToXml(CheckedUtf8(value).c_str()));
+    xmlNewProp(node, ToXml("n"), ToXml(CheckedUtf8(name).c_str()));
     return node;
 }
 
@@ -510,14 +451,14 @@ bool CXMLWrapper::SaveDoc()
 {
     if (doc_ == nullptr)
         return false;
-    return SaveDocument(doc_, SystemPath(GetDocUrl())) > 0;
+    return WriteDocumentText(DumpDocument(doc_.get()), SystemPath(GetDocUrl()));
 }
 
 std::wstring CXMLWrapper::GetDocUrl() const
 {
     if (doc_ == nullptr || doc_->URL == nullptr)
         return std::wstring();
-    return FromUtf8(C(doc_->URL));
+    return FromUtf8(FromXml(doc_->URL));
 }
 
 std::wstring CXMLWrapper::GetDocFilePath() const { return DocUrlToFilePath(GetDocUrl()); }
@@ -542,13 +483,11 @@ std::wstring CXMLWrapper::DocUrlToFilePath(std::wstring path)
 
 bool CXMLWrapper::SaveDocTo(const std::wstring& path, const std::wstring& sourcePath)
 {
-    xmlDocPtr source = sourcePath.empty() ? doc_ : Parse(SystemPath(sourcePath));
+    const xml::Doc read = sourcePath.empty() ? nullptr : Parse(sourcePath);
+    xmlDocPtr source = sourcePath.empty() ? doc_.get() : read.get();
     if (source == nullptr)
         return false;
-    const size_t written = SaveDocument(source, SystemPath(path));
-    if (source != doc_)
-        xmlFreeDoc(source);
-    return written > 0;
+    return WriteDocumentText(DumpDocument(source), SystemPath(path));
 }
 
 bool CXMLWrapper::SaveTreeToSource()
@@ -562,20 +501,19 @@ bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
 {
     if (path.empty())
         return false;
-    xmlDocPtr document = nullptr;
-    xmlNodePtr rootNode = nullptr;
-    if (!BuildDocument(document, rootNode))
+    xml::Doc document = BuildDocument();
+    if (document == nullptr)
         return false;
     const std::string path8 = SystemPath(path);
     bool written = false;
     {
-        DumpedDocument dump(document);
-        xmlFreeDoc(document);
-        written = dump.size > 0 && platform::fs::ReplaceFileContents(path8, dump.bytes, static_cast<size_t>(dump.size));
+        const xml::DocumentText dump = DumpDocument(document.get());
+        document.reset();
+        written = WriteDocumentText(dump, path8);
         // What was just written is what the file holds: read it back from memory, under the
         // file's name.
         if (written && reRead)
-            ReplaceHeldDocument(Parse(C(dump.bytes), dump.size, path8.c_str()));
+            ReplaceHeldDocument(Parse(dump.data(), dump.size, path8.c_str()));
     }
     if (written)
         root_->ClearModified();
@@ -584,24 +522,24 @@ bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
 
 bool CXMLWrapper::SaveToMemory(uint8_t*& buffer, uint32_t& length, bool reRead)
 {
-    xmlDocPtr document = nullptr;
-    xmlNodePtr rootNode = nullptr;
-    if (!BuildDocument(document, rootNode))
+    xml::Doc document = BuildDocument();
+    if (document == nullptr)
         return false;
     {
-        DumpedDocument dump(document);
-        xmlFreeDoc(document);
+        const xml::DocumentText dump = DumpDocument(document.get());
+        document.reset();
         length = static_cast<uint32_t>(dump.size);
         delete[] buffer;
         buffer = nullptr;
         if (dump.size > 0)
         {
             buffer = new uint8_t[static_cast<size_t>(dump.size)];
-            std::memcpy(buffer, dump.bytes, static_cast<size_t>(dump.size));
+            std::memcpy(buffer, dump.data(), static_cast<size_t>(dump.size));
         }
+        // The bytes just handed out, read back.
+        if (reRead)
+            ReplaceHeldDocument(Parse(dump.data(), dump.size, nullptr));
     }
-    if (reRead)
-        ReplaceHeldDocument(Parse(reinterpret_cast<const char*>(buffer), static_cast<int32_t>(length), nullptr));
     root_->ClearModified();
     return true;
 }
@@ -610,12 +548,10 @@ xmlXPathObjectPtr CXMLWrapper::QuerySection16Properties()
 {
     if (doc_ == nullptr)
         return nullptr;
-    xmlXPathContextPtr context = xmlXPathNewContext(doc_);
+    const xml::XPathContext context(xmlXPathNewContext(doc_.get()));
     if (context == nullptr)
         return nullptr;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X("/FILE_INI/e[@i='16']/p"), context);
-    xmlXPathFreeContext(context);
-    return result;
+    return xmlXPathEvalExpression(ToXml("/FILE_INI/e[@i='16']/p"), context.get());
 }
 
 // ---- the tree ----------------------------------------------------------------------------------
@@ -667,7 +603,7 @@ xmlNodePtr CXMLWrapper::FindDocNodeForElem(IElem* element)
 {
     if (doc_ == nullptr || element == nullptr)
         return nullptr;
-    xmlNodePtr docRoot = xmlDocGetRootElement(doc_);
+    xmlNodePtr docRoot = xmlDocGetRootElement(doc_.get());
     if (element->GetParent() == nullptr || docRoot == nullptr)
         return docRoot;
     std::vector<IElem*> path;
@@ -725,8 +661,8 @@ void CXMLWrapper::SetNodeText(xmlNodePtr textNode, const std::wstring& text)
     const std::string text8 = ToUtf8(text);
     if (!xmltext::IsXmlText(text8))
         return;
-    if (textNode->content == nullptr || text8 != C(textNode->content))
-        xmlNodeSetContent(textNode, X(text8.c_str()));
+    if (textNode->content == nullptr || text8 != FromXml(textNode->content))
+        xmlNodeSetContent(textNode, ToXml(text8.c_str()));
 }
 
 void CXMLWrapper::SetPropertyNodeText(xmlNodePtr node, const std::wstring& text)
@@ -737,7 +673,7 @@ void CXMLWrapper::SetPropertyNodeText(xmlNodePtr node, const std::wstring& text)
     {
         const std::string text8 = ToUtf8(text);
         if (xmltext::IsXmlText(text8))
-            xmlAddChild(node, xmlNewDocText(node->doc, X(text8.c_str())));
+            xmlAddChild(node, xmlNewDocText(node->doc, ToXml(text8.c_str())));
     }
 }
 
@@ -774,8 +710,8 @@ void CXMLWrapper::SetAttributeText(xmlNodePtr node, xmlAttrPtr attribute, const 
     if (!xmltext::IsXmlText(text8))
         return;
     std::string current;
-    if (!GetAttribute(node, C(attribute->name), current) || current != text8)
-        xmlSetProp(node, attribute->name, X(text8.c_str()));
+    if (!GetAttribute(node, FromXml(attribute->name), current) || current != text8)
+        xmlSetProp(node, attribute->name, ToXml(text8.c_str()));
 }
 
 void CXMLWrapper::SyncAttributes(xmlNodePtr node, const IElem* element)
@@ -805,7 +741,7 @@ void CXMLWrapper::SyncProperties(xmlNodePtr node, const IElem* element)
         const std::wstring* text = element->GetProperty(name);
         if (properties == nullptr || text == nullptr)
         {
-            FreeNode(child);
+            xml::RemoveNode(child);
             continue;
         }
         noted.insert(name);
@@ -820,7 +756,7 @@ void CXMLWrapper::SyncProperties(xmlNodePtr node, const IElem* element)
         textRefused_ = false;
         xmlNodePtr added = WritePropertyNode(node, name, value);
         if (textRefused_)
-            FreeNode(added);
+            xml::RemoveNode(added);
     }
 }
 
@@ -849,13 +785,13 @@ void CXMLWrapper::SyncFull(xmlNodePtr node, const IElem* element)
         xmlNodePtr added = WriteElementNode(child, node);
         WriteChildNodes(child, added);
         if (textRefused_)
-            FreeNode(added);
+            xml::RemoveNode(added);
     }
     for (xmlNodePtr n = node->children, next = nullptr; n != nullptr; n = next)
     {
         next = n->next;
         std::string id;
         if (MatchElementNode(n, nullptr) && GetAttribute(n, "i", id) && notedIds.count(FromUtf8(id)) == 0)
-            FreeNode(n);
+            xml::RemoveNode(n);
     }
 }

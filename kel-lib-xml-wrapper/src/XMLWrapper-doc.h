@@ -6,9 +6,7 @@
 // not substituted, no DTD loaded, blank text nodes kept or dropped per wrapper) and libxml2's
 // global clean-up is never called.
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
-
-#include <libxml/tree.h>
-#include <libxml/xpath.h>
+#include "kel-lib-xml-wrapper/src/xml-handles.h"
 
 #include <cstdint>
 #include <string>
@@ -48,8 +46,10 @@ public:
     void apriDoc(const char* buffer, int32_t length);
     // 0 on success, else the error code (1 no document, 2 no root element, 3 another root name).
     int32_t BuildTree();
-    bool BuildDocument(xmlDocPtr& document, xmlNodePtr& rootNode);
-    // The key nodes of the "FILE_INI" section whose id is 16; free with xmlXPathFreeObject.
+    // Null when the tree has no children list, no root name or a text XML cannot carry.
+    xml::Doc BuildDocument();
+    // The key nodes of the "FILE_INI" section whose id is 16; the caller owns the result
+    // (xml::XPathObject).
     xmlXPathObjectPtr QuerySection16Properties();
 
     int32_t AddComponents(xmlNodePtr node);
@@ -73,12 +73,12 @@ public:
     static std::wstring DocUrlToFilePath(std::wstring url);
 
     int32_t GetErrorCode() const { return errorCode_; }
-    xmlDocPtr GetHeldDocument() const { return doc_; }
+    xmlDocPtr GetHeldDocument() const { return doc_.get(); }
 
 private:
-    xmlDocPtr Parse(const std::string& pathUtf8) const;
-    xmlDocPtr Parse(const char* buffer, int32_t length, const char* url) const;
-    void ReplaceHeldDocument(xmlDocPtr document);
+    xml::Doc Parse(const std::wstring& path) const;
+    xml::Doc Parse(const char* buffer, int32_t length, const char* url) const;
+    void ReplaceHeldDocument(xml::Doc document);
     // A "p" node the reader takes: a valid one, or one without text (an empty value).
     bool ReadPropertyNode(xmlNodePtr node, std::string* name, std::string* value);
     void SetPropertyNodeText(xmlNodePtr node, const std::wstring& text);
@@ -93,7 +93,7 @@ private:
     std::wstring rootName_;
     CElem* root_ = nullptr;
     IElem* current_ = nullptr;
-    xmlDocPtr doc_ = nullptr;
+    xml::Doc doc_;
     int32_t rootMode_ = 0;
     bool keepBlanks_ = false;
     // The element lent to createFromElem and the parent it had.

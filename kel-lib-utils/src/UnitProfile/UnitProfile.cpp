@@ -12,12 +12,14 @@
 #include "logging/log.h"
 #include "platform/fs.h"
 
-#include <libxml/parser.h>
-
 #include <cstring>
 
 namespace
 {
+using xml::FromXml;
+using xml::GetAttribute;
+using xml::ToXml;
+
 constexpr uint32_t kModule = 30;
 constexpr int32_t kLevelError = 3;
 
@@ -34,32 +36,16 @@ constexpr FID kDefaultEntryFids[] = {16, 17, 14, 526, 2958, 43, 22, 41, 13, 45};
 // Suffixes tried for a file that must be moved aside before its name is reused.
 constexpr int kMaxAsideSuffix = 1000;
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-
 bool IsElement(xmlNodePtr node, const char* name)
 {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, X(name)) == 0;
+    return node != nullptr && node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, ToXml(name)) == 0;
 }
 
 // True when the attribute exists and equals the text byte for byte.
 bool HasAttribute(xmlNodePtr node, const char* name, const std::string& value)
 {
-    xmlChar* text = xmlGetProp(node, X(name));
-    if (text == nullptr)
-        return false;
-    const bool equal = std::strcmp(reinterpret_cast<const char*>(text), value.c_str()) == 0;
-    xmlFree(text);
-    return equal;
-}
-
-bool GetAttribute(xmlNodePtr node, const char* name, std::string& out)
-{
-    xmlChar* text = xmlGetProp(node, X(name));
-    if (text == nullptr)
-        return false;
-    out = reinterpret_cast<const char*>(text);
-    xmlFree(text);
-    return true;
+    const xml::String text = xml::Attribute(node, name);
+    return text != nullptr && std::strcmp(FromXml(text.get()), value.c_str()) == 0;
 }
 
 // The first child element of that name whose attribute equals the value.
@@ -138,15 +124,14 @@ bool GetFirstText(xmlNodePtr node, std::string& out)
     const xmlNodePtr child = node->children;
     if (child == nullptr || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE))
         return false;
-    out = child->content != nullptr ? reinterpret_cast<const char*>(child->content) : "";
+    out = child->content != nullptr ? FromXml(child->content) : "";
     return true;
 }
 
 void SetText(xmlNodePtr node, const std::string& text)
 {
-    xmlChar* escaped = xmlEncodeSpecialChars(node->doc, X(text.c_str()));
-    xmlNodeSetContent(node, escaped);
-    xmlFree(escaped);
+    const xml::String escaped(xmlEncodeSpecialChars(node->doc, ToXml(text)));
+    xmlNodeSetContent(node, escaped.get());
 }
 
 // The first of path + suffix, path + suffix + "1", ... that the file could be renamed to.
@@ -176,10 +161,7 @@ void DropBlankText(xmlNodePtr element)
     {
         const xmlNodePtr next = child->next;
         if (child->type == XML_TEXT_NODE && !IsElement(element, "Channel") && xmltext::IsBlank(child->content))
-        {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        }
+            xml::RemoveNode(child);
         else if (child->type == XML_ELEMENT_NODE)
             DropBlankText(child);
         child = next;
@@ -187,33 +169,16 @@ void DropBlankText(xmlNodePtr element)
 }
 
 // The document's text: indented UTF-8 for a save, or libxml2's plain form for a new file.
-struct DocumentText
+xml::DocumentText ProfileText(xmlDocPtr doc, bool formatted)
 {
-    xmlChar* bytes = nullptr;
-    int size = 0;
-    DocumentText(xmlDocPtr doc, bool formatted)
-    {
-        if (formatted)
-            xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, "UTF-8", 1);
-        else
-            xmlDocDumpMemory(doc, &bytes, &size);
-        if (bytes == nullptr)
-            size = 0;
-    }
-    ~DocumentText()
-    {
-        if (bytes != nullptr)
-            xmlFree(bytes);
-    }
-    DocumentText(const DocumentText&) = delete;
-    DocumentText& operator=(const DocumentText&) = delete;
-};
+    return formatted ? xml::DumpDocument(doc, "UTF-8", true) : xml::DumpDocument(doc, nullptr, false);
+}
 
 // Several host processes may share one profile: it is replaced whole, so that a reader never
 // meets a half-written profile (which it would have to take for a broken one).
-bool WriteProfileFile(const std::string& systemPath, const DocumentText& text)
+bool WriteProfileFile(const std::string& systemPath, const xml::DocumentText& text)
 {
-    return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.bytes, static_cast<size_t>(text.size));
+    return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.data(), static_cast<size_t>(text.size));
 }
 
 } // namespace
@@ -237,14 +202,9 @@ CUnitProfile::~CUnitProfile()
 
 void CUnitProfile::SetPaths() { profilePath = profilesFolder + L"units.xml"; }
 
-void CUnitProfile::FreeDocument()
-{
-    if (doc != nullptr)
-        xmlFreeDoc(doc);
-    doc = nullptr;
-}
+void CUnitProfile::FreeDocument() { doc.reset(); }
 
-xmlNodePtr CUnitProfile::Root() const { return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr; }
+xmlNodePtr CUnitProfile::Root() const { return doc != nullptr ? xmlDocGetRootElement(doc.get()) : nullptr; }
 
 void CUnitProfile::LoadDocument()
 {
@@ -260,11 +220,11 @@ void CUnitProfile::LoadDocument()
     if (existed)
     {
         if (state == 0)
-            doc = xmlReadFile(systemPath.c_str(), nullptr, kParseOptions);
+            doc = xml::ReadFile(profilePath, kParseOptions);
         const xmlNodePtr root = Root();
         if (root != nullptr)
             DropBlankText(root);
-        if (root == nullptr || xmlStrcmp(root->name, X(kRootName)) != 0)
+        if (root == nullptr || xmlStrcmp(root->name, ToXml(kRootName)) != 0)
         {
             // Not a profile: keep the user's file under a free name and start anew.
             FreeDocument();
@@ -285,12 +245,12 @@ void CUnitProfile::LoadDocument()
     }
     if (doc == nullptr)
     {
-        doc = xmlNewDoc(X("1.0"));
+        doc.reset(xmlNewDoc(ToXml("1.0")));
         if (doc == nullptr)
             return;
-        xmlDocSetRootElement(doc, xmlNewDocNode(doc, nullptr, X(kRootName), nullptr));
+        xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, ToXml(kRootName), nullptr));
         if (saveAllowed && !existed && IFileSystem::FolderExists(profilesFolder))
-            WriteProfileFile(systemPath, DocumentText(doc, false));
+            WriteProfileFile(systemPath, ProfileText(doc.get(), false));
     }
 }
 
@@ -326,7 +286,7 @@ void CUnitProfile::SaveUnlocked()
         return;
     }
     const std::string systemPath = platform::fs::ToSystemPath(profilePath);
-    if (!WriteProfileFile(systemPath, DocumentText(doc, true)))
+    if (!WriteProfileFile(systemPath, ProfileText(doc.get(), true)))
         KEL_LOG(kModule, kLevelError, L"Can't save %s", profilePath.c_str());
 }
 
@@ -416,7 +376,7 @@ void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::st
     xmlNodePtr quantity = FindChild(root, "PhysicalQuantity", "Val", phi);
     if (quantity == nullptr)
     {
-        quantity = xmlNewChild(root, nullptr, X("PhysicalQuantity"), nullptr);
+        quantity = xmlNewChild(root, nullptr, ToXml("PhysicalQuantity"), nullptr);
         XmlWriteText(kXmlValueAsAttribute, quantity, "Val", phi.c_str());
         XmlWriteWText(kXmlValueAsAttribute, quantity, "Text", GetQuantityName(static_cast<int>(phiValue)));
     }
@@ -426,7 +386,7 @@ void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::st
         std::wstring text = GetMeasuredObjectName(static_cast<int>(objValue));
         if (text.empty())
             text = L"Generic";
-        object = xmlNewChild(quantity, nullptr, X("MeasuredObject"), nullptr);
+        object = xmlNewChild(quantity, nullptr, ToXml("MeasuredObject"), nullptr);
         XmlWriteText(kXmlValueAsAttribute, object, "Val", obj.c_str());
         XmlWriteWText(kXmlValueAsAttribute, object, "Text", text);
     }
@@ -434,7 +394,7 @@ void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::st
     xmlNodePtr entry = FindChild(object, "Channel", "Name", name);
     if (entry == nullptr)
     {
-        entry = xmlNewChild(object, nullptr, X("Channel"), nullptr);
+        entry = xmlNewChild(object, nullptr, ToXml("Channel"), nullptr);
         XmlWriteText(kXmlValueAsAttribute, entry, "Name", name.c_str());
     }
     XmlWriteText(kXmlValueAsAttribute, entry, "Unit", unit.c_str());
@@ -474,7 +434,7 @@ void CUnitProfile::WriteAutoCalValue(FID fid, const std::string& channel, const 
         if (IsElement(child, "AutoCalibration"))
             group = child;
     if (group == nullptr)
-        group = xmlNewChild(root, nullptr, X("AutoCalibration"), nullptr);
+        group = xmlNewChild(root, nullptr, ToXml("AutoCalibration"), nullptr);
     xmlNodePtr entry = XmlWriteDouble(kXmlValueAsChild, group, "Channel", value);
     XmlWriteText(kXmlValueAsAttribute, entry, "Name", name.c_str());
     XmlWriteText(kXmlValueAsAttribute, entry, "PhysicalQuantity", phi.c_str());

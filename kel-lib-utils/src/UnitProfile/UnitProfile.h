@@ -20,8 +20,7 @@
 // are matched character for character (the tree is walked, no query text is built from them).
 // Every access holds the profile's mutex.
 #include "kel-lib-funzioni/src/measure-code.h"
-
-#include <libxml/tree.h>
+#include "kel-lib-xml-wrapper/src/xml-handles.h"
 
 #include <cstdint>
 #include <mutex>
@@ -89,7 +88,7 @@ private:
     void ListMeasuredObjectValues(const std::string& phi, std::vector<std::string>& out) const;
     void WriteEntry(FID fid, const std::string& channel, const std::string& unit, const int* decimals);
 
-    xmlDocPtr doc = nullptr;
+    xml::Doc doc;
     std::mutex mutex;
     std::wstring profilePath;
     std::wstring legacyIniPath;

@@ -3,6 +3,7 @@
 #include "kel-lib-util-func/src/format-string.h"
 #include "kel-lib-util-func/src/number-text.h"
 #include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-xml-wrapper/src/xml-handles.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,16 +12,16 @@
 
 namespace
 {
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+using xml::ToXml;
 
 xmlNodePtr Put(int place, xmlNodePtr node, const char* name, const char* text)
 {
     if (node == nullptr || name == nullptr || text == nullptr)
         return nullptr;
     if (place == kXmlValueAsChild)
-        return xmlNewTextChild(node, nullptr, X(name), X(text));
+        return xmlNewTextChild(node, nullptr, ToXml(name), ToXml(text));
     if (place == kXmlValueAsAttribute)
-        xmlSetProp(node, X(name), X(text));
+        xmlSetProp(node, ToXml(name), ToXml(text));
     return nullptr;
 }
 

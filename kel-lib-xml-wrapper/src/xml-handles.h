@@ -1,0 +1,109 @@
+#pragma once
+// The one way into libxml2: the casts between its unsigned text and ours, owning handles for what
+// it allocates, and XML files read through the platform layer and parsed from memory.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace xml
+{
+// libxml2's text is UTF-8 in unsigned bytes.
+inline const xmlChar* ToXml(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+inline const xmlChar* ToXml(const std::string& text) { return ToXml(text.c_str()); }
+inline const char* FromXml(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+struct FreeDoc
+{
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+// Unlinks first, so a node still in a tree is taken out of it rather than left dangling there.
+struct FreeNode
+{
+    void operator()(xmlNode* node) const
+    {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+};
+struct FreeBuffer
+{
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct FreeString
+{
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+struct FreeXPathContext
+{
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct FreeXPathObject
+{
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+struct FreeParserContext
+{
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+using Doc = std::unique_ptr<xmlDoc, FreeDoc>;
+using Node = std::unique_ptr<xmlNode, FreeNode>;
+using Buffer = std::unique_ptr<xmlBuffer, FreeBuffer>;
+using String = std::unique_ptr<xmlChar, FreeString>;
+using XPathContext = std::unique_ptr<xmlXPathContext, FreeXPathContext>;
+using XPathObject = std::unique_ptr<xmlXPathObject, FreeXPathObject>;
+using ParserContext = std::unique_ptr<xmlParserCtxt, FreeParserContext>;
+
+// Takes the node out of its tree and frees it with everything below it.
+inline void RemoveNode(xmlNodePtr node) { const Node owned(node); }
+
+// The attribute's value as libxml2 allocates it; null when the attribute is missing.
+inline String Attribute(xmlNodePtr node, const char* name) { return String(xmlGetProp(node, ToXml(name))); }
+
+// The attribute's value; false (out untouched) when the attribute is missing.
+inline bool GetAttribute(xmlNodePtr node, const char* name, std::string& out)
+{
+    const String value = Attribute(node, name);
+    if (value == nullptr)
+        return false;
+    out = FromXml(value.get());
+    return true;
+}
+
+// A document's text as libxml2 writes it.
+struct DocumentText
+{
+    String bytes;
+    int size = 0;
+    const char* data() const { return FromXml(bytes.get()); }
+};
+
+// The text in `encoding` (the document's own, else UTF-8, for null); indented or as it stands.
+inline DocumentText DumpDocument(xmlDocPtr doc, const char* encoding, bool indented)
+{
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc, &bytes, &size, encoding, indented ? 1 : 0);
+    DocumentText text{String(bytes), size};
+    if (text.bytes == nullptr || text.size < 0)
+        text.size = 0;
+    return text;
+}
+
+// The whole of a regular file. Anything else (a folder, a FIFO, a device) is refused rather than
+// read, so that nothing waits for a peer; false when the file cannot be read.
+bool ReadRegularFile(std::wstring_view path, std::string& bytes);
+
+// A document parsed from memory under the given URL (may be null) with the given options, through
+// the context when one is given (its settings then apply); null when there is nothing to parse or
+// it does not parse.
+Doc ParseMemory(std::string_view bytes, const char* url, int options, xmlParserCtxtPtr context = nullptr);
+
+// A document read from a regular file (see ReadRegularFile) and parsed from memory; its URL is
+// the path as libxml2 itself would name the file it read.
+Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context = nullptr);
+} // namespace xml

@@ -1,0 +1,108 @@
+// The libxml2 helper: files read whole and only when regular, the URL a parsed file gets, and
+// handles that free what they hold (leak-checked under the sanitizer build).
+#include "kel-lib-xml-wrapper/src/xml-handles.h"
+
+#include "tests/support/temp-dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using testsupport::TempDir;
+
+constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+TEST(XmlHandles, ReadsOnlyRegularFilesWhole)
+{
+    TempDir dir;
+    // Larger than one read, and not a multiple of it.
+    std::string large(200000, 'x');
+    for (size_t i = 0; i < large.size(); i += 997)
+        large[i] = static_cast<char>('a' + i % 26);
+    dir.Write("large.xml", large);
+    dir.Write("empty.xml", "");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.xml").c_str(), 0600), 0);
+
+    struct Case
+    {
+        const char* name;
+        bool read;
+        std::string bytes;
+    } cases[] = {
+        {"large.xml", true, large}, {"empty.xml", true, ""}, {"pipe.xml", false, ""},
+        {"missing.xml", false, ""}, {"", false, ""},         {"large.xml/", false, ""},
+    };
+    ::alarm(10); // a regression would otherwise wait for a writer for good
+    for (const Case& c : cases)
+    {
+        std::string bytes = "stale";
+        EXPECT_EQ(xml::ReadRegularFile(dir.wstr() + std::wstring(c.name, c.name + std::strlen(c.name)), bytes), c.read)
+            << c.name;
+        EXPECT_EQ(bytes, c.bytes) << c.name << ": what was read, or nothing";
+    }
+    ::alarm(0);
+}
+
+TEST(XmlHandles, FileParsesUnderTheUrlLibxmlGivesIt)
+{
+    TempDir dir;
+    for (const char* name : {"plain.xml", "with space.xml", "100%.xml"})
+    {
+        const std::string text = "<r>\n  <a/>\n</r>\n";
+        const auto path = dir.Write(name, text);
+        const xml::Doc reference(xmlReadFile(path.c_str(), nullptr, kOptions | XML_PARSE_NOBLANKS));
+        const xml::Doc doc = xml::ReadFile(path.wstring(), kOptions | XML_PARSE_NOBLANKS);
+        ASSERT_NE(reference, nullptr) << name;
+        ASSERT_NE(doc, nullptr) << name;
+        ASSERT_NE(doc->URL, nullptr) << name;
+        EXPECT_STREQ(xml::FromXml(doc->URL), xml::FromXml(reference->URL)) << name;
+        const xmlNodePtr root = xmlDocGetRootElement(doc.get());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->children, root->last) << name << ": the options apply (blank text dropped)";
+    }
+    const auto broken = dir.Write("broken.xml", "<r><a></r>");
+    EXPECT_EQ(xml::ReadFile(broken.wstring(), kOptions), nullptr);
+    EXPECT_EQ(xml::ParseMemory("", nullptr, kOptions), nullptr) << "nothing to parse";
+}
+
+TEST(XmlHandles, HandlesOwnWhatLibxmlAllocates)
+{
+    xml::Doc doc = xml::ParseMemory(R"(<r k="v"><a/><b>t</b></r>)", nullptr, kOptions);
+    ASSERT_NE(doc, nullptr);
+    xmlNodePtr root = xmlDocGetRootElement(doc.get());
+
+    std::string value = "kept";
+    EXPECT_TRUE(xml::GetAttribute(root, "k", value));
+    EXPECT_EQ(value, "v");
+    EXPECT_FALSE(xml::GetAttribute(root, "none", value));
+    EXPECT_EQ(value, "v") << "a missing attribute leaves the text";
+    EXPECT_EQ(xml::Attribute(root, "none"), nullptr);
+
+    // A linked node is taken out of its tree before it is freed.
+    xml::RemoveNode(root->children);
+    ASSERT_NE(root->children, nullptr);
+    EXPECT_STREQ(xml::FromXml(root->children->name), "b");
+    EXPECT_EQ(root->children->prev, nullptr);
+
+    const xml::XPathContext context(xmlXPathNewContext(doc.get()));
+    const xml::XPathObject found(xmlXPathEvalExpression(xml::ToXml("/r/b"), context.get()));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->nodesetval->nodeNr, 1);
+
+    const xml::Buffer buffer(xmlBufferCreate());
+    EXPECT_GT(xmlNodeDump(buffer.get(), doc.get(), root, 0, 0), 0);
+    EXPECT_STREQ(xml::FromXml(xmlBufferContent(buffer.get())), R"(<r k="v"><b>t</b></r>)");
+
+    const xml::DocumentText plain = xml::DumpDocument(doc.get(), nullptr, false);
+    const xml::DocumentText indented = xml::DumpDocument(doc.get(), "UTF-8", true);
+    EXPECT_EQ(std::string(plain.data(), static_cast<size_t>(plain.size)),
+              "<?xml version=\"1.0\"?>\n<r k=\"v\"><b>t</b></r>\n");
+    EXPECT_EQ(std::string(indented.data(), static_cast<size_t>(indented.size)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r k=\"v\">\n  <b>t</b>\n</r>\n");
+}
+} // namespace
