@@ -2,19 +2,28 @@
 // Helpers shared by the sample decoders and text formatters.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "kel-lib-funzioni/src/sample-decoders.h"
+#include "kel-lib-util-func/src/byte-order.h"
 
 namespace sample_internal
 {
 
-// Little-endian value at any alignment.
-template <class T>
-inline T Load(const uint8_t* p)
+// Reserved raw values: the three states share their low 16 bits between the 16- and 32-bit types.
+constexpr uint32_t ReservedStatus16(uint16_t raw)
 {
-    T value;
-    std::memcpy(&value, p, sizeof(T));
-    return value;
+    switch (raw)
+    {
+    case 0xCFFD: return kSampleStatusInvalid;
+    case 0xCFFE: return kSampleStatusNoData;
+    case 0xCFFF: return kSampleStatusOverflow;
+    default: return 0;
+    }
+}
+constexpr uint32_t ReservedStatus32(uint32_t raw)
+{
+    return (raw >> 16) == 0xFFFFu ? ReservedStatus16(static_cast<uint16_t>(raw)) : 0;
 }
 
 // Truncation toward zero saturated to the target range; NaN gives 0.

@@ -38,20 +38,6 @@ void CopyText(char* buffer, const char* text, size_t limit = kMaxTextLength)
     buffer[i] = '\0';
 }
 
-uint32_t ReservedStatus32(uint32_t raw)
-{
-    if ((raw >> 16) != 0xFFFFu)
-        return 0;
-    switch (raw & 0xFFFFu)
-    {
-    case 0xCFFD: return kSampleStatusInvalid;
-    case 0xCFFE: return kSampleStatusNoData;
-    case 0xCFFF: return kSampleStatusOverflow;
-    default: return 0;
-    }
-}
-uint32_t ReservedStatus16(uint16_t raw) { return ReservedStatus32(0xFFFF0000u | raw); }
-
 // The status text of the context, or the fallback text when it has no status formatter.
 void StatusText(const SConverterContext& c, uint32_t status, char* buffer, int width, const char* fallback)
 {
@@ -278,9 +264,9 @@ const char* FixQualityText(uint32_t satellites)
 void EcefGeodetic(const uint8_t* value, double out[3])
 {
     SEcefPositionCm position;
-    position.x = Load<int32_t>(value + 16);
-    position.y = Load<int32_t>(value + 20);
-    position.z = Load<int32_t>(value + 24);
+    position.x = ReadLE<int32_t>(value + 16);
+    position.y = ReadLE<int32_t>(value + 20);
+    position.z = ReadLE<int32_t>(value + 24);
     position.ToGeodetic(out);
 }
 
@@ -288,7 +274,7 @@ void EcefGeodetic(const uint8_t* value, double out[3])
 int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, double factor, bool scaled,
                    char positiveSuffix, char negativeSuffix)
 {
-    const int32_t raw = Load<int32_t>(value);
+    const int32_t raw = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(raw)))
     {
         StatusText(c, flag, buffer, -1, "?");
@@ -301,7 +287,7 @@ int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, dou
     return 0;
 }
 
-uint32_t Word(const uint8_t* p, int index) { return Load<uint32_t>(p + 4 * index); }
+uint32_t Word(const uint8_t* p, int index) { return ReadLE<uint32_t>(p + 4 * index); }
 uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
 
 // The gap texts of the race-timing packets.
@@ -467,7 +453,7 @@ int FormatNone(SConverterContext&, const uint8_t*, char* buffer)
 
 int FormatS32(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -478,7 +464,7 @@ int FormatS32(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatS16(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -498,7 +484,7 @@ int FormatS8(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatU32(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -511,7 +497,7 @@ int FormatU32(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatU16(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -533,7 +519,7 @@ int FormatU8(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatGear(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         CopyText(buffer, "-");
@@ -566,7 +552,7 @@ int FormatGear(SConverterContext&, const uint8_t* value, char* buffer)
 
 int FormatLapTimeSample(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (t == 0 || t == 0x7FFFFFFF)
     {
         CopyText(buffer, "--");
@@ -582,12 +568,12 @@ int FormatLapTimeSample(SConverterContext& c, const uint8_t* value, char* buffer
 
 int FormatLapTimeSampleNarrow(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    return NarrowLapTimeText(c, Load<int32_t>(value), buffer);
+    return NarrowLapTimeText(c, ReadLE<int32_t>(value), buffer);
 }
 
 int FormatSignedDiffWide(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(t)))
     {
         StatusText(c, flag, buffer, -1, "--");
@@ -599,7 +585,7 @@ int FormatSignedDiffWide(SConverterContext& c, const uint8_t* value, char* buffe
 
 int FormatSignedDiffNarrow(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(t)))
     {
         StatusText(c, flag, buffer, -1, "--");
@@ -625,8 +611,8 @@ int FormatSignedDiffNarrow(SConverterContext& c, const uint8_t* value, char* buf
 
 int FormatLapRecord(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value + 4);
-    const unsigned lap = Load<uint16_t>(value + 2);
+    const int32_t t = ReadLE<int32_t>(value + 4);
+    const unsigned lap = ReadLE<uint16_t>(value + 2);
     STimeSplit x;
     SplitMilliseconds(t, x);
     if (x.hours > 0)
@@ -638,19 +624,19 @@ int FormatLapRecord(SConverterContext&, const uint8_t* value, char* buffer)
 
 int FormatTimeAt0(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    ClockText(Load<int32_t>(value), buffer);
+    ClockText(ReadLE<int32_t>(value), buffer);
     return 0;
 }
 
 int FormatTimeAt4(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    ClockText(Load<int32_t>(value + 4), buffer);
+    ClockText(ReadLE<int32_t>(value + 4), buffer);
     return 0;
 }
 
 int FormatOdometerTime(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t t = Load<uint32_t>(value);
+    const uint32_t t = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(t))
         return static_cast<int>(flag);
     const uint32_t hours = t / 3600;
@@ -672,7 +658,7 @@ int FormatOdometerTime(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatAssociatedString(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    if (const uint32_t flag = ReservedStatus16(Load<uint16_t>(value)))
+    if (const uint32_t flag = ReservedStatus16(ReadLE<uint16_t>(value)))
         return static_cast<int>(flag);
     return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_6) - 2), buffer);
 }
