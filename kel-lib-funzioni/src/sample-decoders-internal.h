@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-funzioni/src/sample-decoders.h"
 #include "kel-lib-util-func/src/byte-order.h"
 
@@ -24,6 +25,22 @@ constexpr uint32_t ReservedStatus16(uint16_t raw)
 constexpr uint32_t ReservedStatus32(uint32_t raw)
 {
     return (raw >> 16) == 0xFFFFu ? ReservedStatus16(static_cast<uint16_t>(raw)) : 0;
+}
+
+// The 32-bit word `index` of a packed value.
+inline uint32_t Word(const uint8_t* p, int index) { return ReadLE<uint32_t>(p + 4 * index); }
+// Bits first to last (inclusive) of a word, at bit 0.
+inline uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
+
+// The earth-centred position (cm) at bytes 16 to 27 of a navigation value, as latitude,
+// longitude and height.
+inline void EcefToGeodeticAt(const uint8_t* value, double out[3])
+{
+    SEcefPositionCm position;
+    position.x = ReadLE<int32_t>(value + 16);
+    position.y = ReadLE<int32_t>(value + 20);
+    position.z = ReadLE<int32_t>(value + 24);
+    position.ToGeodetic(out);
 }
 
 // Truncation toward zero saturated to the target range; NaN gives 0.

@@ -39,24 +39,12 @@ int64_t RoundHalfAway(double x)
     return SaturateToInt64(r);
 }
 
-uint32_t Word(const uint8_t* p, int index) { return ReadLE<uint32_t>(p + 4 * index); }
-uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
-
 double EcefLength(const uint8_t* p)
 {
     const double x = ReadLE<int32_t>(p);
     const double y = ReadLE<int32_t>(p + 4);
     const double z = ReadLE<int32_t>(p + 8);
     return std::sqrt(x * x + y * y + z * z);
-}
-
-void EcefToGeodeticAt(const uint8_t* value, double out[3])
-{
-    SEcefPositionCm position;
-    position.x = ReadLE<int32_t>(value + 16);
-    position.y = ReadLE<int32_t>(value + 20);
-    position.z = ReadLE<int32_t>(value + 24);
-    position.ToGeodetic(out);
 }
 
 bool IsGearMeasure(FID code)

@@ -261,15 +261,6 @@ const char* FixQualityText(uint32_t satellites)
     return "GPS Good";
 }
 
-void EcefGeodetic(const uint8_t* value, double out[3])
-{
-    SEcefPositionCm position;
-    position.x = ReadLE<int32_t>(value + 16);
-    position.y = ReadLE<int32_t>(value + 20);
-    position.z = ReadLE<int32_t>(value + 24);
-    position.ToGeodetic(out);
-}
-
 // Reserved 32-bit coordinates: the status text (width -1) or "?".
 int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, double factor, bool scaled,
                    char positiveSuffix, char negativeSuffix)
@@ -286,9 +277,6 @@ int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, dou
     FormatFixedWidth(c, x, buffer, positiveSuffix, negativeSuffix);
     return 0;
 }
-
-uint32_t Word(const uint8_t* p, int index) { return ReadLE<uint32_t>(p + 4 * index); }
-uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
 
 // The gap texts of the race-timing packets.
 int GapText(uint32_t v, uint32_t kind, char* buffer)
@@ -722,7 +710,7 @@ int FormatReceiverFix(SConverterContext&, const uint8_t* value, char* buffer)
 int FormatEcefLatitude(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[0], buffer, 'N', 'S');
     return 0;
 }
@@ -730,7 +718,7 @@ int FormatEcefLatitude(SConverterContext& c, const uint8_t* value, char* buffer)
 int FormatEcefLongitude(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[1], buffer, 'E', 'W');
     return 0;
 }
@@ -738,7 +726,7 @@ int FormatEcefLongitude(SConverterContext& c, const uint8_t* value, char* buffer
 int FormatEcefHeight(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[2] * c.unit->scale + c.unit->offset, buffer, 0, 0);
     return 0;
 }
