@@ -10,7 +10,7 @@
 namespace byte_order_detail
 {
 template <class T>
-concept StoredScalar = (std::is_integral_v<T> || std::is_floating_point_v<T>) && !std::same_as<T, bool> &&
+concept StoredScalar = std::is_arithmetic_v<T> && !std::same_as<T, bool> &&
                        (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
 
 // The unsigned integer of the same size as T, which carries its bytes.
