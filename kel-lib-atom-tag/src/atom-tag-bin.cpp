@@ -33,8 +33,8 @@ struct TextName
 struct CodeName
 {
     uint32_t code;
-    bool Header(const uint8_t* h) const { return Load32(h + 2) == code; }
-    bool Trailer(const uint8_t*, const uint8_t* t) const { return Load32(t + 1) == code; }
+    bool Header(const uint8_t* h) const { return ReadLE32(h + 2) == code; }
+    bool Trailer(const uint8_t*, const uint8_t* t) const { return ReadLE32(t + 1) == code; }
 };
 
 // The header name is one of the list, and so is the trailer name (not compared with the header).
@@ -48,8 +48,8 @@ struct ListName
                 return true;
         return false;
     }
-    bool Header(const uint8_t* h) const { return In(Load32(h + 2)); }
-    bool Trailer(const uint8_t*, const uint8_t* t) const { return In(Load32(t + 1)); }
+    bool Header(const uint8_t* h) const { return In(ReadLE32(h + 2)); }
+    bool Trailer(const uint8_t*, const uint8_t* t) const { return In(ReadLE32(t + 1)); }
 };
 
 // A listed name as its first 4 bytes, NUL padded.
@@ -61,7 +61,7 @@ std::vector<uint32_t> PackNames(const std::vector<std::string>& names)
     {
         uint8_t b[4] = {0, 0, 0, 0};
         std::memcpy(b, s.data(), s.size() < 4 ? s.size() : 4);
-        codes.push_back(Load32(b));
+        codes.push_back(ReadLE32(b));
     }
     return codes;
 }
@@ -75,13 +75,13 @@ inline bool TagAt(const uint8_t* buf, size_t n, size_t a, const Names& names, bo
     const uint8_t* h = buf + a;
     if (!IsHeader(h) || !names.Header(h))
         return false;
-    const uint32_t len = Load32(h + 6);
+    const uint32_t len = ReadLE32(h + 6);
     if (static_cast<uint64_t>(len) + kFrame > static_cast<uint64_t>(n - a))
         return false;
     const uint8_t* t = h + kHeader + len;
     if (!IsTrailer(t) || !names.Trailer(h, t))
         return false;
-    if (verify && AtomTagChecksum(h + kHeader, len) != Load16(t + 5))
+    if (verify && AtomTagChecksum(h + kHeader, len) != ReadLE16(t + 5))
         return false;
     length = len;
     return true;
@@ -317,7 +317,7 @@ bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_
         return false;
     if (!IsHeader(buffer) || (name != nullptr && !NameMatchesText(buffer + 2, name)))
         return false;
-    const uint32_t len = Load32(buffer + 6);
+    const uint32_t len = ReadLE32(buffer + 6);
     if (len != expectedLength || static_cast<uint64_t>(expectedLength) + kFrame > size)
         return false;
     const uint8_t* t = buffer + kHeader + len;
@@ -325,7 +325,7 @@ bool ReadBinAtomTag(const uint8_t* buffer, size_t size, const char* name, uint8_
         return false;
     if (name != nullptr ? !NameMatchesText(t + 1, name) : !NameBytesMatch(buffer + 2, t + 1))
         return false;
-    if (AtomTagChecksum(buffer + kHeader, len) != Load16(t + 5))
+    if (AtomTagChecksum(buffer + kHeader, len) != ReadLE16(t + 5))
         return false;
     if (len != 0)
     {
@@ -358,7 +358,7 @@ size_t FindBin(const uint8_t* buffer, size_t length, const Names& names, uint32_
     }
     const uint8_t* h = buffer + at;
     if (packedName != nullptr)
-        *packedName = Load32(h + 2);
+        *packedName = ReadLE32(h + 2);
     if (payload != nullptr)
         *payload = h + kHeader;
     if (payloadLength != nullptr)
@@ -372,7 +372,7 @@ size_t FindBin(const uint8_t* buffer, size_t length, const Names& names, uint32_
 struct SameCode
 {
     bool Header(const uint8_t*) const { return true; }
-    bool Trailer(const uint8_t* h, const uint8_t* t) const { return Load32(h + 2) == Load32(t + 1); }
+    bool Trailer(const uint8_t* h, const uint8_t* t) const { return ReadLE32(h + 2) == ReadLE32(t + 1); }
 };
 } // namespace
 
@@ -425,9 +425,9 @@ int FindBinAtomTagHeader(const uint8_t* buffer, size_t length, uint32_t* packedN
         if (h[11] == kClose)
         {
             if (packedName != nullptr)
-                *packedName = Load32(h + 2);
+                *packedName = ReadLE32(h + 2);
             if (payloadLength != nullptr)
-                *payloadLength = Load32(h + 6);
+                *payloadLength = ReadLE32(h + 6);
             if (version != nullptr)
                 *version = h[10];
             return 1;
@@ -437,14 +437,14 @@ int FindBinAtomTagHeader(const uint8_t* buffer, size_t length, uint32_t* packedN
     return 0;
 }
 
-uint32_t GetBinAtomTagLength(const uint8_t* header) { return header != nullptr ? Load32(header + 6) : 0; }
+uint32_t GetBinAtomTagLength(const uint8_t* header) { return header != nullptr ? ReadLE32(header + 6) : 0; }
 
 int GetBinAtomTagCode(const uint8_t* header, uint32_t* packedName)
 {
     if (header == nullptr || !IsHeader(header))
         return 0;
     if (packedName != nullptr)
-        *packedName = Load32(header + 2);
+        *packedName = ReadLE32(header + 2);
     return 1;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kel-lib-util-func/src/byte-order.h"
+
 namespace atomtag_detail
 {
 constexpr uint8_t kOpen = 0x3C;  // '<'
@@ -11,25 +13,6 @@ constexpr uint8_t kClose = 0x3E; // '>'
 constexpr size_t kHeader = 12;
 constexpr size_t kTrailer = 8;
 constexpr size_t kFrame = kHeader + kTrailer;
-
-inline uint32_t Load32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline void Store32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-inline void Store16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 inline bool IsHeader(const uint8_t* h) { return h[0] == kOpen && h[1] == kMagic && h[11] == kClose; }
 inline bool IsTrailer(const uint8_t* t) { return t[0] == kOpen && t[7] == kClose; }
@@ -66,8 +49,8 @@ inline void MakeBinAtomTagHeader(uint8_t* h, uint32_t packedName, uint32_t lengt
 {
     h[0] = kOpen;
     h[1] = kMagic;
-    Store32(h + 2, packedName);
-    Store32(h + 6, length);
+    WriteLE32(h + 2, packedName);
+    WriteLE32(h + 6, length);
     h[10] = version;
     h[11] = kClose;
 }
@@ -75,8 +58,8 @@ inline void MakeBinAtomTagHeader(uint8_t* h, uint32_t packedName, uint32_t lengt
 inline void MakeBinAtomTagTrailer(uint8_t* t, uint32_t packedName, uint16_t checksum)
 {
     t[0] = kOpen;
-    Store32(t + 1, packedName);
-    Store16(t + 5, checksum);
+    WriteLE32(t + 1, packedName);
+    WriteLE16(t + 5, checksum);
     t[7] = kClose;
 }
 } // namespace atomtag_detail

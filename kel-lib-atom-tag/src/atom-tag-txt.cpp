@@ -49,7 +49,7 @@ int WriteTxtAtomTagHeader(uint8_t* destination, uint32_t packedName, uint32_t le
         return -1;
     destination[0] = kOpen;
     destination[1] = kMagic;
-    Store32(destination + 2, packedName);
+    WriteLE32(destination + 2, packedName);
     PutDigits(destination + 6, 10, length);
     destination[16] = version;
     destination[17] = kClose;
@@ -66,7 +66,7 @@ int WriteTxtAtomTagTrailer(uint8_t* destination, uint32_t packedName, const uint
     if (destination == nullptr)
         return -1;
     destination[0] = kOpen;
-    Store32(destination + 1, packedName);
+    WriteLE32(destination + 1, packedName);
     PutDigits(destination + 5, 6, AtomTagChecksum(counted, count));
     destination[11] = kClose;
     return static_cast<int>(kTxtTrailer);
@@ -104,7 +104,7 @@ void ParseTxtAtomTagHeader(uint8_t* binaryHeader, const uint8_t* textHeader)
     std::memcpy(binaryHeader, textHeader, kHeader);
     uint32_t length = 0;
     const int stop = ParseTxtAtomTagNumber(&length, textHeader, 1);
-    Store32(binaryHeader + 6, length);
+    WriteLE32(binaryHeader + 6, length);
     binaryHeader[10] = static_cast<uint8_t>(textHeader[stop] - '0');
     binaryHeader[11] = kClose;
 }
@@ -116,7 +116,7 @@ void ParseTxtAtomTagTrailer(uint8_t* binaryTrailer, const uint8_t* textTrailer)
     std::memcpy(binaryTrailer, textTrailer, kTrailer);
     uint32_t sum = 0;
     ParseTxtAtomTagNumber(&sum, textTrailer, 0);
-    Store16(binaryTrailer + 5, static_cast<uint16_t>(sum));
+    WriteLE16(binaryTrailer + 5, static_cast<uint16_t>(sum));
     binaryTrailer[7] = kClose;
 }
 
@@ -137,7 +137,7 @@ int64_t FindTxtAtomTag(const uint8_t* buffer, size_t length, const char* name, u
     uint8_t want[4] = {0, 0, 0, 0};
     const bool anyName = name == nullptr || name[0] == 0;
     if (!anyName)
-        Store32(want, PackTagName(name));
+        WriteLE32(want, PackTagName(name));
 
     // A candidate header is read whole (18 bytes), so it must lie inside the buffer.
     static const uint8_t kStart[2] = {kOpen, kMagic};
@@ -171,7 +171,7 @@ int64_t FindTxtAtomTag(const uint8_t* buffer, size_t length, const char* name, u
         return -1;
 
     if (packedName != nullptr)
-        *packedName = Load32(h + 2);
+        *packedName = ReadLE32(h + 2);
     if (counted != nullptr)
         *counted = h + kTxtHeader;
     if (countedLength != nullptr)
@@ -194,7 +194,7 @@ bool CAtomTagEncoderTxt::Encode(std::vector<uint8_t>& out, const char* name, con
     const size_t counted = payload.size() + 2;
     const uint32_t code = PackTagName(name);
     uint8_t nameBytes[4];
-    Store32(nameBytes, code);
+    WriteLE32(nameBytes, code);
     for (uint8_t& b : nameBytes)
         if (b == 0)
             b = ' ';
@@ -252,7 +252,7 @@ size_t CAtomTagDecoderTxt::NextTag(const uint8_t* buffer, size_t length, SAtomTa
         {
             uint8_t bin[kHeader];
             ParseTxtAtomTagHeader(bin, h);
-            const uint32_t len = Load32(bin + 6);
+            const uint32_t len = ReadLE32(bin + 6);
             if (len >= 2 && static_cast<uint64_t>(len) + kTxtFrame <= length - a)
             {
                 const uint8_t* t = h + kTxtHeader + len;

@@ -157,8 +157,8 @@ bool CBinAtomTagEnc::CloseTag()
         return false;
     openTags_.pop_back();
     uint8_t* h = buffer_.data() + o;
-    Store32(h + 6, static_cast<uint32_t>(length));
-    const uint32_t code = Load32(h + 2);
+    WriteLE32(h + 6, static_cast<uint32_t>(length));
+    const uint32_t code = ReadLE32(h + 2);
     const uint16_t sum = AtomTagChecksum(h + kHeader, length);
     buffer_.resize(s + kTrailer);
     MakeBinAtomTagTrailer(buffer_.data() + s, code, sum);

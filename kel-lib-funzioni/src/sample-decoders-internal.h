@@ -2,19 +2,45 @@
 // Helpers shared by the sample decoders and text formatters.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-funzioni/src/sample-decoders.h"
+#include "kel-lib-util-func/src/byte-order.h"
 
 namespace sample_internal
 {
 
-// Little-endian value at any alignment.
-template <class T>
-inline T Load(const uint8_t* p)
+// Reserved raw values: the three states share their low 16 bits between the 16- and 32-bit types.
+constexpr uint32_t ReservedStatus16(uint16_t raw)
 {
-    T value;
-    std::memcpy(&value, p, sizeof(T));
-    return value;
+    switch (raw)
+    {
+    case 0xCFFD: return kSampleStatusInvalid;
+    case 0xCFFE: return kSampleStatusNoData;
+    case 0xCFFF: return kSampleStatusOverflow;
+    default: return 0;
+    }
+}
+constexpr uint32_t ReservedStatus32(uint32_t raw)
+{
+    return (raw >> 16) == 0xFFFFu ? ReservedStatus16(static_cast<uint16_t>(raw)) : 0;
+}
+
+// The 32-bit word `index` of a packed value.
+inline uint32_t Word(const uint8_t* p, int index) { return ReadLE<uint32_t>(p + 4 * index); }
+// Bits first to last (inclusive) of a word, at bit 0.
+inline uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
+
+// The earth-centred position (cm) at bytes 16 to 27 of a navigation value, as latitude,
+// longitude and height.
+inline void EcefToGeodeticAt(const uint8_t* value, double out[3])
+{
+    SEcefPositionCm position;
+    position.x = ReadLE<int32_t>(value + 16);
+    position.y = ReadLE<int32_t>(value + 20);
+    position.z = ReadLE<int32_t>(value + 24);
+    position.ToGeodetic(out);
 }
 
 // Truncation toward zero saturated to the target range; NaN gives 0.

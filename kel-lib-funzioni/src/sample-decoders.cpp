@@ -15,22 +15,6 @@ using namespace sample_internal;
 namespace
 {
 
-// Reserved raw values: the three states share their low 16 bits between the 16- and 32-bit types.
-constexpr uint32_t ReservedStatus16(uint16_t raw)
-{
-    switch (raw)
-    {
-    case 0xCFFD: return kSampleStatusInvalid;
-    case 0xCFFE: return kSampleStatusNoData;
-    case 0xCFFF: return kSampleStatusOverflow;
-    default: return 0;
-    }
-}
-constexpr uint32_t ReservedStatus32(uint32_t raw)
-{
-    return (raw >> 16) == 0xFFFFu ? ReservedStatus16(static_cast<uint16_t>(raw)) : 0;
-}
-
 // NaN: flag 8, infinity: flag 4.
 inline uint32_t NonFiniteStatus(double value)
 {
@@ -55,30 +39,12 @@ int64_t RoundHalfAway(double x)
     return SaturateToInt64(r);
 }
 
-template <class T>
-inline void Store(uint8_t* raw, T value)
-{
-    std::memcpy(raw, &value, sizeof(T));
-}
-
-uint32_t Word(const uint8_t* p, int index) { return Load<uint32_t>(p + 4 * index); }
-uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
-
 double EcefLength(const uint8_t* p)
 {
-    const double x = Load<int32_t>(p);
-    const double y = Load<int32_t>(p + 4);
-    const double z = Load<int32_t>(p + 8);
+    const double x = ReadLE<int32_t>(p);
+    const double y = ReadLE<int32_t>(p + 4);
+    const double z = ReadLE<int32_t>(p + 8);
     return std::sqrt(x * x + y * y + z * z);
-}
-
-void EcefToGeodeticAt(const uint8_t* value, double out[3])
-{
-    SEcefPositionCm position;
-    position.x = Load<int32_t>(value + 16);
-    position.y = Load<int32_t>(value + 20);
-    position.z = Load<int32_t>(value + 24);
-    position.ToGeodetic(out);
 }
 
 bool IsGearMeasure(FID code)
@@ -103,12 +69,12 @@ void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, 
             float values[kRun];
             std::memcpy(raw, first + i * sizeof(Raw), sizeof(raw));
             for (size_t k = 0; k < kRun; ++k)
-                values[k] = convert(raw[k]);
+                values[k] = convert(FromLE(raw[k]));
             std::memcpy(out + i, values, sizeof(values));
         }
     }
     for (; i < count; ++i)
-        out[i] = convert(Load<Raw>(first + i * stride));
+        out[i] = convert(ReadLE<Raw>(first + i * stride));
 }
 
 // The value, or +0.0 where `keep` is false, without a branch.
@@ -333,7 +299,7 @@ int GetSampleTypeSize(int dataType)
 
 float DecodeS32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         status |= flag;
@@ -344,7 +310,7 @@ float DecodeS32(const SConverterContext& c, const uint8_t* value, uint32_t& stat
 
 float DecodeS16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         status |= flag;
@@ -361,7 +327,7 @@ float DecodeS8(const SConverterContext& c, const uint8_t* value, uint32_t&)
 // The raw field, with the reserved values of an unsigned 32-bit sample, times `factor`.
 static inline float DecodeScaledU32(const SConverterContext& c, const uint8_t* value, uint32_t& status, double factor)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         status |= flag;
@@ -377,7 +343,7 @@ float DecodeU32(const SConverterContext& c, const uint8_t* value, uint32_t& stat
 
 float DecodeU16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         status |= flag;
@@ -393,7 +359,7 @@ float DecodeU8(const SConverterContext& c, const uint8_t* value, uint32_t&)
 
 float DecodeF32(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const float raw = Load<float>(value);
+    const float raw = ReadLE<float>(value);
     if (const uint32_t flag = NonFiniteStatus(raw))
     {
         status |= flag;
@@ -404,7 +370,7 @@ float DecodeF32(const SConverterContext& c, const uint8_t* value, uint32_t& stat
 
 float DecodeF16(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (raw == 0x7C00)
     {
         status |= kSampleStatusOverflow | kSampleStatusInvalid;
@@ -426,7 +392,7 @@ float DecodeF16(const SConverterContext& c, const uint8_t* value, uint32_t& stat
 
 float DecodeF64AsFloat(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const double raw = Load<double>(value);
+    const double raw = ReadLE<double>(value);
     if (const uint32_t flag = NonFiniteStatus(raw))
     {
         status |= flag;
@@ -444,7 +410,7 @@ float DecodeF64AsFloat(const SConverterContext& c, const uint8_t* value, uint32_
 
 double DecodeF64(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const double raw = Load<double>(value);
+    const double raw = ReadLE<double>(value);
     if (const uint32_t flag = NonFiniteStatus(raw))
     {
         status |= flag;
@@ -457,12 +423,12 @@ float DecodeZero(const SConverterContext&, const uint8_t*, uint32_t&) { return 0
 
 float DecodeRawS16(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
-    return static_cast<float>(Load<int16_t>(value));
+    return static_cast<float>(ReadLE<int16_t>(value));
 }
 
 float DecodeGear(const SConverterContext&, const uint8_t* value, uint32_t& status)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         status |= flag;
@@ -481,7 +447,7 @@ float DecodeGearString(const SConverterContext&, const uint8_t* value, uint32_t&
         return 0.0f;
     if (c == 'R')
         return -1.0f;
-    return static_cast<float>(Load<int16_t>(value));
+    return static_cast<float>(ReadLE<int16_t>(value));
 }
 
 float DecodeBitfield(const SConverterContext& c, const uint8_t* value, uint32_t&)
@@ -499,19 +465,19 @@ float DecodeBitfield(const SConverterContext& c, const uint8_t* value, uint32_t&
 
 float DecodeLow12Bits(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
-    return static_cast<float>(Load<uint16_t>(value) & 0x0FFFu);
+    return static_cast<float>(ReadLE<uint16_t>(value) & 0x0FFFu);
 }
 
 float DecodeHigh4Bits(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
-    return static_cast<float>(Load<uint16_t>(value) >> 12);
+    return static_cast<float>(ReadLE<uint16_t>(value) >> 12);
 }
 
 float DecodeFlagAt2(const SConverterContext&, const uint8_t* value, uint32_t&) { return (value[2] & 1u) ? 1.0f : 0.0f; }
 
 float DecodeBit17(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
-    return (Load<uint32_t>(value) >> 17) & 1u ? 1.0f : 0.0f;
+    return (ReadLE<uint32_t>(value) >> 17) & 1u ? 1.0f : 0.0f;
 }
 
 // ---- GPS fields ----
@@ -536,31 +502,31 @@ float DecodeEcefSpeed(const SConverterContext& c, const uint8_t* value, uint32_t
 
 float DecodePvtSpeed(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    const double speed = Load<int32_t>(value + 68) * 0.0036;
+    const double speed = ReadLE<int32_t>(value + 68) * 0.0036;
     return static_cast<float>(speed * c.unit->scale + c.unit->offset);
 }
 
 float DecodeNavSolPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    const double accuracy = Load<uint32_t>(value + 28) * 10.0;
+    const double accuracy = ReadLE<uint32_t>(value + 28) * 10.0;
     return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
 }
 
 float DecodePvtPosAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    const double sum = static_cast<double>(Load<uint32_t>(value + 48)) + Load<uint32_t>(value + 52);
+    const double sum = static_cast<double>(ReadLE<uint32_t>(value + 48)) + ReadLE<uint32_t>(value + 52);
     return static_cast<float>(sum * 0.5 * c.unit->scale + c.unit->offset);
 }
 
 float DecodeNavSolSpeedAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    const double accuracy = Load<uint32_t>(value + 44) * 0.01;
+    const double accuracy = ReadLE<uint32_t>(value + 44) * 0.01;
     return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
 }
 
 float DecodePvtSpeedAccuracy(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    const double accuracy = Load<uint32_t>(value + 76) * 0.001;
+    const double accuracy = ReadLE<uint32_t>(value + 76) * 0.001;
     return static_cast<float>(accuracy * c.unit->scale + c.unit->offset);
 }
 
@@ -597,12 +563,12 @@ float DecodeEcefHeight(const SConverterContext& c, const uint8_t* value, uint32_
 
 float DecodeDeg7(const SConverterContext&, const uint8_t* value, uint32_t&)
 {
-    return static_cast<float>(Load<int32_t>(value) * 1e-7);
+    return static_cast<float>(ReadLE<int32_t>(value) * 1e-7);
 }
 
 float DecodeMillimetres(const SConverterContext& c, const uint8_t* value, uint32_t&)
 {
-    return static_cast<float>(Load<int32_t>(value) * 0.001 * c.unit->scale + c.unit->offset);
+    return static_cast<float>(ReadLE<int32_t>(value) * 0.001 * c.unit->scale + c.unit->offset);
 }
 
 // ---- Race-timing fields: bit fields of word 0 (at the value) and word 1 (4 bytes later) ----
@@ -652,43 +618,43 @@ float DecodeNothing(const SConverterContext&, const uint8_t*, uint32_t& status)
 void EncodeInt32(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 4)
-        Store(raw, static_cast<int32_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int32_t>(RoundHalfAway(Unscale(c, value))));
 }
 
 void EncodeInt16(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 2)
-        Store(raw, static_cast<int16_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int16_t>(RoundHalfAway(Unscale(c, value))));
 }
 
 void EncodeInt8(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 1)
-        Store(raw, static_cast<int8_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int8_t>(RoundHalfAway(Unscale(c, value))));
 }
 
 void EncodeU32(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 4)
-        Store(raw, static_cast<uint32_t>(static_cast<uint64_t>(RoundHalfAway(Unscale(c, value)))));
+        WriteLE(raw, static_cast<uint32_t>(static_cast<uint64_t>(RoundHalfAway(Unscale(c, value)))));
 }
 
 void EncodeF32(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 4)
-        Store(raw, static_cast<float>(Unscale(c, value)));
+        WriteLE(raw, static_cast<float>(Unscale(c, value)));
 }
 
 void EncodeF64(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 8)
-        Store(raw, Unscale(c, value));
+        WriteLE(raw, Unscale(c, value));
 }
 
 void EncodeF16(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 2)
-        Store(raw, FloatToHalf(static_cast<float>(Unscale(c, value))));
+        WriteLE(raw, FloatToHalf(static_cast<float>(Unscale(c, value))));
 }
 
 void EncodeGearString(const SConverterContext&, double value, uint8_t* raw, int size)
@@ -697,7 +663,7 @@ void EncodeGearString(const SConverterContext&, double value, uint8_t* raw, int 
         return;
     const int64_t g = SaturateToInt64(std::trunc(value));
     std::memset(raw, 0, 8);
-    Store(raw, static_cast<int16_t>(g));
+    WriteLE(raw, static_cast<int16_t>(g));
     char c = '\0';
     if (g == 0)
         c = 'N';
@@ -732,16 +698,16 @@ void FillInvalidSample(uint8_t* raw, int dataType)
     switch (dataType)
     {
     case kSMPL_FMT_S32:
-    case kSMPL_FMT_U32: Store(raw, static_cast<int32_t>(-12290)); return;
+    case kSMPL_FMT_U32: WriteLE(raw, static_cast<int32_t>(-12290)); return;
     case kSMPL_FMT_S16:
     case kSMPL_FMT_U16:
-    case kSMPL_FMT_GEAR: Store(raw, static_cast<uint16_t>(0xCFFE)); return;
+    case kSMPL_FMT_GEAR: WriteLE(raw, static_cast<uint16_t>(0xCFFE)); return;
     case kSMPL_FMT_S8:
     case kSMPL_FMT_U8:
     case kSMPL_FMT_BITFIELD_8: raw[0] = 0xFF; return;
-    case kSMPL_FMT_FLOAT: Store(raw, static_cast<uint32_t>(0xFF800000u)); return;
-    case kSMPL_FMT_F16: Store(raw, static_cast<uint16_t>(0xFC00)); return;
-    case kSMPL_FMT_F64: Store(raw, static_cast<uint64_t>(0x7FF8000000000000ull)); return;
+    case kSMPL_FMT_FLOAT: WriteLE(raw, static_cast<uint32_t>(0xFF800000u)); return;
+    case kSMPL_FMT_F16: WriteLE(raw, static_cast<uint16_t>(0xFC00)); return;
+    case kSMPL_FMT_F64: WriteLE(raw, static_cast<uint64_t>(0x7FF8000000000000ull)); return;
     default: std::memset(raw, 0xFF, static_cast<size_t>(GetSampleTypeSize(dataType))); return;
     }
 }
@@ -889,7 +855,7 @@ int DecodeU8Int(const SConverterContext& c, const uint8_t* value, uint32_t& stat
 
 uint32_t DecodeU32Checked(const SConverterContext&, const uint8_t* value, uint32_t& status)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         status |= flag;
@@ -900,7 +866,7 @@ uint32_t DecodeU32Checked(const SConverterContext&, const uint8_t* value, uint32
 
 double DecodeU32Scaled(const SConverterContext& c, const uint8_t* value, uint32_t& status)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         status |= flag;

@@ -39,20 +39,6 @@ void CopyText(char* buffer, const char* text, size_t limit = kMaxTextLength)
     buffer[i] = '\0';
 }
 
-uint32_t ReservedStatus32(uint32_t raw)
-{
-    if ((raw >> 16) != 0xFFFFu)
-        return 0;
-    switch (raw & 0xFFFFu)
-    {
-    case 0xCFFD: return kSampleStatusInvalid;
-    case 0xCFFE: return kSampleStatusNoData;
-    case 0xCFFF: return kSampleStatusOverflow;
-    default: return 0;
-    }
-}
-uint32_t ReservedStatus16(uint16_t raw) { return ReservedStatus32(0xFFFF0000u | raw); }
-
 // The status text of the context, or the fallback text when it has no status formatter.
 void StatusText(const SConverterContext& c, uint32_t status, char* buffer, int width, const char* fallback)
 {
@@ -276,20 +262,11 @@ const char* FixQualityText(uint32_t satellites)
     return "GPS Good";
 }
 
-void EcefGeodetic(const uint8_t* value, double out[3])
-{
-    SEcefPositionCm position;
-    position.x = Load<int32_t>(value + 16);
-    position.y = Load<int32_t>(value + 20);
-    position.z = Load<int32_t>(value + 24);
-    position.ToGeodetic(out);
-}
-
 // Reserved 32-bit coordinates: the status text (width -1) or "?".
 int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, double factor, bool scaled,
                    char positiveSuffix, char negativeSuffix)
 {
-    const int32_t raw = Load<int32_t>(value);
+    const int32_t raw = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(raw)))
     {
         StatusText(c, flag, buffer, -1, "?");
@@ -301,9 +278,6 @@ int CoordinateText(SConverterContext& c, const uint8_t* value, char* buffer, dou
     FormatFixedWidth(c, x, buffer, positiveSuffix, negativeSuffix);
     return 0;
 }
-
-uint32_t Word(const uint8_t* p, int index) { return Load<uint32_t>(p + 4 * index); }
-uint32_t Bits(uint32_t word, int first, int last) { return (word >> first) & ((1u << (last - first + 1)) - 1u); }
 
 // The gap texts of the race-timing packets.
 int GapText(uint32_t v, uint32_t kind, char* buffer)
@@ -468,7 +442,7 @@ int FormatNone(SConverterContext&, const uint8_t*, char* buffer)
 
 int FormatS32(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -479,7 +453,7 @@ int FormatS32(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatS16(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -499,7 +473,7 @@ int FormatS8(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatU32(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t raw = Load<uint32_t>(value);
+    const uint32_t raw = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -512,7 +486,7 @@ int FormatU32(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatU16(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         StatusText(c, flag, buffer, c.width, "?");
@@ -534,7 +508,7 @@ int FormatU8(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatGear(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    const uint16_t raw = Load<uint16_t>(value);
+    const uint16_t raw = ReadLE<uint16_t>(value);
     if (const uint32_t flag = ReservedStatus16(raw))
     {
         CopyText(buffer, "-");
@@ -567,7 +541,7 @@ int FormatGear(SConverterContext&, const uint8_t* value, char* buffer)
 
 int FormatLapTimeSample(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (t == 0 || t == 0x7FFFFFFF)
     {
         CopyText(buffer, "--");
@@ -583,12 +557,12 @@ int FormatLapTimeSample(SConverterContext& c, const uint8_t* value, char* buffer
 
 int FormatLapTimeSampleNarrow(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    return NarrowLapTimeText(c, Load<int32_t>(value), buffer);
+    return NarrowLapTimeText(c, ReadLE<int32_t>(value), buffer);
 }
 
 int FormatSignedDiffWide(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(t)))
     {
         StatusText(c, flag, buffer, -1, "--");
@@ -600,7 +574,7 @@ int FormatSignedDiffWide(SConverterContext& c, const uint8_t* value, char* buffe
 
 int FormatSignedDiffNarrow(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value);
+    const int32_t t = ReadLE<int32_t>(value);
     if (const uint32_t flag = ReservedStatus32(static_cast<uint32_t>(t)))
     {
         StatusText(c, flag, buffer, -1, "--");
@@ -626,8 +600,8 @@ int FormatSignedDiffNarrow(SConverterContext& c, const uint8_t* value, char* buf
 
 int FormatLapRecord(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    const int32_t t = Load<int32_t>(value + 4);
-    const unsigned lap = Load<uint16_t>(value + 2);
+    const int32_t t = ReadLE<int32_t>(value + 4);
+    const unsigned lap = ReadLE<uint16_t>(value + 2);
     STimeSplit x;
     SplitMilliseconds(t, x);
     if (x.hours > 0)
@@ -639,19 +613,19 @@ int FormatLapRecord(SConverterContext&, const uint8_t* value, char* buffer)
 
 int FormatTimeAt0(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    ClockText(Load<int32_t>(value), buffer);
+    ClockText(ReadLE<int32_t>(value), buffer);
     return 0;
 }
 
 int FormatTimeAt4(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    ClockText(Load<int32_t>(value + 4), buffer);
+    ClockText(ReadLE<int32_t>(value + 4), buffer);
     return 0;
 }
 
 int FormatOdometerTime(SConverterContext& c, const uint8_t* value, char* buffer)
 {
-    const uint32_t t = Load<uint32_t>(value);
+    const uint32_t t = ReadLE<uint32_t>(value);
     if (const uint32_t flag = ReservedStatus32(t))
         return static_cast<int>(flag);
     const uint32_t hours = t / 3600;
@@ -673,7 +647,7 @@ int FormatOdometerTime(SConverterContext& c, const uint8_t* value, char* buffer)
 
 int FormatAssociatedString(SConverterContext&, const uint8_t* value, char* buffer)
 {
-    if (const uint32_t flag = ReservedStatus16(Load<uint16_t>(value)))
+    if (const uint32_t flag = ReservedStatus16(ReadLE<uint16_t>(value)))
         return static_cast<int>(flag);
     return CopyRecordText(value + 2, static_cast<size_t>(GetSampleTypeSize(kSMPL_FMT_STR_CODE_2_6) - 2), buffer);
 }
@@ -737,7 +711,7 @@ int FormatReceiverFix(SConverterContext&, const uint8_t* value, char* buffer)
 int FormatEcefLatitude(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[0], buffer, 'N', 'S');
     return 0;
 }
@@ -745,7 +719,7 @@ int FormatEcefLatitude(SConverterContext& c, const uint8_t* value, char* buffer)
 int FormatEcefLongitude(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[1], buffer, 'E', 'W');
     return 0;
 }
@@ -753,7 +727,7 @@ int FormatEcefLongitude(SConverterContext& c, const uint8_t* value, char* buffer
 int FormatEcefHeight(SConverterContext& c, const uint8_t* value, char* buffer)
 {
     double geodetic[3];
-    EcefGeodetic(value, geodetic);
+    EcefToGeodeticAt(value, geodetic);
     FormatFixedWidth(c, geodetic[2] * c.unit->scale + c.unit->offset, buffer, 0, 0);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "kel-lib-util-func/src/byte-order.h"
+
 const std::string& EmptySessionText()
 {
     static const std::string empty;
@@ -91,21 +93,8 @@ float SOdoRecord::Reading() const
     return static_cast<float>(reading);
 }
 
-namespace
-{
-uint32_t ReadU32(const SLmIdentRecord& record, size_t offset)
-{
-    return static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
-           static_cast<uint32_t>(record[offset + 2]) << 16 | static_cast<uint32_t>(record[offset + 3]) << 24;
-}
-} // namespace
+uint32_t GetIdentDeviceCode(const SLmIdentRecord& record) { return ReadLE32(record.data() + 8); }
 
-uint32_t GetIdentDeviceCode(const SLmIdentRecord& record) { return ReadU32(record, 8); }
+void SetIdentDeviceCode(SLmIdentRecord& record, uint32_t code) { WriteLE32(record.data() + 8, code); }
 
-void SetIdentDeviceCode(SLmIdentRecord& record, uint32_t code)
-{
-    for (size_t i = 0; i < 4; ++i)
-        record[8 + i] = static_cast<uint8_t>(code >> (8 * i));
-}
-
-uint32_t GetIdentSerialNumber(const SLmIdentRecord& record) { return ReadU32(record, 12); }
+uint32_t GetIdentSerialNumber(const SLmIdentRecord& record) { return ReadLE32(record.data() + 12); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "kel-lib-util-func/src/byte-order.h"
 #include "kel-lib-util-func/src/format-string.h"
 
 namespace
@@ -386,7 +387,7 @@ void SetDefaultRunName(uint8_t* sheet)
 {
     if (sheet == nullptr)
         return;
-    const int16_t runNumber = static_cast<int16_t>(sheet[0] | sheet[1] << 8);
+    const int16_t runNumber = ReadLE16s(sheet);
     std::string text;
     FormatString(text, "Run %d", static_cast<int>(runNumber));
     WriteField(sheet, kRunNameField, text);

@@ -106,6 +106,20 @@ const std::string& ChannelName(const std::string& channel)
     return channel.empty() ? kDefault : channel;
 }
 
+// The channel's own entry, else the Default entry of the measured object, else that of object 0;
+// `exact` says whether the channel's own was found.
+xmlNodePtr FindEntryOrDefault(xmlNodePtr root, FID fid, const std::string& channel, bool& exact)
+{
+    const std::string phi = PhiText(fid), obj = ObjText(fid);
+    exact = true;
+    if (xmlNodePtr entry = FindEntry(root, phi, obj, channel))
+        return entry;
+    exact = false;
+    if (xmlNodePtr entry = FindEntry(root, phi, obj, kDefaultChannel))
+        return entry;
+    return FindEntry(root, phi, "0", kDefaultChannel);
+}
+
 std::string DefaultUnitText(FID fid)
 {
     std::wstring unit;
@@ -299,17 +313,8 @@ void CUnitProfile::Save()
 bool CUnitProfile::ReadUnitAndDecimals(FID fid, const std::string& channel, std::string& unit, uint8_t& decimals)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const xmlNodePtr root = Root();
-    const std::string phi = PhiText(fid), obj = ObjText(fid);
     bool exact = true;
-    xmlNodePtr entry = FindEntry(root, phi, obj, ChannelName(channel));
-    if (entry == nullptr)
-    {
-        exact = false;
-        entry = FindEntry(root, phi, obj, kDefaultChannel);
-        if (entry == nullptr)
-            entry = FindEntry(root, phi, "0", kDefaultChannel);
-    }
+    const xmlNodePtr entry = FindEntryOrDefault(Root(), fid, ChannelName(channel), exact);
     if (entry != nullptr)
     {
         if (!GetAttribute(entry, "Unit", unit))
@@ -327,17 +332,8 @@ bool CUnitProfile::ReadUnitAndDecimals(FID fid, const std::string& channel, std:
 bool CUnitProfile::ReadUnit(FID fid, const std::string& channel, std::string& unit)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const xmlNodePtr root = Root();
-    const std::string phi = PhiText(fid), obj = ObjText(fid);
     bool exact = true;
-    xmlNodePtr entry = FindEntry(root, phi, obj, ChannelName(channel));
-    if (entry == nullptr)
-    {
-        exact = false;
-        entry = FindEntry(root, phi, obj, kDefaultChannel);
-        if (entry == nullptr)
-            entry = FindEntry(root, phi, "0", kDefaultChannel);
-    }
+    const xmlNodePtr entry = FindEntryOrDefault(Root(), fid, ChannelName(channel), exact);
     if (entry == nullptr || !GetAttribute(entry, "Unit", unit))
         unit = DefaultUnitText(fid);
     return exact && entry != nullptr;

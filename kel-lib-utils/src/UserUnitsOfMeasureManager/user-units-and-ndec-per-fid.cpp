@@ -33,16 +33,28 @@ const std::string kNoChannel;
 
 bool BeginsWith(const std::wstring& text, const wchar_t* word) { return text.compare(0, std::wcslen(word), word) == 0; }
 
+// The code's Default entry in the profile, or what the profile falls back on (`exact` false).
+struct SDefaultEntry
+{
+    std::string unit;
+    uint8_t decimals = 0;
+    bool exact = false;
+};
+SDefaultEntry ReadDefaultEntry(CUnitProfile& profile, FID fid)
+{
+    SDefaultEntry entry;
+    entry.exact = profile.ReadUnitAndDecimals(fid, kNoChannel, entry.unit, entry.decimals);
+    return entry;
+}
+
 // The unit of the code's Default entry as the unit table spells it; the fallback shows only when
 // the profile has no unit at all.
 std::wstring UserUnitOf(CUnitProfile& profile, FID fid, const std::wstring& fallback)
 {
     std::wstring unit = fallback;
-    std::string stored;
-    uint8_t decimals = 0;
-    const bool exact = profile.ReadUnitAndDecimals(fid, kNoChannel, stored, decimals);
-    if (exact || !stored.empty())
-        unit = Utf8ToWString(stored);
+    const SDefaultEntry stored = ReadDefaultEntry(profile, fid);
+    if (stored.exact || !stored.unit.empty())
+        unit = Utf8ToWString(stored.unit);
     std::wstring out;
     GetFunzioni()->GetUnitText(out, fid, unit);
     return out;
@@ -50,10 +62,8 @@ std::wstring UserUnitOf(CUnitProfile& profile, FID fid, const std::wstring& fall
 
 int UserDecimalsOf(CUnitProfile& profile, FID fid, const std::wstring& unit)
 {
-    std::string stored;
-    uint8_t decimals = 0;
-    const bool exact = profile.ReadUnitAndDecimals(fid, kNoChannel, stored, decimals);
-    return GetFunzioni()->GetUnitDecimals(fid, unit, exact ? decimals : -1);
+    const SDefaultEntry stored = ReadDefaultEntry(profile, fid);
+    return GetFunzioni()->GetUnitDecimals(fid, unit, stored.exact ? stored.decimals : -1);
 }
 
 void LogBad(const char* function, const wchar_t* message)
@@ -157,13 +167,12 @@ void CUserUnitsOfMeasureMgr::GetDistanceSystem(FID& fid, std::wstring& unit, boo
 bool CUserUnitsOfMeasureMgr::GetOdometerUnit(FID& fid, std::wstring& unit, bool& metric, unsigned& decimals)
 {
     fid = kFidTotalOdometer;
-    std::string stored;
-    uint8_t stored_decimals = 0;
-    if (!profile->ReadUnitAndDecimals(fid, kNoChannel, stored, stored_decimals))
+    const SDefaultEntry stored = ReadDefaultEntry(*profile, fid);
+    if (!stored.exact)
         return false;
-    unit = Utf8ToWString(stored);
+    unit = Utf8ToWString(stored.unit);
     metric = !IsImperialUnit(unit);
-    decimals = stored_decimals;
+    decimals = stored.decimals;
     return true;
 }
 
@@ -225,12 +234,9 @@ void CUserUnitsOfMeasureMgr::SetAutoCalValue(FID fid, const std::wstring& channe
 
 void CUserUnitsOfMeasureMgr::SetUserUnit(FID fid, const std::wstring& unit)
 {
-    std::string stored;
-    uint8_t storedDecimals = 0;
-    profile->ReadUnitAndDecimals(fid, kNoChannel, stored, storedDecimals);
     const int max = GetFunzioni()->GetUnitMaxDecimals(fid, unit);
     const int min = GetFunzioni()->GetUnitMinDecimals(fid, unit);
-    const int d = storedDecimals;
+    const int d = ReadDefaultEntry(*profile, fid).decimals;
     const int decimals = d < min ? min : (d > max ? max : d);
     profile->WriteUnitAndDecimals(fid, kNoChannel, WStringToUtf8(unit), decimals);
     const int imperial = IsImperialUnit(unit) ? 1 : 0;
@@ -246,10 +252,8 @@ void CUserUnitsOfMeasureMgr::SetUserUnit(FID fid, const std::wstring& unit)
 
 void CUserUnitsOfMeasureMgr::SetUserDecimals(FID fid, const std::wstring& /*unit*/, int decimals)
 {
-    std::string stored;
-    uint8_t storedDecimals = 0;
-    profile->ReadUnitAndDecimals(fid, kNoChannel, stored, storedDecimals);
-    profile->WriteUnitAndDecimals(fid, kNoChannel, stored, decimals & 0xFF);
+    const SDefaultEntry stored = ReadDefaultEntry(*profile, fid);
+    profile->WriteUnitAndDecimals(fid, kNoChannel, stored.unit, decimals & 0xFF);
 }
 
 bool CUserUnitsOfMeasureMgr::GetDistanceUnit(std::wstring* out)
@@ -523,13 +527,7 @@ const std::wstring* CUserUnitsOfMeasureMgr::GetDistanceUnitLabel()
     return &distanceUnitLabel;
 }
 
-uint8_t CUserUnitsOfMeasureMgr::DefaultEntryDecimals(FID fid)
-{
-    std::string unit;
-    uint8_t decimals = 0;
-    profile->ReadUnitAndDecimals(fid, kNoChannel, unit, decimals);
-    return decimals;
-}
+uint8_t CUserUnitsOfMeasureMgr::DefaultEntryDecimals(FID fid) { return ReadDefaultEntry(*profile, fid).decimals; }
 
 const std::wstring* CUserUnitsOfMeasureMgr::GetDistanceFormat()
 {

@@ -50,10 +50,7 @@ void CNavSolSamples::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxC
 
 void CNavSolSamples::PrepareDerivedData()
 {
-    if (meanPosition_.latitude == 0.0 || meanPosition_.longitude == 0.0)
-        ComputeMeanPosition();
-    if (referencePoint_.latitude == 0.0 || referencePoint_.longitude == 0.0)
-        ComputeReferencePoint();
+    PreparePositionBlocks();
     size_t n = 0;
     for (const SGpsRawSample& s : accepted_)
         n += HasFix(s) ? 1 : 0;

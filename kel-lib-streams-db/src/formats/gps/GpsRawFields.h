@@ -1,25 +1,23 @@
 #pragma once
 // The fields of the raw navigation records beyond those the geodesy code names, read and written
-// at their byte offsets (little-endian records, little-endian host).
+// at their byte offsets (little-endian records).
 #include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-util-func/src/byte-order.h"
 
 #include <concepts>
 #include <cstdint>
-#include <cstring>
 
 namespace gps_fields
 {
 template <class V, class R>
 V Get(const R& record, size_t offset)
 {
-    V v;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&record) + offset, sizeof v);
-    return v;
+    return ReadLE<V>(reinterpret_cast<const unsigned char*>(&record) + offset);
 }
 template <class V, class R>
 void Set(R& record, size_t offset, V v)
 {
-    std::memcpy(reinterpret_cast<unsigned char*>(&record) + offset, &v, sizeof v);
+    WriteLE(reinterpret_cast<unsigned char*>(&record) + offset, v);
 }
 } // namespace gps_fields
 

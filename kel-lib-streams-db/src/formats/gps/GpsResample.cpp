@@ -47,9 +47,7 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
                                    std::vector<SGpsChannelData<float>>& floats,
                                    std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis)
 {
-    if (timeAxis_.empty())
-        PrepareDerivedData();
-    if (timeAxis_.empty())
+    if (!EnsureDerivedData())
         return;
     BuildGpsChannelDescriptors(this, floats, doubles);
     // Lists of other sizes were left as they are: there is nowhere to put the values.
@@ -184,11 +182,8 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
 
 void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
 {
-    if (timeAxis_.empty())
-        PrepareDerivedData();
-    if (timeAxis_.empty())
-        return;
-    gps_trace::AppendDerivedSamples(*this, accepted_, HasFix, gps_trace::MasterClockUs, false, out);
+    if (EnsureDerivedData())
+        gps_trace::AppendDerivedSamples(*this, accepted_, HasFix, gps_trace::MasterClockUs, false, out);
 }
 
 void CNavSolSamples::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,

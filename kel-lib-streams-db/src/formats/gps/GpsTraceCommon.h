@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace gps_trace
@@ -191,6 +192,91 @@ int64_t GpsTimeOffset(const std::vector<R>& accepted, Fixed fixed, ClockUs maste
                    static_cast<int64_t>(masterClockUs(s));
     }
     return 0;
+}
+
+// Records a clock event of a sample: its master clock, the stream's highest and the last accepted
+// master clock (ms), and where the sample stands in the file.
+inline void AddClockEvent(std::vector<SGpsClockEvent*>& list, uint32_t masterClock, uint64_t highestUs,
+                          uint32_t lastGoodMasterClock, uint64_t fileOffset)
+{
+    auto event = std::make_unique<SGpsClockEvent>();
+    event->masterClock = masterClock;
+    event->highestMasterClock = static_cast<uint32_t>(highestUs / 1000);
+    event->lastGoodMasterClock = lastGoodMasterClock;
+    event->value = fileOffset;
+    list.push_back(event.get());
+    event.release();
+}
+
+// A sample at the last accepted master clock `t` replaces the last accepted record and counts as a
+// duplicate; one before it counts as wrong. True when the sample is rejected so.
+// `addEvent(list)` records the sample in one of the statistics' lists.
+template <GpsNavRecord R, class AddEvent>
+bool RejectedByClock(const R& sample, decltype(R::timeMs) t, R& lastAccepted, SStatGPS& stats, AddEvent addEvent)
+{
+    if (t == lastAccepted.timeMs)
+    {
+        lastAccepted = sample;
+        addEvent(stats.duplicateClocks);
+        return true;
+    }
+    if (t < lastAccepted.timeMs)
+    {
+        addEvent(stats.clockDefinitelyWrong);
+        return true;
+    }
+    return false;
+}
+
+// Where a sample stands in GPS time after the last accepted one.
+struct SGpsTimeStep
+{
+    int16_t week = 0;
+    uint32_t itow = 0;
+    uint32_t lastItow = 0;
+    bool sameWeekLater = false; // same week, later time of week
+    bool nextWeek = false;      // the week after
+    int64_t nextWeekStep = 0;   // the step (ms) when it is in the week after
+
+    // The step (ms) forward in the same week or into the next; 0 when GPS time went elsewhere.
+    int64_t ForwardStepMs() const
+    {
+        if (sameWeekLater)
+            return static_cast<int64_t>(itow - lastItow);
+        return nextWeek && nextWeekStep > 0 ? nextWeekStep : 0;
+    }
+};
+
+template <GpsNavRecord R>
+SGpsTimeStep GpsTimeStep(const R& sample, const R& lastAccepted)
+{
+    SGpsTimeStep step;
+    step.week = GpsWeek(sample);
+    step.itow = GpsItow(sample);
+    step.lastItow = GpsItow(lastAccepted);
+    const int16_t lastWeek = GpsWeek(lastAccepted);
+    step.sameWeekLater = step.week == lastWeek && step.itow > step.lastItow;
+    step.nextWeek = static_cast<int32_t>(step.week) == static_cast<int32_t>(lastWeek) + 1;
+    step.nextWeekStep =
+        static_cast<int64_t>(step.itow) - static_cast<int64_t>(step.lastItow) + static_cast<int64_t>(kGpsWeekMs);
+    return step;
+}
+
+// The signed shift from `from` to `to` in ms, truncated toward zero.
+inline int32_t ShiftMs(uint64_t from, uint64_t to)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000);
+}
+
+// Moves the master clocks of the last accepted, the accepted and the received records by q ms.
+template <GpsNavRecord R>
+void ShiftRecordTimes(decltype(R::timeMs) q, R& lastAccepted, std::vector<R>& accepted, std::vector<R>& received)
+{
+    lastAccepted.timeMs += q;
+    for (R& s : accepted)
+        s.timeMs += q;
+    for (R& s : received)
+        s.timeMs += q;
 }
 
 // Takes `sample` at master clock `t` into the accepted records and counts it as good or by its

@@ -10,9 +10,6 @@
 namespace
 {
 bool HasFix(const SGpsRawSample& s) { return !IsGpsSampleWithoutFix(s); }
-
-// The signed shift in ms, truncated toward zero.
-int32_t ShiftMs(uint64_t from, uint64_t to) { return static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000); }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -33,6 +30,21 @@ const SGpsPositionBlock* CGPSSamples::GetReferencePoint()
     if (referencePoint_.x == 0.0 && referencePoint_.y == 0.0 && referencePoint_.z == 0.0)
         ComputeReferencePoint();
     return &referencePoint_;
+}
+
+void CGPSSamples::PreparePositionBlocks()
+{
+    if (meanPosition_.latitude == 0.0 || meanPosition_.longitude == 0.0)
+        ComputeMeanPosition();
+    if (referencePoint_.latitude == 0.0 || referencePoint_.longitude == 0.0)
+        ComputeReferencePoint();
+}
+
+bool CGPSSamples::EnsureDerivedData()
+{
+    if (timeAxis_.empty())
+        PrepareDerivedData();
+    return !timeAxis_.empty();
 }
 
 void CGPSSamples::ClearDerivedSeries()
@@ -83,13 +95,7 @@ CNavSolSamples::CNavSolSamples(const void* fileBase) : CGPSSamples(fileBase)
 
 void CNavSolSamples::AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSample* sample, uint64_t highestUs)
 {
-    auto event = std::make_unique<SGpsClockEvent>();
-    event->masterClock = sample->timeMs;
-    event->highestMasterClock = static_cast<uint32_t>(highestUs / 1000);
-    event->lastGoodMasterClock = lastAccepted_.timeMs;
-    event->value = FileOffsetOf(sample);
-    list.push_back(event.get());
-    event.release();
+    gps_trace::AddClockEvent(list, sample->timeMs, highestUs, lastAccepted_.timeMs, FileOffsetOf(sample));
 }
 
 bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sample)
@@ -106,17 +112,9 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
 
     uint32_t t = sample->timeMs;
     bool result = true;
-    if (t == lastAccepted_.timeMs)
-    {
-        lastAccepted_ = *sample;
-        AddEvent(stats_.duplicateClocks, sample, highestUs);
+    const auto addEvent = [&](std::vector<SGpsClockEvent*>& list) { AddEvent(list, sample, highestUs); };
+    if (gps_trace::RejectedByClock(*sample, t, lastAccepted_, stats_, addEvent))
         return false;
-    }
-    if (t < lastAccepted_.timeMs)
-    {
-        AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
-        return false;
-    }
     if (gps_trace::GpsTimeMs(*sample) <= gps_trace::GpsTimeMs(lastAccepted_))
     {
         AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
@@ -129,21 +127,12 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
     if (t > limit)
     {
         result = false;
-        const int16_t week = GpsWeek(*sample);
-        const uint32_t itow = GpsItow(*sample);
-        const int16_t lastWeek = GpsWeek(lastAccepted_);
-        const uint32_t lastItow = GpsItow(lastAccepted_);
+        const gps_trace::SGpsTimeStep step = gps_trace::GpsTimeStep(*sample, lastAccepted_);
         const bool fix = HasFix(*sample);
-        const bool sameWeekLater = week == lastWeek && itow > lastItow;
-        const int64_t nextWeekStep =
-            static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) + static_cast<int64_t>(kGpsWeekMs);
-        const bool nextWeek = static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1 && nextWeekStep > 0;
         if (fix)
         {
-            if (sameWeekLater)
-                t = lastAccepted_.timeMs + (itow - lastItow);
-            else if (nextWeek)
-                t = lastAccepted_.timeMs + static_cast<uint32_t>(nextWeekStep);
+            if (const int64_t forward = step.ForwardStepMs())
+                t = lastAccepted_.timeMs + static_cast<uint32_t>(forward);
         }
         if (t <= limit)
         {
@@ -161,17 +150,17 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
             // against where the receiver now is.
             if (!accepted_.empty())
             {
-                if (sameWeekLater)
+                if (step.sameWeekLater)
                 {
-                    lastAccepted_.timeMs += itow - lastItow;
-                    SetGpsItow(lastAccepted_, itow);
+                    lastAccepted_.timeMs += step.itow - step.lastItow;
+                    SetGpsItow(lastAccepted_, step.itow);
                 }
-                else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1)
+                else if (step.nextWeek)
                 {
-                    if (nextWeekStep > 0)
-                        lastAccepted_.timeMs += static_cast<uint32_t>(nextWeekStep);
-                    SetGpsItow(lastAccepted_, itow);
-                    SetGpsWeek(lastAccepted_, week);
+                    if (step.nextWeekStep > 0)
+                        lastAccepted_.timeMs += static_cast<uint32_t>(step.nextWeekStep);
+                    SetGpsItow(lastAccepted_, step.itow);
+                    SetGpsWeek(lastAccepted_, step.week);
                 }
             }
             return false;
@@ -217,12 +206,8 @@ double CNavSolSamples::GetQualityScore()
 void CNavSolSamples::ShiftTimes(uint64_t from, uint64_t to)
 {
     CGPSSamples::ShiftTimes(from, to);
-    const uint32_t q = static_cast<uint32_t>(ShiftMs(from, to));
-    lastAccepted_.timeMs += q;
-    for (SGpsRawSample& s : accepted_)
-        s.timeMs += q;
-    for (SGpsRawSample& s : received_)
-        s.timeMs += q;
+    gps_trace::ShiftRecordTimes(static_cast<uint32_t>(gps_trace::ShiftMs(from, to)), lastAccepted_, accepted_,
+                                received_);
 }
 
 int64_t CNavSolSamples::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)

@@ -145,6 +145,10 @@ public:
     const std::vector<SXyz>& GetAccelerations() const { return accelerations_; }
 
 protected:
+    // Computes the mean position and the reference point where they are unset.
+    void PreparePositionBlocks();
+    // Computes the derived series when there are none; false when there are still none.
+    bool EnsureDerivedData();
     void ClearDerivedSeries();
     // Sizes every derived series but the time axis to n elements.
     void SizeDerivedSeries(size_t n);

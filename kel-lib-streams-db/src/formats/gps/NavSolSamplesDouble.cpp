@@ -63,13 +63,8 @@ CNavSolSamplesDouble::CNavSolSamplesDouble(const void* fileBase) : CGPSSamples(f
 void CNavSolSamplesDouble::AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSampleDouble* sample,
                                     uint64_t highestUs)
 {
-    auto event = std::make_unique<SGpsClockEvent>();
-    event->masterClock = static_cast<uint32_t>(TruncTime(sample->timeMs));
-    event->highestMasterClock = static_cast<uint32_t>(highestUs / 1000);
-    event->lastGoodMasterClock = static_cast<uint32_t>(TruncTime(lastAccepted_.timeMs));
-    event->value = FileOffsetOf(sample);
-    list.push_back(event.get());
-    event.release();
+    gps_trace::AddClockEvent(list, static_cast<uint32_t>(TruncTime(sample->timeMs)), highestUs,
+                             static_cast<uint32_t>(TruncTime(lastAccepted_.timeMs)), FileOffsetOf(sample));
 }
 
 bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleDouble* sample)
@@ -87,33 +82,17 @@ bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleD
         return false;
     }
     bool result = true;
-    if (t == lastAccepted_.timeMs)
-    {
-        lastAccepted_ = *sample;
-        AddEvent(stats_.duplicateClocks, sample, highestUs);
+    if (gps_trace::RejectedByClock(*sample, t, lastAccepted_, stats_,
+                                   [&](std::vector<SGpsClockEvent*>& list) { AddEvent(list, sample, highestUs); }))
         return false;
-    }
-    if (t < lastAccepted_.timeMs)
-    {
-        AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
-        return false;
-    }
     const float limit = static_cast<float>(highestUs / 1000 + 1000);
     if (t > limit)
     {
         result = false;
         if (IsFixedDouble(*sample))
         {
-            const int16_t week = GpsWeek(*sample);
-            const uint32_t itow = GpsItow(*sample);
-            const int16_t lastWeek = GpsWeek(lastAccepted_);
-            const uint32_t lastItow = GpsItow(lastAccepted_);
-            const int64_t d =
-                static_cast<int64_t>(itow) - static_cast<int64_t>(lastItow) + static_cast<int64_t>(kGpsWeekMs);
-            if (week == lastWeek && itow > lastItow)
-                t = lastAccepted_.timeMs + static_cast<float>(itow - lastItow);
-            else if (static_cast<int32_t>(week) == static_cast<int32_t>(lastWeek) + 1 && d > 0)
-                t = lastAccepted_.timeMs + static_cast<float>(d);
+            if (const int64_t forward = gps_trace::GpsTimeStep(*sample, lastAccepted_).ForwardStepMs())
+                t = lastAccepted_.timeMs + static_cast<float>(forward);
         }
         if (!(t <= limit))
         {
@@ -148,12 +127,7 @@ void CNavSolSamplesDouble::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
 void CNavSolSamplesDouble::ShiftTimes(uint64_t from, uint64_t to)
 {
     CGPSSamples::ShiftTimes(from, to);
-    const float q = static_cast<float>(static_cast<int32_t>(static_cast<int64_t>(to - from) / 1000));
-    lastAccepted_.timeMs += q;
-    for (SGpsRawSampleDouble& s : accepted_)
-        s.timeMs += q;
-    for (SGpsRawSampleDouble& s : received_)
-        s.timeMs += q;
+    gps_trace::ShiftRecordTimes(static_cast<float>(gps_trace::ShiftMs(from, to)), lastAccepted_, accepted_, received_);
 }
 
 int64_t CNavSolSamplesDouble::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
@@ -206,10 +180,7 @@ void CNavSolSamplesDouble::DetectSampleRate()
 
 void CNavSolSamplesDouble::PrepareDerivedData()
 {
-    if (meanPosition_.latitude == 0.0 || meanPosition_.longitude == 0.0)
-        ComputeMeanPosition();
-    if (referencePoint_.latitude == 0.0 || referencePoint_.longitude == 0.0)
-        ComputeReferencePoint();
+    PreparePositionBlocks();
     std::vector<SGpsRawSampleDouble> chosen;
     for (const SGpsRawSampleDouble& s : accepted_)
         if (IsDerivedDouble(s))
@@ -230,11 +201,8 @@ void CNavSolSamplesDouble::PrepareDerivedData()
 
 void CNavSolSamplesDouble::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
 {
-    if (timeAxis_.empty())
-        PrepareDerivedData();
-    if (timeAxis_.empty())
-        return;
-    gps_trace::AppendDerivedSamples(*this, accepted_, IsDerivedDouble, MasterClockUs, true, out);
+    if (EnsureDerivedData())
+        gps_trace::AppendDerivedSamples(*this, accepted_, IsDerivedDouble, MasterClockUs, true, out);
 }
 
 void CNavSolSamplesDouble::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,

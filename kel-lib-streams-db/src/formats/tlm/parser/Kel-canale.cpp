@@ -7,6 +7,7 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-util-func/src/byte-order.h"
 #include "logging/log.h"
 
 namespace
@@ -21,12 +22,6 @@ bool DebugTexts() { return GetConverterOptions()->statsWhenSamples; }
 
 void LogNotHere(const char* function) { LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, kNotHere); }
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 } // namespace
 
 bool IsTlmCoordinateCode(uint32_t fpCode)
@@ -117,15 +112,11 @@ int CCanaleTLM::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
         double degrees;
         if (descriptor_.fmt == 21)
         {
-            int32_t raw;
-            std::memcpy(&raw, value, 4);
-            degrees = static_cast<double>(raw) * 1e-7;
+            degrees = static_cast<double>(ReadLE32s(value)) * 1e-7;
         }
         else if (descriptor_.fmt == 6)
         {
-            float raw;
-            std::memcpy(&raw, value, 4);
-            degrees = static_cast<double>(raw) * 1e-7;
+            degrees = static_cast<double>(ReadLEFloat(value)) * 1e-7;
         }
         else
             return 1;
@@ -200,15 +191,14 @@ int CCanaleTLM_GPS::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
 void CCanaleTLM_GPS::LogValore(const uint8_t* value, std::string& text)
 {
     if (DebugTexts())
-        text += std::to_string(ReadU32(value + 4));
+        text += std::to_string(ReadLE32(value + 4));
 }
 
 int CCanaleTLM_Lap_v2::ConvertiAndAddValore(uint64_t, const uint8_t* value)
 {
-    const uint32_t a = ReadU32(value + 28);
+    const uint32_t a = ReadLE32(value + 28);
     laps_->GestioneLap2GV2(value, a, value);
-    uint16_t lap;
-    std::memcpy(&lap, value + 2, 2);
+    const uint16_t lap = ReadLE16(value + 2);
     laps_->AddLapLine(a, value[0], lap, value[1]);
     return 0;
 }
@@ -221,10 +211,9 @@ void CCanaleTLM_Lap_v2::LogValore(const uint8_t*, std::string& text)
 
 int CCanaleTLM_Lap_v3::ConvertiAndAddValore(uint64_t, const uint8_t* value)
 {
-    const uint32_t a = ReadU32(value + 16);
+    const uint32_t a = ReadLE32(value + 16);
     laps_->GestioneLap2GV3(value, a, value);
-    uint16_t lap;
-    std::memcpy(&lap, value + 2, 2);
+    const uint16_t lap = ReadLE16(value + 2);
     laps_->AddLapLine(a, value[0], lap, value[1]);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/converter_plm.h"
+#include "kel-lib-util-func/src/byte-order.h"
 #include "kel-lib-util-func/src/format-string.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "logging/log.h"
@@ -22,13 +23,6 @@ constexpr uint32_t kLogModule = 0;
 constexpr int32_t kLogError = 3;
 constexpr int32_t kLogWarning = 4;
 constexpr const char* kGenera = "CParserKel_2Gv4::GeneraMappeSCanale";
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // A name field of a description: up to its first NUL, else all 32 characters.
 std::string DescriptorName(const SChannelDescriptor& d)
@@ -359,7 +353,7 @@ void CParserKel_2Gv4::ApplyCdeEntries(const std::list<SAtomTagInfo>& cde)
                        L"Bad CDE len %u", static_cast<unsigned>(tag.payloadLength));
             continue;
         }
-        if (CCanaleTLM* object = FindChannelConverter(ReadU16(tag.payload)))
+        if (CCanaleTLM* object = FindChannelConverter(ReadLE16(tag.payload)))
             std::memcpy(&object->Cde(), tag.payload, sizeof(SChannelCdeRecord));
     }
 }
@@ -374,7 +368,7 @@ void CParserKel_2Gv4::ApplyFt1Entries(const std::list<SAtomTagInfo>& ft1)
                        L"Bad FT1 len %u", static_cast<unsigned>(tag.payloadLength));
             continue;
         }
-        if (CCanaleTLM* object = FindChannelConverter(ReadU16(tag.payload)))
+        if (CCanaleTLM* object = FindChannelConverter(ReadLE16(tag.payload)))
             std::memcpy(&object->Ft1(), tag.payload, sizeof(SChannelFt1Record));
     }
 }
@@ -394,7 +388,7 @@ std::unique_ptr<SChannelSet> BuildSet(const uint8_t* payload, const uint8_t* ids
     set->resolved.assign(n, false);
     for (uint16_t i = 0; i < n; ++i)
     {
-        const uint16_t id = ReadU16(ids + 2 * i);
+        const uint16_t id = ReadLE16(ids + 2 * i);
         set->ids[i] = id;
         auto it = channels.find(id);
         if (it != channels.end() && it->second != nullptr)
@@ -415,16 +409,16 @@ void CParserKel_2Gv4::ApplyAcquisitionDescs(const std::list<SAtomTagInfo>& acd)
         // The count stands at 4, so a payload must hold at least 6 bytes before it is read.
         if (tag.payload == nullptr || tag.payloadLength < 6)
             continue;
-        const uint16_t n = ReadU16(tag.payload + 4);
+        const uint16_t n = ReadLE16(tag.payload + 4);
         if (n == 0 || tag.payloadLength != 6u + 2u * n)
             continue;
-        const uint16_t setId = ReadU16(tag.payload);
+        const uint16_t setId = ReadLE16(tag.payload);
         if (acquisitionMap_.count(setId) != 0)
             continue;
         std::unique_ptr<SChannelSet> set = BuildSet(tag.payload, tag.payload + 6, n, channelMap_);
         if (set == nullptr)
             continue;
-        set->timeStepCode = ReadU16(tag.payload + 2);
+        set->timeStepCode = ReadLE16(tag.payload + 2);
         acquisitionMap_[setId] = std::move(set);
     }
 }
@@ -435,10 +429,10 @@ void CParserKel_2Gv4::ApplyChannelGroups(const std::list<SAtomTagInfo>& grp)
     {
         if (tag.payload == nullptr || tag.payloadLength < 4)
             continue;
-        const uint16_t n = ReadU16(tag.payload + 2);
+        const uint16_t n = ReadLE16(tag.payload + 2);
         if (n == 0 || tag.payloadLength != 4u + 2u * n)
             continue;
-        const uint16_t setId = ReadU16(tag.payload);
+        const uint16_t setId = ReadLE16(tag.payload);
         if (groupMap_.count(setId) != 0)
             continue;
         std::unique_ptr<SChannelSet> set = BuildSet(tag.payload, tag.payload + 4, n, channelMap_);

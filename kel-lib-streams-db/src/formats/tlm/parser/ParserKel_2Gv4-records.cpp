@@ -8,23 +8,10 @@
 
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-util-func/src/byte-order.h"
 
 namespace
 {
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 std::string RecordedName(const CCanaleTLM* channel)
 {
     const SChannelDescriptor& d = channel->GetDescriptor();
@@ -50,7 +37,7 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v)
 inline SChannelSet* SoundSet(const std::vector<SChannelSet*>& index, const uint8_t* record, uint64_t remaining,
                              uint16_t& setId)
 {
-    setId = remaining >= 8 ? ReadU16(record + 6) : 0;
+    setId = remaining >= 8 ? ReadLE16(record + 6) : 0;
     SChannelSet* set = remaining >= 8 ? Lookup(index, setId) : nullptr;
     if (set == nullptr || remaining < set->total + 9 || record[8 + set->total] != ')')
         return nullptr;
@@ -137,7 +124,7 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
     if (buffer == file_ && !StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
-    CCanaleTLM* channel = remaining >= 8 ? Lookup(channelIndex_, ReadU16(record + 6)) : nullptr;
+    CCanaleTLM* channel = remaining >= 8 ? Lookup(channelIndex_, ReadLE16(record + 6)) : nullptr;
     if (channel == nullptr)
     {
         RecordErrorOffset(m_errS, note);
@@ -149,7 +136,7 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errS, note);
         return 1;
     }
-    const uint32_t timeMs = ReadU32(record + 2);
+    const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     if (statsWhenSamples_)
         SampleLine('S', timeMs, 0, channel, record + 8, 0);
@@ -172,20 +159,20 @@ int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffe
     if (buffer == file_ && !StepProgress(record))
         return -1;
     const uint64_t remaining = static_cast<uint64_t>(buffer + length - record);
-    CCanaleTLM* channel = remaining >= 10 ? Lookup(channelIndex_, ReadU16(record + 6)) : nullptr;
+    CCanaleTLM* channel = remaining >= 10 ? Lookup(channelIndex_, ReadLE16(record + 6)) : nullptr;
     if (channel == nullptr)
     {
         RecordErrorOffset(m_errM, note);
         return 1;
     }
-    const uint32_t count = ReadU16(record + 8);
+    const uint32_t count = ReadLE16(record + 8);
     const uint64_t data = static_cast<uint64_t>(count) * channel->GetSampleSize();
     if (remaining < data + 11 || record[10 + data] != ')')
     {
         RecordErrorOffset(m_errM, note);
         return 1;
     }
-    const uint32_t timeMs = ReadU32(record + 2);
+    const uint32_t timeMs = ReadLE32(record + 2);
     if (statsWhenSamples_)
         SampleLine('M', timeMs, 0, channel, record + 10, count);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
@@ -220,7 +207,7 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errG, note);
         return 1;
     }
-    const uint32_t timeMs = ReadU32(record + 2);
+    const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     const bool far = IsFar(t);
     if (far)
@@ -264,7 +251,7 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
         return 1;
     }
     const int64_t used = static_cast<int64_t>(set->total + 9);
-    const uint64_t t = static_cast<uint64_t>(ReadU32(record + 2)) * 1000;
+    const uint64_t t = static_cast<uint64_t>(ReadLE32(record + 2)) * 1000;
     constexpr uint64_t kFar = 60000000;
     const uint64_t m = masterClock_;
     if (m != 0 && t > m + kFar)
@@ -417,7 +404,7 @@ static SCanMsgAssembler* PieceAssembler(CParserKel_2Gv4& parser, const uint8_t* 
 {
     if (remaining < minimum)
         return nullptr;
-    w = DecodePieceWord(ReadU32(record + 2));
+    w = DecodePieceWord(ReadLE32(record + 2));
     return parser.GetCanMsgAssembler(w.kind, w.key);
 }
 
@@ -536,7 +523,7 @@ bool CParserKel_2Gv4::RebuildGRecord(SCanMsgAssembler& assembler)
         return false;
     const SCanMsgAssembler::Piece& first = assembler.pieces[0];
     // The group id stands at bytes 4 and 5 of the first piece: a shorter piece names no group.
-    if (first.length < 6 || FindChannelGroup(ReadU16(first.data + 4)) == nullptr)
+    if (first.length < 6 || FindChannelGroup(ReadLE16(first.data + 4)) == nullptr)
         return false;
     std::vector<uint8_t>& out = assembler.rebuilt;
     out.push_back('(');

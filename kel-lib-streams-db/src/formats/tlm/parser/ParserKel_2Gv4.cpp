@@ -10,6 +10,7 @@
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-util-func/src/byte-order.h"
 #include "kel-lib-util-func/src/string-utils.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "logging/log.h"
@@ -24,20 +25,6 @@ constexpr int32_t kLogInfo = 5;
 constexpr int32_t kLogDebug = 7;
 constexpr const char* kParsaFile = "CParserKel_2Gv4::ParsaFile";
 constexpr const char* kFoundTag = "CParserKel_2Gv4::FoundTag";
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // The payload's bytes up to the first NUL, at most the payload length.
 void AssignBytesUpToNul(const SAtomTagInfo& tag, std::string& text)
@@ -595,7 +582,7 @@ void CParserKel_2Gv4::HandleOdo(const SAtomTagInfo& tag)
                    static_cast<unsigned>(tag.payloadLength));
         return;
     }
-    if ((ReadU32(tag.payload + 32) & 1u) == 0)
+    if ((ReadLE32(tag.payload + 32) & 1u) == 0)
         return;
     SOdoRecord record;
     std::memcpy(&record, tag.payload, sizeof record);
@@ -608,8 +595,7 @@ void CParserKel_2Gv4::HandleGnv(const SAtomTagInfo& tag)
         return;
     const void* nul = std::memchr(tag.payload, 0, 16);
     const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - tag.payload) : 15;
-    float value;
-    std::memcpy(&value, tag.payload + 16, 4);
+    const float value = ReadLEFloat(tag.payload + 16);
     SetSessionValue(std::string(reinterpret_cast<const char*>(tag.payload), n), value);
 }
 
@@ -617,9 +603,9 @@ void CParserKel_2Gv4::HandleSsp(const SAtomTagInfo& tag)
 {
     if (tag.payloadLength == 16)
     {
-        SetSessionInt(std::string("Drive Gear Teeth"), static_cast<int32_t>(ReadU16(tag.payload)));
-        SetSessionInt(std::string("Driven Gear Teeth"), static_cast<int32_t>(ReadU16(tag.payload + 2)));
-        SetSessionInt(std::string("Wheel Circumference"), static_cast<int32_t>(ReadU16(tag.payload + 12)));
+        SetSessionInt(std::string("Drive Gear Teeth"), static_cast<int32_t>(ReadLE16(tag.payload)));
+        SetSessionInt(std::string("Driven Gear Teeth"), static_cast<int32_t>(ReadLE16(tag.payload + 2)));
+        SetSessionInt(std::string("Wheel Circumference"), static_cast<int32_t>(ReadLE16(tag.payload + 12)));
     }
     else if (tag.payloadLength == 0)
         LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kFoundTag, L"Bad speed sensor struct len");

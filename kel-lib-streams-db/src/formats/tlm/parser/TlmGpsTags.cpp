@@ -6,6 +6,7 @@
 #include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
+#include "kel-lib-util-func/src/byte-order.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 
 ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, uint8_t version,
@@ -49,8 +50,7 @@ bool ApplyGpsTag(LmGpsTraceMap& traces, const SAtomTagInfo& tag, const uint8_t* 
             inverted[i] = static_cast<uint8_t>(~tag.payload[i]);
         sample = inverted;
     }
-    uint32_t timeMs;
-    std::memcpy(&timeMs, sample, sizeof(timeMs));
+    const uint32_t timeMs = ReadLE32(sample);
     if (TlmAddRawGpsSample(trace, masterClock, sample))
     {
         const uint64_t time = uint64_t{timeMs} * 1000;

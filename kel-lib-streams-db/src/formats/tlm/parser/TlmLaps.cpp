@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "kel-lib-util-func/src/byte-order.h"
 #include "logging/log.h"
 
 namespace
@@ -217,7 +218,7 @@ STlmLapLine HandleTlmLapTag(STlmLapState& state, const uint8_t* payload, uint64_
     line.due = true;
     line.session = payload[0];
     line.split = payload[1];
-    line.lap = static_cast<uint16_t>(payload[2] | (payload[3] << 8));
+    line.lap = ReadLE16(payload + 2);
     return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-util-func/src/byte-order.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "logging/log.h"
 
@@ -11,20 +12,6 @@
 namespace
 {
 constexpr const char* kSourceFile = "ParserKel_2Gv4";
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
 
 // Digits are not checked: a stray character gives a stray number that the range clamps absorb.
 int Digits(const uint8_t* p, int count)
@@ -51,12 +38,12 @@ EEventPayload DecodeEventPayload(const uint8_t* payload, size_t length, uint32_t
 {
     if (payload == nullptr || length < 16)
         return EEventPayload::Bad;
-    if (ReadU32(payload + 4) != 1)
+    if (ReadLE32(payload + 4) != 1)
         return EEventPayload::OtherKind;
-    const size_t n = ReadU16(payload + 8);
+    const size_t n = ReadLE16(payload + 8);
     if (length != 16 + n)
         return EEventPayload::Bad;
-    value = ReadU32(payload);
+    value = ReadLE32(payload);
     text.assign(reinterpret_cast<const char*>(payload + 16), n);
     return EEventPayload::Kept;
 }

@@ -8,6 +8,7 @@
 
 #include "kel-lib-funzioni/src/channel-converter.h"
 #include "kel-lib-funzioni/src/channel-descriptor.h"
+#include "kel-lib-util-func/src/byte-order.h"
 
 // Raw sample readers: one per stored number type, little-endian, any alignment.
 class IGetVal
@@ -26,12 +27,7 @@ template <class Stored>
 class CGetValOf final : public IGetVal
 {
 public:
-    static Stored Read(const uint8_t* value)
-    {
-        Stored v;
-        std::memcpy(&v, value, sizeof v);
-        return v;
-    }
+    static Stored Read(const uint8_t* value) { return ReadLE<Stored>(value); }
     bool DecodeDouble(const uint8_t* value, double& out) const override
     {
         out = static_cast<double>(Read(value));
