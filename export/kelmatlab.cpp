@@ -338,7 +338,7 @@ extern "C"
             index = ++g_indexCounter;
             const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
             const int kind = GetSessionFileKind(wide);
-            if (kind != kSessionKindTlm && kind != kSessionKindTlz && kind != kSessionKindPlm)
+            if (!IsSessionFileKind(kind))
                 return -6;
             workFolder = CreateWorkFolder(wide, platform::TempFolder());
             if (workFolder.empty())
