@@ -11,11 +11,14 @@
 
 namespace fuzzsupport
 {
-// A fresh folder under /tmp named after the target; it goes at exit with what is left in it.
+// A fresh folder named after the target, in memory (/dev/shm) where there is one: the parse
+// writes a backing file per channel, and a disk under load makes every run wait for it. It goes at
+// exit with what is left in it.
 inline std::string MakeFolder(const char* target)
 {
     static std::string folder;
-    std::string pattern = std::string("/tmp/kel-fuzz-") + target + "-XXXXXX";
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/kel-fuzz-" + target + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         std::abort();
     folder = pattern;

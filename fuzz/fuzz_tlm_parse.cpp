@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/fuzz-support.h"
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
-#include "fuzz/fuzz-support.h"
 
 namespace
 {

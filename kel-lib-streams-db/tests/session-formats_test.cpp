@@ -35,7 +35,7 @@ TEST(SessionFormats, RowsByExtensionAndKind)
         ESessionFileKind kind;
     };
     const Case cases[] = {
-        {L"run.tlm", kSessionKindTlm}, {L"RUN.HLM", kSessionKindTlm}, {L"a.plm", kSessionKindPlm},
+        {L"run.tlm", kSessionKindTlm},       {L"RUN.HLM", kSessionKindTlm}, {L"a.plm", kSessionKindPlm},
         {L"a.tlm.bak", kSessionKindUnknown}, {L"tlm", kSessionKindUnknown}, {L"", kSessionKindUnknown},
     };
     for (const Case& c : cases)

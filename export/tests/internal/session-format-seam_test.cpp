@@ -28,7 +28,8 @@ public:
             return {false, L"fake: empty"};
         for (uint64_t i = 0; i < bytes->Size(); ++i)
         {
-            auto* channel = new CParsedChannel<float>("fake " + std::to_string(i), static_cast<int32_t>(i), workFolder_);
+            auto* channel =
+                new CParsedChannel<float>("fake " + std::to_string(i), static_cast<int32_t>(i), workFolder_);
             for (uint64_t t = 1; t <= 3; ++t)
                 channel->AddValore(t * 1000, static_cast<float>(t));
             channel->CloseStorage();

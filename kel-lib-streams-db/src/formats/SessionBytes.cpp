@@ -7,8 +7,7 @@ namespace
 class CMappedSessionFile : public ISessionBytes
 {
 public:
-    explicit CMappedSessionFile(const std::wstring& path)
-        : mapping_(path, 1, MemoryMappedArray::kModeReadWhole, false)
+    explicit CMappedSessionFile(const std::wstring& path) : mapping_(path, 1, MemoryMappedArray::kModeReadWhole, false)
     {
     }
     const uint8_t* Data() const override { return mapping_.GetWholeView(); }

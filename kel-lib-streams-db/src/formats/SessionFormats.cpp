@@ -29,10 +29,9 @@ CSessionFormats::CSessionFormats()
     };
     // Files of other programs, recognised so that they are refused as what they are.
     constexpr SForeign kForeign[] = {
-        {L".mov", kSessionKindMov}, {L".ibt", kSessionKindIbt}, {L".acc", kSessionKindAcc},
-        {L".acp", kSessionKindAcp}, {L".rf1", kSessionKindRf1}, {L".rf2", kSessionKindRf2},
-        {L".csf", kSessionKindCsf}, {L".tqm", kSessionKindTqm}, {L".act", kSessionKindAct},
-        {L".mp4", kSessionKindMp4},
+        {L".mov", kSessionKindMov}, {L".ibt", kSessionKindIbt}, {L".acc", kSessionKindAcc}, {L".acp", kSessionKindAcp},
+        {L".rf1", kSessionKindRf1}, {L".rf2", kSessionKindRf2}, {L".csf", kSessionKindCsf}, {L".tqm", kSessionKindTqm},
+        {L".act", kSessionKindAct}, {L".mp4", kSessionKindMp4},
     };
     for (const SForeign& f : kForeign)
         formats_.push_back({f.kind, {f.extension}, nullptr, false, false});

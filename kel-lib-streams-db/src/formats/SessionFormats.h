@@ -41,8 +41,8 @@ enum ESessionFileKind : int
 struct SSessionParserRequest
 {
     IGestInfoWIP* progress = nullptr;
-    std::wstring path;       // the file to parse (for a compressed session, its expanded form)
-    std::wstring workFolder; // the open's own folder, ending with a separator
+    std::wstring path;                          // the file to parse (for a compressed session, its expanded form)
+    std::wstring workFolder;                    // the open's own folder, ending with a separator
     ISiblingSessionImporter* sibling = nullptr; // may be null
 };
 

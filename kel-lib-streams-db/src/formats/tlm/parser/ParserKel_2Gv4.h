@@ -1,9 +1,9 @@
 #pragma once
-// The TLM session parser. The session file is mapped whole and walked once as a run of atom tags
-// with runs of sample data records between them: every tag goes to FoundTag, every run of
-// records to ParseDataRecords and from there to the record readers, which convert each sample
-// through its channel's converter object into its parsed channel. After the walk the laps,
-// idents, channels and GPS traces are finished.
+// The TLM session parser. The session's bytes (the file mapped whole, or a buffer in memory) are
+// walked once as a run of atom tags with runs of sample data records between them: every tag goes
+// to FoundTag, every run of records to ParseDataRecords and from there to the record readers,
+// which convert each sample through its channel's converter object into its parsed channel. After
+// the walk the laps, idents, channels and GPS traces are finished.
 //
 // The record readers resolve a record's channel or channel set through flat indexes rebuilt from
 // the channel maps after every "CNF" tag, so the per-sample path holds no map lookup, allocation
