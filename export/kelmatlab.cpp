@@ -361,8 +361,6 @@ const char* GpsText(std::string& text, int index, int ch, EGpsText what)
 
 bool BadBuffers(const double* times, const double* values, int count) { return !times || !values || count <= 0; }
 
-bool IsReadableKind(int kind) { return kind == kSessionKindTlm || kind == kSessionKindTlz || kind == kSessionKindPlm; }
-
 // The body of open_file. The entry is built here and owns what the open makes (work folder,
 // parser, super parser), so every way out before it reaches the registry leaves nothing behind.
 int OpenFile(const char* path)
@@ -377,7 +375,7 @@ int OpenFile(const char* path)
         return KELMATLAB_E_INTERNAL; // every index has been handed out once
     index = ++g_indexCounter;
     const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
-    if (!IsReadableKind(GetSessionFileKind(wide)))
+    if (!IsSessionFileKind(GetSessionFileKind(wide)))
         return KELMATLAB_OPEN_BAD_EXTENSION;
     auto entry = std::make_unique<SFileTLM>();
     entry->path = path;

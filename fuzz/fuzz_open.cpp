@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "export/kelmatlab.h"
+#include "fuzz/fuzz-support.h"
 
 namespace
 {
 std::string g_dir;
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 void Touch(const char* text)
 {
@@ -140,15 +132,7 @@ void OpenReadClose(const std::string& path, int pick)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pattern[] = "/tmp/kel-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        std::abort();
-    g_dir = made;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_dir, ignored);
-    });
+    g_dir = fuzzsupport::MakeFolder("open");
     const std::string tmp = g_dir + "/tmp/";
     mkdir(tmp.c_str(), 0700);
     setenv("TMPDIR", tmp.c_str(), 1);
@@ -159,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const int pick = size > 0 ? static_cast<int>(data[0]) - 128 : 7;
     const std::string plain = g_dir + "/input.tlm";
-    if (WriteFile(plain, data, size))
+    if (fuzzsupport::WriteFile(plain, data, size))
         OpenReadClose(plain, pick);
     std::remove(plain.c_str());
 
@@ -169,14 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (compress2(packed.data(), &packedSize, data, static_cast<uLong>(size), 1) == Z_OK)
     {
         const std::string tlz = g_dir + "/packed.tlz";
-        if (WriteFile(tlz, packed.data(), packedSize))
+        if (fuzzsupport::WriteFile(tlz, packed.data(), packedSize))
             OpenReadClose(tlz, pick);
         std::remove(tlz.c_str());
         std::remove((g_dir + "/packed.tlm").c_str());
     }
     // And as they are, as a compressed session that is not one.
     const std::string raw = g_dir + "/raw.tlz";
-    if (WriteFile(raw, data, size))
+    if (fuzzsupport::WriteFile(raw, data, size))
         OpenReadClose(raw, pick);
     std::remove(raw.c_str());
     std::remove((g_dir + "/raw.tlm").c_str());

@@ -1,14 +1,36 @@
-// The fuzzer's seed corpus: small sessions of the sample writer in several shapes.
+// The fuzzers' seed corpora:
+//   <folder>/sessions  small sessions of the sample writer in several shapes (the open, parse and
+//                      atom-tag targets)
+//   <folder>/zlib      the same sessions compressed by the codec (the codec target)
+//   <folder>/format    format texts of the kinds the program uses, each after one byte that sets
+//                      the size of the fixed buffer (the formatting target)
 //   make-fuzz-seeds <folder>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "kel-lib-zip2/src/lz77.h"
 #include "tools/sample-session.h"
+
+namespace
+{
+bool WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
     const std::string folder = std::string(argv[1]) + "/";
+    for (const char* sub : {"sessions", "zlib", "format"})
+        std::filesystem::create_directories(folder + sub);
     struct Seed
     {
         const char* name;
@@ -27,7 +49,30 @@ int main(int argc, char** argv)
     seeds[3].options.gpsHz = 0;
     seeds[4].options.laps = 0;
     for (const Seed& s : seeds)
-        if (!testsupport::TlmSessionWriter().Raw(samplesession::Build(s.options)).Save(folder + s.name + ".tlm"))
+    {
+        const std::string session = folder + "sessions/" + s.name + ".tlm";
+        if (!testsupport::TlmSessionWriter().Raw(samplesession::Build(s.options)).Save(session))
             return 1;
+        const std::string packed = folder + "zlib/" + s.name + ".tlz";
+        if (ILz77::EncodeFile(std::filesystem::path(session).wstring(), std::filesystem::path(packed).wstring()) != 0)
+            return 1;
+    }
+    const char* formats[] = {
+        "Zero length file %s",
+        "Can't alloc memory for %d/%d channel(s)",
+        "%.7lf\xC2\xB0 N",
+        "%-12.3s|%ls|%+08.2f|%lld|%p|%%|%5c",
+        "%d %hs %.3e %ls %I64d %p %*d %Lg",
+        "%#x %o %u %X %ld %lu %zd %jd %td",
+        "%S %C %hc %lc %ws %wc",
+        "%*.*f %-*s %.*ls",
+        "%g %G %a %A %E",
+    };
+    for (size_t n = 0; n < std::size(formats); ++n)
+    {
+        const std::string capacity(1, static_cast<char>(n * 7));
+        if (!WriteText(folder + "format/" + std::to_string(n), capacity + formats[n]))
+            return 1;
+    }
     return 0;
 }

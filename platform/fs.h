@@ -19,9 +19,6 @@ std::string ToSystemPath(std::wstring_view path);
 // a listed name always opens again through ToSystemPath.
 std::wstring FromSystemPath(std::string_view bytes);
 
-// The former name of the error type, for callers not moved to SysError yet.
-using StatError = SysError;
-
 struct FileStat
 {
     uint64_t device = 0;

@@ -1,13 +1,10 @@
 // File kinds, work folders, the expansion of compressed sessions and the parser factory.
 #include "export/src/parser-factory.h"
 
-#include <map>
-#include <new>
-#include <vector>
+#include <memory>
 
-#include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
-#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmSessionFormat.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-utils/src/app-folders.h"
@@ -16,33 +13,6 @@
 
 namespace
 {
-struct SKindByExtension
-{
-    const wchar_t* extension;
-    int kind;
-};
-
-// Tested in this order; the first the path ends with wins.
-constexpr SKindByExtension kKinds[] = {
-    {L".tlm", 2},  {L".tlz", 3},  {L".hlm", 2},  {L".hlz", 3},  {L".plm", 9},
-    {L".mov", 12}, {L".ibt", 13}, {L".acc", 14}, {L".acp", 17}, {L".rf1", 7},
-    {L".rf2", 15}, {L".csf", 16}, {L".tqm", 8},  {L".act", 5},  {L".mp4", 18},
-};
-
-std::wstring LowerAscii(std::wstring text)
-{
-    for (wchar_t& c : text)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return text;
-}
-
-bool EndsWith(const std::wstring& text, const wchar_t* suffix)
-{
-    const std::wstring s(suffix);
-    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
-}
-
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // The path cut before its last '.' (of the file name) followed by ".tlm".
@@ -58,43 +28,24 @@ std::wstring ExpandedSibling(const std::wstring& path)
 bool PathExists(const std::wstring& path)
 {
     platform::fs::FileStat st;
-    return platform::fs::Stat(path, st) != platform::fs::StatError::NotFound || platform::fs::IsSymbolicLink(path);
-}
-
-void RemoveTree(const std::wstring& folder, int depth)
-{
-    if (depth > 16)
-        return;
-    std::wstring base = folder;
-    if (!base.empty() && !IsSeparator(base.back()))
-        base.push_back(L'/');
-    std::vector<platform::fs::FolderEntry> entries;
-    if (platform::fs::ListFolder(base + L"*", entries, true))
-    {
-        for (const platform::fs::FolderEntry& e : entries)
-        {
-            const std::wstring child = base + e.name;
-            if (e.isFolder && !e.isLink)
-                RemoveTree(child, depth + 1);
-            else
-                platform::fs::RemoveFile(child);
-        }
-    }
-    std::wstring self = folder;
-    while (self.size() > 1 && IsSeparator(self.back()))
-        self.pop_back();
-    platform::fs::RemoveFolder(self);
+    return platform::fs::Stat(path, st) != platform::SysError::NotFound || platform::fs::IsSymbolicLink(path);
 }
 } // namespace
 
-int GetSessionFileKind(const std::wstring& path)
+CSessionFormats& GetReaderSessionFormats()
 {
-    const std::wstring lower = LowerAscii(path);
-    for (const SKindByExtension& k : kKinds)
-        if (EndsWith(lower, k.extension))
-            return k.kind;
-    return kSessionKindUnknown;
+    // One line per session format of the reader.
+    static CSessionFormats& formats = []() -> CSessionFormats& {
+        CSessionFormats& table = CSessionFormats::GetInstance();
+        RegisterTlmSessionFormats(table);
+        return table;
+    }();
+    return formats;
 }
+
+int GetSessionFileKind(const std::wstring& path) { return GetReaderSessionFormats().KindOf(path); }
+
+bool IsSessionFileKind(int kind) { return GetReaderSessionFormats().IsSessionKind(kind); }
 
 std::wstring GetSessionStem(const std::wstring& path)
 {
@@ -136,7 +87,7 @@ std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& temp
 void RemoveWorkFolder(const std::wstring& folder)
 {
     if (!folder.empty())
-        RemoveTree(folder, 0);
+        IFileSystem::RemovePaths(false, folder, true);
 }
 
 std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder)
@@ -170,7 +121,7 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
         if (PathExists(beside) || ILz77::DecodeFile(path, beside) != 0)
             return {};
         platform::fs::FileStat st;
-        if (platform::fs::Stat(beside, st) != platform::fs::StatError::None)
+        if (platform::fs::Stat(beside, st) != platform::SysError::None)
             return {};
         if (st.size == 0)
         {
@@ -189,31 +140,22 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
 {
     try
     {
-        const int kind = GetSessionFileKind(path);
-        if (kind != kSessionKindTlm && kind != kSessionKindTlz)
-            return nullptr; // the PLM reader is not part of this library yet
-        std::wstring toParse = path;
-        if (kind == kSessionKindTlz)
+        CSessionFormats& formats = GetReaderSessionFormats();
+        SSessionFormat format;
+        if (!formats.Find(path, format) || format.create == nullptr)
+            return nullptr;
+        SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter()};
+        if (format.compressed)
         {
-            toParse = ExpandCompressedSession(path, workFolder);
-            if (toParse.empty())
+            request.path = ExpandCompressedSession(path, workFolder);
+            if (request.path.empty())
                 return nullptr;
         }
-        auto* parser = new CParserKel_2Gv4(progress, workFolder, toParse);
-        try
-        {
-            if (kind == kSessionKindTlz)
-                parser->GetInfoLines().push_back(toParse);
-            std::map<std::string, std::string> tags;
-            GetConverterOptions()->CollectDebugTags(tags);
-            parser->SetDebugTags(tags);
-        }
-        catch (...)
-        {
-            delete parser;
-            throw;
-        }
-        return parser;
+        std::unique_ptr<ILmParser> parser = format.create(request);
+        if (parser != nullptr && format.compressed)
+            if (auto* base = dynamic_cast<CParser*>(parser.get()))
+                base->GetInfoLines().push_back(request.path);
+        return parser.release();
     }
     catch (...)
     {

@@ -2,20 +2,19 @@
 // What kind of session a path names, the work folder of one open, and the parser for the kind.
 #include <string>
 
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
+
 class IGestInfoWIP;
 class ILmParser;
 
-// File kinds, the numbers parsers report through GetFileType.
-enum ESessionFileKind : int
-{
-    kSessionKindTlm = 2,
-    kSessionKindTlz = 3,
-    kSessionKindPlm = 9,
-    kSessionKindUnknown = 20,
-};
+// The session-format table with every format of the reader registered (done on first use).
+CSessionFormats& GetReaderSessionFormats();
 
-// The kind by extension, without regard to ASCII case (see the table in the source).
+// The kind by extension, without regard to ASCII case.
 int GetSessionFileKind(const std::wstring& path);
+
+// True for the kinds the reader opens: its session formats, also one whose reader is not built.
+bool IsSessionFileKind(int kind);
 
 // The stem of a session path: between its last separator and its last '.', everything after
 // the separator when the '.' comes before it; empty when the path has no separator or no '.'.
@@ -38,8 +37,7 @@ std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstrin
 // expanded file that cannot be read or is empty (which is then deleted).
 std::wstring UnpackCompressedSessionFile(const std::wstring& path);
 
-// Makes the parser for the path's kind with `workFolder` (made by CreateWorkFolder) as the
-// parser's folder: the TLM parser for kinds 2 and 3 (a compressed session expanded first), no
-// parser for any other kind. The caller owns the parser. No exception escapes: a failure is
-// no parser.
+// Makes the parser of the path's format with `workFolder` (made by CreateWorkFolder) as the
+// parser's folder, a compressed session expanded first; no parser for a kind no format reads.
+// The caller owns the parser. No exception escapes: a failure is no parser.
 ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder);

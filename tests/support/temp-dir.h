@@ -19,6 +19,8 @@ public:
     std::wstring wstr() const { return path_.wstring() + L"/"; }
     // Writes bytes to a file inside the folder and returns its full path.
     std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+    // The whole content of a file in the folder; empty when it cannot be read.
+    std::string Read(const std::string& name) const;
 
 private:
     std::filesystem::path path_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "export/src/parser-factory.h"
+#include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
 
 TEST(ParserFactory, FileKindByExtension)
@@ -79,4 +80,38 @@ TEST(ParserFactory, WorkFoldersAreMadeExclusively)
     // A temporary folder that cannot hold folders gives no work folder.
     dir.Write("file", "x");
     EXPECT_TRUE(CreateWorkFolder(L"/d/run.tlm", dir.wstr() + L"file/").empty());
+}
+
+TEST(ParserFactory, RemovesABareNamesWorkFolder)
+{
+    testsupport::TempDir dir;
+    const std::wstring bare = CreateWorkFolder(L"run.tlm", dir.wstr());
+    ASSERT_EQ(bare.back(), L'\\');
+    const std::filesystem::path folder(bare.substr(0, bare.size() - 1));
+    std::filesystem::create_directories(folder / "sub");
+    RemoveWorkFolder(bare);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(ParserFactory, UnpackCompressedSessionFileExpandsBesideOnly)
+{
+    testsupport::TempDir dir;
+    dir.Write("plain", "session bytes");
+    ASSERT_EQ(ILz77::EncodeFile(dir.wstr() + L"plain", dir.wstr() + L"run.hlz"), 0);
+    dir.Write("nothing", "");
+    ASSERT_EQ(ILz77::EncodeFile(dir.wstr() + L"nothing", dir.wstr() + L"empty.tlz"), 0);
+    dir.Write("bad.tlz", "not a zlib stream");
+    dir.Write("taken.tlz", "x");
+    dir.Write("taken.tlm", "keep");
+
+    // Into ".tlm" (also for ".hlz"), beside the compressed file.
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"run.hlz"), dir.wstr() + L"run.tlm");
+    EXPECT_EQ(dir.Read("run.tlm"), "session bytes");
+    // An empty expansion is deleted; a bad stream and an existing target give nothing.
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"empty.tlz"), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.tlm"));
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"bad.tlz"), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.tlm"));
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"taken.tlz"), L"");
+    EXPECT_EQ(dir.Read("taken.tlm"), "keep");
 }

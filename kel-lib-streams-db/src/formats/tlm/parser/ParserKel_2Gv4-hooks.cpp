@@ -1,12 +1,15 @@
 // The parts of the TLM parse that plug into the parse loop and the tag dispatch from outside the
 // channel and record code: lap tags and lap packets, GPS tags and traces, events, time tags,
 // identities, the diagnostic report, the debug-tag files and the sibling PLM session. Each is
-// called at its place in the parse; the report, the debug-tag files and the sibling session do
-// nothing yet.
+// called at its place in the parse; the report and the debug-tag files do nothing yet, and the
+// sibling session is read through the importer the PLM reader provides.
+#include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmTagRecords.h"
+#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/path-helpers.h"
 
 void CParserKel_2Gv4::AddLapV3(const uint8_t* payload, uint32_t length)
 {
@@ -62,10 +65,38 @@ void CParserKel_2Gv4::EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentM
 
 void CParserKel_2Gv4::ParseIdentFields() { ParseTlmEcuIdents(enfTags_, deviceInfo_); }
 
+// Writes nothing yet: the debug-tag files are still to be built.
 void CParserKel_2Gv4::SalvaTagDiDebugSePresenti() {}
 
+// Writes nothing yet: the diagnostic report is still to be built.
 void CParserKel_2Gv4::WriteTlmReport(const std::wstring&) {}
 
-void CParserKel_2Gv4::ImportSiblingPlmSession() {}
+void CParserKel_2Gv4::ImportSiblingPlmSession()
+{
+    // The PLM reader provides the importer; without one no sibling session is read.
+    if (siblingImporter_ == nullptr || filePath_.empty())
+        return;
+    std::wstring folder, name;
+    SplitPath(filePath_, &folder, &name, nullptr);
+    const std::wstring candidate = folder + name + L".plm";
+    if (IFileSystem::get_file_state(candidate) != 0)
+        return; // no regular file of that name
+    const std::wstring plmFolder = workFolder_ + L"plm/";
+    IFileSystem::CreateMissingFolders(plmFolder, true);
+    SSiblingSessionTexts texts;
+    if (!siblingImporter_->ReadSessionTexts(candidate, plmFolder, texts))
+        return;
+    // The track name stays this session's own.
+    if (!texts.racer.empty())
+        SetRacerName(texts.racer);
+    if (!texts.championship.empty())
+        SetChampionshipName(texts.championship);
+    if (!texts.vehicle.empty())
+        SetVehicleName(texts.vehicle);
+    if (!texts.sessionType.empty())
+        SetSessionTypeName(texts.sessionType);
+    if (!texts.notes.empty())
+        SetNotes(texts.notes);
+}
 
 std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& folder) { return CParser::GetLogFilePath(folder); }

@@ -57,16 +57,21 @@ void SCanMsgAssembler::Reset()
 
 CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                                  const std::vector<std::string>& channelNames)
-    : CParser(folder, path), channelNames_(channelNames),
+    : CParserKel_2Gv4(progress, folder, path, MapSessionFile(path), channelNames)
+{
+}
+
+CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
+                                 std::unique_ptr<ISessionBytes> bytes, const std::vector<std::string>& channelNames)
+    : CParser(folder, path), bytes_(std::move(bytes)), channelNames_(channelNames),
       progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel)
 {
     ReadOptions();
     timeline_.reset(new (std::nothrow) SStatQuandoTlm());
-    mapping_ = new (std::nothrow) MemoryMappedArray(path, 1, MemoryMappedArray::kModeReadWhole, false);
-    if (mapping_ != nullptr)
+    if (bytes_ != nullptr)
     {
-        file_ = mapping_->GetWholeView();
-        fileSize_ = mapping_->GetWholeSize();
+        file_ = bytes_->Data();
+        fileSize_ = bytes_->Size();
     }
 }
 
@@ -76,7 +81,6 @@ CParserKel_2Gv4::~CParserKel_2Gv4()
                static_cast<void*>(this));
     timeline_.reset();
     ClearWorkingMaps();
-    delete mapping_;
 }
 
 void CParserKel_2Gv4::ReadOptions()

@@ -1,9 +1,9 @@
 #pragma once
-// The TLM session parser. The session file is mapped whole and walked once as a run of atom tags
-// with runs of sample data records between them: every tag goes to FoundTag, every run of
-// records to ParseDataRecords and from there to the record readers, which convert each sample
-// through its channel's converter object into its parsed channel. After the walk the laps,
-// idents, channels and GPS traces are finished.
+// The TLM session parser. The session's bytes (the file mapped whole, or a buffer in memory) are
+// walked once as a run of atom tags with runs of sample data records between them: every tag goes
+// to FoundTag, every run of records to ParseDataRecords and from there to the record readers,
+// which convert each sample through its channel's converter object into its parsed channel. After
+// the walk the laps, idents, channels and GPS traces are finished.
 //
 // The record readers resolve a record's channel or channel set through flat indexes rebuilt from
 // the channel maps after every "CNF" tag, so the per-sample path holds no map lookup, allocation
@@ -21,13 +21,15 @@
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/SessionBytes.h"
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/Kel-canale.h"
-#include "kel-lib-util-func/src/memory-mapped-array.h"
 
 class IFunzioni;
 class IGestInfoWIP;
 class ILmGpsTrace;
+class ISiblingSessionImporter;
 
 // The channels of one "ACD" or "GRP" payload.
 struct SChannelSet
@@ -103,11 +105,15 @@ public:
     // Maps the whole file at once; a file that cannot be mapped reads as empty.
     CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                     const std::vector<std::string>& channelNames = {});
+    // Parses `bytes`; `path` only names the session (the report, the sibling session) and may be
+    // empty.
+    CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
+                    std::unique_ptr<ISessionBytes> bytes, const std::vector<std::string>& channelNames = {});
     ~CParserKel_2Gv4() override;
 
     // ILmParser
     SParseResult ParsaFile() override;
-    int GetFileType() override { return 2; }
+    int GetFileType() override { return kSessionKindTlm; }
     void GetEvents(std::vector<SParserEvent>& events) override;
     std::wstring GetLogFilePath(const std::wstring& folder) override;
     void LinkLapStarts() override;
@@ -122,6 +128,8 @@ public:
 
     // Debug tags: tag name -> file extension (set by the factory).
     void SetDebugTags(const std::map<std::string, std::string>& tags);
+    // The reader of the PLM session beside the file (not owned; null: none is read).
+    void SetSiblingImporter(ISiblingSessionImporter* importer) { siblingImporter_ = importer; }
 
     CCanaleTLM* FindChannelConverter(uint16_t id) const;
     SChannelSet* FindChannelGroup(uint16_t id) const;
@@ -255,9 +263,9 @@ protected:
     void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
                     uint32_t count);
 
-    // The mapped file.
+    // The session's bytes, and a view of them.
+    std::unique_ptr<ISessionBytes> bytes_;
     const uint8_t* file_ = nullptr;
-    MemoryMappedArray* mapping_ = nullptr;
     uint64_t fileSize_ = 0;
     // The offsets [percentFrom_, percentTo_) give currentPercent_.
     uint64_t percentFrom_ = 0;
@@ -303,6 +311,7 @@ protected:
     uint32_t level_;
     std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> debugTags_;
     std::wstring reasonText_;
+    ISiblingSessionImporter* siblingImporter_ = nullptr;
 
     // Option switches read once per parse.
     bool recordErrors_ = false;

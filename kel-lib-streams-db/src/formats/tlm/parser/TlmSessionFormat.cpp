@@ -1,0 +1,26 @@
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmSessionFormat.h"
+
+#include <map>
+
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+
+namespace
+{
+std::unique_ptr<ILmParser> CreateTlmParser(const SSessionParserRequest& request)
+{
+    auto parser = std::make_unique<CParserKel_2Gv4>(request.progress, request.workFolder, request.path);
+    std::map<std::string, std::string> tags;
+    GetConverterOptions()->CollectDebugTags(tags);
+    parser->SetDebugTags(tags);
+    parser->SetSiblingImporter(request.sibling);
+    return parser;
+}
+} // namespace
+
+void RegisterTlmSessionFormats(CSessionFormats& formats)
+{
+    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateTlmParser, false, true});
+    formats.Register({kSessionKindTlz, {L".tlz", L".hlz"}, CreateTlmParser, true, true});
+}

@@ -1,0 +1,45 @@
+// The table of session formats: lookup by extension, rows replaced by kind, and which kinds are
+// sessions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kel-lib-streams-db/src/formats/ILmParser.h"
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
+
+namespace
+{
+std::unique_ptr<ILmParser> CreateNothing(const SSessionParserRequest&) { return nullptr; }
+} // namespace
+
+TEST(SessionFormats, RowsByExtensionAndKind)
+{
+    CSessionFormats formats;
+    // Before any reader registers: ".plm" is a session kind without a reader, the foreign kinds
+    // are only recognised, anything else is unknown.
+    SSessionFormat found;
+    ASSERT_TRUE(formats.Find(L"/d/Run.PLM", found));
+    EXPECT_EQ(found.kind, kSessionKindPlm);
+    EXPECT_EQ(found.create, nullptr);
+    EXPECT_TRUE(formats.IsSessionKind(kSessionKindPlm));
+    EXPECT_EQ(formats.KindOf(L"clip.MP4"), kSessionKindMp4);
+    EXPECT_FALSE(formats.IsSessionKind(kSessionKindMp4));
+    EXPECT_EQ(formats.KindOf(L"run.tlm"), kSessionKindUnknown);
+    EXPECT_FALSE(formats.IsSessionKind(kSessionKindUnknown));
+
+    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateNothing, false, true});
+    formats.Register({kSessionKindPlm, {L".plm"}, CreateNothing, false, true}); // replaces the bare row
+    struct Case
+    {
+        const wchar_t* path;
+        ESessionFileKind kind;
+    };
+    const Case cases[] = {
+        {L"run.tlm", kSessionKindTlm},       {L"RUN.HLM", kSessionKindTlm}, {L"a.plm", kSessionKindPlm},
+        {L"a.tlm.bak", kSessionKindUnknown}, {L"tlm", kSessionKindUnknown}, {L"", kSessionKindUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formats.KindOf(c.path), c.kind) << std::filesystem::path(c.path).string();
+    ASSERT_TRUE(formats.Find(L"a.plm", found));
+    EXPECT_EQ(found.create, CreateNothing);
+}

@@ -1,0 +1,134 @@
+// The TLM parser's two roads in: a path (the file mapped) and bytes already in memory; and the
+// sibling session read through the importer the PLM reader provides.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
+#include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
+#include "kel-lib-streams-db/tests/tlm/tlm-test-support.h"
+#include "tools/sample-session.h"
+
+using namespace tlmtest;
+
+namespace
+{
+struct SSummary
+{
+    std::vector<std::string> channels;
+    std::vector<std::vector<std::pair<uint64_t, double>>> samples;
+    std::vector<std::pair<uint64_t, uint64_t>> laps; // start, duration
+    std::set<std::string> traces;
+    std::string racer;
+    std::string track;
+
+    bool operator==(const SSummary&) const = default;
+};
+
+SSummary Summarise(CParserKel_2Gv4& parser)
+{
+    SSummary s;
+    for (ILmChannel* c : parser.GetChannels())
+    {
+        s.channels.push_back(c->GetName());
+        s.samples.push_back(Samples(c));
+    }
+    for (const auto& [number, session] : parser.GetSessions())
+        for (const auto& [key, lap] : session->laps)
+            s.laps.emplace_back(lap->start, lap->duration);
+    parser.GetGpsTraceNames(s.traces);
+    s.racer = parser.GetRacerName();
+    s.track = parser.GetTrackName();
+    return s;
+}
+
+class FakeSiblingImporter : public ISiblingSessionImporter
+{
+public:
+    bool ReadSessionTexts(const std::wstring& path, const std::wstring& workFolder, SSiblingSessionTexts& out) override
+    {
+        ++calls;
+        askedPath = path;
+        askedFolder = workFolder;
+        out = texts;
+        return true;
+    }
+    SSiblingSessionTexts texts;
+    int calls = 0;
+    std::wstring askedPath, askedFolder;
+};
+} // namespace
+
+TEST(TlmSessionBytes, PathAndBytesParseTheSame)
+{
+    samplesession::SOptions options;
+    options.laps = 2;
+    options.lapMs = 1500;
+    options.splits = true;
+    const testsupport::TlmBytes bytes = testsupport::TlmSessionWriter().Raw(samplesession::Build(options)).Bytes();
+
+    ParsedSession fromPath;
+    ASSERT_TRUE(fromPath.Parse(bytes).ok);
+
+    testsupport::TempDir work;
+    CParserKel_2Gv4 fromBytes(nullptr, work.wstr(), L"", BorrowSessionBytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(fromBytes.ParsaFile().ok);
+
+    const SSummary expected = Summarise(*fromPath.parser);
+    ASSERT_EQ(expected.channels.size(), 3u);
+    ASSERT_EQ(expected.laps.size(), 2u);
+    ASSERT_FALSE(expected.traces.empty());
+    EXPECT_FALSE(expected.samples[0].empty());
+    EXPECT_EQ(Summarise(fromBytes), expected);
+    EXPECT_EQ(fromBytes.GetFileType(), kSessionKindTlm);
+}
+
+TEST(TlmSessionBytes, NoBytesReadAsAnEmptyFile)
+{
+    testsupport::TempDir work;
+    CParserKel_2Gv4 parser(nullptr, work.wstr(), L"", BorrowSessionBytes(nullptr, 10));
+    const SParseResult result = parser.ParsaFile();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, L"Zero length file");
+}
+
+TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
+{
+    const testsupport::TlmBytes bytes = testsupport::TlmSessionWriter().Raw(samplesession::Build()).Bytes();
+    FakeSiblingImporter importer;
+    importer.texts = {"Other Racer", "", "Other Kart", "Race", "notes"};
+
+    // No importer: nothing is read, even with the sibling there.
+    ParsedSession plain;
+    plain.dir.Write("session.plm", "x");
+    ASSERT_TRUE(plain.Parse(bytes).ok);
+    EXPECT_EQ(plain.parser->GetRacerName(), "Alex Driver");
+
+    // The parser over session.tlm in `s` with `work/` as its work folder and the importer set.
+    auto parseWithImporter = [&](ParsedSession& s) {
+        s.dir.Write("session.tlm", std::string(bytes.begin(), bytes.end()));
+        std::filesystem::create_directories(s.dir.path() / "work");
+        s.parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.dir.wstr() + L"work/", s.FilePath());
+        s.parser->SetSiblingImporter(&importer);
+        return s.parser->ParsaFile().ok;
+    };
+
+    // No sibling file: the importer is not asked.
+    ParsedSession alone;
+    ASSERT_TRUE(parseWithImporter(alone));
+    EXPECT_EQ(importer.calls, 0);
+
+    ParsedSession s;
+    s.dir.Write("session.plm", "x");
+    ASSERT_TRUE(parseWithImporter(s));
+    EXPECT_EQ(importer.calls, 1);
+    EXPECT_EQ(importer.askedPath, s.dir.wstr() + L"session.plm");
+    EXPECT_EQ(importer.askedFolder, s.dir.wstr() + L"work/plm/");
+    EXPECT_TRUE(std::filesystem::is_directory(s.dir.path() / "work" / "plm"));
+    EXPECT_EQ(s.parser->GetRacerName(), "Other Racer");
+    EXPECT_EQ(s.parser->GetChampionshipName(), "Winter Cup") << "an empty text is not copied";
+    EXPECT_EQ(s.parser->GetVehicleName(), "Other Kart");
+    EXPECT_EQ(s.parser->GetSessionTypeName(), "Race");
+    EXPECT_EQ(s.parser->GetNotes(), "notes");
+    EXPECT_EQ(s.parser->GetTrackName(), "Circle Park") << "the track name stays the session's own";
+}
