@@ -9,7 +9,8 @@
 //                         most 1.2x);
 //   BM_GetChannelSamples  a whole channel into host buffers, against BM_ChannelCopyMemcpy of the
 //                         bytes it writes (goal: at least 1/4 of memcpy's rate).
-// The close that follows every open (it deletes the backing files) is not timed.
+// The close that follows every open (it deletes the backing files) is not timed. The session,
+// its compressed copy and the work folders live in one temporary folder, removed at the end.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -17,10 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/kelmatlab.h"
+#include "kel-lib-util-func/src/exe_path_name.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
@@ -47,10 +50,13 @@ uint64_t TargetBytes()
     return static_cast<uint64_t>(mib > 0 ? mib : 512) << 20;
 }
 
+std::unique_ptr<SBigSession> gSession;
+
 SBigSession& Session()
 {
-    static SBigSession* s = [] {
-        auto* session = new SBigSession;
+    if (!gSession)
+    {
+        auto session = std::make_unique<SBigSession>();
         const fs::path tmp = session->dir.path() / "tmp";
         fs::create_directories(tmp);
         setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
@@ -62,9 +68,9 @@ SBigSession& Session()
         fs::create_directories(session->dir.path() / "packed");
         if (ILz77::EncodeFile(Utf8ToWString(session->plain), Utf8ToWString(session->packed)) != 0)
             std::abort();
-        return session;
-    }();
-    return *s;
+        gSession = std::move(session);
+    }
+    return *gSession;
 }
 
 // Opens the file (timed) and closes it again (not timed).
@@ -170,17 +176,20 @@ struct SOpenChannel
     std::vector<double> times, values;
 };
 
+std::unique_ptr<SOpenChannel> gChannel;
+
 SOpenChannel& OpenChannel()
 {
-    static SOpenChannel* c = [] {
-        auto* o = new SOpenChannel;
+    if (!gChannel)
+    {
+        auto o = std::make_unique<SOpenChannel>();
         o->index = open_file(Session().plain.c_str());
         o->count = o->index > 0 ? get_channel_samples_count(o->index, 0) : 0;
         o->times.resize(static_cast<size_t>(o->count > 0 ? o->count : 1));
         o->values.resize(o->times.size());
-        return o;
-    }();
-    return *c;
+        gChannel = std::move(o);
+    }
+    return *gChannel;
 }
 
 void BM_GetChannelSamples(benchmark::State& state)
@@ -217,4 +226,22 @@ void BM_ChannelCopyMemcpy(benchmark::State& state)
 BENCHMARK(BM_ChannelCopyMemcpy)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The options file and the units profile go to a temporary folder, never beside the program.
+    testsupport::TempDir base;
+    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
+    CExePathName::GetInstance().SetBaseFolderA(base.str());
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The open channel's work folder, then the session's folder with all that is left in it.
+    if (gChannel && gChannel->index > 0)
+        close_file_i(gChannel->index);
+    gChannel.reset();
+    gSession.reset();
+    return 0;
+}

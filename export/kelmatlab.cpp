@@ -509,7 +509,11 @@ extern "C"
                 return KELMATLAB_E_CHANNEL;
             if (BadBuffers(times, values, count))
                 return KELMATLAB_E_ARGUMENT;
-            return c->GetSamples(times, values, count);
+            const int32_t copied = c->GetSamples(times, values, count);
+            // The count was right, yet a backing file gave fewer samples than it holds.
+            if (copied != count && static_cast<uint64_t>(count) == c->GetNumSamples())
+                return KELMATLAB_E_INTERNAL;
+            return copied;
         });
     }
 

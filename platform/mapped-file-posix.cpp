@@ -115,6 +115,19 @@ bool GetMappedFileSize(FileHandle file, int64_t* size, int* error)
     return true;
 }
 
+bool GetMappedFileId(FileHandle file, MappedFileId* id, int* error)
+{
+    struct stat st;
+    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    {
+        SetError(error, file == kNoFile ? EBADF : errno);
+        return false;
+    }
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
 {
     struct stat st;

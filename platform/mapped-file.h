@@ -38,6 +38,15 @@ inline constexpr uint32_t kMapGranularity = 65536;
 FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, int* error);
 bool CloseMappedFile(FileHandle file, int* error);
 bool GetMappedFileSize(FileHandle file, int64_t* size, int* error);
+// What a handle's file is: two handles with the same identity reach the same file, whatever the
+// paths they were opened by.
+struct MappedFileId
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend bool operator==(const MappedFileId&, const MappedFileId&) = default;
+};
+bool GetMappedFileId(FileHandle file, MappedFileId* id, int* error);
 // Sets the length of the file: cuts it, or grows it with zero bytes. Where the file system can,
 // the space of the new bytes is reserved without writing them, so a full disk fails here rather
 // than at a later write.

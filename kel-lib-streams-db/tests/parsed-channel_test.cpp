@@ -879,3 +879,30 @@ TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
         }
     }
 }
+
+// Once filled, a channel holds no descriptor: its counts come from the append, and each read
+// opens the file and closes it. A file gone since then reads short, never as a smaller channel.
+TEST_F(ChannelTest, AnIdleChannelHoldsNoFileAndAMissingFileReadsShort)
+{
+    auto ch = Make<float>();
+    std::wstring path;
+    ch->GetStorageFileName(&path);
+    for (uint64_t t = 10; t <= 30; t += 10)
+        ch->AddValore(t, static_cast<float>(t));
+    ch->CloseStorage();
+    EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
+    EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{10, 10}, {20, 20}, {30, 30}}));
+    EXPECT_EQ(ch->GetNumSamplesInWindow(0, 15), 1u); // stops before the end of the file
+    float held[2];
+    EXPECT_TRUE(ch->GetValoriOgni(5, 10, 20, held, 0, 2));
+    EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
+    EXPECT_TRUE(ch->GetStorageFileName(&path));
+
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(path)));
+    EXPECT_EQ(ch->GetNumSamples(), 3u);
+    EXPECT_EQ(ch->GetFirstTime(), 10u);
+    double times[3], values[3];
+    EXPECT_EQ(ch->GetSamples(times, values, 3), 0);
+    DataStreamSample<float> records[3];
+    EXPECT_EQ(ch->GetValori(records, 3), 0u);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -94,7 +95,258 @@ void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
     }
     delete[] buffer;
 }
+
+// The arrays' open files. Every array that has its file open holds a claim on it (by the file's
+// identity, so that two spellings of one path are one file), whether or not it holds a
+// descriptor now; the arrays that do hold one are linked from the most to the least recently
+// used. Constant-initialised and trivially destructible, as the window store; the claims are
+// allocated with the first one and freed with the last.
+struct FileClaim
+{
+    uint32_t readers = 0;
+    bool writer = false;
+};
+using FileClaims = std::map<std::pair<uint64_t, uint64_t>, FileClaim>;
+
+struct FileTable
+{
+    std::mutex mutex;
+    MemoryMappedArray* newest = nullptr;
+    MemoryMappedArray* oldest = nullptr;
+    size_t held = 0;
+    FileClaims* claims = nullptr;
+};
+constinit FileTable gFiles;
+static_assert(std::is_trivially_destructible_v<FileTable>);
+
+std::pair<uint64_t, uint64_t> ClaimKey(const platform::MappedFileId& id) { return {id.device, id.inode}; }
+
+// Under gFiles.mutex. One writer and no reader, or readers only; false (busy, or out of memory) when
+// the claim is refused.
+bool TakeClaim(const platform::MappedFileId& id, bool writer, int* error)
+{
+    try
+    {
+        if (gFiles.claims == nullptr)
+            gFiles.claims = new FileClaims;
+        FileClaim& claim = (*gFiles.claims)[ClaimKey(id)];
+        if (claim.writer || (writer && claim.readers != 0))
+        {
+            *error = platform::ToErrorCode(platform::SysError::Busy);
+            if (!claim.writer && claim.readers == 0)
+                gFiles.claims->erase(ClaimKey(id));
+            return false;
+        }
+        if (writer)
+            claim.writer = true;
+        else
+            ++claim.readers;
+        return true;
+    }
+    catch (...)
+    {
+        *error = NoMemoryCode();
+        return false;
+    }
+}
+
+void GiveUpClaim(const platform::MappedFileId& id, bool writer)
+{
+    if (gFiles.claims == nullptr)
+        return;
+    const auto it = gFiles.claims->find(ClaimKey(id));
+    if (it == gFiles.claims->end())
+        return;
+    if (writer)
+        it->second.writer = false;
+    else if (it->second.readers != 0)
+        --it->second.readers;
+    if (!it->second.writer && it->second.readers == 0)
+        gFiles.claims->erase(it);
+    if (gFiles.claims->empty())
+    {
+        delete gFiles.claims;
+        gFiles.claims = nullptr;
+    }
+}
 } // namespace
+
+struct MemoryMappedArray::FileUse
+{
+    FileUse(MemoryMappedArray& array, const char* function) : owner(array), file(array.UseFile(function)) {}
+    ~FileUse()
+    {
+        if (file != platform::kNoFile)
+            owner.EndUse();
+    }
+    FileUse(const FileUse&) = delete;
+    FileUse& operator=(const FileUse&) = delete;
+
+    MemoryMappedArray& owner;
+    const platform::FileHandle file;
+};
+
+size_t MemoryMappedArray::FilesHeld()
+{
+    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    return gFiles.held;
+}
+
+void MemoryMappedArray::LinkNewest()
+{
+    older_ = gFiles.newest;
+    newer_ = nullptr;
+    if (gFiles.newest != nullptr)
+        gFiles.newest->newer_ = this;
+    gFiles.newest = this;
+    if (gFiles.oldest == nullptr)
+        gFiles.oldest = this;
+    ++gFiles.held;
+}
+
+void MemoryMappedArray::Unlink()
+{
+    (newer_ != nullptr ? newer_->older_ : gFiles.newest) = older_;
+    (older_ != nullptr ? older_->newer_ : gFiles.oldest) = newer_;
+    newer_ = nullptr;
+    older_ = nullptr;
+    --gFiles.held;
+}
+
+void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
+{
+    MemoryMappedArray* a = gFiles.oldest;
+    while (gFiles.held > kFilesHeld && a != nullptr)
+    {
+        MemoryMappedArray* next = a->newer_;
+        if (a != keep && a->uses_ == 0)
+        {
+            const platform::FileHandle file = a->file_;
+            a->Unlink();
+            a->file_ = platform::kNoFile;
+            // Everything written went to the file before the descriptor was idle.
+            int error = 0;
+            if (!platform::CloseMappedFile(file, &error))
+                MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+        }
+        a = next;
+    }
+}
+
+bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const char* function)
+{
+    int error = 0;
+    platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, &error);
+    platform::MappedFileId id;
+    if (file != platform::kNoFile && !platform::GetMappedFileId(file, &id, &error))
+    {
+        platform::CloseMappedFile(file, nullptr);
+        file = platform::kNoFile;
+    }
+    if (file != platform::kNoFile)
+    {
+        const bool writer = access == platform::FileAccess::ReadWrite;
+        std::lock_guard<std::mutex> lock(gFiles.mutex);
+        if (TakeClaim(id, writer, &error))
+        {
+            opened_ = true;
+            writer_ = writer;
+            fileId_ = id;
+            file_ = file;
+            LinkNewest();
+            CloseOldestBeyondLimit(this);
+            return true;
+        }
+        platform::CloseMappedFile(file, nullptr);
+    }
+    MMA_LOG(function, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
+            ErrorHex(error));
+    Fail(error);
+    return false;
+}
+
+platform::FileHandle MemoryMappedArray::UseFile(const char* function)
+{
+    if (!opened_)
+        return platform::kNoFile;
+    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    if (file_ == platform::kNoFile)
+    {
+        // The descriptor was closed for another file's: the same file is opened again.
+        int error = 0;
+        platform::FileHandle file =
+            platform::OpenMappedFile(path_, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
+                                     platform::FileCreation::OpenExisting, &error);
+        platform::MappedFileId id;
+        if (file != platform::kNoFile && (!platform::GetMappedFileId(file, &id, &error) || !(id == fileId_)))
+        {
+            if (error == 0)
+                error = ESTALE; // another file now has the path
+            platform::CloseMappedFile(file, nullptr);
+            file = platform::kNoFile;
+        }
+        if (file == platform::kNoFile)
+        {
+            MMA_LOG(function, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
+                    ErrorHex(error));
+            Fail(error);
+            return platform::kNoFile;
+        }
+        file_ = file;
+        LinkNewest();
+        CloseOldestBeyondLimit(this);
+    }
+    else if (gFiles.newest != this)
+    {
+        Unlink();
+        LinkNewest();
+    }
+    ++uses_;
+    return file_;
+}
+
+void MemoryMappedArray::EndUse()
+{
+    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    --uses_;
+}
+
+void MemoryMappedArray::DropDescriptor()
+{
+    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    if (file_ == platform::kNoFile || uses_ != 0)
+        return;
+    Unlink();
+    int error = 0;
+    if (!platform::CloseMappedFile(file_, &error))
+        MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+    file_ = platform::kNoFile;
+}
+
+void MemoryMappedArray::CloseFile()
+{
+    if (!opened_)
+        return;
+    int error = 0;
+    bool closed = true;
+    {
+        // Under the lock: another array may claim the file only once its descriptor is closed.
+        std::lock_guard<std::mutex> lock(gFiles.mutex);
+        if (file_ != platform::kNoFile)
+        {
+            Unlink();
+            closed = platform::CloseMappedFile(file_, &error);
+            file_ = platform::kNoFile;
+        }
+        GiveUpClaim(fileId_, writer_);
+        opened_ = false;
+    }
+    if (!closed)
+    {
+        MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+        Fail(error);
+    }
+}
 
 MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode, bool deleteOnDestroy)
     : recordSize_(recordSize), windowSize_(static_cast<uint64_t>(recordSize) * platform::kMapGranularity), path_(path),
@@ -133,7 +385,10 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
     const auto* from =
         reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(writtenInWindow_) * recordSize_);
     writtenInWindow_ = end;
-    if (platform::WriteMappedFile(file_, offset, from, bytes, &error))
+    FileUse use(*this, kFnUnmap);
+    if (use.file == platform::kNoFile)
+        return false; // logged by the open
+    if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
         return true;
     MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
     Fail(error);
@@ -184,12 +439,18 @@ void MemoryMappedArray::LoadWindow(const char* function)
     const uint64_t length = std::min(windowSize_, rest);
     int error = 0;
     int64_t got = -1;
+    FileUse use(*this, function);
+    if (use.file == platform::kNoFile)
+    {
+        UnmapFileFromMemory(); // logged by the open
+        return;
+    }
     if (length == 0)
         error = InvalidCode();
     else if (!TakeWindowBuffer())
         error = NoMemoryCode();
     else
-        got = platform::ReadMappedFile(file_, offset, buffer_, static_cast<size_t>(length), &error);
+        got = platform::ReadMappedFile(use.file, offset, buffer_, static_cast<size_t>(length), &error);
     if (got < 0)
     {
         MMA_LOG(function, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
@@ -219,16 +480,17 @@ void MemoryMappedArray::MapFileIntoMemory()
 
 void MemoryMappedArray::MapFileIntoMemoryWrite()
 {
-    if (file_ != platform::kNoFile || view_ != nullptr)
+    if (opened_ || view_ != nullptr)
         UnmapFileFromMemory(); // mapping again releases what is mapped instead of leaking it
     int error = 0;
-    file_ =
-        platform::OpenMappedFile(path_, platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, &error);
-    if (file_ == platform::kNoFile)
+    if (!OpenFile(platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, kFnWrite))
     {
-        MMA_LOG(kFnWrite, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
-        Fail(error);
+        UnmapFileFromMemory();
+        return;
+    }
+    FileUse use(*this, kFnWrite);
+    if (use.file == platform::kNoFile)
+    {
         UnmapFileFromMemory();
         return;
     }
@@ -241,9 +503,9 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         bool ok = windowSize_ != 0;
         if (!ok)
             error = InvalidCode();
-        else if (!platform::GetMappedFileSize(file_, &current, &error))
+        else if (!platform::GetMappedFileSize(use.file, &current, &error))
             ok = false;
-        else if (current < fileSize_ && !platform::SetMappedFileSize(file_, fileSize_, &error))
+        else if (current < fileSize_ && !platform::SetMappedFileSize(use.file, fileSize_, &error))
             ok = false;
         if (!ok)
         {
@@ -256,7 +518,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     }
     else
     {
-        if (!platform::GetMappedFileSize(file_, &fileSize_, &error) || fileSize_ <= 0)
+        if (!platform::GetMappedFileSize(use.file, &fileSize_, &error) || fileSize_ <= 0)
         {
             UnmapFileFromMemory();
             return;
@@ -294,19 +556,16 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
 
 void MemoryMappedArray::MapFileIntoMemoryRead()
 {
-    if (file_ != platform::kNoFile || view_ != nullptr)
+    if (opened_ || view_ != nullptr)
         UnmapFileFromMemory();
     int error = 0;
-    file_ = platform::OpenMappedFile(path_, platform::FileAccess::Read, platform::FileCreation::OpenExisting, &error);
-    if (file_ == platform::kNoFile)
+    if (!OpenFile(platform::FileAccess::Read, platform::FileCreation::OpenExisting, kFnRead))
     {
-        MMA_LOG(kFnRead, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
-        Fail(error);
         UnmapFileFromMemory();
         return;
     }
-    if (!platform::GetMappedFileSize(file_, &fileSize_, &error) || fileSize_ <= 0)
+    FileUse use(*this, kFnRead);
+    if (use.file == platform::kNoFile || !platform::GetMappedFileSize(use.file, &fileSize_, &error) || fileSize_ <= 0)
     {
         UnmapFileFromMemory();
         return;
@@ -322,7 +581,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
     if (length > SIZE_MAX)
         error = NoMemoryCode();
     else
-        view = platform::MapFileView(file_, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
+        view = platform::MapFileView(use.file, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
     if (view == nullptr)
     {
         MMA_LOG(kFnRead, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
@@ -348,56 +607,57 @@ void MemoryMappedArray::UnmapFileFromMemory()
             Fail(error);
         }
     }
-    else if (view_ != nullptr && file_ != platform::kNoFile && mode_ != kModeRead && mode_ != kModeReadWhole)
+    else if (view_ != nullptr && opened_ && mode_ != kModeRead && mode_ != kModeReadWhole)
     {
         // A writable window goes to the file: in append mode the records handed out, in place
         // the whole window (its records may have been changed through the view).
         if (mode_ == kModeAppend)
             WriteWindowTail(recordInWindow_);
-        else if (!platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
-                                            viewLength_, &error))
+        else
         {
-            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-            Fail(error);
+            FileUse use(*this, kFnUnmap);
+            if (use.file != platform::kNoFile &&
+                !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
+                                           viewLength_, &error))
+            {
+                MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+                Fail(error);
+            }
         }
     }
     view_ = nullptr;
     viewLength_ = 0;
-    if (file_ == platform::kNoFile)
+    if (!opened_)
         return;
 
-    if (mode_ == kModeAppend)
-    {
-        // The window made the file one window long; it ends after the last record written.
-        const uint64_t written =
-            static_cast<uint64_t>(windowIndex_) * windowSize_ + static_cast<uint64_t>(recordInWindow_) * recordSize_;
-        if (!platform::SetMappedFileSize(file_, static_cast<int64_t>(written), &error))
-        {
-            MMA_LOG(kFnUnmap, L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
-                    ErrorHex(error));
-            Fail(error);
-        }
-    }
     if (mode_ != kModeRead && mode_ != kModeReadWhole)
     {
-        if (!platform::FlushMappedFile(file_, &error))
+        FileUse use(*this, kFnUnmap);
+        if (use.file != platform::kNoFile && mode_ == kModeAppend)
+        {
+            // The window made the file one window long; it ends after the last record written.
+            const uint64_t written = static_cast<uint64_t>(windowIndex_) * windowSize_ +
+                                     static_cast<uint64_t>(recordInWindow_) * recordSize_;
+            if (!platform::SetMappedFileSize(use.file, static_cast<int64_t>(written), &error))
+            {
+                MMA_LOG(kFnUnmap, L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
+                        ErrorHex(error));
+                Fail(error);
+            }
+        }
+        if (use.file != platform::kNoFile && !platform::FlushMappedFile(use.file, &error))
         {
             MMA_LOG(kFnUnmap, L"Failed to Flash File Buffers for Memory Mapped File. System Error Code : 0x%x",
                     ErrorHex(error));
             Fail(error);
         }
     }
-    if (!platform::CloseMappedFile(file_, &error))
-    {
-        MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
-        Fail(error);
-    }
-    file_ = platform::kNoFile;
+    CloseFile();
 }
 
 void MemoryMappedArray::NextWindow()
 {
-    if (view_ == nullptr || view_ != buffer_ || file_ == platform::kNoFile)
+    if (view_ == nullptr || view_ != buffer_ || !opened_)
     {
         UnmapFileFromMemory();
         ++windowIndex_;
@@ -405,16 +665,21 @@ void MemoryMappedArray::NextWindow()
         MapFileIntoMemory();
         return;
     }
-    // The file stays open (and locked) from window to window: only the window moves. This is
+    // The file stays open (and claimed) from window to window: only the window moves. This is
     // what releasing the window and taking the next one would do, without closing and opening.
     int error = 0;
     if (mode_ == kModeAppend)
         WriteWindowTail(recordInWindow_);
-    else if (mode_ != kModeRead && !platform::WriteMappedFile(file_, static_cast<uint64_t>(windowIndex_) * windowSize_,
-                                                              view_, viewLength_, &error))
+    else if (mode_ != kModeRead)
     {
-        MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-        Fail(error);
+        FileUse use(*this, kFnUnmap);
+        if (use.file != platform::kNoFile &&
+            !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
+                                       &error))
+        {
+            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+            Fail(error);
+        }
     }
     ++windowIndex_;
     recordInWindow_ = 0;
@@ -429,11 +694,19 @@ void MemoryMappedArray::NextWindow()
     view_ = nullptr;
     writableInWindow_ = 0;
     fileSize_ = static_cast<int64_t>((static_cast<uint64_t>(windowIndex_) + 1) * windowSize_);
-    if (!platform::SetMappedFileSize(file_, fileSize_, &error))
+    bool grown = false;
     {
-        MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
-        Fail(error);
+        FileUse use(*this, kFnWrite);
+        grown = use.file != platform::kNoFile && platform::SetMappedFileSize(use.file, fileSize_, &error);
+        if (use.file != platform::kNoFile && !grown)
+        {
+            MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
+                    ErrorHex(error));
+            Fail(error);
+        }
+    }
+    if (!grown)
+    {
         UnmapFileFromMemory(); // cuts the file after the records written
         GiveBackWindowBuffer();
         return;
@@ -488,9 +761,13 @@ bool MemoryMappedArray::NextReadRecordSlow(uint8_t** record)
         static_cast<uint64_t>(windowIndex_) * windowSize_ + (static_cast<uint64_t>(recordInWindow_) + 1) * recordSize_;
     if (static_cast<int64_t>(next) > fileSize_)
     {
-        // Read to the end: the window is of no further use, and its buffer serves the next reader.
+        // Read to the end: the window is of no further use, its buffer serves the next reader and
+        // its descriptor the next file.
         if (mode_ == kModeRead)
+        {
             GiveBackWindowBuffer();
+            DropDescriptor();
+        }
         return false;
     }
     bool newWindow = false;

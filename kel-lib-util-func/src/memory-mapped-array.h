@@ -10,8 +10,16 @@
 // the window is taken and, when writable, written back with one write when it is released
 // (window change, Reopen, Close, destruction). The first touch of a fresh page of a file mapping
 // costs far more on some machines than copying the page, while a buffer is touched once and then
-// reused: the file stays open from window to window, and buffers given up are kept for the
-// windows of later arrays. With write-ahead (SetWriteAhead) an appended window also goes to the
+// reused: buffers given up are kept for the windows of later arrays.
+//
+// An array holds no descriptor of its own while idle: the process keeps at most kFilesHeld
+// descriptors of the arrays' files open, the most recently used, and closes the least recently
+// used one to open another; an array whose descriptor was closed opens its file again when it
+// next reads or writes (a file replaced in between is a failure). So a session of thousands of
+// channels fits any limit of open files, and the few channels being filled or read at a time keep
+// their descriptors. The sharing rule holds whether or not a descriptor is held: while an array
+// has a file open for writing no other array of the process opens it, and while arrays have it
+// open for reading none opens it for writing. With write-ahead (SetWriteAhead) an appended window also goes to the
 // file piece by piece as it fills, all but its last record. The file thus holds exactly the
 // records written at every unmap, and a reader that reopens sees them all; another process reading
 // the file while it is held for appending sees the records written so far. Mode 5 maps the whole
@@ -143,6 +151,11 @@ public:
     // The system error code of the first failure, 0 when none.
     int GetFailureCode() const { return failureCode_; }
 
+    // How many descriptors of the arrays' files the process holds open at the most.
+    static constexpr size_t kFilesHeld = 64;
+    // How many it holds now.
+    static size_t FilesHeld();
+
     int32_t GetMode() const { return mode_; }
     uint32_t GetRecordSize() const { return recordSize_; }
     const std::wstring& GetPath() const { return path_; }
@@ -153,6 +166,24 @@ public:
     void UnmapFileFromMemory();
 
 private:
+    // A descriptor of the array's file, held open for one read or write: kNoFile when the file is
+    // not open or could not be opened again (logged with `function`, and a failure).
+    struct FileUse;
+    // Opens the file for the current mode and claims it under the sharing rule; false (logged, a
+    // failure) when it cannot be opened or is claimed by another array.
+    bool OpenFile(platform::FileAccess access, platform::FileCreation creation, const char* function);
+    platform::FileHandle UseFile(const char* function);
+    void EndUse();
+    // The list of held descriptors, under the lock: an array is linked exactly while it holds one.
+    void LinkNewest();
+    void Unlink();
+    // Closes the least recently used descriptors not in use, but `keep`'s, down to kFilesHeld.
+    static void CloseOldestBeyondLimit(const MemoryMappedArray* keep);
+    // Closes the descriptor, if held, and gives up the claim.
+    void CloseFile();
+    // Closes the descriptor, if held and not in use; the file stays open for the array.
+    void DropDescriptor();
+
     bool NextWriteRecordSlow(uint8_t** record);
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
@@ -176,7 +207,16 @@ private:
     uint32_t windowIndex_ = 0;
     int64_t fileSize_ = 0; // size of the file, or of the mapping in mode 2
     std::wstring path_;
+    // The file is open for the array (claimed) from OpenFile to CloseFile; a descriptor of it is
+    // held (file_) only while it is among the most recently used. file_, the links and uses_
+    // change under the process-wide lock of the held descriptors.
+    bool opened_ = false;
+    bool writer_ = false; // opened for writing
+    platform::MappedFileId fileId_;
     platform::FileHandle file_ = platform::kNoFile;
+    MemoryMappedArray* newer_ = nullptr;
+    MemoryMappedArray* older_ = nullptr;
+    uint32_t uses_ = 0; // FileUse objects alive: the descriptor is not closed under them
     bool deleteOnDestroy_ = false;
     int32_t mode_ = kModeClosed;
 

@@ -624,3 +624,117 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
         EXPECT_EQ(FileTimes(FsPath(s.name)), model) << s.name;
     }
 }
+
+namespace
+{
+// Arrays filling their own files, one record each, until their opens have closed the least
+// recently used descriptors: those of every array opened before them.
+std::vector<std::unique_ptr<MemoryMappedArray>> Crowd(const testsupport::TempDir& dir, const char* prefix)
+{
+    std::vector<std::unique_ptr<MemoryMappedArray>> crowd;
+    for (size_t i = 0; i < MemoryMappedArray::kFilesHeld; ++i)
+    {
+        const std::string name = dir.str() + prefix + std::to_string(i) + ".tmp";
+        crowd.push_back(std::make_unique<MemoryMappedArray>(std::wstring(name.begin(), name.end()), 12,
+                                                            MemoryMappedArray::kModeAppend, true));
+        Append(*crowd.back(), 1);
+    }
+    return crowd;
+}
+
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+} // namespace
+
+// Far more arrays than the process may hold open files fill and read their files side by side:
+// only a bounded number of descriptors is held, and every record reaches its own file.
+TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords)
+{
+    constexpr size_t kArrays = 400;
+    constexpr uint64_t kRecords = 9000; // past two write-aheads
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const size_t before = OpenDescriptors();
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(before + 150);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
+
+    std::vector<std::unique_ptr<MemoryMappedArray>> arrays;
+    for (size_t i = 0; i < kArrays; ++i)
+    {
+        const std::string name = "n" + std::to_string(i) + ".tmp";
+        arrays.push_back(
+            std::make_unique<MemoryMappedArray>(Path(name.c_str()), 12, MemoryMappedArray::kModeAppend, true));
+        arrays.back()->SetWriteAhead(i % 2 == 0);
+    }
+    for (uint64_t r = 0; r < kRecords; ++r)
+        for (size_t i = 0; i < kArrays; ++i)
+        {
+            uint8_t* p = nullptr;
+            arrays[i]->NextWriteRecord(&p);
+            ASSERT_NE(p, nullptr) << i << " " << r;
+            Put(p, r * kArrays + i, 0.0f);
+        }
+    EXPECT_LE(MemoryMappedArray::FilesHeld(), MemoryMappedArray::kFilesHeld);
+    for (auto& a : arrays)
+        a->Reopen(MemoryMappedArray::kModeRead, nullptr);
+    bool same = true;
+    for (uint64_t r = 0; r < kRecords && same; ++r)
+        for (size_t i = 0; i < kArrays && same; ++i)
+        {
+            uint8_t* p = nullptr;
+            arrays[i]->NextReadRecord(&p);
+            same = p != nullptr && TimeOf(p) == r * kArrays + i;
+            EXPECT_TRUE(same) << i << " " << r;
+        }
+    EXPECT_LE(OpenDescriptors(), before + MemoryMappedArray::kFilesHeld);
+    for (auto& a : arrays)
+        EXPECT_FALSE(a->HasFailed());
+    arrays.clear();
+    EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
+    setrlimit(RLIMIT_NOFILE, &old);
+}
+
+// The sharing rule does not depend on the writer holding its descriptor, and the writer goes on
+// once its descriptor was given to other files.
+TEST_F(MemoryMappedArrayTest, TheSharingRuleHoldsWithoutADescriptor)
+{
+    MemoryMappedArray writer(Path("shared.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    writer.SetWriteAhead(true);
+    Append(writer, 3);
+    const auto crowd = Crowd(dir, "c");
+    MemoryMappedArray second(Path("shared.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    EXPECT_TRUE(second.HasFailed());
+    MemoryMappedArray reader(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    EXPECT_TRUE(reader.HasFailed());
+    Append(writer, 5000);
+    writer.Close();
+    EXPECT_FALSE(writer.HasFailed());
+    EXPECT_EQ(fs::file_size(FsPath("shared.tmp")), 5003u * 12u);
+
+    MemoryMappedArray r1(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    const auto more = Crowd(dir, "d");
+    MemoryMappedArray blocked(Path("shared.tmp"), 12, MemoryMappedArray::kModeReadWrite, false);
+    EXPECT_TRUE(blocked.HasFailed());
+    MemoryMappedArray r2(Path("shared.tmp"), 12, MemoryMappedArray::kModeRead, false);
+    EXPECT_FALSE(r1.HasFailed());
+    EXPECT_FALSE(r2.HasFailed());
+}
+
+// A file replaced while the array held no descriptor is not written: the array fails.
+TEST_F(MemoryMappedArrayTest, AFileReplacedWhileItsDescriptorWasClosedIsAFailure)
+{
+    MemoryMappedArray a(Path("moved.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+    Append(a, 3);
+    const auto crowd = Crowd(dir, "c");
+    fs::rename(FsPath("moved.tmp"), FsPath("away.tmp"));
+    dir.Write("moved.tmp", "other");
+    a.Close();
+    EXPECT_TRUE(a.HasFailed());
+    EXPECT_EQ(fs::file_size(FsPath("moved.tmp")), 5u);
+}

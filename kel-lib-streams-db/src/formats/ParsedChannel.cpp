@@ -30,6 +30,8 @@ struct Names<float>
     static constexpr const char* kAddValori = "CParsedChannel<float>::AddValori";
     static constexpr const char* kGetValoriOgni = "CParsedChannel<float>::GetValoriOgni";
     static constexpr const char* kGetValori = "CParsedChannel<float>::GetValori";
+    static constexpr const char* kGetSamples = "CParsedChannel<float>::GetSamples";
+    static constexpr const char* kGetAllRecords = "CParsedChannel<float>::GetAllRecords";
 };
 template <>
 struct Names<double>
@@ -38,18 +40,13 @@ struct Names<double>
     static constexpr const char* kAddValori = "CParsedChannel<double>::AddValori";
     static constexpr const char* kGetValoriOgni = "CParsedChannel<double>::GetValoriOgni";
     static constexpr const char* kGetValori = "CParsedChannel<double>::GetValori";
+    static constexpr const char* kGetSamples = "CParsedChannel<double>::GetSamples";
+    static constexpr const char* kGetAllRecords = "CParsedChannel<double>::GetAllRecords";
 };
 
 void LogError(const char* function, const wchar_t* message)
 {
     LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, message);
-}
-
-// Whether the storage has a view: it maps one at construction, and any failure to open or map
-// is remembered by the array.
-bool StorageUsable(const MemoryMappedArray& storage)
-{
-    return storage.GetMode() != MemoryMappedArray::kModeClosed && !storage.HasFailed();
 }
 
 std::string CleanChannelName(std::string name)
@@ -319,24 +316,68 @@ void CParsedChannel<T>::AddValori(uint64_t start, uint64_t step, uint32_t count,
 }
 
 template <class T>
+void CParsedChannel<T>::EndAppending()
+{
+    if (storage_.GetMode() == MemoryMappedArray::kModeAppend)
+        records_ = storage_.GetRecordCount();
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::StorageCount() const
+{
+    if (storage_.GetMode() == MemoryMappedArray::kModeAppend)
+        return storage_.GetRecordCount();
+    return reading_ ? records_ : 0;
+}
+
+template <class T>
 void CParsedChannel<T>::CloseStorage()
 {
+    EndAppending();
     storage_.Close();
+    reading_ = false;
     ForgetWrittenRecords();
 }
 
 template <class T>
 void CParsedChannel<T>::ReopenForReading()
 {
+    EndAppending();
     uint8_t* view = nullptr;
     storage_.Reopen(MemoryMappedArray::kModeRead, &view);
+    reading_ = true;
     ForgetWrittenRecords();
+}
+
+template <class T>
+class CParsedChannel<T>::ReadPass
+{
+public:
+    explicit ReadPass(CParsedChannel& channel) : channel_(channel) { channel_.ReopenForReading(); }
+    // The storage stays open for reading as far as the counts go; its file and window are given up.
+    ~ReadPass() { channel_.storage_.Close(); }
+    ReadPass(const ReadPass&) = delete;
+    ReadPass& operator=(const ReadPass&) = delete;
+
+private:
+    CParsedChannel& channel_;
+};
+
+template <class T>
+void CParsedChannel<T>::ReportShortRead(const char* function, uint64_t got) const
+{
+    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function,
+               L"Could not read back the samples of channel %S from %s: %llu of %llu records", name_.c_str(),
+               storage_.GetPath().c_str(), static_cast<unsigned long long>(got),
+               static_cast<unsigned long long>(records_));
 }
 
 template <class T>
 void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
 {
     const uint64_t delta = to - from;
+    EndAppending();
+    reading_ = false;
     if (delta == 0)
     {
         // A file already on its place: no pass over the storage, which ends closed all the same.
@@ -365,21 +406,18 @@ void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
 template <class T>
 uint64_t CParsedChannel<T>::GetNumSamples()
 {
-    uint64_t count = storage_.GetRecordCount();
-    // Only a closed storage is reopened: reopening one that is still being filled would end
-    // appending and lose every later sample.
-    if (count == 0 && storage_.GetMode() == MemoryMappedArray::kModeClosed)
-    {
-        ReopenForReading();
-        count = storage_.GetRecordCount();
-    }
-    return count;
+    // A storage still being filled counts what it has (ending appending would lose every later
+    // sample); a closed one counts as opened for reading, without opening the file.
+    if (storage_.GetMode() == MemoryMappedArray::kModeAppend)
+        return storage_.GetRecordCount();
+    reading_ = true;
+    return records_;
 }
 
 template <class T>
 uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
 {
-    ReopenForReading();
+    ReadPass pass(*this);
     uint64_t found = 0;
     uint8_t* run = nullptr;
     while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
@@ -400,8 +438,8 @@ uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
 template <class T>
 int32_t CParsedChannel<T>::GetSamples(double* times, double* values, int32_t capacity)
 {
-    ReopenForReading();
-    const uint64_t count = storage_.GetRecordCount();
+    ReadPass pass(*this);
+    const uint64_t count = records_;
     if (count == 0 || static_cast<int64_t>(capacity) < static_cast<int64_t>(count) || times == nullptr ||
         values == nullptr)
         return 0;
@@ -416,6 +454,8 @@ int32_t CParsedChannel<T>::GetSamples(double* times, double* values, int32_t cap
         CopyOut(reinterpret_cast<const Record*>(run), n, times + written, values + written);
         written += n;
     }
+    if (written < count)
+        ReportShortRead(Names<T>::kGetSamples, written);
     return static_cast<int32_t>(written);
 }
 
@@ -423,7 +463,7 @@ template <class T>
 int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
                                               int32_t maximum)
 {
-    ReopenForReading();
+    ReadPass pass(*this);
     const uint64_t room = (times == nullptr || values == nullptr || maximum < 0) ? 0 : static_cast<uint64_t>(maximum);
     uint64_t found = 0;
     uint8_t* run = nullptr;
@@ -448,8 +488,8 @@ int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double
 template <class T>
 uint64_t CParsedChannel<T>::GetAllRecords(Record* records, uint64_t capacity)
 {
-    ReopenForReading();
-    const uint64_t count = storage_.GetRecordCount();
+    ReadPass pass(*this);
+    const uint64_t count = records_;
     if (count == 0 || capacity < count || records == nullptr)
         return 0;
     uint64_t written = 0;
@@ -463,6 +503,8 @@ uint64_t CParsedChannel<T>::GetAllRecords(Record* records, uint64_t capacity)
         std::memcpy(records + written, run, static_cast<size_t>(n) * sizeof(Record));
         written += n;
     }
+    if (written < count)
+        ReportShortRead(Names<T>::kGetAllRecords, written);
     return written;
 }
 
@@ -512,7 +554,7 @@ bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64
         ClearEntry<T>(out[i]);
     if (period == 0)
         return true;
-    ReopenForReading();
+    ReadPass pass(*this);
 
     // Entries for from, from + period, ...: the end of the window and a partial last period get
     // none. A window that ends before it starts has no entry; one of more entries than a 32-bit
@@ -690,13 +732,13 @@ void CParsedChannel<T>::SetUnitWide(const std::wstring& unit)
 template <class T>
 uint64_t CParsedChannel<T>::GetFirstTime() const
 {
-    return storage_.GetRecordCount() == 0 ? 0 : firstTime_;
+    return StorageCount() == 0 ? 0 : firstTime_;
 }
 
 template <class T>
 uint64_t CParsedChannel<T>::GetLastTime() const
 {
-    return storage_.GetRecordCount() == 0 ? 1 : lastTime_;
+    return StorageCount() == 0 ? 1 : lastTime_;
 }
 
 template <class T>
@@ -776,12 +818,20 @@ std::ostream& CParsedChannel<T>::DumpMinMaxTimes(std::ostream& out)
     return WriteChannelTimeSpan(out, firstTime_, lastTime_, name_, type_, index_, period_);
 }
 
+// The storage has a view from construction until it is closed (reads open their own), unless
+// opening or mapping it failed, which the array remembers.
+template <class T>
+bool CParsedChannel<T>::StorageUsable() const
+{
+    return !storage_.HasFailed() && (storage_.GetMode() != MemoryMappedArray::kModeClosed || reading_);
+}
+
 template <class T>
 bool CParsedChannel<T>::GetStorageFileName(std::wstring* path) const
 {
     if (path != nullptr)
         *path = storage_.GetPath();
-    return StorageUsable(storage_);
+    return StorageUsable();
 }
 
 template <class T>
@@ -789,7 +839,7 @@ bool CParsedChannel<T>::GetStorageFileName(std::string* path) const
 {
     if (path != nullptr)
         *path = WStringToUtf8(storage_.GetPath());
-    return StorageUsable(storage_);
+    return StorageUsable();
 }
 
 template class CParsedChannel<float>;

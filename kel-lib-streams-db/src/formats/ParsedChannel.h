@@ -7,6 +7,11 @@
 //
 // Life: constructed (append mode) -> filled (AddValore, AddValori) -> CloseStorage -> read. Every
 // read but the counts reopens the storage for reading, which ends appending for good.
+//
+// Once appending ends the channel knows how many records its file holds, so the counts never
+// open the file; each read opens it and closes it again, so an idle channel holds no descriptor
+// and no window. A read that gets fewer records than the channel holds (the file could not be
+// opened again, or lost records) logs it and gives what it got, which the caller sees short.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -143,6 +148,16 @@ private:
     bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
     void ReopenForReading();
+    // One read of the storage: reopened for reading at the start, closed again at the end.
+    class ReadPass;
+    // Appending is over: the records written are the channel's count from now on.
+    void EndAppending();
+    // The records the storage would count now: written so far while appending, the channel's
+    // records once the storage was opened for reading, 0 while it is closed.
+    uint64_t StorageCount() const;
+    // Logs a read that got fewer records than the file should hold.
+    void ReportShortRead(const char* function, uint64_t got) const;
+    bool StorageUsable() const;
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the
     // window is full or missing.
     int Store(uint64_t time, T value);
@@ -215,6 +230,11 @@ private:
     bool stepwise_ = false;
     bool optionBit1_ = true;
     std::map<uint64_t, uint64_t> intervals_;
+
+    // The records in the backing file once appending is over.
+    uint64_t records_ = 0;
+    // Whether the storage counts as open for reading (each read opens the file for itself).
+    bool reading_ = false;
 
     // Whether this channel created or opened its backing file. A channel whose file was held by
     // another one must not remove that file when it goes.

@@ -1,0 +1,121 @@
+// Sessions with more channels than the process may hold open files, and backing files that go
+// missing under an open session.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/tests/reader-fixture.h"
+#include "tests/support/tlm/tlm-session-writer.h"
+
+namespace
+{
+using namespace readertest;
+
+// The descriptors the process holds.
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Lowers the soft limit of open files for the scope.
+class FileLimit
+{
+public:
+    explicit FileLimit(rlim_t soft)
+    {
+        ok_ = getrlimit(RLIMIT_NOFILE, &old_) == 0;
+        struct rlimit lowered = old_;
+        lowered.rlim_cur = soft;
+        ok_ = ok_ && soft <= old_.rlim_max && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FileLimit()
+    {
+        if (ok_)
+            setrlimit(RLIMIT_NOFILE, &old_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    struct rlimit old_ = {};
+    bool ok_ = false;
+};
+
+// `channels` float channels "C<id>" (ids from 1), each with `samples` samples: sample k of
+// channel id at 1000 + 10 k ms, value id + k.
+testsupport::TlmBytes ManyChannels(uint16_t channels, uint32_t samples)
+{
+    using namespace testsupport;
+    TlmSessionWriter w;
+    TlmCnf cnf;
+    for (uint16_t id = 1; id <= channels; ++id)
+        cnf.Channel(MakeTlmChannel(id, "C" + std::to_string(id), samplesession::kNumberCode, kTlmFmtFloat, 4, 10000));
+    w.Cnf(cnf);
+    for (uint32_t k = 0; k < samples; ++k)
+        for (uint16_t id = 1; id <= channels; ++id)
+            w.RecordS<float>(1000 + 10 * k, id, static_cast<float>(id + k));
+    return w.Bytes();
+}
+
+class ReaderDescriptorsTest : public ReaderTest
+{
+};
+} // namespace
+
+// Every channel opens and reads under the usual limit of 1024 open files, and reading them
+// leaves no descriptor per channel behind.
+TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
+{
+    constexpr uint16_t kChannels = 5000;
+    constexpr uint32_t kSamples = 3;
+    const std::string path = Write("many.tlm", ManyChannels(kChannels, kSamples));
+    FileLimit limit(1024);
+    ASSERT_TRUE(limit.ok());
+    const size_t before = OpenDescriptors();
+
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), kChannels);
+    int wrong = 0;
+    for (int ch = 0; ch < kChannels; ++ch)
+    {
+        const std::string name = get_channel_name(index, ch);
+        const double id = std::stod(name.substr(1));
+        const Series s = ChannelSamples(index, ch);
+        const bool right = s.values.size() == kSamples && s.values[0] == id && s.values[kSamples - 1] == id + 2 &&
+                           s.times[1] > s.times[0];
+        if (!right && ++wrong <= 3)
+            ADD_FAILURE() << name << ": " << s.values.size() << " samples";
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(OpenDescriptors(), before + 80) << "descriptors left open by the reads";
+    // A second session opens beside the first.
+    EXPECT_GT(Open(Write("again.tlm", ManyChannels(300, 2))), 0) << get_last_open_error();
+}
+
+// A backing file that is gone leaves the channel's count as it is and makes the copy fail with
+// an error code, not a short or empty success.
+TEST_F(ReaderDescriptorsTest, AMissingBackingFileIsAnErrorNotAnEmptyChannel)
+{
+    const int index = Open(Write("lost.tlm", ManyChannels(2, 5)));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 2);
+    size_t removed = 0;
+    for (const auto& e : fs::recursive_directory_iterator(Tmp()))
+        if (e.path().extension() == ".tmp")
+            removed += fs::remove(e.path()) ? 1 : 0;
+    ASSERT_EQ(removed, 2u);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ(get_channel_samples_count(index, ch), 5) << ch;
+        std::vector<double> times(5, -1), values(5, -1);
+        EXPECT_EQ(get_channel_samples(index, ch, times.data(), values.data(), 5), KELMATLAB_E_INTERNAL) << ch;
+        // A count that does not match still gives 0, as for any channel.
+        EXPECT_EQ(get_channel_samples(index, ch, times.data(), values.data(), 4), 0) << ch;
+    }
+}
