@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
 class ILmParser;
