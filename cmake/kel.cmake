@@ -1,29 +1,38 @@
-# kel_library(<target> [SOURCES <glob>...] [TREES <dir>...] [LINKS <target>...]
+# kel_library(<target> SUBSYSTEM <n> SOURCES <file>... [HEADERS <file>...] [LINKS <target>...]
 #             [TESTS <glob>...] [TEST_LINKS <target>...])
-# One static, position-independent library per library folder. SOURCES are globs of one folder
-# (not recursive), TREES are folders taken with all their sub-folders; both are relative to the
-# calling folder. Every target sees the repository root as its include root, so headers are
-# included by their path from the root ("kel-lib-util-func/src/format-string.h").
+# One static, position-independent library per subsystem slice. SOURCES and HEADERS name files
+# relative to the calling folder, one by one: a folder may hold the slices of two subsystems, so a
+# glob would pull a later subsystem's code into an earlier target. Every target sees the
+# repository root as its include root, so headers are included by their path from the root
+# ("kel-lib-util-func/src/format-string.h").
+#
+# Each target is appended to the global property KEL_LIBRARIES (the shared library, benchmarks and
+# tools link that list) and records its subsystem number in the target property KEL_SUBSYSTEM;
+# kel_write_layering() writes both, with each target's files and links, for scripts/check-layering.
 function(kel_library name)
-  cmake_parse_arguments(K "" "" "SOURCES;TREES;LINKS;TESTS;TEST_LINKS" ${ARGN})
-  set(srcs)
-  foreach(g IN LISTS K_SOURCES)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
-    list(APPEND srcs ${found})
-  endforeach()
-  foreach(d IN LISTS K_TREES)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
-    list(APPEND srcs ${found})
-  endforeach()
-  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
-  if(NOT srcs)
-    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}-empty.cpp)
-    file(WRITE ${empty} "// no sources yet\n")
-    set(srcs ${empty})
+  cmake_parse_arguments(K "" "SUBSYSTEM" "SOURCES;HEADERS;LINKS;TESTS;TEST_LINKS" ${ARGN})
+  if(NOT DEFINED K_SUBSYSTEM)
+    message(FATAL_ERROR "kel_library(${name}): SUBSYSTEM is required")
   endif()
-  add_library(${name} STATIC ${srcs})
+  set(srcs)
+  foreach(f IN LISTS K_SOURCES)
+    if(f MATCHES "[*?]")
+      message(FATAL_ERROR "kel_library(${name}): '${f}' is a glob; list the sources one by one")
+    endif()
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(hdrs)
+  foreach(f IN LISTS K_HEADERS)
+    list(APPEND hdrs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  if(NOT srcs)
+    message(FATAL_ERROR "kel_library(${name}): no SOURCES")
+  endif()
+  add_library(${name} STATIC ${srcs} ${hdrs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${K_LINKS})
+  set_target_properties(${name} PROPERTIES KEL_SUBSYSTEM ${K_SUBSYSTEM})
+  set_property(GLOBAL APPEND PROPERTY KEL_LIBRARIES ${name})
   if(KEL_BUILD_TESTS AND K_TESTS)
     set(tsrcs)
     foreach(g IN LISTS K_TESTS)
@@ -37,4 +46,37 @@ function(kel_library name)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "TZ=UTC")
     endif()
   endif()
+endfunction()
+
+# Writes <build>/kel-layering.json: for each registered library its subsystem, its files (sources
+# and headers, relative to the repository root) and the registered libraries it links directly.
+# Called once the whole project is read, so every target is known.
+function(kel_write_layering)
+  get_property(libs GLOBAL PROPERTY KEL_LIBRARIES)
+  set(entries)
+  foreach(t IN LISTS libs)
+    get_target_property(sub ${t} KEL_SUBSYSTEM)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(srcs ${t} SOURCES)
+    set(files)
+    foreach(s IN LISTS srcs)
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE)
+      cmake_path(RELATIVE_PATH s BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+      list(APPEND files "\"${s}\"")
+    endforeach()
+    get_target_property(deps ${t} LINK_LIBRARIES)
+    set(links)
+    foreach(d IN LISTS deps)
+      if(d IN_LIST libs)
+        list(APPEND links "\"${d}\"")
+      endif()
+    endforeach()
+    list(JOIN files ", " files)
+    list(JOIN links ", " links)
+    list(APPEND entries
+         "    \"${t}\": {\"subsystem\": ${sub}, \"files\": [${files}], \"links\": [${links}]}")
+  endforeach()
+  list(JOIN entries ",\n" body)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kel-layering.json
+       CONTENT "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n  \"targets\": {\n${body}\n  }\n}\n")
 endfunction()

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <spdlog/async.h>
-#include <spdlog/details/os.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdexcept>
@@ -205,7 +204,11 @@ bool WriteDefaultOptions(const std::string& path)
 // sleeps on every failed set-up.
 void CheckLogFileCreatable(const std::string& path)
 {
-    spdlog::details::os::create_dir(spdlog::details::os::dir_name(path));
+    // Every missing folder on the way, as the logger would make them; one that cannot be made
+    // shows in the open below.
+    const std::wstring wide = platform::fs::FromSystemPath(path);
+    for (size_t at = wide.find_first_of(L"/\\", 1); at != std::wstring::npos; at = wide.find_first_of(L"/\\", at + 1))
+        platform::fs::MakeFolder(std::wstring_view(wide).substr(0, at));
     platform::fs::File f;
     if (!f.Open(platform::fs::FromSystemPath(path), platform::fs::File::Mode::Append))
         throw std::runtime_error("log file cannot be created");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/kelmatlab.h"
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
 class ILmParser;

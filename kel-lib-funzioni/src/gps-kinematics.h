@@ -3,7 +3,7 @@
 // reference place, and the turn rate and accelerations between consecutive samples.
 // The caller sizes every output array for one element per sample (or per interval).
 #include "kel-lib-funzioni/src/geodesy.h"
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 
 #include "kel-lib-funzioni/src/geodesy.h"
 

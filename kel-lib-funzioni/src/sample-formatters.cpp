@@ -9,9 +9,9 @@
 
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-funzioni/src/gps-kinematics.h"
-#include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-funzioni/src/sample-decoders-internal.h"
 #include "kel-lib-funzioni/src/sample-decoders.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "platform/compiler.h"
 
 using namespace sample_internal;

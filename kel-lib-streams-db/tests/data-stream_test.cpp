@@ -1,6 +1,6 @@
 #include "kel-lib-streams-db/src/formats/DataStream.h"
 
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 
 #include <cmath>
 #include <cstring>

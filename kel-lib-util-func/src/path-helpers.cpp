@@ -1,6 +1,5 @@
 #include "kel-lib-util-func/src/path-helpers.h"
 
-#include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-util-func/src/string-utils.h"
 
 namespace
@@ -304,17 +303,4 @@ std::wstring ToBackslashes(const std::wstring& path)
         if (c == L'/')
             c = L'\\';
     return out;
-}
-
-bool TextFileCache::Reload(const std::wstring& path)
-{
-    std::vector<std::string>& lines = files_[path];
-    lines.clear();
-    return IFileSystem::LeggiFileAsTextLines(path, lines);
-}
-
-const std::vector<std::string>* TextFileCache::Lines(const std::wstring& path) const
-{
-    auto it = files_.find(path);
-    return it == files_.end() ? nullptr : &it->second;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // Taking wide path texts apart and putting them together. '/' and '\' are both separators;
-// nothing here touches the file system (except TextFileCache, which reads files).
+// nothing here touches the file system.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -37,15 +36,3 @@ std::wstring TruncateText(const std::wstring& text, uint64_t count);
 std::wstring ResolveRelativePath(const std::wstring& relative, const std::wstring& base, bool baseIsFolder,
                                  const std::wstring* prefix = nullptr);
 std::wstring ToBackslashes(const std::wstring& path);
-
-// Lines of text files by path, read through IFileSystem::LeggiFileAsTextLines.
-class TextFileCache
-{
-public:
-    bool Reload(const std::wstring& path);
-    // The lines last read for the path, or null when it was never loaded.
-    const std::vector<std::string>* Lines(const std::wstring& path) const;
-
-private:
-    std::map<std::wstring, std::vector<std::string>> files_;
-};

@@ -10,7 +10,7 @@ TEST(ExePathName, RunningExecutable)
     const std::wstring self = std::filesystem::read_symlink("/proc/self/exe").wstring();
     EXPECT_EQ(exe.GetFullPathW(), self);
     EXPECT_EQ(exe.GetFullPathA(), std::filesystem::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(exe.GetExeNameW(), L"kel-util-func_tests");
+    EXPECT_EQ(exe.GetExeNameW(), L"kel-files_tests");
     EXPECT_EQ(exe.GetExeFolderSlashW() + exe.GetExeNameW(), self);
     EXPECT_EQ(exe.GetExeFolderW() + L"/", exe.GetExeFolderSlashW());
     EXPECT_EQ(exe.GetBaseFolderW(), exe.GetExeFolderSlashW());

@@ -1,4 +1,5 @@
 #include "kel-lib-util-func/src/path-helpers.h"
+#include "kel-lib-util-func/src/text-file-cache.h"
 
 #include "tests/support/temp-dir.h"
 

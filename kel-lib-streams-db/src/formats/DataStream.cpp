@@ -1,7 +1,7 @@
 #include "kel-lib-streams-db/src/formats/DataStream.h"
 
-#include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/DataStreamSlice.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "platform/fs.h"
 
 #include <cstdint>

@@ -143,7 +143,9 @@ public:
     void SetSessionInt(const std::wstring& name, int32_t value);
 
     // Gives the channels of a known logger model their default measure codes and short names;
-    // for drag race modes the model code is first changed to its drag code.
+    // for drag race modes the model code is first changed to its drag code. Defined with the
+    // measure codes it gives (kel-funzioni, DeviceDefaultChannels.cpp): only format parsers,
+    // which link that target, call it.
     void ApplyDeviceChannelDefaults();
 
     // Further containers of the base, filled by the format parsers.

@@ -2,7 +2,7 @@
 // Raw navigation samples of motions known in closed form, in the local east/north/up plane of a
 // place, stored as a receiver would (centimetres, rounded).
 #include "kel-lib-funzioni/src/geodesy.h"
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 
 class ILmGpsTrace;
 

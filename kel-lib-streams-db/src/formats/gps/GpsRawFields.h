@@ -1,7 +1,7 @@
 #pragma once
 // The fields of the raw navigation records beyond those the geodesy code names, read and written
 // at their byte offsets (little-endian records).
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-util-func/src/byte-order.h"
 
 #include <concepts>

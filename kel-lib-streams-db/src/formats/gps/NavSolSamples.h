@@ -8,9 +8,9 @@
 // time of week "ITOW", ms). A trace is used by one thread at a time.
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-funzioni/src/gps-kinematics.h"
-#include "kel-lib-funzioni/src/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
 #include <cstddef>

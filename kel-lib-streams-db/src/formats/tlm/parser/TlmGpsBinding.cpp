@@ -1,6 +1,6 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
 
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 
 bool TlmAddRawGpsSample(ILmGpsTrace* trace, uint64_t time, const uint8_t* sample)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "kel-lib-funzioni/src/gps-sample.h"
+#include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
 #include "kel-lib-util-func/src/byte-order.h"

@@ -1,4 +1,4 @@
-#include "kel-lib-streams-db/src/formats/DeviceDefaultChannels.h"
+#include "kel-lib-funzioni/src/DeviceDefaultChannels.h"
 
 #include <iterator>
 #include <string>
