@@ -2,6 +2,7 @@
 #include "logging/log-setup.h"
 
 #include "logging/log-internal.h"
+#include "logging/log.h"
 #include "platform/fs.h"
 
 #include <array>
@@ -35,31 +36,31 @@ struct SDefaultName
     const char* name;
 };
 constexpr SDefaultName kDefaultNames[] = {
-    {0, "GLOBAL"},
-    {2, "kel-lib-atom-tag"},
-    {4, "kel-lib-conn"},
-    {5, "kel-lib-funzioni"},
-    {7, "kel-lib-gettext-2"},
-    {8, "kel-lib-img"},
-    {9, "kel-lib-progress-msgs"},
-    {10, "kel-lib-tkk"},
-    {11, "kel-lib-util-func"},
-    {12, "kel-lib-xml-wrapper"},
-    {14, "kel-lib-headers"},
-    {16, "kel-lib-cfg-device"},
-    {17, "kel-lib-crip"},
-    {19, "kel-lib-device-comm"},
-    {20, "kel-lib-file-ini"},
-    {22, "kel-lib-ftp"},
-    {23, "kel-lib-info-engine"},
-    {24, "kel-lib-matlab"},
-    {25, "kel-lib-md5"},
-    {26, "kel-lib-brustola"},
-    {27, "kel-lib-semafori"},
-    {29, "kel-lib-streams-db"},
-    {30, "kel-lib-utils"},
-    {31, "kel-lib-xml-param-mov"},
-    {32, "kel-lib-zip2"},
+    {klog::kGlobal, "GLOBAL"},
+    {klog::kAtomTag, "kel-lib-atom-tag"},
+    {klog::kConn, "kel-lib-conn"},
+    {klog::kFunzioni, "kel-lib-funzioni"},
+    {klog::kGettext, "kel-lib-gettext-2"},
+    {klog::kImg, "kel-lib-img"},
+    {klog::kProgressMsgs, "kel-lib-progress-msgs"},
+    {klog::kTkk, "kel-lib-tkk"},
+    {klog::kUtilFunc, "kel-lib-util-func"},
+    {klog::kXmlWrapper, "kel-lib-xml-wrapper"},
+    {klog::kHeaders, "kel-lib-headers"},
+    {klog::kCfgDevice, "kel-lib-cfg-device"},
+    {klog::kCrip, "kel-lib-crip"},
+    {klog::kDeviceComm, "kel-lib-device-comm"},
+    {klog::kFileIni, "kel-lib-file-ini"},
+    {klog::kFtp, "kel-lib-ftp"},
+    {klog::kInfoEngine, "kel-lib-info-engine"},
+    {klog::kMatlab, "kel-lib-matlab"},
+    {klog::kMd5, "kel-lib-md5"},
+    {klog::kBrustola, "kel-lib-brustola"},
+    {klog::kSemafori, "kel-lib-semafori"},
+    {klog::kStreamsDb, "kel-lib-streams-db"},
+    {klog::kUtils, "kel-lib-utils"},
+    {klog::kXmlParamMov, "kel-lib-xml-param-mov"},
+    {klog::kZip2, "kel-lib-zip2"},
     // Further programs and frameworks that share this logging component.
     {50, "kel-app-50"},
     {51, "kel-app-51"},
@@ -77,7 +78,7 @@ constexpr SDefaultName kDefaultNames[] = {
     {64, "kel-app-64"},
     {90, "kel-framework-90"},
     {91, "kel-framework-91"},
-    {92, "UNIT_TESTS"},
+    {klog::kUnitTests, "UNIT_TESTS"},
 };
 
 // '\' is a separator on input; the system wants '/'.
@@ -181,24 +182,10 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return platform::fs::ReadRegularFile(platform::fs::FromSystemPath(path), content) == platform::SysError::None;
 }
 
-// The options file with every switch off. Created only when no file of that name exists, so
-// an existing file that cannot be read keeps the user's settings.
-bool WriteDefaultOptions(const std::string& path)
-{
-    platform::fs::File f;
-    if (!f.Open(platform::fs::FromSystemPath(path), platform::fs::File::Mode::CreateNew))
-        return false;
-    static const char* const kLines[] = {"[GLOBAL]", "debug 0",    "info 0",  "notice 0", "warn 0",
-                                         "error 0",  "critical 0", "alert 0", "emerg 0"};
-    std::string text;
-    for (const char* line : kLines)
-    {
-        text += line;
-        text += "\r\n";
-    }
-    const bool ok = f.WriteAll(text.data(), text.size());
-    return f.Close() && ok;
-}
+// The options file with every switch off. Written only when no file of that name exists, so an
+// existing file that cannot be read keeps the user's settings.
+constexpr const char* kDefaultOptions[] = {"[GLOBAL]", "debug 0",    "info 0",  "notice 0", "warn 0",
+                                           "error 0",  "critical 0", "alert 0", "emerg 0"};
 
 // The log file must be creatable before spdlog is asked to open it: spdlog would retry with
 // sleeps on every failed set-up.
@@ -218,13 +205,13 @@ spdlog::level::level_enum LibraryLevel(int32_t level)
 {
     switch (level)
     {
-    case 0:
-    case 1:
-    case 2: return spdlog::level::critical;
-    case 3: return spdlog::level::err;
-    case 4: return spdlog::level::warn;
-    case 5:
-    case 6: return spdlog::level::info;
+    case klog::kEmergency:
+    case klog::kAlert:
+    case klog::kCritical: return spdlog::level::critical;
+    case klog::kError: return spdlog::level::err;
+    case klog::kWarning: return spdlog::level::warn;
+    case klog::kNotice:
+    case klog::kInfo: return spdlog::level::info;
     default: return spdlog::level::debug;
     }
 }
@@ -418,7 +405,8 @@ void InitLogger(SLogTable& table)
 
     FillDefaultModuleNames(table);
 
-    if (!haveOptions && WriteDefaultOptions(optionsPath))
+    if (!haveOptions &&
+        platform::fs::WriteTextFileIfMissing(platform::fs::FromSystemPath(optionsPath), kDefaultOptions))
         haveOptions = ReadWholeFile(optionsPath, options);
     if (haveOptions)
         ParseLogOptions(table, options);

@@ -202,6 +202,16 @@ void LogMessage(uint32_t module, int32_t level, const char* sourceFile, int32_t 
     va_end(args);
 }
 
+void LogMessage(uint32_t module, int32_t level, const klog::Site& site, const wchar_t* format, ...)
+{
+    if (KEL_LIKELY(g_path.length.load(std::memory_order_relaxed) == 0))
+        return;
+    va_list args;
+    va_start(args, format);
+    LogEnabled(module, level, site.file, site.line, site.function, format, args);
+    va_end(args);
+}
+
 void ShutdownLogger() { StopLogger(false); }
 
 bool LogTableCreated() { return g_table.load(std::memory_order_acquire) != nullptr; }

@@ -4,6 +4,7 @@
 // current folder and the few attribute bits the library reads. Paths are wide texts in which
 // '\' and '/' are both separators; they reach the system as UTF-8 with '/' only.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,11 @@ bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t
 // Reads a regular file whole into `out` (replaced), opened without waiting: anything else (a
 // folder, a FIFO, a device) is NotRegular and nothing is read from it.
 SysError ReadRegularFile(std::wstring_view path, std::string& out);
+
+// Writes a new file of these lines, each ended as text mode ends a line (CR LF), only when
+// nothing is at the path: a file there, readable or not, keeps what it holds. True when the file
+// was made and written whole.
+bool WriteTextFileIfMissing(std::wstring_view path, std::span<const char* const> lines);
 
 // Length in bytes of a file open as a C run-time descriptor; the position is left where it was.
 // -1 when the descriptor cannot seek.

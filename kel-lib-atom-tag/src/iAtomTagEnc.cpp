@@ -99,7 +99,7 @@ IAtomTagEnc* IAtomTagEnc::createMe(int32_t type)
 {
     if (type != 0)
     {
-        LogMessage(2, 4, "kel-lib-atom-tag/src/iAtomTagEnc", __LINE__, "IAtomTagEnc::createMe",
+        LogMessage(klog::kAtomTag, klog::kWarning, {"kel-lib-atom-tag/src/iAtomTagEnc", "IAtomTagEnc::createMe"},
                    L"Atom tag encoder type <%d> not implemented", type);
         return nullptr;
     }

@@ -12,15 +12,13 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <source_location>
 #include <vector>
 
 namespace
 {
 using xml::FromXml;
 using xml::ToXml;
-
-constexpr uint32_t kModule = 7;
-constexpr int32_t kLevelError = 3;
 
 // Per-document parse options: blank text nodes dropped, no network, no error output on the
 // host's stderr (every fault becomes a message of our own).
@@ -90,10 +88,12 @@ bool HasOversizedField(std::wstring_view text)
     return false;
 }
 
-void AddMessage(std::list<std::wstring>& errors, const std::wstring& message)
+// Logged as the caller's file and line.
+void AddMessage(std::list<std::wstring>& errors, const std::wstring& message,
+                std::source_location where = std::source_location::current())
 {
     errors.push_back(message);
-    LogMessage(kModule, kLevelError, __FILE__, __LINE__, "CEngine::LeggiXML", L"%s", message.c_str());
+    LogMessage(klog::kGettext, klog::kError, {"CEngine::LeggiXML", where}, L"%s", message.c_str());
 }
 
 std::wstring PathText(const std::string& path) { return Utf8ToWString(path); }

@@ -10,10 +10,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 9;
-
-#define DEST_LOG(level, function, ...) LogMessage(kLogModule, (level), __FILE__, __LINE__, (function), __VA_ARGS__)
-
 std::tm UtcNow()
 {
     std::tm out{};
@@ -125,7 +121,8 @@ bool CDestInfoWIP::InizializzaWIP()
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::InizializzaWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::InizializzaWIP", L"%s asked to quit",
+                   name_.c_str());
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -139,7 +136,8 @@ bool CDestInfoWIP::ProgressioneWIP(float percent)
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::ProgressioneWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::ProgressioneWIP", L"%s asked to quit",
+                   name_.c_str());
         std::lock_guard<std::mutex> lock(mutex_);
         completed_ = true;
         result_ = false;
@@ -157,7 +155,8 @@ bool CDestInfoWIP::CompletatoWIP(bool result)
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::CompletatoWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::CompletatoWIP", L"%s asked to quit",
+                   name_.c_str());
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -171,7 +170,7 @@ void CDestInfoWIP::MsgWIP(const std::wstring& text)
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::MsgWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::MsgWIP", L"%s asked to quit", name_.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -182,7 +181,7 @@ void CDestInfoWIP::WarningWIP(const std::wstring& text)
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::WarningWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::WarningWIP", L"%s asked to quit", name_.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -193,7 +192,7 @@ void CDestInfoWIP::LogWIP(int32_t level, const std::wstring& text)
 {
     if (IsKillRequested())
     {
-        DEST_LOG(7, "CDestInfoWIP::LogWIP", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::LogWIP", L"%s asked to quit", name_.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -213,7 +212,7 @@ bool CDestInfoWIP::ReInitCompletato()
 {
     if (!TryLock())
     {
-        DEST_LOG(7, "CDestInfoWIP::ReInitCompletato", L"busy");
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::ReInitCompletato", L"busy");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
@@ -227,7 +226,7 @@ bool CDestInfoWIP::HasCompletato(bool& completed, bool& result, float& percent)
 {
     if (!TryLock())
     {
-        DEST_LOG(7, "CDestInfoWIP::HasCompletato", L"busy");
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::HasCompletato", L"busy");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
@@ -242,7 +241,7 @@ bool CDestInfoWIP::GetWarning(std::wstring& text)
     text.clear();
     if (!TryLock())
     {
-        DEST_LOG(7, "CDestInfoWIP::GetWarning", L"busy");
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::GetWarning", L"busy");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
@@ -261,7 +260,7 @@ bool CDestInfoWIP::GetLogs(std::vector<SLogWIP>& records, const std::tm* since, 
     records.clear();
     if (!TryLock())
     {
-        DEST_LOG(7, "CDestInfoWIP::GetLogs", L"busy");
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CDestInfoWIP::GetLogs", L"busy");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);
@@ -289,11 +288,11 @@ bool CDestInfoWIP::GetLogs(std::vector<SLogWIP>& records, const std::tm* since, 
     return true;
 }
 
-bool CDestInfoWIP::CollectMessages(std::vector<std::wstring>& messages, bool clear, const char* function)
+bool CDestInfoWIP::CollectMessages(std::vector<std::wstring>& messages, bool clear, const klog::Site& caller)
 {
     if (!TryLock())
     {
-        DEST_LOG(7, function, L"busy");
+        LogMessage(klog::kProgressMsgs, klog::kDebug, caller, L"busy");
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_, std::adopt_lock);

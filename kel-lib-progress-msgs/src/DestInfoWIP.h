@@ -1,6 +1,8 @@
 #pragma once
 // Progress destinations: written by a manager, read by other threads that never wait for the
 // lock (a held lock reads as "busy").
+#include "logging/log.h"
+
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -116,7 +118,8 @@ private:
     friend class CGestInfoWIP;
     // A manager no longer lists this destination; the owner is cleared only when it is that one.
     void Unlink(CGestInfoWIP* manager);
-    bool CollectMessages(std::vector<std::wstring>& messages, bool clear, const char* function);
+    // A busy destination is logged as the caller's.
+    bool CollectMessages(std::vector<std::wstring>& messages, bool clear, const klog::Site& caller);
 
     std::atomic<CGestInfoWIP*> owner_{nullptr};
     // Every manager that lists this destination (merged managers share destinations), so that

@@ -12,10 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 9;
-
-#define WIP_LOG(level, function, ...) LogMessage(kLogModule, (level), __FILE__, __LINE__, (function), __VA_ARGS__)
-
 CDestInfoWIP* AsDestination(IDestInfoWIP* destination) { return dynamic_cast<CDestInfoWIP*>(destination); }
 
 // Formats once, outside the lock, then hands the same text to every destination.
@@ -124,7 +120,8 @@ CGestInfoWIP::CGestInfoWIP(std::wstring_view name, const std::vector<IDestInfoWI
         CDestInfoWIP* dest = AsDestination(d);
         if (dest == nullptr)
         {
-            WIP_LOG(3, "CGestInfoWIP::CGestInfoWIP", L"Bad param in %s", name_.c_str());
+            LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::CGestInfoWIP", L"Bad param in %s",
+                       name_.c_str());
             continue;
         }
         destinations_.push_back(dest);
@@ -139,7 +136,7 @@ CGestInfoWIP::CGestInfoWIP(std::wstring_view name, IDestInfoWIP* destination) : 
     CDestInfoWIP* dest = AsDestination(destination);
     if (dest == nullptr)
     {
-        WIP_LOG(3, "CGestInfoWIP::CGestInfoWIP", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::CGestInfoWIP", L"Bad param in %s", name_.c_str());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -183,7 +180,7 @@ uint32_t CGestInfoWIP::OpenLevel(bool& killed, SLivelloWIP&& level)
     }
     catch (const std::bad_alloc&)
     {
-        WIP_LOG(3, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
         return kNoLevel;
     }
     if (levels_.size() == 1)
@@ -210,13 +207,14 @@ uint32_t CGestInfoWIP::InizioLivello(bool& killed, const std::vector<uint32_t>& 
     killed = false;
     if (KillTestFails())
     {
-        WIP_LOG(7, "CGestInfoWIP::InizioLivello", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CGestInfoWIP::InizioLivello", L"%s asked to quit",
+                   name_.c_str());
         killed = true;
         return kNoLevel;
     }
     if (weights.empty())
     {
-        WIP_LOG(3, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
         return kNoLevel;
     }
     try
@@ -225,7 +223,7 @@ uint32_t CGestInfoWIP::InizioLivello(bool& killed, const std::vector<uint32_t>& 
     }
     catch (const std::exception&)
     {
-        WIP_LOG(3, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
         return kNoLevel;
     }
 }
@@ -240,7 +238,7 @@ uint32_t CGestInfoWIP::InizioLivello(bool& killed, uint32_t stepCount, uint32_t 
     }
     if (stepCount == 0)
     {
-        WIP_LOG(3, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
         return kNoLevel;
     }
     try
@@ -249,7 +247,7 @@ uint32_t CGestInfoWIP::InizioLivello(bool& killed, uint32_t stepCount, uint32_t 
     }
     catch (const std::exception&)
     {
-        WIP_LOG(3, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::InizioLivello", L"Bad param in %s", name_.c_str());
         return kNoLevel;
     }
 }
@@ -258,12 +256,12 @@ void CGestInfoWIP::SetPeso(uint32_t level, uint32_t step, uint32_t weight)
 {
     if (level == kNoLevel)
     {
-        WIP_LOG(6, "CGestInfoWIP::SetPeso", L"Asked to kill in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kInfo, "CGestInfoWIP::SetPeso", L"Asked to kill in %s", name_.c_str());
         return;
     }
     if (level >= levels_.size())
     {
-        WIP_LOG(3, "CGestInfoWIP::SetPeso", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::SetPeso", L"Bad param in %s", name_.c_str());
         return;
     }
     levels_[level].SetPeso(step, weight);
@@ -273,12 +271,13 @@ void CGestInfoWIP::FineLivello(uint32_t level, bool result)
 {
     if (level == kNoLevel)
     {
-        WIP_LOG(6, "CGestInfoWIP::FineLivello", L"Asked to kill in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kInfo, "CGestInfoWIP::FineLivello", L"Asked to kill in %s",
+                   name_.c_str());
         return;
     }
     if (level >= levels_.size())
     {
-        WIP_LOG(3, "CGestInfoWIP::FineLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::FineLivello", L"Bad param in %s", name_.c_str());
         return;
     }
     levels_.resize(level);
@@ -305,17 +304,20 @@ bool CGestInfoWIP::EseguitoStepLivello(uint32_t level, uint32_t step)
 {
     if (KillTestFails())
     {
-        WIP_LOG(7, "CGestInfoWIP::EseguitoStepLivello", L"%s asked to quit", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kDebug, "CGestInfoWIP::EseguitoStepLivello", L"%s asked to quit",
+                   name_.c_str());
         return false;
     }
     if (level == kNoLevel)
     {
-        WIP_LOG(6, "CGestInfoWIP::EseguitoStepLivello", L"Asked to kill in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kInfo, "CGestInfoWIP::EseguitoStepLivello", L"Asked to kill in %s",
+                   name_.c_str());
         return true;
     }
     if (level >= levels_.size())
     {
-        WIP_LOG(3, "CGestInfoWIP::EseguitoStepLivello", L"Bad param in %s", name_.c_str());
+        LogMessage(klog::kProgressMsgs, klog::kError, "CGestInfoWIP::EseguitoStepLivello", L"Bad param in %s",
+                   name_.c_str());
         return true;
     }
     levels_[level].SetStep(step);

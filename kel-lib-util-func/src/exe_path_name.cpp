@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr uint32_t kModule = 11;
-
 template <class Ch>
 bool IsSep(Ch c)
 {
@@ -25,9 +23,9 @@ std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
     return s;
 }
 
-// Removes "\.\" and then "\..\" sub-paths; '/' counts as '\'. Logs each removal.
+// Removes "\.\" and then "\..\" sub-paths; '/' counts as '\'. Logs each removal as the caller's.
 template <class Ch>
-size_t EliminaDots(Ch* buffer, size_t capacity, const char* function)
+size_t EliminaDots(Ch* buffer, size_t capacity, const klog::Site& caller)
 {
     if (buffer == nullptr || capacity == 0)
         return 0;
@@ -44,7 +42,7 @@ size_t EliminaDots(Ch* buffer, size_t capacity, const char* function)
         if (k + 2 >= t.size() || k == 0)
             break;
         t.erase(k + 1, 2);
-        LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Presence of '\\.\\' subpath !!! ");
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Presence of '\\.\\' subpath !!! ");
         pos = k + 1;
     }
 
@@ -65,7 +63,7 @@ size_t EliminaDots(Ch* buffer, size_t capacity, const char* function)
                 break;
             }
         t.erase(from, k + 4 - from);
-        LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Presence of '\\..\\' subpath !!! ");
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Presence of '\\..\\' subpath !!! ");
         pos = from == 0 ? 0 : from - 1;
     }
 
@@ -140,7 +138,7 @@ int CExePathName::kelGetDir()
     std::string a = platform::ExecutablePathNarrow();
     if (w.empty() || a.empty())
     {
-        LogMessage(kModule, 3, __FILE__, __LINE__, "CExePathName::kelGetDir", L"Unavailable current path directory");
+        LogMessage(klog::kUtilFunc, klog::kError, "CExePathName::kelGetDir", L"Unavailable current path directory");
         return -1;
     }
     Fill(w, a);

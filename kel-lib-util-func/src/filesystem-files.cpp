@@ -8,45 +8,47 @@
 
 namespace IFileSystem
 {
-using detail::kModule;
 using platform::fs::File;
 
 namespace
 {
 constexpr size_t kChunk = 1 << 16;
+constexpr const char* kBinaryRead = "IFileSystem::LeggiFileAsBinary";
+constexpr const char* kTextWrite = "IFileSystem::ScriviTextSuFile";
 
-// Opens and sizes a file for a binary read, logging as the binary reads do.
-bool OpenSized(const std::wstring& path, File& f, int64_t& size)
+// The helpers below log as their caller, the operation that was asked for.
+
+// Opens and sizes a file for a binary read.
+bool OpenSized(const std::wstring& path, File& f, int64_t& size, const klog::Site& caller)
 {
     if (!f.Open(path, File::Mode::Read) || (size = f.Size()) < 0)
     {
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"Can't open file %s",
-                   path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
     }
     return true;
 }
 
-void LogZero(const std::wstring& path)
+void LogZero(const std::wstring& path, const klog::Site& caller)
 {
-    LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"Zero length file %s", path.c_str());
+    LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Zero length file %s", path.c_str());
 }
 
-void LogShortRead(const std::wstring& path)
+void LogShortRead(const std::wstring& path, const klog::Site& caller)
 {
-    LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"Can't read file %s", path.c_str());
+    LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't read file %s", path.c_str());
 }
 
 template <class Container>
-bool AppendBinary(const std::wstring& path, Container& bytes)
+bool AppendBinary(const std::wstring& path, Container& bytes, const klog::Site& caller)
 {
     File f;
     int64_t size;
-    if (!OpenSized(path, f, size))
+    if (!OpenSized(path, f, size, caller))
         return false;
     if (size == 0)
     {
-        LogZero(path);
+        LogZero(path, caller);
         return false;
     }
     const size_t old = bytes.size();
@@ -56,26 +58,26 @@ bool AppendBinary(const std::wstring& path, Container& bytes)
     }
     catch (const std::exception&)
     {
-        LogShortRead(path);
+        LogShortRead(path, caller);
         return false;
     }
     if (!f.ReadExact(bytes.data() + old, static_cast<size_t>(size)))
     {
         bytes.resize(old);
-        LogShortRead(path);
+        LogShortRead(path, caller);
         return false;
     }
     return true;
 }
 
 // The whole file in text mode (CR LF read as LF), into bytes.
-bool ReadText(const std::wstring& path, const char* function, std::string& out)
+bool ReadText(const std::wstring& path, const klog::Site& caller, std::string& out)
 {
     out.clear();
     File f;
     if (!f.Open(path, File::Mode::Read))
     {
-        LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Can't open file %s", path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
     }
     int64_t size = f.Size();
@@ -92,7 +94,7 @@ bool ReadText(const std::wstring& path, const char* function, std::string& out)
                 break;
             if (n < 0)
             {
-                LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Can't read file %s", path.c_str());
+                LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't read file %s", path.c_str());
                 return false;
             }
             raw.append(buf, static_cast<size_t>(n));
@@ -105,20 +107,19 @@ bool ReadText(const std::wstring& path, const char* function, std::string& out)
     catch (const std::exception&)
     {
         out.clear();
-        LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Can't read file %s", path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't read file %s", path.c_str());
         return false;
     }
     return true;
 }
 
 // Writes bytes in text mode (LF written as CR LF), checking every write and the close.
-bool WriteText(const std::wstring& path, const std::string& text)
+bool WriteText(const std::wstring& path, const std::string& text, const klog::Site& caller)
 {
     File f;
     if (!f.Open(path, File::Mode::WriteTruncate))
     {
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::ScriviTextSuFile", L"Can't open file %s",
-                   path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
     }
     std::string buf;
@@ -138,8 +139,7 @@ bool WriteText(const std::wstring& path, const std::string& text)
     ok = ok && f.WriteAll(buf.data(), buf.size());
     ok = f.Close() && ok;
     if (!ok)
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::ScriviTextSuFile", L"Can't write file %s",
-                   path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't write file %s", path.c_str());
     return ok;
 }
 } // namespace
@@ -148,19 +148,18 @@ bool LeggiFileAsBinary(const std::wstring& path, uint8_t*& buffer, uint32_t& len
 {
     File f;
     int64_t size;
-    if (!OpenSized(path, f, size))
+    if (!OpenSized(path, f, size, kBinaryRead))
         return false;
     if (size > static_cast<int64_t>(UINT32_MAX))
     {
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"File too large %s",
-                   path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, kBinaryRead, L"File too large %s", path.c_str());
         return false;
     }
     const uint32_t oldLength = length;
     length = static_cast<uint32_t>(size);
     if (size == 0)
     {
-        LogZero(path);
+        LogZero(path, kBinaryRead);
         return false;
     }
     uint8_t* fresh = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
@@ -168,7 +167,7 @@ bool LeggiFileAsBinary(const std::wstring& path, uint8_t*& buffer, uint32_t& len
     {
         delete[] fresh;
         length = oldLength; // the caller's buffer is still the one it had
-        LogShortRead(path);
+        LogShortRead(path, kBinaryRead);
         return false;
     }
     delete[] buffer;
@@ -176,9 +175,12 @@ bool LeggiFileAsBinary(const std::wstring& path, uint8_t*& buffer, uint32_t& len
     return true;
 }
 
-bool LeggiFileAsBinary(const std::wstring& path, std::string& bytes) { return AppendBinary(path, bytes); }
+bool LeggiFileAsBinary(const std::wstring& path, std::string& bytes) { return AppendBinary(path, bytes, kBinaryRead); }
 
-bool LeggiFileAsBinary(const std::wstring& path, std::vector<uint8_t>& bytes) { return AppendBinary(path, bytes); }
+bool LeggiFileAsBinary(const std::wstring& path, std::vector<uint8_t>& bytes)
+{
+    return AppendBinary(path, bytes, kBinaryRead);
+}
 
 bool LeggiFileAsText(const std::wstring& path, std::string& text)
 {
@@ -218,7 +220,7 @@ bool LeggiFileAsTextLines(const std::wstring& path, std::vector<std::string>& li
     return true;
 }
 
-bool ScriviTextSuFile(const std::wstring& path, const std::string& text) { return WriteText(path, text); }
+bool ScriviTextSuFile(const std::wstring& path, const std::string& text) { return WriteText(path, text, kTextWrite); }
 
 bool ScriviTextSuFile(const std::wstring& path, const std::vector<std::string>& lines)
 {
@@ -230,7 +232,7 @@ bool ScriviTextSuFile(const std::wstring& path, const std::vector<std::string>& 
             text.push_back('\n');
         }
     text.push_back('\n');
-    return WriteText(path, text);
+    return WriteText(path, text, kTextWrite);
 }
 
 bool ScriviTextSuFile(const std::wstring& path, const std::wstring& text)
@@ -242,13 +244,12 @@ bool ScriviTextSuFile(const std::wstring& path, const std::wstring& text)
         // left as it was rather than written with a changed text.
         if (static_cast<uint32_t>(text[i]) > 0xFF)
         {
-            LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::ScriviTextSuFile",
-                       L"Character out of range for file %s", path.c_str());
+            LogMessage(klog::kUtilFunc, klog::kDebug, kTextWrite, L"Character out of range for file %s", path.c_str());
             return false;
         }
         bytes[i] = static_cast<char>(text[i]);
     }
-    return WriteText(path, bytes);
+    return WriteText(path, bytes, kTextWrite);
 }
 
 bool WriteFileAsBinary(const std::wstring& path, const void* data, uint32_t length)
@@ -256,14 +257,14 @@ bool WriteFileAsBinary(const std::wstring& path, const void* data, uint32_t leng
     File f;
     if (path.empty() || data == nullptr || length == 0 || !f.Open(path, File::Mode::WriteTruncate))
     {
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::WriteFileAsBinary", L"Can't create file %s",
+        LogMessage(klog::kUtilFunc, klog::kDebug, "IFileSystem::WriteFileAsBinary", L"Can't create file %s",
                    path.c_str());
         return false;
     }
     bool ok = f.WriteAll(data, length);
     ok = f.Close() && ok;
     if (!ok)
-        LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::WriteFileAsBinary", L"Can't write file %s",
+        LogMessage(klog::kUtilFunc, klog::kDebug, "IFileSystem::WriteFileAsBinary", L"Can't write file %s",
                    path.c_str());
     return ok;
 }

@@ -8,8 +8,6 @@
 
 namespace IFileSystem::detail
 {
-constexpr uint32_t kModule = 11;
-
 inline bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 inline std::wstring Lower(std::wstring s)

@@ -8,11 +8,11 @@
 #include "logging/log.h"
 
 #include <deque>
+#include <source_location>
 
 namespace IFileSystem
 {
 using detail::IsSep;
-using detail::kModule;
 namespace pfs = platform::fs;
 
 namespace
@@ -26,14 +26,15 @@ std::wstring StatPath(const std::wstring& path)
     return n == 0 ? std::wstring(L"/") : path.substr(0, n);
 }
 
-void LogStatError(platform::SysError e, const char* function, const wchar_t* notFound, const std::wstring& path)
+// Logged as the caller's.
+void LogStatError(platform::SysError e, const klog::Site& caller, const wchar_t* notFound, const std::wstring& path)
 {
     if (e == platform::SysError::NotFound)
-        LogMessage(kModule, 7, __FILE__, __LINE__, function, notFound, path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, notFound, path.c_str());
     else if (e == platform::SysError::Invalid)
-        LogMessage(kModule, 3, __FILE__, __LINE__, function, L"Invalid parameter to _stat (%s)", path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kError, caller, L"Invalid parameter to _stat (%s)", path.c_str());
     else
-        LogMessage(kModule, 3, __FILE__, __LINE__, function, L"Unexpected error in _stat (%s)", path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kError, caller, L"Unexpected error in _stat (%s)", path.c_str());
 }
 
 // A folder made by a concurrent creator counts as made.
@@ -63,11 +64,13 @@ void SetOut(std::wstring* out, const std::wstring& value)
         *out = value;
 }
 
-bool RefuseDangerous(const std::wstring& folder, std::wstring* out)
+// Logged at the caller's line.
+bool RefuseDangerous(const std::wstring& folder, std::wstring* out,
+                     std::source_location where = std::source_location::current())
 {
     if (!IsDangerous(folder))
         return false;
-    LogMessage(kModule, 0, __FILE__, __LINE__, "IFileSystem::RemovePathsWIP",
+    LogMessage(klog::kUtilFunc, klog::kEmergency, {"IFileSystem::RemovePathsWIP", where},
                L"Skipped Remove Paths due the dangerous path: %s", folder.c_str());
     SetOut(out, folder);
     return true;

@@ -13,15 +13,11 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 11;
-constexpr int32_t kLogLevel = 3;
 constexpr const char* kSourceFile = "kel-lib-util-func/src/memory-mapped-array";
 
 constexpr const char* kFnWrite = "MemoryMappedArray::MapFileIntoMemoryWrite";
 constexpr const char* kFnRead = "MemoryMappedArray::MapFileIntoMemoryRead";
 constexpr const char* kFnUnmap = "MemoryMappedArray::UnmapFileFromMemory";
-
-#define MMA_LOG(function, ...) LogMessage(kLogModule, kLogLevel, kSourceFile, __LINE__, function, __VA_ARGS__)
 
 unsigned ErrorHex(int code) { return static_cast<unsigned>(code); }
 
@@ -227,7 +223,8 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
             // Everything written went to the file before the descriptor was idle.
             int error = 0;
             if (!platform::CloseMappedFile(file, &error))
-                MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+                LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                           L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
         }
         a = next;
     }
@@ -259,8 +256,8 @@ bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCrea
         }
         platform::CloseMappedFile(file, nullptr);
     }
-    MMA_LOG(function, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
-            ErrorHex(error));
+    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+               L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(), ErrorHex(error));
     Fail(error);
     return false;
 }
@@ -287,8 +284,9 @@ platform::FileHandle MemoryMappedArray::UseFile(const char* function)
         }
         if (file == platform::kNoFile)
         {
-            MMA_LOG(function, L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
-                    ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+                       L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
+                       ErrorHex(error));
             Fail(error);
             return platform::kNoFile;
         }
@@ -319,7 +317,8 @@ void MemoryMappedArray::DropDescriptor()
     Unlink();
     int error = 0;
     if (!platform::CloseMappedFile(file_, &error))
-        MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                   L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
     file_ = platform::kNoFile;
 }
 
@@ -343,7 +342,8 @@ void MemoryMappedArray::CloseFile()
     }
     if (!closed)
     {
-        MMA_LOG(kFnUnmap, L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                   L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
         Fail(error);
     }
 }
@@ -390,7 +390,8 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
         return false; // logged by the open
     if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
         return true;
-    MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+               L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
     Fail(error);
     return false;
 }
@@ -453,8 +454,9 @@ void MemoryMappedArray::LoadWindow(const char* function)
         got = platform::ReadMappedFile(use.file, offset, buffer_, static_cast<size_t>(length), &error);
     if (got < 0)
     {
-        MMA_LOG(function, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+                   L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
+                   ErrorHex(error));
         Fail(error);
         UnmapFileFromMemory();
         return;
@@ -509,8 +511,9 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
             ok = false;
         if (!ok)
         {
-            MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
-                    ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
+                       L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
+                       ErrorHex(error));
             Fail(error);
             UnmapFileFromMemory();
             return;
@@ -525,8 +528,9 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         }
         if (windowSize_ == 0)
         {
-            MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
-                    ErrorHex(InvalidCode()));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
+                       L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
+                       ErrorHex(InvalidCode()));
             Fail(InvalidCode());
             UnmapFileFromMemory();
             return;
@@ -541,8 +545,9 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     // An appended window is written before it is read: nothing of the file is read into it.
     if (!TakeWindowBuffer())
     {
-        MMA_LOG(kFnWrite, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(NoMemoryCode()));
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
+                   L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
+                   ErrorHex(NoMemoryCode()));
         Fail(NoMemoryCode());
         UnmapFileFromMemory();
         return;
@@ -584,8 +589,9 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
         view = platform::MapFileView(use.file, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
     if (view == nullptr)
     {
-        MMA_LOG(kFnRead, L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
-                ErrorHex(error));
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnRead},
+                   L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
+                   ErrorHex(error));
         Fail(error);
         UnmapFileFromMemory();
         return;
@@ -603,7 +609,8 @@ void MemoryMappedArray::UnmapFileFromMemory()
     {
         if (!platform::UnmapFileView(view_, viewLength_, &error))
         {
-            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                       L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
             Fail(error);
         }
     }
@@ -620,7 +627,8 @@ void MemoryMappedArray::UnmapFileFromMemory()
                 !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
                                            viewLength_, &error))
             {
-                MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+                LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                           L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
                 Fail(error);
             }
         }
@@ -640,15 +648,17 @@ void MemoryMappedArray::UnmapFileFromMemory()
                                      static_cast<uint64_t>(recordInWindow_) * recordSize_;
             if (!platform::SetMappedFileSize(use.file, static_cast<int64_t>(written), &error))
             {
-                MMA_LOG(kFnUnmap, L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
-                        ErrorHex(error));
+                LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                           L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
+                           ErrorHex(error));
                 Fail(error);
             }
         }
         if (use.file != platform::kNoFile && !platform::FlushMappedFile(use.file, &error))
         {
-            MMA_LOG(kFnUnmap, L"Failed to Flash File Buffers for Memory Mapped File. System Error Code : 0x%x",
-                    ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                       L"Failed to Flash File Buffers for Memory Mapped File. System Error Code : 0x%x",
+                       ErrorHex(error));
             Fail(error);
         }
     }
@@ -677,7 +687,8 @@ void MemoryMappedArray::NextWindow()
             !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
                                        &error))
         {
-            MMA_LOG(kFnUnmap, L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                       L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
             Fail(error);
         }
     }
@@ -700,8 +711,9 @@ void MemoryMappedArray::NextWindow()
         grown = use.file != platform::kNoFile && platform::SetMappedFileSize(use.file, fileSize_, &error);
         if (use.file != platform::kNoFile && !grown)
         {
-            MMA_LOG(kFnWrite, L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
-                    ErrorHex(error));
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
+                       L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
+                       ErrorHex(error));
             Fail(error);
         }
     }

@@ -1,12 +1,17 @@
 #include "kel-lib-util-func/src/filesystem.h"
 
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
+#include "logging/log-setup.h"
+#include "logging/log.h"
 #include "tests/support/temp-dir.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +186,55 @@ TEST(FileSystemFiles, TextModeReads)
     std::wstring w;
     ASSERT_TRUE(LeggiFileAsText(W(d.Write("utf8.txt", "\xC3\xA9\r\n")), w));
     EXPECT_EQ(w, std::wstring(L"\u00C3\u00A9\n"));
+}
+
+// Failures that one shared helper logs for several operations: each record names the line of
+// the operation that asked, not the helper's own.
+TEST(FileSystemFiles, FailuresLoggedThroughHelpersNameTheAskingLine)
+{
+    testsupport::TempDir d;
+    d.Write("log-options.txt", "[GLOBAL]\r\ndebug 1\r\n");
+    SetLogFilePath((d.str() + "fs.log").c_str());
+    const std::wstring missing = d.wstr() + L"missing";
+    std::string s;
+    std::wstring w;
+    std::vector<std::string> lines;
+    std::vector<uint8_t> v;
+    SFileStat64 st{};
+    EXPECT_FALSE(LeggiFileAsText(missing, s));
+    EXPECT_FALSE(LeggiFileAsText(missing, w));
+    EXPECT_FALSE(LeggiFileAsTextLines(missing, lines));
+    EXPECT_FALSE(LeggiFileAsBinary(missing, s));
+    EXPECT_FALSE(LeggiFileAsBinary(missing, v));
+    EXPECT_EQ(get_file_state(missing), 3);
+    EXPECT_FALSE(get_file_stat(missing, st));
+    ShutdownLogger();
+    SetLogFilePath("");
+
+    // Source file and function of each record, and the lines they name.
+    std::map<std::string, std::set<std::string>> linesOf;
+    size_t records = 0;
+    const std::string log = Bytes(d.path() / "fs.log");
+    const std::regex where(R"(\{([^@}]+)@([^}]+):(\d+)\})");
+    for (std::sregex_iterator it(log.begin(), log.end(), where), end; it != end; ++it, ++records)
+        linesOf[(*it)[1].str() + "@" + (*it)[2].str()].insert((*it)[3].str());
+    EXPECT_EQ(records, 7u) << log;
+    const std::pair<const char*, size_t> expected[] = {
+        {"filesystem-files.cpp@IFileSystem::LeggiFileAsText", 2},
+        {"filesystem-files.cpp@IFileSystem::LeggiFileAsTextLines", 1},
+        {"filesystem-files.cpp@IFileSystem::LeggiFileAsBinary", 2},
+        {"filesystem.cpp@IFileSystem::get_file_state", 1},
+        {"filesystem.cpp@IFileSystem::get_file_stat", 1},
+    };
+    std::set<std::string> all;
+    for (const auto& [place, count] : expected)
+    {
+        EXPECT_EQ(linesOf[place].size(), count) << place << "\n" << log;
+        const std::string file = std::string(place).substr(0, std::string(place).find('@'));
+        for (const std::string& line : linesOf[place])
+            all.insert(file + ":" + line);
+    }
+    EXPECT_EQ(all.size(), 7u) << "every record names its own line\n" << log;
 }
 
 TEST(FileSystemFiles, TextModeWrites)

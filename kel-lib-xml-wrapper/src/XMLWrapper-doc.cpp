@@ -21,9 +21,6 @@ using xmltext::ToUtf8;
 
 namespace
 {
-constexpr uint32_t kLogModule = 12;
-constexpr int32_t kLogError = 3;
-constexpr int32_t kLogDebug = 7;
 
 // A path as the system takes it: UTF-8, with '/' for either separator.
 std::string SystemPath(const std::wstring& path)
@@ -209,7 +206,7 @@ void CXMLWrapper::apriDoc(const std::wstring& path)
     ReplaceHeldDocument(Parse(path));
     const int32_t result = BuildTree();
     if (result != 0)
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::apriDoc", L" Can't parse '%s'. ERROR=%d",
+        LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::apriDoc", L" Can't parse '%s'. ERROR=%d",
                    path.c_str(), result);
 }
 
@@ -218,8 +215,7 @@ void CXMLWrapper::apriDoc(const char* buffer, int32_t length)
     ReplaceHeldDocument(Parse(buffer, length, nullptr));
     const int32_t result = BuildTree();
     if (result != 0)
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::apriDoc", L"Can't parse mem. ERROR=%d",
-                   result);
+        LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::apriDoc", L"Can't parse mem. ERROR=%d", result);
 }
 
 int32_t CXMLWrapper::BuildTree()
@@ -275,7 +271,7 @@ int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
     {
         if (!CheckElementNodeAttributes(node->properties))
         {
-            LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+            LogMessage(klog::kXmlWrapper, klog::kDebug, "CXMLWrapper::AddComponents",
                        L"Invalid KEL NODE in <%s> - invalid 'e' format node: <%s> - line: %ld",
                        GetDocFilePath().c_str(), FromUtf8(FromXml(node->name)).c_str(),
                        static_cast<int32_t>(xmlGetLineNo(node)));
@@ -303,7 +299,7 @@ int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
             current_->SetProperty(FromUtf8(name).c_str(), FromUtf8(value).c_str(), false);
             return 1;
         }
-        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+        LogMessage(klog::kXmlWrapper, klog::kDebug, "CXMLWrapper::AddComponents",
                    L"Invalid KEL PROP in <%s> - invalid 'p' format or value is empty: <%s> - line: %ld - error=%d",
                    GetDocFilePath().c_str(), FromUtf8(FromXml(node->name)).c_str(),
                    static_cast<int32_t>(xmlGetLineNo(node)), errorCode_);
@@ -311,7 +307,7 @@ int32_t CXMLWrapper::AddComponents(xmlNodePtr node)
     }
     if (current_ == root_)
         return 0;
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CXMLWrapper::AddComponents",
+    LogMessage(klog::kXmlWrapper, klog::kDebug, "CXMLWrapper::AddComponents",
                L"Invalid KEL NODE in <%s> - prop node: <%s> - line: %ld", GetDocFilePath().c_str(),
                FromUtf8(FromXml(node->name)).c_str(), static_cast<int32_t>(xmlGetLineNo(node)));
     return 0;
@@ -407,7 +403,7 @@ xml::Doc CXMLWrapper::BuildDocument()
     {
         // libxml2 would write such a character as it is (or drop the text) and the file could not
         // be read back: nothing is written instead.
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CXMLWrapper::BuildDocument",
+        LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::BuildDocument",
                    L"Document <%s> not built: a text holds a character that XML cannot carry", rootName_.c_str());
         return nullptr;
     }

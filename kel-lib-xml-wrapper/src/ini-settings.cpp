@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 12;
 constexpr const wchar_t* kRootName = L"FILE_INI";
 
 // ---- hidden texts ----------------------------------------------------------------------------
@@ -169,12 +168,12 @@ bool CGestoreIni::Open(const std::wstring& path)
             std::wstring aside;
             if (!inisupport::MoveAside(path, aside))
             {
-                LogMessage(kLogModule, 3, __FILE__, __LINE__, "CGestoreIni::Open",
+                LogMessage(klog::kXmlWrapper, klog::kError, "CGestoreIni::Open",
                            L"Settings file '%s' is unreadable and could not be moved aside: not opened", path.c_str());
                 path_.clear();
                 return false;
             }
-            LogMessage(kLogModule, 4, __FILE__, __LINE__, "CGestoreIni::Open",
+            LogMessage(klog::kXmlWrapper, klog::kWarning, "CGestoreIni::Open",
                        L"Settings file '%s' is unreadable: moved to '%s', starting empty", path.c_str(), aside.c_str());
             document_.reset(IXMLWrapper::createNew(kRootName));
         }

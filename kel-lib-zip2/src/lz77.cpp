@@ -103,8 +103,8 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
             break;
         }
         total += static_cast<uint32_t>(got);
-        LogMessage(32, 7, "kel-lib-zip2/src/lz77", __LINE__, "ILz77::DecodeFile", L"Received %10u B - Ctr % 10u B\n",
-                   static_cast<unsigned>(got), static_cast<unsigned>(total));
+        LogMessage(klog::kZip2, klog::kDebug, {"kel-lib-zip2/src/lz77", "ILz77::DecodeFile"},
+                   L"Received %10u B - Ctr % 10u B\n", static_cast<unsigned>(got), static_cast<unsigned>(total));
 
         zs.next_in = inBuf;
         zs.avail_in = static_cast<uInt>(got);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,7 +82,7 @@ TEST(LogSilentDeathTest, NoPathLogsNothingAndCreatesNoTable)
 TEST_F(LogFileTest, MissingOptionsFileIsWrittenAllOff)
 {
     UseLog(nullptr);
-    KEL_LOG(0, 3, L"not written");
+    LogMessage(klog::kGlobal, klog::kError, __func__, L"not written");
     ASSERT_NE(GetLogTable().logger.load(), nullptr);
     EXPECT_EQ(ReadFile(dir_.path() / "log-options.txt"),
               "[GLOBAL]\r\ndebug 0\r\ninfo 0\r\nnotice 0\r\nwarn 0\r\nerror 0\r\ncritical 0\r\nalert 0\r\nemerg 0\r\n");
@@ -113,6 +114,47 @@ TEST_F(LogFileTest, RecordLayoutLevelNamesAndText)
         EXPECT_TRUE(std::regex_search(lines[i], stamp)) << lines[i];
         ASSERT_GE(lines[i].size(), 23u);
         EXPECT_EQ(lines[i].substr(23), expected) << "level " << cases[i].level;
+    }
+}
+
+namespace
+{
+// Helpers of the two kinds a library has: one that takes the caller's Site, one that takes its
+// source_location and gives its own function text.
+void LogThrough(const klog::Site& caller, int32_t value)
+{
+    LogMessage(klog::kUtilFunc, klog::kError, caller, L"through %d", value);
+}
+void LogFixedName(std::source_location where = std::source_location::current())
+{
+    LogMessage(klog::kGettext, klog::kDebug, {"CFoo::Fixed", where}, L"fixed");
+}
+} // namespace
+
+TEST_F(LogFileTest, RecordsNameTheCallerOfAHelper)
+{
+    UseLog(kAllOn);
+    const int32_t throughLine = __LINE__ + 1;
+    LogThrough("CFoo::Through", 5);
+    const int32_t fixedLine = __LINE__ + 1;
+    LogFixedName();
+    const int32_t namedLine = __LINE__ + 1;
+    LogMessage(klog::kAtomTag, klog::kWarning, {"lib/src/named-source", "CFoo::Named"}, L"named");
+    const int32_t plainLine = __LINE__ + 1;
+    LogMessage(klog::kGlobal, klog::kInfo, __func__, L"plain");
+
+    const std::vector<std::string> lines = Lines(Flushed());
+    const std::string expected[] = {
+        "{log_test.cpp@CFoo::Through:" + std::to_string(throughLine) + "} [11:error] through 5\r",
+        "{log_test.cpp@CFoo::Fixed:" + std::to_string(fixedLine) + "} [7:debug] fixed\r",
+        "{named-source@CFoo::Named:" + std::to_string(namedLine) + "} [2:warning] named\r",
+        "{log_test.cpp@TestBody:" + std::to_string(plainLine) + "} [0:info] plain\r",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_GE(lines[i].size(), 24u);
+        EXPECT_EQ(lines[i].substr(24), expected[i]);
     }
 }
 

@@ -166,6 +166,24 @@ TEST(PlatformFs, CreateNewRefusesWhatExists)
     EXPECT_EQ(content, "abcd") << "append keeps what is there";
 }
 
+TEST(PlatformFs, TextFileIfMissingEndsLinesWithCrLfAndKeepsWhatIsThere)
+{
+    testsupport::TempDir d;
+    const char* const lines[] = {"[a]", "", "b 0"};
+    EXPECT_TRUE(pfs::WriteTextFileIfMissing(d.wstr() + L"new", lines));
+    EXPECT_EQ(d.Read("new"), "[a]\r\n\r\nb 0\r\n");
+    EXPECT_TRUE(pfs::WriteTextFileIfMissing(d.wstr() + L"empty", {}));
+    EXPECT_TRUE(sfs::exists(d.path() / "empty"));
+    EXPECT_EQ(d.Read("empty"), "");
+
+    d.Write("old", "kept");
+    ASSERT_EQ(::chmod((d.path() / "old").c_str(), 0), 0);
+    EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"old", lines));
+    ASSERT_EQ(::chmod((d.path() / "old").c_str(), 0600), 0);
+    EXPECT_EQ(d.Read("old"), "kept") << "a file that cannot be read is not replaced";
+    EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"no-folder/new", lines));
+}
+
 TEST(PlatformFs, SameFile)
 {
     testsupport::TempDir d;

@@ -18,22 +18,6 @@ const char kAssettoCorsaCompetizioneLine[] = "AssettoCorsaCompetizione=Advanced"
 const char kRFactor2Line[] = "rFactor2=Advanced";
 const char kRFactor1Line[] = "rFactor1=Advanced";
 const char kTlogLine[] = "kel-dbg-info=+TLOG;.tlog";
-
-// Writes the default options only when no file of that name exists: a file that exists but
-// could not be read keeps what the user put in it.
-void WriteDefaultFileIfMissing(const std::wstring& path)
-{
-    platform::fs::File file;
-    if (!file.Open(path, platform::fs::File::Mode::CreateNew))
-        return;
-    std::string text;
-    for (const char* line : kDefaultLines)
-    {
-        text += line;
-        text += "\r\n"; // text-mode end of line
-    }
-    file.WriteAll(text.data(), text.size());
-}
 } // namespace
 
 ConverterOptions::ConverterOptions()
@@ -50,7 +34,9 @@ void ConverterOptions::Load()
     if (!IFileSystem::LeggiFileAsTextLines(path_, lines))
     {
         lines.clear();
-        WriteDefaultFileIfMissing(path_);
+        // Only when no file of that name exists: one that could not be read keeps what the user
+        // put in it.
+        platform::fs::WriteTextFileIfMissing(path_, kDefaultLines);
     }
 }
 

@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogError = 3;
 const wchar_t kNoMemory[] = L"Can't alloc mem for channel";
 const wchar_t kWrongType[] = L"TRYING TO CALL TEMPLATE FUNCTION WITH WRONG TYPE PARAMETER";
 
@@ -44,9 +42,10 @@ struct Names<double>
     static constexpr const char* kGetAllRecords = "CParsedChannel<double>::GetAllRecords";
 };
 
-void LogError(const char* function, const wchar_t* message)
+// Logged as the caller's.
+void LogError(const klog::Site& caller, const wchar_t* message)
 {
-    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, message);
+    LogMessage(klog::kGlobal, klog::kError, caller, message);
 }
 
 std::string CleanChannelName(std::string name)
@@ -364,9 +363,9 @@ private:
 };
 
 template <class T>
-void CParsedChannel<T>::ReportShortRead(const char* function, uint64_t got) const
+void CParsedChannel<T>::ReportShortRead(const klog::Site& caller, uint64_t got) const
 {
-    LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function,
+    LogMessage(klog::kGlobal, klog::kError, caller,
                L"Could not read back the samples of channel %S from %s: %llu of %llu records", name_.c_str(),
                storage_.GetPath().c_str(), static_cast<unsigned long long>(got),
                static_cast<unsigned long long>(records_));

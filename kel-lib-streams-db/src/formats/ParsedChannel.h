@@ -18,6 +18,7 @@
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "logging/log.h"
 #include "platform/compiler.h"
 
 class ConverterOptions;
@@ -155,8 +156,8 @@ private:
     // The records the storage would count now: written so far while appending, the channel's
     // records once the storage was opened for reading, 0 while it is closed.
     uint64_t StorageCount() const;
-    // Logs a read that got fewer records than the file should hold.
-    void ReportShortRead(const char* function, uint64_t got) const;
+    // Logs, as the caller's, a read that got fewer records than the file should hold.
+    void ReportShortRead(const klog::Site& caller, uint64_t got) const;
     bool StorageUsable() const;
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the
     // window is full or missing.

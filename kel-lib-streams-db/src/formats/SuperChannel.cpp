@@ -12,18 +12,14 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogError = 3;
 constexpr uint64_t kMaxCount = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
 
-void LogCantAlloc(int line, const char* function)
-{
-    LogMessage(kLogModule, kLogError, __FILE__, line, function, L"Can't alloc");
-}
+// Both logged as the caller's.
+void LogCantAlloc(const klog::Site& caller) { LogMessage(klog::kGlobal, klog::kError, caller, L"Can't alloc"); }
 
-void LogZeroPeriod(int line, const char* function)
+void LogZeroPeriod(const klog::Site& caller)
 {
-    LogMessage(kLogModule, kLogError, __FILE__, line, function, L"Bad param in %S: period 0", function);
+    LogMessage(klog::kGlobal, klog::kError, caller, L"Bad param in %S: period 0", caller.function);
 }
 } // namespace
 
@@ -90,7 +86,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
 {
     if (period == 0)
     {
-        LogZeroPeriod(__LINE__, "CSuperChannel::GetValoriEvery");
+        LogZeroPeriod("CSuperChannel::GetValoriEvery");
         return false;
     }
     uint64_t steps = 0;
@@ -99,7 +95,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
         static_cast<int64_t>(steps) + extra < 0 ||
         static_cast<uint64_t>(static_cast<int64_t>(steps) + extra) > kMaxCount)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
+        LogMessage(klog::kGlobal, klog::kError, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
                    "CSuperChannel::GetValoriEvery");
         return false;
     }
@@ -107,7 +103,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
     void* block = allocator->Allocate(n * sizeof(DataStreamSample<float>));
     if (block == nullptr)
     {
-        LogCantAlloc(__LINE__, "CSuperChannel::GetValoriEvery");
+        LogCantAlloc("CSuperChannel::GetValoriEvery");
         return false;
     }
     std::memset(block, 0, n * sizeof(DataStreamSample<float>));
@@ -121,7 +117,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
 {
     if (period == 0)
     {
-        LogZeroPeriod(__LINE__, "CSuperChannel::GetValoriEvery");
+        LogZeroPeriod("CSuperChannel::GetValoriEvery");
         return false;
     }
     uint64_t steps = 0;
@@ -130,7 +126,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
         static_cast<int64_t>(steps) + extra < 0 ||
         static_cast<uint64_t>(static_cast<int64_t>(steps) + extra) > kMaxCount)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
+        LogMessage(klog::kGlobal, klog::kError, "CSuperChannel::GetValoriEvery", L"Bad param in %S",
                    "CSuperChannel::GetValoriEvery");
         return false;
     }
@@ -138,7 +134,7 @@ bool CSuperChannel::GetValoriEvery(IBlockAllocator* allocator, uint64_t period, 
     void* block = allocator->Allocate(n * sizeof(float));
     if (block == nullptr)
     {
-        LogCantAlloc(__LINE__, "CSuperChannel::GetValoriEvery");
+        LogCantAlloc("CSuperChannel::GetValoriEvery");
         return false;
     }
     std::memset(block, 0, n * sizeof(float));
@@ -156,8 +152,8 @@ bool CSuperChannel::GetValoriEveryToVector(uint64_t period, std::vector<DataStre
     uint64_t steps = 0;
     if (!StepCount(period, std::numeric_limits<uint32_t>::max(), steps))
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CSuperChannel::GetValoriEveryToVector",
-                   L"Bad param in %S", "CSuperChannel::GetValoriEveryToVector");
+        LogMessage(klog::kGlobal, klog::kError, "CSuperChannel::GetValoriEveryToVector", L"Bad param in %S",
+                   "CSuperChannel::GetValoriEveryToVector");
         return false;
     }
     try
@@ -167,7 +163,7 @@ bool CSuperChannel::GetValoriEveryToVector(uint64_t period, std::vector<DataStre
     catch (const std::exception&)
     {
         records.clear();
-        LogCantAlloc(__LINE__, "CSuperChannel::GetValoriEveryToVector");
+        LogCantAlloc("CSuperChannel::GetValoriEveryToVector");
         return false;
     }
     return FillEvery(period, records.data(), records.size());
@@ -177,7 +173,7 @@ bool CSuperChannel::GetNumValoriEvery(uint64_t period, int32_t& count)
 {
     if (period == 0)
     {
-        LogZeroPeriod(__LINE__, "CSuperChannel::GetNumValoriEvery");
+        LogZeroPeriod("CSuperChannel::GetNumValoriEvery");
         return false;
     }
     uint64_t steps = 0;

@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kModule = 30;
-constexpr int32_t kLevelError = 3;
-constexpr int32_t kLevelDebug = 7;
 constexpr int kMaxImportedSuffix = 1000;
 
 // The first free name of path + "_imported", "_imported1", ...; empty when none is free.
@@ -41,16 +38,15 @@ void CUnitProfile::ImportLegacyUnitsIniFile()
     const std::wstring claimed = FreeImportedName(legacyIniPath);
     if (claimed.empty() || !IFileSystem::RenameIfFree(legacyIniPath, claimed))
     {
-        LogMessage(kModule, kLevelError, __FILE__, __LINE__, "CUnitProfile::ImportLegacyUnitsIniFile",
-                   L"Can't rename %s", legacyIniPath.c_str());
+        LogMessage(klog::kUtils, klog::kError, "CUnitProfile::ImportLegacyUnitsIniFile", L"Can't rename %s",
+                   legacyIniPath.c_str());
         return;
     }
 
     std::unique_ptr<IGestoreIni> ini(IGestoreIni::createMe());
     if (!ini)
     {
-        LogMessage(kModule, kLevelError, __FILE__, __LINE__, "CUnitProfile::ImportLegacyUnitsIniFile",
-                   L"Can't alloc memory");
+        LogMessage(klog::kUtils, klog::kError, "CUnitProfile::ImportLegacyUnitsIniFile", L"Can't alloc memory");
         return;
     }
     ini->Open(claimed);
@@ -94,7 +90,7 @@ void CUnitProfile::VerifyFirmwareUnitsSupport()
         ListUnitsOfQuantity(pair.phi, known);
         if (known.empty() || std::find(known.begin(), known.end(), pair.name) != known.end())
             continue;
-        LogMessage(kModule, kLevelDebug, __FILE__, __LINE__, "CUnitProfile::VerifyFirmwareUnitsSupport",
+        LogMessage(klog::kUtils, klog::kDebug, "CUnitProfile::VerifyFirmwareUnitsSupport",
                    L"FIRMWARE UNIT %s for %s is not included in Analysis Units", pair.name.c_str(),
                    GetQuantityName(pair.phi).c_str());
     }

@@ -20,9 +20,6 @@ using xml::FromXml;
 using xml::GetAttribute;
 using xml::ToXml;
 
-constexpr uint32_t kModule = 30;
-constexpr int32_t kLevelError = 3;
-
 constexpr const char* kRootName = "UserUnitsOfMeasure";
 constexpr const char* kDefaultChannel = "Default";
 
@@ -245,14 +242,14 @@ void CUnitProfile::LoadDocument()
             std::wstring movedTo;
             if (MoveAside(profilePath, L"_err", &movedTo))
             {
-                KEL_LOG(kModule, kLevelError, L"Profile %s is not readable, moved to %s", profilePath.c_str(),
-                        movedTo.c_str());
+                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is not readable, moved to %s",
+                           profilePath.c_str(), movedTo.c_str());
                 existed = false;
             }
             else
             {
-                KEL_LOG(kModule, kLevelError, L"Profile %s is not readable and can't be moved aside",
-                        profilePath.c_str());
+                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is not readable and can't be moved aside",
+                           profilePath.c_str());
                 saveAllowed = false;
             }
         }
@@ -296,12 +293,12 @@ void CUnitProfile::SaveUnlocked()
         return;
     if (!IFileSystem::FolderExists(profilesFolder))
     {
-        KEL_LOG(kModule, kLevelError, L"Can't save %s: no folder", profilePath.c_str());
+        LogMessage(klog::kUtils, klog::kError, __func__, L"Can't save %s: no folder", profilePath.c_str());
         return;
     }
     const std::string systemPath = platform::fs::ToSystemPath(profilePath);
     if (!WriteProfileFile(systemPath, ProfileText(doc.get(), true)))
-        KEL_LOG(kModule, kLevelError, L"Can't save %s", profilePath.c_str());
+        LogMessage(klog::kUtils, klog::kError, __func__, L"Can't save %s", profilePath.c_str());
 }
 
 void CUnitProfile::Save()
@@ -357,7 +354,8 @@ static bool Storable(const std::string& channel, const std::string& unit)
 {
     if (xmltext::IsXmlText(channel) && xmltext::IsXmlText(unit))
         return true;
-    KEL_LOG(kModule, kLevelError, L"Channel name or unit not storable: %S", xmltext::IsXmlText(unit) ? "name" : "unit");
+    LogMessage(klog::kUtils, klog::kError, __func__, L"Channel name or unit not storable: %S",
+               xmltext::IsXmlText(unit) ? "name" : "unit");
     return false;
 }
 

@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kModule = 30;
-constexpr int32_t kLevelError = 3;
-
 constexpr FID kFidDistance = 8;
 constexpr FID kFidPosition = 12;
 constexpr FID kFidPressure = 14;
@@ -66,9 +63,10 @@ int UserDecimalsOf(CUnitProfile& profile, FID fid, const std::wstring& unit)
     return GetFunzioni()->GetUnitDecimals(fid, unit, stored.exact ? stored.decimals : -1);
 }
 
-void LogBad(const char* function, const wchar_t* message)
+// Logged as the caller's.
+void LogBad(const klog::Site& caller, const wchar_t* message)
 {
-    LogMessage(kModule, kLevelError, __FILE__, __LINE__, function, L"%s", message);
+    LogMessage(klog::kUtils, klog::kError, caller, L"%s", message);
 }
 } // namespace
 
