@@ -260,33 +260,50 @@ CGPSSamples* BestTrace(SSubParserEntry* file)
     return dynamic_cast<CGPSSamples*>(file->parser->GetBestGpsTrace());
 }
 
-// Fills an entry's cache once; a failed fill leaves it empty, to be tried again on the next call.
+// Fills an entry's cache once; a fill that fails (or answers false) leaves it empty, to be tried
+// again on the next call. False when the fill answered false.
 template <class Fill, class Clear>
-void FillOnce(bool& done, Fill fill, Clear clear)
+bool FillOnce(bool& done, Fill fill, Clear clear)
 {
     if (done)
-        return;
+        return true;
+    bool filled = false;
     try
     {
-        fill();
+        filled = fill();
     }
     catch (...)
     {
         clear();
         throw;
     }
+    if (!filled)
+    {
+        clear();
+        return false;
+    }
     done = true;
+    return true;
 }
 
-void ResampleOnce(SFileTLM& entry, CSuperParser& sp)
+// False when the grids of the files' GPS ranges would pass the maximum (checked before each
+// file's points are made, so nothing large is ever allocated).
+bool ResampleOnce(SFileTLM& entry, CSuperParser& sp)
 {
-    FillOnce(
+    return FillOnce(
         entry.gpsResampled,
         [&] {
             for (const auto& [start, file] : sp.GetSubParsers())
                 if (CGPSSamples* trace = BestTrace(file))
-                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
-                                            entry.doubleChannels, entry.gpsAxis);
+                {
+                    const uint64_t held = entry.gpsAxis.size();
+                    const uint64_t room =
+                        held < KELMATLAB_GPS_GRID_MAX_POINTS ? KELMATLAB_GPS_GRID_MAX_POINTS - held : 0;
+                    if (!trace->ResampleChannelsInOwnRange(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
+                                                           entry.floatChannels, entry.doubleChannels, entry.gpsAxis))
+                        return false;
+                }
+            return true;
         },
         [&] {
             entry.floatChannels.clear();
@@ -303,6 +320,7 @@ void CollectRawOnce(SFileTLM& entry, CSuperParser& sp)
             for (const auto& [start, file] : sp.GetSubParsers())
                 if (CGPSSamples* trace = BestTrace(file))
                     trace->CopyValidSamples(entry.rawSamples);
+            return true;
         },
         [&] { entry.rawSamples.clear(); });
 }
@@ -599,7 +617,8 @@ extern "C"
     int get_GPS_channels_count(int index)
     {
         return OnSession(index, [&](SFileTLM* entry, CSuperParser* sp) -> int {
-            ResampleOnce(*entry, *sp);
+            if (!ResampleOnce(*entry, *sp))
+                return KELMATLAB_E_GPS_GRID_TOO_LARGE;
             return CountGpsChannels(*entry);
         });
     }

@@ -78,8 +78,9 @@ void Exercise(int index, int pick)
         get_device_id(index, d);
     get_device_id(index, devices);
 
+    // Every opened input is resampled, at the default rate or at the highest (the largest grid).
     set_GPS_sample_freq(0.0);
-    set_GPS_sample_freq(10.0);
+    set_GPS_sample_freq(pick % 4 == 1 ? 100.0 : 10.0);
     const int gps = get_GPS_channels_count(index);
     get_GPS_channels_count(index);
     for (int ch : {-1, 0, gps - 1, gps, pick})

@@ -30,6 +30,13 @@ struct SGridValues
     double d[kGpsDoubleChannelsUsed];
 };
 
+// Derived samples every series holds a value for.
+size_t DerivedSampleCount(const CGPSSamples& t)
+{
+    return std::min({t.GetTimeAxis().size(), t.GetKinematics().size(), t.GetQuality().size(),
+                     t.GetAccelerations().size(), t.GetGeodetic().size()});
+}
+
 template <class T>
 void Append(SGpsChannelData<T>& c, T v, bool track)
 {
@@ -61,8 +68,7 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     // No grid: a period of 0 or a window that ends before it starts.
     if (periodUs == 0 || endUs < startUs)
         return;
-    const size_t count =
-        std::min({timeAxis_.size(), kinematics_.size(), quality_.size(), accelerations_.size(), geodetic_.size()});
+    const size_t count = DerivedSampleCount(*this);
     // One sample spans no time to put a grid on.
     if (count < 2)
         return;
@@ -178,6 +184,64 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
             break;
         b += periodUs;
     }
+}
+
+bool CGPSSamples::AccelerationGridFits(uint64_t maxPoints)
+{
+    const uint64_t first = GetFirstSampleTime();
+    const uint64_t last = GetLastSampleTime();
+    if (last <= first)
+        return true;
+    // The period the derivation will detect; the detection itself is left to the derivation, so
+    // the rate a trace reports stays as it was until then.
+    const float rate = sampleRate_;
+    const uint32_t period = accelerationPeriodMs_;
+    DetectSampleRate();
+    const uint64_t periodUs = uint64_t{accelerationPeriodMs_} * 1000;
+    sampleRate_ = rate;
+    accelerationPeriodMs_ = period;
+    return periodUs == 0 || (last - first) / periodUs < maxPoints;
+}
+
+bool CGPSSamples::ResampleChannelsInOwnRange(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
+                                             std::vector<SGpsChannelData<float>>& floats,
+                                             std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis)
+{
+    if (timeAxis_.empty() && !AccelerationGridFits(maxPoints))
+        return false;
+    if (!EnsureDerivedData())
+        return true;
+    const size_t count = DerivedSampleCount(*this);
+    // Nothing to cut: such a call appends no point.
+    if (count < 2 || periodUs == 0 || endUs < startUs)
+    {
+        ResampleChannels(periodUs, startUs, endUs, floats, doubles, axis);
+        return true;
+    }
+    const uint64_t first = timeAxis_.front();
+    const uint64_t last = timeAxis_[count - 1];
+    if (startUs == 0 && endUs == 0)
+        startUs = first;
+    // The first point of the window's grid at or after the first sample; the grid keeps its
+    // alignment on startUs.
+    uint64_t from = startUs;
+    if (from < first)
+    {
+        const uint64_t gap = first - from;
+        const uint64_t steps = gap / periodUs + (gap % periodUs != 0);
+        if (steps > (~uint64_t{0} - from) / periodUs)
+            return true;
+        from += steps * periodUs;
+    }
+    if (from > last)
+        return true;
+    const uint64_t points = (last - from) / periodUs + 1;
+    if (points > maxPoints)
+        return false;
+    // A window ending on the last point inside the range: the samples run out there and no
+    // fill-up follows.
+    ResampleChannels(periodUs, from, from + (points - 1) * periodUs, floats, doubles, axis);
+    return true;
 }
 
 void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
