@@ -18,7 +18,7 @@ constexpr size_t kChunk = 1 << 16;
 // Opens and sizes a file for a binary read, logging as the binary reads do.
 bool OpenSized(const std::wstring& path, File& f, int64_t& size)
 {
-    if (!f.Open(path, File::Mode::Read) || (size = f.Size()) < 0)
+    if (!f.Open(path, File::Mode::ReadRegular) || (size = f.Size()) < 0)
     {
         LogMessage(kModule, 7, __FILE__, __LINE__, "IFileSystem::LeggiFileAsBinary", L"Can't open file %s",
                    path.c_str());
@@ -73,7 +73,7 @@ bool ReadText(const std::wstring& path, const char* function, std::string& out)
 {
     out.clear();
     File f;
-    if (!f.Open(path, File::Mode::Read))
+    if (!f.Open(path, File::Mode::ReadRegular))
     {
         LogMessage(kModule, 7, __FILE__, __LINE__, function, L"Can't open file %s", path.c_str());
         return false;
