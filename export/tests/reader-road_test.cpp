@@ -56,7 +56,8 @@ TEST_F(ReaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
     HeldFifo tlz(Folder() / "fifo.tlz");
     HeldFifo hlz(Folder() / "fifo.hlz");
     HeldFifo tlm(Folder() / "fifo.tlm");
-    for (const char* name : {"fifo.tlz", "fifo.hlz", "fifo.tlm", "folder.tlz", "folder.tlm", "device.hlz", "device.tlm"})
+    for (const char* name :
+         {"fifo.tlz", "fifo.hlz", "fifo.tlm", "folder.tlz", "folder.tlm", "device.hlz", "device.tlm"})
     {
         const std::string path = (Folder() / name).string();
         auto opened = std::async(std::launch::async, [&] { return open_file(path.c_str()); });
@@ -131,8 +132,8 @@ TEST_F(ReaderTest, AFullDiskIsNamedWithTheWorkFolder)
         setrlimit(RLIMIT_FSIZE, &limit);
         const bool failed = open_file(path.c_str()) == 0;
         const std::string text = get_last_open_error();
-        const std::string expected = "Something went bad: no space left on device while storing the samples in " +
-                                     Tmp().string() + "/long-";
+        const std::string expected =
+            "Something went bad: no space left on device while storing the samples in " + Tmp().string() + "/long-";
         const bool named = text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//") == std::string::npos;
         std::_Exit(!failed ? 2 : named ? 0 : 3);
     }
