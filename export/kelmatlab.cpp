@@ -1,5 +1,6 @@
 // The exported C functions of the session reader. Every export runs its body through Guarded:
-// no exception reaches the host, which gets the function's error code (or a null text) instead.
+// no exception reaches the host, which gets the function's error code (or a null text) instead,
+// and one process-wide lock serialises the calls of several host threads.
 #include "export/kelmatlab.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-util-func/src/text-conversion.h"
+#include "platform/fs.h"
 #include "platform/known-folders.h"
 
 static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
@@ -36,12 +39,19 @@ int32_t g_indexCounter = 0;
 uint64_t g_gpsPeriodUs = 100000;
 bool g_closeAtExitRegistered = false;
 
-// The one way into the library for every export: runs body and gives its result, or onFailure
-// when anything escapes it, after handing the failure's text to failed (which may not throw out).
+// Held for the whole of every export. Recursive, so that a body which reaches another guarded
+// path on the same thread cannot deadlock; a plain lock of the library's own, so it needs no
+// destruction at unload.
+std::recursive_mutex g_callLock;
+
+// The one way into the library for every export: runs body under the call lock and gives its
+// result, or onFailure when anything escapes it, after handing the failure's text to failed
+// (which may not throw out).
 template <class R, class F, class Failed>
 R Guarded(R onFailure, F&& body, Failed&& failed) noexcept
 {
     const char* what = "unexpected error";
+    std::lock_guard<std::recursive_mutex> hold(g_callLock);
     try
     {
         return body();
@@ -69,11 +79,19 @@ R Guarded(R onFailure, F&& body) noexcept
     return Guarded(onFailure, std::forward<F>(body), [](const char*) {});
 }
 
-void CloseAllAtExit() { CloseAllOpenFiles(); }
+void CloseAllAtExit()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_callLock);
+    CloseAllOpenFiles();
+}
 
 #if defined(__GNUC__)
 // dlclose runs this before the library's static objects are destroyed.
-__attribute__((destructor)) void CloseAllAtUnload() { CloseAllOpenFiles(); }
+__attribute__((destructor)) void CloseAllAtUnload()
+{
+    std::lock_guard<std::recursive_mutex> hold(g_callLock);
+    DestroyOpenFiles();
+}
 #endif
 
 SFileTLM* FindByPath(const char* path, int32_t& index)
@@ -379,6 +397,27 @@ const char* GpsText(std::string& text, int index, int ch, EGpsText what)
 
 bool BadBuffers(const double* times, const double* values, int count) { return !times || !values || count <= 0; }
 
+// The last-open-error text of a session that cannot be opened: its path as the host gave it and
+// the cause.
+std::string OpenFailure(const char* path, const std::string& cause)
+{
+    return std::string("Cannot open ") + path + ": " + cause;
+}
+
+// What a file that cannot be read as a session gets: 0 and its text; a missing or empty one is
+// left to the parse, which names that case itself.
+bool RefusedSessionFile(const char* path, const std::wstring& wide, bool& missingOrEmpty)
+{
+    int64_t size = 0;
+    const platform::SysError probe = ProbeSessionFile(wide, size);
+    missingOrEmpty = (probe == platform::SysError::NotFound && !platform::fs::IsSymbolicLink(wide)) ||
+                     (probe == platform::SysError::None && size == 0);
+    if (probe == platform::SysError::None || missingOrEmpty)
+        return false;
+    g_lastOpenError = OpenFailure(path, platform::SysErrorText(probe));
+    return true;
+}
+
 // The body of open_file. The entry is built here and owns what the open makes (work folder,
 // parser, super parser), so every way out before it reaches the registry leaves nothing behind.
 int OpenFile(const char* path)
@@ -392,18 +431,36 @@ int OpenFile(const char* path)
     if (g_indexCounter == INT32_MAX)
         return KELMATLAB_E_INTERNAL; // every index has been handed out once
     index = ++g_indexCounter;
-    const std::wstring wide = Utf8ToWString(AnsiToUtf8(path));
+    // Byte for byte: bytes that are not UTF-8 travel as the units that give them back.
+    const std::wstring wide = platform::fs::FromSystemPath(path);
     if (!IsSessionFileKind(GetSessionFileKind(wide)))
         return KELMATLAB_OPEN_BAD_EXTENSION;
+    bool missingOrEmpty = false;
+    if (RefusedSessionFile(path, wide, missingOrEmpty))
+        return KELMATLAB_OPEN_PARSE_FAILED;
     auto entry = std::make_unique<SFileTLM>();
     entry->path = path;
-    entry->workFolder = CreateWorkFolder(wide, platform::TempFolder());
+    // Absolute now: the backing files are opened again later, whatever the host's folder is then.
+    const std::wstring temp = platform::fs::AbsolutePath(platform::TempFolder());
+    platform::SysError cause = platform::SysError::NotFound;
+    if (!temp.empty())
+        entry->workFolder = CreateWorkFolder(wide, temp, &cause);
     if (entry->workFolder.empty())
     {
-        g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder());
+        g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder()) + ": " +
+                          platform::SysErrorText(cause);
         return KELMATLAB_OPEN_PARSE_FAILED;
     }
-    entry->parser.reset(CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, entry->workFolder));
+    std::wstring expansion;
+    entry->parser.reset(CreateParserForFile(&CNullGestInfoWIP::GetInstance(), wide, entry->workFolder, &expansion));
+    if (!entry->parser && !expansion.empty())
+    {
+        g_lastOpenError =
+            missingOrEmpty
+                ? "Zero length file"
+                : OpenFailure(path, "the compressed session cannot be expanded: " + WStringToUtf8(expansion));
+        return KELMATLAB_OPEN_PARSE_FAILED;
+    }
     if (!entry->parser)
         return KELMATLAB_OPEN_NO_PARSER;
     if (!dynamic_cast<CParser*>(entry->parser.get()))

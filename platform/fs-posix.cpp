@@ -598,6 +598,18 @@ std::wstring CurrentFolder()
     return FromSystemPath(buf.data());
 }
 
+std::wstring AbsolutePath(std::wstring_view path)
+{
+    if (!path.empty() && IsSep(path.front()))
+        return std::wstring(path);
+    std::wstring here = CurrentFolder();
+    if (here.empty())
+        return {};
+    if (!IsSep(here.back()))
+        here.push_back(L'/');
+    return here.append(path);
+}
+
 bool SetCurrentFolder(std::wstring_view path)
 {
     std::string p;
@@ -621,10 +633,14 @@ bool File::Open(std::wstring_view path, Mode mode)
     switch (mode)
     {
     case Mode::Read:
+    case Mode::ReadRegular:
     {
         fd_ = OpenNoWait(p.c_str(), O_RDONLY);
+        // Checked on the descriptor: the path may name something else by now. A FIFO with a
+        // writer would block the first read.
         struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)))
+        if (fd_ >= 0 &&
+            (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode) || (mode == Mode::ReadRegular && !S_ISREG(st.st_mode))))
         {
             ::close(fd_);
             fd_ = -1;

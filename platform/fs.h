@@ -122,6 +122,9 @@ uint64_t FreeSpace(std::wstring_view path);
 
 // The current folder as the system gives it; empty on failure.
 std::wstring CurrentFolder();
+// The path itself when it is absolute, else the current folder joined with it; empty when the
+// current folder cannot be had. Nothing is resolved or required to exist.
+std::wstring AbsolutePath(std::wstring_view path);
 bool SetCurrentFolder(std::wstring_view path);
 
 // A file opened whole for reading or writing; closed by the destructor. Opening never waits for
@@ -132,6 +135,7 @@ public:
     enum class Mode
     {
         Read,          // an existing file that is not a folder
+        ReadRegular,   // an existing regular file: a FIFO, a device or a folder is NotRegular
         WriteTruncate, // created or emptied
         CreateNew,     // created; fails (Exists) when anything is at the path, a dangling link too
         Append,        // created when missing; every write goes to the end

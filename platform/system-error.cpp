@@ -8,9 +8,9 @@ const char* SysErrorText(SysError error)
     {
     case SysError::None: return "no error";
     case SysError::NotFound: return "not found";
-    case SysError::AccessDenied: return "access denied";
+    case SysError::AccessDenied: return "permission denied";
     case SysError::Exists: return "already exists";
-    case SysError::NoSpace: return "no space left";
+    case SysError::NoSpace: return "no space left on device";
     case SysError::NotRegular: return "not a regular file";
     case SysError::NameTooLong: return "name too long";
     case SysError::Busy: return "busy";

@@ -180,12 +180,18 @@ double SFileTLM::RawValue(const SGpsRawSample& sample, int type)
     }
 }
 
+namespace
+{
+// Not a static object: the files in it are closed explicitly at exit and unload, while the
+// objects their parsers use still exist, and the map itself is freed at unload.
+OpenFileRegistry* g_registry = nullptr;
+} // namespace
+
 OpenFileRegistry& GetOpenFiles()
 {
-    // Never destroyed: the files in it are closed explicitly at unload, while the objects their
-    // parsers use still exist.
-    static OpenFileRegistry* registry = new OpenFileRegistry;
-    return *registry;
+    if (g_registry == nullptr)
+        g_registry = new OpenFileRegistry;
+    return *g_registry;
 }
 
 SFileTLM* FindOpenFile(int32_t index)
@@ -197,7 +203,9 @@ SFileTLM* FindOpenFile(int32_t index)
 
 void CloseAllOpenFiles()
 {
-    OpenFileRegistry& files = GetOpenFiles();
+    if (g_registry == nullptr)
+        return;
+    OpenFileRegistry& files = *g_registry;
     while (!files.empty())
     {
         try
@@ -208,4 +216,11 @@ void CloseAllOpenFiles()
         {
         }
     }
+}
+
+void DestroyOpenFiles()
+{
+    CloseAllOpenFiles();
+    delete g_registry;
+    g_registry = nullptr;
 }

@@ -80,5 +80,7 @@ using OpenFileRegistry = std::map<int32_t, std::unique_ptr<SFileTLM>>;
 OpenFileRegistry& GetOpenFiles();
 // The entry under the index, or null.
 SFileTLM* FindOpenFile(int32_t index);
-// Closes every open file (at unload).
+// Closes every open file (at exit).
 void CloseAllOpenFiles();
+// Closes every open file and frees the registry (at unload); a later use makes a new one.
+void DestroyOpenFiles();

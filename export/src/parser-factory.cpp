@@ -7,6 +7,7 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmSessionFormat.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-utils/src/app-folders.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "platform/fs.h"
@@ -29,6 +30,41 @@ bool PathExists(const std::wstring& path)
 {
     platform::fs::FileStat st;
     return platform::fs::Stat(path, st) != platform::SysError::NotFound || platform::fs::IsSymbolicLink(path);
+}
+
+size_t SystemLength(std::wstring_view text) { return platform::fs::ToSystemPath(text).size(); }
+
+// A folder name holds at most 255 bytes; the stamp, its dash and a suffix take 21 of them.
+constexpr size_t kStemBytesMax = 128;
+constexpr size_t kStemHashDigits = 8;
+
+// FNV-1a of the stem's system bytes, as hexadecimal digits.
+std::wstring StemHash(const std::wstring& stem)
+{
+    uint32_t h = 2166136261u;
+    for (const char c : platform::fs::ToSystemPath(stem))
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::wstring out(kStemHashDigits, L'0');
+    for (size_t i = kStemHashDigits; i-- > 0; h >>= 4)
+        out[i] = L"0123456789abcdef"[h & 0xF];
+    return out;
+}
+
+// The text of a failed expansion: the stream's fault, or the file's cause.
+std::wstring ExpansionReason(int32_t rc, const SLz77Failure& failure, const std::wstring& target)
+{
+    switch (rc)
+    {
+    case -1:
+    {
+        const std::wstring cause = Utf8ToWString(platform::SysErrorText(failure.cause));
+        return failure.atSource ? cause : cause + L" while writing " + target;
+    }
+    case -3: return L"the data is not a zlib stream";
+    case -4: return L"out of memory";
+    case -5: return L"the stream ends before its end";
+    default: return L"zlib error " + std::to_wstring(rc);
+    }
 }
 } // namespace
 
@@ -58,15 +94,35 @@ std::wstring GetSessionStem(const std::wstring& path)
     return path.substr(sep + 1, dot - sep - 1);
 }
 
-std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder)
+std::wstring GetWorkFolderStem(const std::wstring& path)
 {
+    const std::wstring stem = GetSessionStem(path);
+    if (SystemLength(stem) <= kStemBytesMax)
+        return stem;
+    std::wstring kept;
+    size_t bytes = 0;
+    for (const wchar_t c : stem)
+    {
+        bytes += SystemLength(std::wstring_view(&c, 1));
+        if (bytes > kStemBytesMax - 1 - kStemHashDigits)
+            break;
+        kept.push_back(c);
+    }
+    return kept + L"~" + StemHash(stem);
+}
+
+std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder, platform::SysError* cause)
+{
+    platform::SysError ignored;
+    platform::SysError& why = cause != nullptr ? *cause : ignored;
+    why = platform::SysError::NotFound;
     std::wstring temp = tempFolder;
     if (temp.empty() || !IsSeparator(temp.back()))
         temp = CAppFolders::GetInstance().GetTempFolder();
     if (temp.empty())
         return {};
     const wchar_t separator = path.find(L'/') != std::wstring::npos ? L'/' : L'\\';
-    const std::wstring stem = GetSessionStem(path);
+    const std::wstring stem = GetWorkFolderStem(path);
     std::wstring name = temp;
     if (!stem.empty())
         name += stem + L"-";
@@ -77,11 +133,24 @@ std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& temp
     {
         const std::wstring candidate = n == 1 ? name : name + L"-" + std::to_wstring(n);
         if (platform::fs::MakeFolder(candidate))
+        {
+            why = platform::SysError::None;
             return candidate + separator;
+        }
+        why = platform::LastSysError();
         if (!PathExists(candidate))
             return {}; // not there and not makeable: the temporary folder cannot be written
     }
     return {};
+}
+
+platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size)
+{
+    platform::fs::File file;
+    if (!file.Open(path, platform::fs::File::Mode::ReadRegular))
+        return file.Error();
+    size = file.Size();
+    return size < 0 ? platform::LastSysError() : platform::SysError::None;
 }
 
 void RemoveWorkFolder(const std::wstring& folder)
@@ -90,27 +159,39 @@ void RemoveWorkFolder(const std::wstring& folder)
         IFileSystem::RemovePaths(false, folder, true);
 }
 
-std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder)
+std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder, std::wstring* reason)
 {
+    std::wstring ignored;
+    std::wstring& why = reason != nullptr ? *reason : ignored;
     const std::wstring beside = ExpandedSibling(path);
+    SLz77Failure failure;
     if (!PathExists(beside))
     {
-        const int32_t rc = ILz77::DecodeFile(path, beside);
+        const int32_t rc = ILz77::DecodeFile(path, beside, &failure);
         if (rc == 0)
             return beside;
-        if (rc != -1) // the stream itself is bad: another target will not help
+        why = ExpansionReason(rc, failure, beside);
+        // The stream itself is bad, or the session cannot be read: another target will not help.
+        if (rc != -1 || failure.atSource)
             return {};
     }
     if (workFolder.empty())
         return {};
     // Beside the session there is a file of that name already, or the folder is not writable.
-    std::wstring stem = GetSessionStem(path);
+    std::wstring stem = GetWorkFolderStem(path);
     if (stem.empty())
         stem = L"session";
     const std::wstring inWork = workFolder + stem + L".tlm";
     if (PathExists(inWork))
+    {
+        why = inWork + L" exists already";
         return {};
-    return ILz77::DecodeFile(path, inWork) == 0 ? inWork : std::wstring();
+    }
+    const int32_t rc = ILz77::DecodeFile(path, inWork, &failure);
+    if (rc == 0)
+        return inWork;
+    why = ExpansionReason(rc, failure, inWork);
+    return {};
 }
 
 std::wstring UnpackCompressedSessionFile(const std::wstring& path)
@@ -136,7 +217,8 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
     }
 }
 
-ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder)
+ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder,
+                               std::wstring* expansion)
 {
     try
     {
@@ -147,7 +229,7 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter()};
         if (format.compressed)
         {
-            request.path = ExpandCompressedSession(path, workFolder);
+            request.path = ExpandCompressedSession(path, workFolder, expansion);
             if (request.path.empty())
                 return nullptr;
         }

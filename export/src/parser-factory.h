@@ -1,8 +1,10 @@
 #pragma once
 // What kind of session a path names, the work folder of one open, and the parser for the kind.
+#include <cstdint>
 #include <string>
 
 #include "kel-lib-streams-db/src/formats/SessionFormats.h"
+#include "platform/system-error.h"
 
 class IGestInfoWIP;
 class ILmParser;
@@ -20,18 +22,30 @@ bool IsSessionFileKind(int kind);
 // the separator when the '.' comes before it; empty when the path has no separator or no '.'.
 std::wstring GetSessionStem(const std::wstring& path);
 
+// The session's stem as the work folder's name holds it: the stem itself, or, when it is too long
+// for a folder name with the stamp after it, its beginning followed by "~" and a hash of the whole.
+std::wstring GetWorkFolderStem(const std::wstring& path);
+
 // Creates the work folder of one open: temporary folder + "<stem>-" + UTC stamp + separator,
 // with "-2", "-3" ... after the stamp when a folder of that name exists. The folder is created
-// exclusively, so no two opens ever share one. Empty when none could be made.
-std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder);
+// exclusively, so no two opens ever share one. Empty when none could be made; `cause` then
+// says why, when given.
+std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder,
+                              platform::SysError* cause = nullptr);
 
 // Removes a work folder with everything left in it (links are removed, never followed).
 void RemoveWorkFolder(const std::wstring& folder);
 
+// Opens the session file the way the parse will (without waiting) and says what is there: None
+// for a regular file (size set), NotRegular for a folder, a FIFO or a device, or why it cannot
+// be opened. Nothing is read.
+platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size);
+
 // Expands a compressed session into "<stem>.tlm" beside it, or into `workFolder` when that
 // file exists or the session's folder cannot be written. Never replaces an existing file.
-// The expanded path, or empty when the expansion failed.
-std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder);
+// The expanded path, or empty when the expansion failed; `reason` then says why, when given.
+std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder,
+                                     std::wstring* reason = nullptr);
 
 // Expands beside the compressed file only (no fallback); empty on failure, also for an
 // expanded file that cannot be read or is empty (which is then deleted).
@@ -39,5 +53,7 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path);
 
 // Makes the parser of the path's format with `workFolder` (made by CreateWorkFolder) as the
 // parser's folder, a compressed session expanded first; no parser for a kind no format reads.
-// The caller owns the parser. No exception escapes: a failure is no parser.
-ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder);
+// The caller owns the parser. No exception escapes: a failure is no parser, and `expansion` gets
+// the reason when it was the expansion of a compressed session that failed.
+ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder,
+                               std::wstring* expansion = nullptr);

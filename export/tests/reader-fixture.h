@@ -13,6 +13,7 @@
 #include "export/kelmatlab.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "platform/fs.h"
 #include "tests/support/temp-dir.h"
 #include "tools/sample-session.h"
 
@@ -61,7 +62,7 @@ protected:
     {
         const std::string plain = Write(name + ".plain", bytes);
         const std::string packed = (dir_.path() / name).string();
-        EXPECT_EQ(ILz77::EncodeFile(Utf8ToWString(plain), Utf8ToWString(packed)), 0);
+        EXPECT_EQ(ILz77::EncodeFile(platform::fs::FromSystemPath(plain), platform::fs::FromSystemPath(packed)), 0);
         fs::remove(plain);
         return packed;
     }

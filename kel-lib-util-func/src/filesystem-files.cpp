@@ -21,7 +21,7 @@ constexpr const char* kTextWrite = "IFileSystem::ScriviTextSuFile";
 // Opens and sizes a file for a binary read.
 bool OpenSized(const std::wstring& path, File& f, int64_t& size, const klog::Site& caller)
 {
-    if (!f.Open(path, File::Mode::Read) || (size = f.Size()) < 0)
+    if (!f.Open(path, File::Mode::ReadRegular) || (size = f.Size()) < 0)
     {
         LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
@@ -75,7 +75,7 @@ bool ReadText(const std::wstring& path, const klog::Site& caller, std::string& o
 {
     out.clear();
     File f;
-    if (!f.Open(path, File::Mode::Read))
+    if (!f.Open(path, File::Mode::ReadRegular))
     {
         LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;

@@ -20,6 +20,7 @@ namespace IFileSystem
 {
 // ---- whole files -------------------------------------------------------------------------
 
+// Reads open only regular files, without waiting: a folder, a FIFO or a device is a failure.
 // Binary reads. The buffer form allocates with new[] (release with delete[]); the length is set
 // as soon as the size is known, also to 0. The string and vector forms append to what the
 // container holds. On failure the container is untouched (a short read is a failure too).

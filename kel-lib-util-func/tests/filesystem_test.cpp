@@ -753,7 +753,7 @@ TEST(FileSystemListing, NamedPipeNeverHoldsTheCaller)
     GetFileInfo(d.wstr() + L"pipe", one);
     const std::wstring pipe = d.wstr() + L"pipe";
     std::string text = "x";
-    EXPECT_TRUE(LeggiFileAsText(pipe, text));
+    EXPECT_FALSE(LeggiFileAsText(pipe, text)) << "only a regular file is read";
     EXPECT_EQ(text, "");
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(LeggiFileAsBinary(pipe, bytes));

@@ -17,21 +17,33 @@ constexpr size_t kChunk = 16384;
 constexpr size_t kOutputBatch = size_t(512) << 10;
 static_assert(kOutputBatch % kChunk == 0);
 
-// The two files of one run. Opening the destination empties it, so a destination that is the
-// source itself is refused before it is opened. An empty path or one with a NUL opens nothing.
+// The two files of one run. The source must be a regular file: a FIFO or a device could block a
+// read for good. Opening the destination empties it, so a destination that is the source itself
+// is refused before it is opened. An empty path or one with a NUL opens nothing.
 struct FilePair
 {
     platform::fs::File in;
     platform::fs::File out;
     std::wstring outPath;
     bool atEnd = false; // the last read met the end of the source
+    SLz77Failure failure;
 
     bool Open(const std::wstring& source, const std::wstring& destination)
     {
-        if (!in.Open(source, platform::fs::File::Mode::Read) || in.IsSameFile(destination))
-            return false;
+        if (!in.Open(source, platform::fs::File::Mode::ReadRegular))
+            return Failed(in.Error(), true);
+        if (in.IsSameFile(destination))
+            return Failed(platform::SysError::Exists, false);
         outPath = destination;
-        return out.Open(destination, platform::fs::File::Mode::WriteTruncate);
+        return out.Open(destination, platform::fs::File::Mode::WriteTruncate) || Failed(out.Error(), false);
+    }
+
+    // Notes the first cause; false.
+    bool Failed(platform::SysError cause, bool atSource)
+    {
+        if (failure.cause == platform::SysError::None)
+            failure = {cause == platform::SysError::None ? platform::SysError::Other : cause, atSource};
+        return false;
     }
 
     // Closes both; on failure (or when the destination cannot be stored whole) the destination
@@ -43,7 +55,10 @@ struct FilePair
         if (out.IsOpen())
         {
             if (!out.Close() && result == Z_OK)
+            {
+                Failed(platform::LastSysError(), false);
                 result = Z_ERRNO;
+            }
             if (result != Z_OK)
                 platform::fs::RemoveFile(outPath);
         }
@@ -56,14 +71,19 @@ struct FilePair
     {
         const int64_t got = in.ReadFull(data, kChunk);
         atEnd = got >= 0 && got < static_cast<int64_t>(kChunk);
+        if (got < 0)
+            Failed(platform::LastSysError(), true);
         return got;
     }
 
-    bool Write(const unsigned char* data, size_t count) { return count == 0 || out.WriteAll(data, count); }
+    bool Write(const unsigned char* data, size_t count)
+    {
+        return count == 0 || out.WriteAll(data, count) || Failed(platform::LastSysError(), false);
+    }
 };
 } // namespace
 
-int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination)
+int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination, SLz77Failure* failure)
 {
     unsigned char inBuf[kChunk];
     // inflate fills 16 KiB of it per call, one slice after the other; full, it goes to the file.
@@ -80,6 +100,8 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
     {
         inflateEnd(&zs);
         files.Finish(Z_ERRNO);
+        if (failure != nullptr)
+            *failure = files.failure;
         return Z_ERRNO;
     }
 
@@ -142,7 +164,10 @@ int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destin
     if (result != Z_ERRNO && !files.Write(outBuf.get(), pending))
         result = Z_ERRNO;
     inflateEnd(&zs);
-    return files.Finish(result);
+    result = files.Finish(result);
+    if (failure != nullptr)
+        *failure = result == Z_ERRNO ? files.failure : SLz77Failure();
+    return result;
 }
 
 int32_t ILz77::EncodeFile(const std::wstring& source, const std::wstring& destination)

@@ -110,4 +110,6 @@ public:
     // Copies the backing file's path into `path` when given; true while the storage is usable.
     virtual bool GetStorageFileName(std::wstring* path) const = 0;
     virtual bool GetStorageFileName(std::string* path) const = 0;
+    // Why the backing file failed, naming its folder; empty while it has not.
+    virtual std::wstring GetStorageFailure() const { return {}; }
 };

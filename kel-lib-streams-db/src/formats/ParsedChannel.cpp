@@ -12,6 +12,7 @@
 #include "kel-lib-util-func/src/string-utils.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "logging/log.h"
+#include "platform/system-error.h"
 
 namespace
 {
@@ -839,6 +840,20 @@ bool CParsedChannel<T>::GetStorageFileName(std::string* path) const
     if (path != nullptr)
         *path = WStringToUtf8(storage_.GetPath());
     return StorageUsable();
+}
+
+template <class T>
+std::wstring CParsedChannel<T>::GetStorageFailure() const
+{
+    if (!storage_.HasFailed())
+        return {};
+    const std::wstring& file = storage_.GetPath();
+    size_t sep = file.find_last_of(L"/\\");
+    while (sep != std::wstring::npos && sep > 0 && (file[sep - 1] == L'/' || file[sep - 1] == L'\\'))
+        --sep; // the folder's own separator and the file's
+    const std::wstring folder = sep == std::wstring::npos ? file : file.substr(0, sep + 1);
+    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode()))) +
+           L" while storing the samples in " + folder;
 }
 
 template class CParsedChannel<float>;

@@ -113,6 +113,7 @@ public:
     std::ostream& DumpMinMaxTimes(std::ostream& out) override;
     bool GetStorageFileName(std::wstring* path) const override;
     bool GetStorageFileName(std::string* path) const override;
+    std::wstring GetStorageFailure() const override;
 
     // Appends `count` samples at start, start + step, ...; the last time becomes one step past
     // the block. No ordering check, filtering or interval statistics apply to blocks.

@@ -176,6 +176,10 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         if (!WalkAtomTags(file_, static_cast<size_t>(fileSize_), this))
         {
             LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Bad something");
+            // A reader stopped by a failed backing file gives no reason of its own.
+            for (auto it = channelMap_.begin(); reasonText_.empty() && it != channelMap_.end(); ++it)
+                if (const ILmChannel* channel = it->second->GetParsedChannel())
+                    reasonText_ = channel->GetStorageFailure();
             error = L"Something went bad: " + reasonText_;
         }
         else if (tagCount_ == 0)

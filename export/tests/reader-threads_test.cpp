@@ -1,0 +1,52 @@
+// Several host threads calling at once: every call is serialised by the library, so each thread
+// reads its own file whole while the others open and close theirs. Run under ThreadSanitizer by
+// `scripts/test --tsan`.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "export/tests/reader-fixture.h"
+
+using namespace readertest;
+
+using ReaderThreads = ReaderTest;
+
+TEST_F(ReaderThreads, EightHostThreadsOpenReadAndClose)
+{
+    constexpr int kThreads = 8;
+    std::vector<std::string> paths;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        samplesession::SOptions o;
+        o.laps = 1 + static_cast<uint32_t>(t % 3);
+        paths.push_back(Sample("t" + std::to_string(t) + (t % 2 ? ".tlm" : ".hlm"), o));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::atomic<int> rounds{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const std::string& path = paths[static_cast<size_t>(t)];
+            do
+            {
+                const int index = open_file(path.c_str());
+                const int laps = get_laps_count(index);
+                const int n = get_channel_samples_count(index, 0);
+                std::vector<double> times(n > 0 ? static_cast<size_t>(n) : 1), values(times.size());
+                const int copied = get_channel_samples(index, 0, times.data(), values.data(), n);
+                const int gps = get_GPS_channels_count(index);
+                const char* name = get_channel_name(index, 0);
+                const bool ok = index > 0 && laps == 1 + t % 3 && n > 0 && copied == n && gps > 0 && name != nullptr &&
+                                close_file_i(index) == index;
+                if (!ok)
+                    wrong.fetch_add(1);
+                rounds.fetch_add(1);
+            } while (std::chrono::steady_clock::now() < deadline);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0) << "of " << rounds.load() << " rounds";
+    EXPECT_GE(rounds.load(), kThreads);
+    EXPECT_TRUE(WorkFolders().empty());
+}
