@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <time.h>
 
@@ -19,9 +20,13 @@ struct ZoneValues
     bool hasDaylight = false;
 };
 
-const ZoneValues& Zone()
+// One cache for the process, under a lock: a thread_local with a destructor would keep the
+// library loaded after the host unloads it.
+ZoneValues Zone()
 {
-    thread_local ZoneValues z;
+    static std::mutex mutex;
+    static ZoneValues z;
+    const std::lock_guard<std::mutex> lock(mutex);
     ::tzset();
     const char* env = std::getenv("TZ");
     std::string tz = env ? std::string("=") + env : std::string();
@@ -114,7 +119,7 @@ int32_t ZoneOffsetSeconds() { return static_cast<int32_t>(-Zone().standardOffset
 
 int32_t DaylightBiasSeconds()
 {
-    const ZoneValues& z = Zone();
+    const ZoneValues z = Zone();
     return z.hasDaylight ? static_cast<int32_t>(z.standardOffset - z.daylightOffset) : 0;
 }
 
