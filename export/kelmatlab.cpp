@@ -24,6 +24,7 @@
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-util-func/src/text-conversion.h"
+#include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
 
@@ -85,9 +86,9 @@ void CloseAllAtExit()
     CloseAllOpenFiles();
 }
 
-#if defined(__GNUC__)
+#if defined(KEL_HAS_UNLOAD_HOOK)
 // dlclose runs this before the library's static objects are destroyed.
-__attribute__((destructor)) void CloseAllAtUnload()
+KEL_UNLOAD_HOOK void CloseAllAtUnload()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     DestroyOpenFiles();

@@ -81,15 +81,10 @@ constexpr SDefaultName kDefaultNames[] = {
     {klog::kUnitTests, "UNIT_TESTS"},
 };
 
-// '\' is a separator on input; the system wants '/'.
-std::string SystemPath(std::string path)
+// The host's bytes as the system takes them ('\' is a separator on input).
+std::string SystemPath(const std::string& path)
 {
-    for (char& c : path)
-    {
-        if (c == '\\')
-            c = '/';
-    }
-    return path;
+    return platform::fs::ToSystemPath(platform::fs::FromSystemPath(path));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }

@@ -8,6 +8,9 @@
 #define KEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
 // A printf-style function: `fmt` is the position of the format, `args` of the first argument.
 #define KEL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+// A function the loader runs when the library is unloaded, before its static objects go.
+#define KEL_HAS_UNLOAD_HOOK 1
+#define KEL_UNLOAD_HOOK __attribute__((destructor))
 #elif defined(_MSC_VER)
 #define KEL_ALWAYS_INLINE __forceinline
 #define KEL_NOINLINE __declspec(noinline)

@@ -22,16 +22,6 @@ using xmltext::ToUtf8;
 namespace
 {
 
-// A path as the system takes it: UTF-8, with '/' for either separator.
-std::string SystemPath(const std::wstring& path)
-{
-    std::string utf8 = ToUtf8(path);
-    for (char& c : utf8)
-        if (c == '\\')
-            c = '/';
-    return utf8;
-}
-
 bool Named(const xmlNode* node, const char* name)
 {
     return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, ToXml(name));
@@ -447,7 +437,7 @@ bool CXMLWrapper::SaveDoc()
 {
     if (doc_ == nullptr)
         return false;
-    return WriteDocumentText(DumpDocument(doc_.get()), SystemPath(GetDocUrl()));
+    return WriteDocumentText(DumpDocument(doc_.get()), platform::fs::ToSystemPath(GetDocUrl()));
 }
 
 std::wstring CXMLWrapper::GetDocUrl() const
@@ -483,7 +473,7 @@ bool CXMLWrapper::SaveDocTo(const std::wstring& path, const std::wstring& source
     xmlDocPtr source = sourcePath.empty() ? doc_.get() : read.get();
     if (source == nullptr)
         return false;
-    return WriteDocumentText(DumpDocument(source), SystemPath(path));
+    return WriteDocumentText(DumpDocument(source), platform::fs::ToSystemPath(path));
 }
 
 bool CXMLWrapper::SaveTreeToSource()
@@ -500,7 +490,7 @@ bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
     xml::Doc document = BuildDocument();
     if (document == nullptr)
         return false;
-    const std::string path8 = SystemPath(path);
+    const std::string path8 = platform::fs::ToSystemPath(path);
     bool written = false;
     {
         const xml::DocumentText dump = DumpDocument(document.get());

@@ -5,9 +5,9 @@
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 #include "kel-lib-xml-wrapper/src/ini-settings-support.h"
 #include "logging/log.h"
+#include "platform/clock.h"
 
 #include <array>
-#include <chrono>
 #include <random>
 
 namespace
@@ -27,7 +27,7 @@ uint32_t HiddenRandom()
 {
     // A generator of our own: the C runtime's one belongs to the host as well.
     thread_local std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^ reinterpret_cast<uintptr_t>(&generator)));
+        platform::MonotonicTicks() ^ reinterpret_cast<uintptr_t>(&generator)));
     return static_cast<uint32_t>(generator() % 32768u);
 }
 

@@ -28,7 +28,8 @@ struct SGpsRawSample
     uint8_t satellites;     // 51: satellites used
     uint8_t reserved52[4];  // 52
 
-    // Position in metres and velocity in m/s (centimetres x 0.01).
+    // Position in metres and velocity in m/s (centimetres x 0.01). Defined with the geodesy they
+    // return (kel-funzioni, gps-sample.cpp): callers link that target.
     void GetEcefPosition(SXyz& out) const;
     void GetEcefVelocity(SXyz& out) const;
 };
