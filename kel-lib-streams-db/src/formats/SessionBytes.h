@@ -1,5 +1,5 @@
 #pragma once
-// The bytes of one session file as a parser reads them: the file mapped read-only, or a buffer
+// The bytes of one session file as a parser reads them: the file read into memory, or a buffer
 // that is already in memory (fuzzers, tests, a file received some other way). A parser reads
 // nothing but these bytes, so both roads parse the same.
 #include <cstddef>
@@ -14,9 +14,15 @@ public:
     // Null when the bytes could not be had (then Size may still say how many there are).
     virtual const uint8_t* Data() const = 0;
     virtual uint64_t Size() const = 0;
+    // Why Data is null, for the open's error; empty when no reason is known.
+    virtual std::wstring Error() const { return {}; }
 };
 
-// The whole file mapped read-only; a file that cannot be mapped reads as empty.
-std::unique_ptr<ISessionBytes> MapSessionFile(const std::wstring& path);
+// The whole file read into memory by plain reads, never mapped: a file that another process cuts
+// or rewrites while it is read gives no bytes and the error "The session file changed while it
+// was read: <path>", never a signal. A file that cannot be opened reads as empty.
+std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path);
+// The older name of ReadSessionFile.
+inline std::unique_ptr<ISessionBytes> MapSessionFile(const std::wstring& path) { return ReadSessionFile(path); }
 // The caller's buffer, not copied: it must outlive the parser that reads it.
 std::unique_ptr<ISessionBytes> BorrowSessionBytes(const uint8_t* data, size_t size);

@@ -57,7 +57,7 @@ void SCanMsgAssembler::Reset()
 
 CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                                  const std::vector<std::string>& channelNames)
-    : CParserKel_2Gv4(progress, folder, path, MapSessionFile(path), channelNames)
+    : CParserKel_2Gv4(progress, folder, path, ReadSessionFile(path), channelNames)
 {
 }
 
@@ -149,8 +149,10 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     }
     if (file_ == nullptr)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Can't alloc memory");
-        result.message = L"Can't alloc memory";
+        result.message = bytes_ != nullptr ? bytes_->Error() : std::wstring();
+        if (result.message.empty())
+            result.message = L"Can't alloc memory";
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"%s", result.message.c_str());
         return result;
     }
     LogMessage(kLogModule, kLogInfo, __FILE__, __LINE__, kParsaFile, L"OK parsing file %s", filePath_.c_str());

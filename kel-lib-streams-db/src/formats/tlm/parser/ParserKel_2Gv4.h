@@ -1,5 +1,5 @@
 #pragma once
-// The TLM session parser. The session's bytes (the file mapped whole, or a buffer in memory) are
+// The TLM session parser. The session's bytes (the file read whole, or a buffer in memory) are
 // walked once as a run of atom tags with runs of sample data records between them: every tag goes
 // to FoundTag, every run of records to ParseDataRecords and from there to the record readers,
 // which convert each sample through its channel's converter object into its parsed channel. After
@@ -102,7 +102,7 @@ using TlmCanMsgMap = std::map<int32_t, std::unique_ptr<SCanMsgAssembler>>;
 class CParserKel_2Gv4 : public CParser, public IExternalHelper, public SStatLap, public ILapSink
 {
 public:
-    // Maps the whole file at once; a file that cannot be mapped reads as empty.
+    // Reads the whole file at once; a file that cannot be opened reads as empty.
     CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                     const std::vector<std::string>& channelNames = {});
     // Parses `bytes`; `path` only names the session (the report, the sibling session) and may be
