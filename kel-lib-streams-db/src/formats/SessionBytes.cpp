@@ -35,6 +35,9 @@ public:
             if (p != MAP_FAILED)
             {
                 data_ = static_cast<uint8_t*>(p);
+                // Large pages: filling small ones costs a fault and a clearing each, which made
+                // the read slower than faulting a mapping in.
+                ::madvise(p, static_cast<size_t>(size_), MADV_HUGEPAGE);
                 if (!ReadAll(fd) || !Unchanged(fd, before))
                 {
                     Release();

@@ -136,6 +136,8 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errS, note);
         return 1;
     }
+    if (buffer == file_ && !statsWhenSamples_ && channel->DecodesInRuns())
+        return ReadRunS(record, channel);
     const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     if (statsWhenSamples_)
@@ -207,6 +209,8 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errG, note);
         return 1;
     }
+    if (buffer == file_ && !statsWhenSamples_ && DecodesInRuns(*set))
+        return ReadRunG(record, *set);
     const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     const bool far = IsFar(t);
@@ -291,6 +295,116 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
         offset += member->GetSampleSize();
     }
     return used;
+}
+
+// ---- Runs of whole records ----------------------------------------------------------------------
+//
+// Records of one channel ('S') or one set ('G') often follow each other in the file. Their values
+// lie a record's length apart, so a run of them is decoded with one decoder call per channel, and
+// only the stores are made per sample. Everything else (progress, the far-time rule, the clock,
+// the counts and the notes) goes record by record, in file order, as for a single record.
+
+namespace
+{
+// How many records of `size` bytes, like the first at `record`, follow each other (the first
+// included, at most `most`): each starts "(<kind>", carries `key` at byte 6 and is closed by a ')'
+// at its last byte, inside the file.
+uint32_t RunLength(const uint8_t* record, const uint8_t* fileEnd, uint8_t kind, uint16_t key, uint64_t size,
+                   uint32_t most)
+{
+    uint32_t n = 1;
+    for (const uint8_t* p = record + size; n < most && static_cast<uint64_t>(fileEnd - p) >= size; p += size, ++n)
+    {
+        if (p[0] != '(' || p[1] != kind || ReadLE16(p + 6) != key || p[size - 1] != ')')
+            break;
+    }
+    return n;
+}
+
+constexpr uint32_t kRunRecords = 256;
+} // namespace
+
+bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
+{
+    for (const CCanaleTLM* member : set.members)
+        if (member == nullptr || !member->DecodesInRuns())
+            return false;
+    return true;
+}
+
+int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
+{
+    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+    const uint32_t n = RunLength(record, file_ + fileSize_, 'S', ReadLE16(record + 6), size, kRunRecords);
+    float values[kRunRecords];
+    channel->DecodeRun(record + 8, static_cast<uint32_t>(size), n, values);
+    SStatMisura* stats = channel->GetStats();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t* r = record + i * size;
+        // The first record's progress step was taken by the reader.
+        if (i > 0 && !StepProgress(r))
+            return -1;
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+        const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
+        if (IsFar(t))
+        {
+            stats->RecordValue(noteOffset);
+            continue;
+        }
+        ++stats->count1;
+        RaiseClock(t);
+        if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+            return -1;
+    }
+    return static_cast<int64_t>(n * size);
+}
+
+int64_t CParserKel_2Gv4::ReadRunG(const uint8_t* record, const SChannelSet& set)
+{
+    const uint64_t size = set.total + 9;
+    uint32_t n = RunLength(record, file_ + fileSize_, 'G', ReadLE16(record + 6), size, kRunRecords);
+    // The records in order: progress, the far-time rule and the clock, which the stores do not
+    // move. A stop ends the run before the record that asked for it.
+    bool far[kRunRecords];
+    bool stopped = false;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t* r = record + i * size;
+        if (i > 0 && !StepProgress(r))
+        {
+            n = i;
+            stopped = true;
+            break;
+        }
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+        far[i] = IsFar(t);
+        if (far[i])
+            RecordErrorOffset(m_errG, r);
+        // A far group still moves the clock: later records are judged against it.
+        RaiseClock(t);
+    }
+    // Then channel by channel: each member's values of the run in one decoder call.
+    float values[kRunRecords];
+    uint64_t offset = 8;
+    for (CCanaleTLM* member : set.members)
+    {
+        member->DecodeRun(record + offset, static_cast<uint32_t>(size), n, values);
+        SStatMisura* stats = member->GetStats();
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (far[i])
+                continue;
+            const uint8_t* r = record + i * size;
+            ++stats->count4;
+            const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+            if (!Booked(member->StoreDecoded(t, values[i]), *stats, static_cast<uint64_t>(r - file_), progress_,
+                        level_))
+                return -1;
+        }
+        offset += member->GetSampleSize();
+    }
+    return stopped ? -1 : static_cast<int64_t>(n * size);
 }
 
 // ---- Pieces of cut records ----------------------------------------------------------------------

@@ -150,6 +150,12 @@ public:
     int64_t ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    // A run of whole 'S' records of one channel, or 'G' records of one set, that follow each other
+    // in the file from `record` (already checked, its progress step taken), when every channel
+    // decodes in runs: as many single-record reads, with one decoder call per channel.
+    int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
+    int64_t ReadRunG(const uint8_t* record, const SChannelSet& set);
+    bool DecodesInRuns(const SChannelSet& set) const;
     int64_t ReadPieceRecord(const uint8_t* record);
     int64_t ReadPieceRecordNoLength(const uint8_t* record);
     // Null for a kind above 3.
