@@ -8,7 +8,8 @@
 //                         of the same run (goal: at most 2);
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
-//                         files are storage, not memory);
+//                         files are storage, not memory), and what the open session still holds
+//                         ("heldMiB");
 //   BM_OpenTlz/<MiB>      the same session compressed, against BM_InflatePlusOpenTlm: zlib's
 //                         inflate of it into a file plus the plain open of that file (goal: at
 //                         most 1.2x);
@@ -131,17 +132,19 @@ void BM_OpenTlm(benchmark::State& state)
 void BM_OpenPeakRss(benchmark::State& state)
 {
     SBigSession& s = Session(state);
-    uint64_t peak = 0;
+    ResidentGrowth growth;
     for (auto _ : state)
     {
-        peak = PeakResidentGrowth([&s] {
-            const int index = open_file(s.plain.c_str());
-            if (index > 0)
-                close_file_i(index);
-        });
+        int index = 0;
+        growth = MeasureResidentGrowth([&] { index = open_file(s.plain.c_str()); },
+                                       [&] {
+                                           if (index > 0)
+                                               close_file_i(index);
+                                       });
     }
-    state.counters["peakMiB"] = static_cast<double>(peak) / (1 << 20);
-    state.counters["xSession"] = static_cast<double>(peak) / static_cast<double>(s.fileBytes);
+    state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
+    state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(s.fileBytes);
+    state.counters["heldMiB"] = static_cast<double>(growth.held) / (1 << 20);
 }
 
 // zlib's inflate of the compressed file into a file, then the plain open of that file.

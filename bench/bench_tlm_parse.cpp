@@ -115,10 +115,10 @@ void BM_TlmParsePeakRss(benchmark::State& state)
     uint64_t peak = 0;
     for (auto _ : state)
     {
-        peak = PeakResidentGrowth([&s] {
-            auto parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.work, s.widePath);
-            parser->ParsaFile();
-        });
+        peak = MeasureResidentGrowth([&s] {
+                   auto parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.work, s.widePath);
+                   parser->ParsaFile();
+               }).peak;
     }
     state.counters["peakMiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["xSession"] = static_cast<double>(peak) / static_cast<double>(s.data.bytes);

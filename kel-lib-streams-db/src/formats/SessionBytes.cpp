@@ -18,9 +18,39 @@ namespace
 class CReadSessionFile : public ISessionBytes
 {
 public:
-    explicit CReadSessionFile(const std::wstring& path)
+    explicit CReadSessionFile(const std::wstring& path) : path_(path) {}
+    ~CReadSessionFile() override { Release(); }
+    CReadSessionFile(const CReadSessionFile&) = delete;
+    CReadSessionFile& operator=(const CReadSessionFile&) = delete;
+
+    const uint8_t* Data() const override
     {
-        const int fd = ::open(platform::fs::ToSystemPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        Load();
+        return data_;
+    }
+    uint64_t Size() const override
+    {
+        Load();
+        return size_;
+    }
+    std::wstring Error() const override { return error_; }
+    void Release() override
+    {
+        if (data_ != nullptr)
+            ::munmap(data_, static_cast<size_t>(size_));
+        data_ = nullptr;
+        loaded_ = false;
+    }
+
+private:
+    void Load() const
+    {
+        if (loaded_)
+            return;
+        loaded_ = true;
+        size_ = 0;
+        error_.clear();
+        const int fd = ::open(platform::fs::ToSystemPath(path_).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
         struct stat before
@@ -40,24 +70,17 @@ public:
                 ::madvise(p, static_cast<size_t>(size_), MADV_HUGEPAGE);
                 if (!ReadAll(fd) || !Unchanged(fd, before))
                 {
-                    Release();
-                    error_ = L"The session file changed while it was read: " + path;
+                    ::munmap(data_, static_cast<size_t>(size_));
+                    data_ = nullptr;
+                    error_ = L"The session file changed while it was read: " + path_;
                 }
             }
         }
         ::close(fd);
     }
-    ~CReadSessionFile() override { Release(); }
-    CReadSessionFile(const CReadSessionFile&) = delete;
-    CReadSessionFile& operator=(const CReadSessionFile&) = delete;
 
-    const uint8_t* Data() const override { return data_; }
-    uint64_t Size() const override { return size_; }
-    std::wstring Error() const override { return error_; }
-
-private:
     // Every byte up to size_, the data regions only; false on a short read.
-    bool ReadAll(int fd)
+    bool ReadAll(int fd) const
     {
         constexpr uint64_t kPiece = 8u << 20;
         for (uint64_t at = 0; at < size_;)
@@ -98,16 +121,12 @@ private:
                after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     }
 
-    void Release()
-    {
-        if (data_ != nullptr)
-            ::munmap(data_, static_cast<size_t>(size_));
-        data_ = nullptr;
-    }
-
-    uint8_t* data_ = nullptr;
-    uint64_t size_ = 0;
-    std::wstring error_;
+    std::wstring path_;
+    // Read on first use, and again after a Release.
+    mutable bool loaded_ = false;
+    mutable uint8_t* data_ = nullptr;
+    mutable uint64_t size_ = 0;
+    mutable std::wstring error_;
 };
 
 class CBorrowedSessionBytes : public ISessionBytes

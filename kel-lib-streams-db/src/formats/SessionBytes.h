@@ -16,11 +16,15 @@ public:
     virtual uint64_t Size() const = 0;
     // Why Data is null, for the open's error; empty when no reason is known.
     virtual std::wstring Error() const { return {}; }
+    // The bytes are not needed for now: memory they took may be given back. Data reads them
+    // again when it is asked next.
+    virtual void Release() {}
 };
 
-// The whole file read into memory by plain reads, never mapped: a file that another process cuts
-// or rewrites while it is read gives no bytes and the error "The session file changed while it
-// was read: <path>", never a signal. A file that cannot be opened reads as empty.
+// The whole file read into memory by plain reads (when Data or Size is first asked), never mapped:
+// a file that another process cuts or rewrites while it is read gives no bytes and the error "The
+// session file changed while it was read: <path>", never a signal. A file that cannot be opened
+// reads as empty.
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path);
 // The older name of ReadSessionFile.
 inline std::unique_ptr<ISessionBytes> MapSessionFile(const std::wstring& path) { return ReadSessionFile(path); }

@@ -162,41 +162,44 @@ uint64_t StatusBytes(const char* key)
 }
 } // namespace
 
-uint64_t PeakResidentGrowth(const std::function<void()>& work)
+ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after)
 {
+    ResidentGrowth growth;
     int fds[2];
     if (::pipe(fds) != 0)
-        return 0;
+        return growth;
     const pid_t child = ::fork();
     if (child < 0)
     {
         ::close(fds[0]);
         ::close(fds[1]);
-        return 0;
+        return growth;
     }
     if (child == 0)
     {
         ::close(fds[0]);
         // The child starts with the parent's resident pages; "5" sets the high-water mark back to
         // the resident size of now, so that only what the work adds shows.
-        uint64_t growth = 0;
         const int reset = ::open("/proc/self/clear_refs", O_WRONLY);
         if (reset >= 0 && ::write(reset, "5", 1) == 1)
         {
             const uint64_t before = StatusBytes("VmRSS:");
             work();
             const uint64_t peak = StatusBytes("VmHWM:");
-            growth = peak > before ? peak - before : 0;
+            const uint64_t now = StatusBytes("VmRSS:");
+            growth.peak = peak > before ? peak - before : 0;
+            growth.held = now > before ? now - before : 0;
         }
         if (reset >= 0)
             ::close(reset);
+        if (after)
+            after();
         const ssize_t n = ::write(fds[1], &growth, sizeof growth);
         ::_exit(n == sizeof growth ? 0 : 1);
     }
     ::close(fds[1]);
-    uint64_t growth = 0;
     if (::read(fds[0], &growth, sizeof growth) != sizeof growth)
-        growth = 0;
+        growth = ResidentGrowth{};
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -35,8 +35,14 @@ uint64_t RunParseFloor(const std::string& sessionPath, const std::filesystem::pa
 // and 1024. (KEL_BENCH_OPEN_MIB, a single size, is still read.)
 std::vector<uint64_t> BenchSessionSizesMiB();
 
-// How far the resident memory rose above where it stood while `work` ran, in bytes, measured in
-// a child process of its own so that no earlier run's heap or page cache counts; 0 when it cannot
-// be measured. `work` runs in the child only.
-uint64_t PeakResidentGrowth(const std::function<void()>& work);
+// How far the resident memory rose above where it stood while `work` ran (peak), and how much of
+// that it still held when it was done (held), in bytes; measured in a child process of its own so
+// that no earlier run's heap counts; zeros when it cannot be measured. `work`, then `after`, run in
+// the child only.
+struct ResidentGrowth
+{
+    uint64_t peak = 0;
+    uint64_t held = 0;
+};
+ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after = {});
 } // namespace testsupport

@@ -140,6 +140,12 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     m_errG.clear();
     m_errC.clear();
     m_errInFile.clear();
+    // The bytes are given back after every parse; a later parse reads them again.
+    if (bytes_ != nullptr)
+    {
+        file_ = bytes_->Data();
+        fileSize_ = bytes_->Size();
+    }
 
     if (fileSize_ == 0)
     {
@@ -255,6 +261,13 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         {
             LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
         }
+    }
+
+    // Nothing reads the session's bytes after the parse: an open session does not hold them.
+    if (bytes_ != nullptr)
+    {
+        bytes_->Release();
+        file_ = nullptr;
     }
 
     progress_->FineLivello(level_, ok);
