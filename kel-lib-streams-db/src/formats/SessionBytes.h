@@ -19,12 +19,20 @@ public:
     // The bytes are not needed for now: memory they took may be given back. Data reads them
     // again when it is asked next.
     virtual void Release() {}
+
+    // A reader that goes through the bytes in order may hold only a window of them. Reached: the
+    // bytes [0, Reached) may be read (those before a Forget excepted). Reach: makes them so up to
+    // `end`; false when they cannot be had (Error says why). Forget: the bytes before `offset`
+    // are not read again, and their memory may be given back (they then read as zeros).
+    virtual uint64_t Reached() const { return Size(); }
+    virtual bool Reach(uint64_t /*end*/) { return Data() != nullptr; }
+    virtual void Forget(uint64_t /*offset*/) {}
 };
 
-// The whole file read into memory by plain reads (when Data or Size is first asked), never mapped:
-// a file that another process cuts or rewrites while it is read gives no bytes and the error "The
-// session file changed while it was read: <path>", never a signal. A file that cannot be opened
-// reads as empty.
+// The file read by plain reads into memory reserved for all of it, never mapped: a window from the
+// start when Data or Size is first asked, then as far as Reach asks. A file that another process
+// cuts or rewrites while it is read gives no more bytes and the error "The session file changed
+// while it was read: <path>", never a signal. A file that cannot be opened reads as empty.
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path);
 // The older name of ReadSessionFile.
 inline std::unique_ptr<ISessionBytes> MapSessionFile(const std::wstring& path) { return ReadSessionFile(path); }

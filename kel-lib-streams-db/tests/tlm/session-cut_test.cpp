@@ -15,7 +15,7 @@ using namespace tlmtest;
 
 namespace
 {
-// About 6 MiB of 'S' and 'M' records of two channels.
+// About 12 MiB of 'S' and 'M' records of two channels: more than the reader's first window.
 TlmBytes BigSession()
 {
     TlmSessionWriter w;
@@ -24,7 +24,7 @@ TlmBytes BigSession()
               .Channel(MakeTlmChannel(1, "Speed", kNumberCode, kTlmFmtU16, 2, 1000))
               .Channel(MakeTlmChannel(2, "Rpm", kNumberCode, kTlmFmtU16, 2, 10000)));
     const std::vector<uint16_t> block(50, 7);
-    for (uint32_t t = 1000; w.Size() < (6u << 20); t += 50)
+    for (uint32_t t = 1000; w.Size() < (12u << 20); t += 50)
     {
         w.RecordM(t, 1, block);
         for (uint32_t k = 0; k < 5; ++k)

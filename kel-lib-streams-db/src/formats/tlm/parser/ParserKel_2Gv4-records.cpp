@@ -119,6 +119,33 @@ void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCa
 
 // ---- Whole records --------------------------------------------------------------------------------
 
+uint64_t CParserKel_2Gv4::RecordReach(const uint8_t* p) const
+{
+    // The pieces of cut records, and records naming nothing, are read within their first bytes.
+    constexpr uint64_t kShort = 32;
+    const uint16_t key = ReadLE16(p + 6);
+    switch (p[1])
+    {
+    case 'S':
+    {
+        const CCanaleTLM* c = Lookup(channelIndex_, key);
+        return c != nullptr ? 9 + uint64_t{c->GetSampleSize()} : kShort;
+    }
+    case 'M':
+    {
+        const CCanaleTLM* c = Lookup(channelIndex_, key);
+        return c != nullptr ? 11 + uint64_t{ReadLE16(p + 8)} * c->GetSampleSize() : kShort;
+    }
+    case 'G':
+    case 'A':
+    {
+        const SChannelSet* set = Lookup(p[1] == 'G' ? groupIndex_ : acquisitionIndex_, key);
+        return set != nullptr ? set->total + 9 : kShort;
+    }
+    default: return kShort;
+    }
+}
+
 int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
@@ -465,7 +492,16 @@ static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, c
     {
         if (assembler.pieces.size() <= w.index)
             assembler.pieces.resize(w.index + 1);
-        assembler.pieces[w.index] = {data, n};
+        // The piece's bytes are copied: the walk's window moves on before the record is whole.
+        if (assembler.kept.size() < assembler.pieces.size())
+        {
+            assembler.kept.resize(assembler.pieces.size());
+            for (size_t i = 0; i < assembler.pieces.size(); ++i)
+                if (assembler.pieces[i].data != nullptr)
+                    assembler.pieces[i].data = assembler.kept[i].data();
+        }
+        std::memcpy(assembler.kept[w.index].data(), data, n);
+        assembler.pieces[w.index] = {assembler.kept[w.index].data(), n};
         ++assembler.held;
         if (static_cast<int32_t>(w.index) > assembler.highest)
             assembler.highest = static_cast<int32_t>(w.index);
