@@ -11,7 +11,8 @@ class ISessionBytes
 {
 public:
     virtual ~ISessionBytes() = default;
-    // Null when the bytes could not be had (then Size may still say how many there are).
+    // The address of the first byte (only [0, Reached) has been read); null when the bytes could
+    // not be had (then Size may still say how many there are).
     virtual const uint8_t* Data() const = 0;
     virtual uint64_t Size() const = 0;
     // Why Data is null, for the open's error; empty when no reason is known.

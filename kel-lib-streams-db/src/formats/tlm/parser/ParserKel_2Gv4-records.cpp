@@ -335,12 +335,11 @@ namespace
 {
 // How many records of `size` bytes, like the first at `record`, follow each other (the first
 // included, at most `most`): each starts "(<kind>", carries `key` at byte 6 and is closed by a ')'
-// at its last byte, inside the file.
-uint32_t RunLength(const uint8_t* record, const uint8_t* fileEnd, uint8_t kind, uint16_t key, uint64_t size,
-                   uint32_t most)
+// at its last byte, before `end` (what has been read of the file).
+uint32_t RunLength(const uint8_t* record, const uint8_t* end, uint8_t kind, uint16_t key, uint64_t size, uint32_t most)
 {
     uint32_t n = 1;
-    for (const uint8_t* p = record + size; n < most && static_cast<uint64_t>(fileEnd - p) >= size; p += size, ++n)
+    for (const uint8_t* p = record + size; n < most && end - p >= static_cast<ptrdiff_t>(size); p += size, ++n)
     {
         if (p[0] != '(' || p[1] != kind || ReadLE16(p + 6) != key || p[size - 1] != ')')
             break;
@@ -362,7 +361,7 @@ bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
 int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
 {
     const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
-    const uint32_t n = RunLength(record, file_ + fileSize_, 'S', ReadLE16(record + 6), size, kRunRecords);
+    const uint32_t n = RunLength(record, reachedEnd_, 'S', ReadLE16(record + 6), size, kRunRecords);
     float values[kRunRecords];
     channel->DecodeRun(record + 8, static_cast<uint32_t>(size), n, values);
     SStatMisura* stats = channel->GetStats();
@@ -390,7 +389,7 @@ int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
 int64_t CParserKel_2Gv4::ReadRunG(const uint8_t* record, const SChannelSet& set)
 {
     const uint64_t size = set.total + 9;
-    uint32_t n = RunLength(record, file_ + fileSize_, 'G', ReadLE16(record + 6), size, kRunRecords);
+    uint32_t n = RunLength(record, reachedEnd_, 'G', ReadLE16(record + 6), size, kRunRecords);
     // The records in order: progress, the far-time rule and the clock, which the stores do not
     // move. A stop ends the run before the record that asked for it.
     bool far[kRunRecords];
