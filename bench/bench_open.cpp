@@ -1,19 +1,25 @@
-// Opening a large generated session through the exported functions, and copying a channel out.
-// The session is the parse benchmark's: about 512 MiB (KEL_BENCH_OPEN_MIB for another size) of
-// 100 channels from 10 to 1000 Hz in 'S' and 'M' records.
-//   BM_OpenTlm            open_file on the plain session against BM_OpenFloor: reading the file
-//                         once and writing 12 bytes per decoded sample once, into one file per
-//                         channel (goal: at most 2x the floor's time);
-//   BM_OpenTlz            the same session compressed, against BM_InflatePlusOpenTlm: zlib's
+// Opening large generated sessions through the exported functions, and copying a channel out.
+// The sessions are the parse benchmark's: 100 channels from 10 to 1000 Hz in 'S' and 'M' records,
+// the first sample hours into the logger's clock, of 128, 512 and 1024 MiB (KEL_BENCH_MIB="128"
+// or "128,512" for fewer; each size is written, measured and removed before the next).
+//   BM_OpenFloor/<MiB>    reading the file once and writing 12 bytes per decoded sample once,
+//                         into one file per channel;
+//   BM_OpenTlm/<MiB>      open_file on the plain session; "xFloor" is its time over the floor's
+//                         of the same run (goal: at most 2);
+//   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
+//                         ("peakMiB", and "xSession" against the session's size; the backing
+//                         files are storage, not memory), and what the open session still holds
+//                         ("heldMiB");
+//   BM_OpenTlz/<MiB>      the same session compressed, against BM_InflatePlusOpenTlm: zlib's
 //                         inflate of it into a file plus the plain open of that file (goal: at
 //                         most 1.2x);
 //   BM_GetChannelSamples  a whole channel into host buffers, against BM_ChannelCopyMemcpy of the
 //                         bytes it writes (goal: at least 1/4 of memcpy's rate).
-// The close that follows every open (it deletes the backing files) is not timed. The session,
-// its compressed copy and the work folders live in one temporary folder, removed at the end.
+// The close that follows every open (it deletes the backing files) is not timed.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +40,8 @@ namespace
 namespace fs = std::filesystem;
 using namespace testsupport;
 
+using Clock = std::chrono::steady_clock;
+
 struct SBigSession
 {
     TempDir dir;
@@ -41,82 +49,109 @@ struct SBigSession
     std::string packed;
     uint64_t fileBytes = 0;
     BenchSession data;
+    double floorSeconds = 0; // one floor run, from BM_OpenFloor
 };
 
-uint64_t TargetBytes()
+// The session being measured, and the channel opened from it; replaced for every size.
+std::unique_ptr<SBigSession> g_session;
+uint64_t g_sessionMib = 0;
+void CloseChannel();
+
+// The session of `mib` MiB, written when the last one had another size (which goes first, with
+// its open channel). Benchmarks run in the order they were registered, so each size is written
+// once.
+SBigSession& SessionOf(uint64_t mib)
 {
-    const char* v = std::getenv("KEL_BENCH_OPEN_MIB");
-    const long mib = v ? std::atol(v) : 512;
-    return static_cast<uint64_t>(mib > 0 ? mib : 512) << 20;
+    if (g_session != nullptr && g_sessionMib == mib)
+        return *g_session;
+    CloseChannel();
+    g_session.reset();
+    auto session = std::make_unique<SBigSession>();
+    session->plain = (session->dir.path() / "big.tlm").string();
+    if (!WriteBenchSession(session->plain, mib << 20, session->data))
+        std::abort();
+    session->fileBytes = fs::file_size(session->plain);
+    session->packed = (session->dir.path() / "packed" / "big.tlz").string();
+    fs::create_directories(session->dir.path() / "packed");
+    if (ILz77::EncodeFile(Utf8ToWString(session->plain), Utf8ToWString(session->packed)) != 0)
+        std::abort();
+    g_session = std::move(session);
+    g_sessionMib = mib;
+    return *g_session;
 }
 
-std::unique_ptr<SBigSession> gSession;
+SBigSession& Session(const benchmark::State& state) { return SessionOf(static_cast<uint64_t>(state.range(0))); }
 
-SBigSession& Session()
+// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open.
+double OpenClose(benchmark::State& state, const std::string& path)
 {
-    if (!gSession)
-    {
-        auto session = std::make_unique<SBigSession>();
-        const fs::path tmp = session->dir.path() / "tmp";
-        fs::create_directories(tmp);
-        setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
-        session->plain = (session->dir.path() / "big.tlm").string();
-        if (!WriteBenchSession(session->plain, TargetBytes(), session->data))
-            std::abort();
-        session->fileBytes = fs::file_size(session->plain);
-        session->packed = (session->dir.path() / "packed" / "big.tlz").string();
-        fs::create_directories(session->dir.path() / "packed");
-        if (ILz77::EncodeFile(Utf8ToWString(session->plain), Utf8ToWString(session->packed)) != 0)
-            std::abort();
-        gSession = std::move(session);
-    }
-    return *gSession;
-}
-
-// Opens the file (timed) and closes it again (not timed).
-void OpenClose(benchmark::State& state, const std::string& path)
-{
+    const Clock::time_point start = Clock::now();
     const int index = open_file(path.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.PauseTiming();
     if (index <= 0)
         state.SkipWithError(get_last_open_error());
     else
         close_file_i(index);
     state.ResumeTiming();
+    return seconds;
 }
 
 // The floor of the parse benchmark: one read of the file, and 12 bytes per sample written once
 // to one file per channel.
 void BM_OpenFloor(benchmark::State& state)
 {
-    SBigSession& s = Session();
+    SBigSession& s = Session(state);
     const fs::path work = s.dir.path() / "floor";
+    double seconds = 0;
     for (auto _ : state)
     {
         fs::create_directories(work);
+        const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(RunParseFloor(s.plain, work, s.data.samplesPerChannel));
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
         state.PauseTiming();
         fs::remove_all(work);
         state.ResumeTiming();
     }
+    s.floorSeconds = seconds / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenTlm(benchmark::State& state)
 {
-    SBigSession& s = Session();
+    SBigSession& s = Session(state);
+    double seconds = 0;
     for (auto _ : state)
-        OpenClose(state, s.plain);
+        seconds += OpenClose(state, s.plain);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
     state.counters["samples"] = static_cast<double>(s.data.samples);
+    if (s.floorSeconds > 0)
+        state.counters["xFloor"] = seconds / static_cast<double>(state.iterations()) / s.floorSeconds;
 }
-BENCHMARK(BM_OpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_OpenPeakRss(benchmark::State& state)
+{
+    SBigSession& s = Session(state);
+    ResidentGrowth growth;
+    for (auto _ : state)
+    {
+        int index = 0;
+        growth = MeasureResidentGrowth([&] { index = open_file(s.plain.c_str()); },
+                                       [&] {
+                                           if (index > 0)
+                                               close_file_i(index);
+                                       });
+    }
+    state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
+    state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(s.fileBytes);
+    state.counters["heldMiB"] = static_cast<double>(growth.held) / (1 << 20);
+}
 
 // zlib's inflate of the compressed file into a file, then the plain open of that file.
 void BM_InflatePlusOpenTlm(benchmark::State& state)
 {
-    SBigSession& s = Session();
+    SBigSession& s = Session(state);
     const std::string out = (s.dir.path() / "inflated.tlm").string();
     std::vector<unsigned char> in(1 << 20), buf(1 << 22);
     for (auto _ : state)
@@ -152,11 +187,10 @@ void BM_InflatePlusOpenTlm(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_InflatePlusOpenTlm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_OpenTlz(benchmark::State& state)
 {
-    SBigSession& s = Session();
+    SBigSession& s = Session(state);
     const std::string expanded = (fs::path(s.packed).parent_path() / "big.tlm").string();
     for (auto _ : state)
     {
@@ -167,7 +201,6 @@ void BM_OpenTlz(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
-BENCHMARK(BM_OpenTlz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 struct SOpenChannel
 {
@@ -176,25 +209,34 @@ struct SOpenChannel
     std::vector<double> times, values;
 };
 
-std::unique_ptr<SOpenChannel> gChannel;
+// The channel of the session being measured, opened once; closed before the session goes.
+std::unique_ptr<SOpenChannel> g_channel;
 
-SOpenChannel& OpenChannel()
+SOpenChannel& OpenChannel(const benchmark::State& state)
 {
-    if (!gChannel)
+    SBigSession& s = Session(state);
+    if (g_channel == nullptr)
     {
-        auto o = std::make_unique<SOpenChannel>();
-        o->index = open_file(Session().plain.c_str());
-        o->count = o->index > 0 ? get_channel_samples_count(o->index, 0) : 0;
-        o->times.resize(static_cast<size_t>(o->count > 0 ? o->count : 1));
-        o->values.resize(o->times.size());
-        gChannel = std::move(o);
+        g_channel = std::make_unique<SOpenChannel>();
+        SOpenChannel& o = *g_channel;
+        o.index = open_file(s.plain.c_str());
+        o.count = o.index > 0 ? get_channel_samples_count(o.index, 0) : 0;
+        o.times.resize(static_cast<size_t>(o.count > 0 ? o.count : 1));
+        o.values.resize(o.times.size());
     }
-    return *gChannel;
+    return *g_channel;
+}
+
+void CloseChannel()
+{
+    if (g_channel != nullptr && g_channel->index > 0)
+        close_file_i(g_channel->index);
+    g_channel.reset();
 }
 
 void BM_GetChannelSamples(benchmark::State& state)
 {
-    SOpenChannel& c = OpenChannel();
+    SOpenChannel& c = OpenChannel(state);
     if (c.count <= 0)
     {
         state.SkipWithError("no channel");
@@ -207,12 +249,11 @@ void BM_GetChannelSamples(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.count * 16));
 }
-BENCHMARK(BM_GetChannelSamples)->Unit(benchmark::kMillisecond);
 
 // The bytes get_channel_samples writes (a time and a value, 16 bytes a sample), by memcpy.
 void BM_ChannelCopyMemcpy(benchmark::State& state)
 {
-    SOpenChannel& c = OpenChannel();
+    SOpenChannel& c = OpenChannel(state);
     const size_t n = c.times.size();
     std::vector<double> from(n * 2, 1.0), to(n * 2, 0.0);
     for (auto _ : state)
@@ -223,25 +264,56 @@ void BM_ChannelCopyMemcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n * 16));
 }
-BENCHMARK(BM_ChannelCopyMemcpy)->Unit(benchmark::kMillisecond);
+
+// Grouped by size, the floor first in each group: the open's ratio is taken against it.
+void RegisterAll()
+{
+    using Fn = void (*)(benchmark::State&);
+    for (const uint64_t mib : BenchSessionSizesMiB())
+    {
+        const auto arg = static_cast<int64_t>(mib);
+        for (const auto& [name, fn] : {std::pair<const char*, Fn>{"BM_OpenFloor", BM_OpenFloor},
+                                       {"BM_OpenTlm", BM_OpenTlm},
+                                       {"BM_InflatePlusOpenTlm", BM_InflatePlusOpenTlm},
+                                       {"BM_OpenTlz", BM_OpenTlz}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(arg)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_OpenPeakRss", BM_OpenPeakRss)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_GetChannelSamples", BM_GetChannelSamples)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ChannelCopyMemcpy", BM_ChannelCopyMemcpy)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The options file and the units profile go to a temporary folder, never beside the program.
-    testsupport::TempDir base;
-    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
-    CExePathName::GetInstance().SetBaseFolderA(base.str());
-
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // Everything the run writes, the library's work folders too, goes below one folder that is
+    // removed at the end; one size at a time is on disk.
+    TempDir base;
+    const fs::path tmp = base.path() / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
+    // The options file and the units profile too, never beside the program.
+    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
+    CExePathName::GetInstance().SetBaseFolderA(base.str());
+    RegisterAll();
     benchmark::RunSpecifiedBenchmarks();
+    CloseChannel();
+    g_session.reset();
     benchmark::Shutdown();
-    // The open channel's work folder, then the session's folder with all that is left in it.
-    if (gChannel && gChannel->index > 0)
-        close_file_i(gChannel->index);
-    gChannel.reset();
-    gSession.reset();
     return 0;
 }

@@ -23,7 +23,7 @@ public:
     using CParser::CParser;
     SParseResult ParsaFile() override
     {
-        const std::unique_ptr<ISessionBytes> bytes = MapSessionFile(filePath_);
+        const std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(filePath_);
         if (bytes->Size() == 0)
             return {false, L"fake: empty"};
         for (uint64_t i = 0; i < bytes->Size(); ++i)

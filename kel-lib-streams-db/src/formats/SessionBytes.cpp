@@ -1,20 +1,108 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 
-#include "kel-lib-util-func/src/memory-mapped-array.h"
+#include <algorithm>
+
+#include "platform/read-ahead.h"
 
 namespace
 {
-class CMappedSessionFile : public ISessionBytes
+// Read ahead of the walk, never mapped (see platform::ReadAheadFile), and given back behind it.
+class CReadSessionFile : public ISessionBytes
 {
 public:
-    explicit CMappedSessionFile(const std::wstring& path) : mapping_(path, 1, MemoryMappedArray::kModeReadWhole, false)
+    // What is read when the bytes are first asked for.
+    static constexpr uint64_t kFirstWindow = 8u << 20;
+
+    explicit CReadSessionFile(const std::wstring& path) : path_(path) {}
+    ~CReadSessionFile() override { Release(); }
+    CReadSessionFile(const CReadSessionFile&) = delete;
+    CReadSessionFile& operator=(const CReadSessionFile&) = delete;
+
+    const uint8_t* Data() const override
     {
+        Load();
+        return file_.Data();
     }
-    const uint8_t* Data() const override { return mapping_.GetWholeView(); }
-    uint64_t Size() const override { return mapping_.GetWholeSize(); }
+    uint64_t Size() const override
+    {
+        Load();
+        return size_;
+    }
+    std::wstring Error() const override { return error_; }
+    void Release() override
+    {
+        Drop();
+        loaded_ = false;
+    }
+    uint64_t Reached() const override
+    {
+        Load();
+        return reached_;
+    }
+    bool Reach(uint64_t end) override
+    {
+        Load();
+        return file_.Data() != nullptr && Fill(std::min(end, size_));
+    }
+    void Forget(uint64_t offset) override
+    {
+        // Whole large pages only, so that the page at the window's start stays whole.
+        constexpr uint64_t kPage = 2u << 20;
+        const uint64_t to = std::min(offset, reached_) / kPage * kPage;
+        if (file_.Data() != nullptr && to > forgotten_)
+        {
+            file_.Discard(forgotten_, to);
+            forgotten_ = to;
+        }
+    }
 
 private:
-    MemoryMappedArray mapping_;
+    void Load() const
+    {
+        if (loaded_)
+            return;
+        loaded_ = true;
+        reached_ = 0;
+        forgotten_ = 0;
+        error_.clear();
+        size_ = file_.Open(path_) ? file_.Size() : 0;
+        if (size_ != 0)
+            Fill(std::min(size_, kFirstWindow));
+    }
+
+    // Reads [reached_, end); on a short read, or a file that no longer has the size and last
+    // write it was opened with, the bytes are dropped and the error set.
+    bool Fill(uint64_t end) const
+    {
+        if (end <= reached_)
+            return true;
+        if (!file_.Read(reached_, end))
+        {
+            Drop();
+            error_ = L"The session file changed while it was read: " + path_;
+            return false;
+        }
+        reached_ = end;
+        if (reached_ == size_)
+            file_.CloseFile();
+        return true;
+    }
+
+    void Drop() const
+    {
+        file_.Close();
+        reached_ = 0;
+        forgotten_ = 0;
+    }
+
+    std::wstring path_;
+    // Read on first use, and again after a Release.
+    mutable bool loaded_ = false;
+    mutable platform::ReadAheadFile file_;
+    mutable uint64_t size_ = 0; // kept after a failed read, for the error
+    mutable uint64_t reached_ = 0;
+    mutable uint64_t forgotten_ = 0;
+    mutable std::wstring error_;
 };
 
 class CBorrowedSessionBytes : public ISessionBytes
@@ -30,9 +118,9 @@ private:
 };
 } // namespace
 
-std::unique_ptr<ISessionBytes> MapSessionFile(const std::wstring& path)
+std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path)
 {
-    return std::make_unique<CMappedSessionFile>(path);
+    return std::make_unique<CReadSessionFile>(path);
 }
 
 std::unique_ptr<ISessionBytes> BorrowSessionBytes(const uint8_t* data, size_t size)

@@ -2,6 +2,8 @@
 // statistics counters and the diagnostic lists.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "kel-lib-streams-db/tests/tlm/tlm-test-support.h"
 
 using namespace testsupport;
@@ -284,4 +286,76 @@ TEST(TlmRecords, TimelineLines)
     EXPECT_NE(all.find("\n1800, 99, 1800 GPSv1\n1900, 100, 1900 Sess 0 Lap 3 Split 1\n1950, 50, 150 GPSv1\n"),
               std::string::npos)
         << all;
+}
+
+TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
+{
+    // Consecutive 'S' records of a channel and 'G' records of a set are read as runs; with
+    // "stats-when-samples=1" every record is read alone. Both give the same samples, counts,
+    // notes and clock: repeated and far times inside runs, runs longer than one decoder call,
+    // runs broken by another channel, and a set with a coordinate member (never read as a run).
+    TlmSessionWriter w;
+    TlmCnf cnf = StandardCnf();
+    cnf.Channel(MakeTlmChannel(6, "S6", kNumberCode, kTlmFmtU16, 2, 10000));
+    cnf.Channel(MakeTlmChannel(7, "Lat", kLatitudeCode, kTlmFmtKelLatLon, 4, 100000));
+    cnf.Grp(21, {4, 7});
+    w.Cnf(cnf);
+    uint32_t t = 5000;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 300; ++i, t += 10)
+            w.RecordS<uint16_t>(t, 1, static_cast<uint16_t>(t + round));
+        w.RecordS<uint16_t>(t - 10, 1, 9);    // the same time again: rejected
+        w.RecordS<uint16_t>(t + 90000, 1, 8); // far ahead
+        for (int i = 0; i < 40; ++i, t += 10)
+        {
+            w.RecordS<uint16_t>(t, 6, static_cast<uint16_t>(i));
+            w.RecordS<uint16_t>(t + 5, 6, static_cast<uint16_t>(i + 1));
+        }
+        for (int i = 0; i < 270; ++i, t += 10)
+            w.RecordG(t, 20, LeBytes().U8(static_cast<uint8_t>(i)).U16(static_cast<uint16_t>(t)));
+        w.RecordG(t + 80000, 20, LeBytes().U8(1).U16(2)); // far: moves the clock
+        w.RecordG(t, 20, LeBytes().U8(3).U16(4));         // now far behind
+        t += 80000;
+        for (int i = 0; i < 5; ++i, t += 10)
+            w.RecordG(t, 21, LeBytes().U16(static_cast<uint16_t>(i)).I32(450000000 + i));
+    }
+    const TlmBytes bytes = w.Bytes();
+
+    struct SRead
+    {
+        std::vector<SampleList> samples;
+        std::vector<std::array<uint64_t, 4>> counts;
+        std::vector<std::vector<uint64_t>> notes;
+        std::vector<uint64_t> errG;
+        uint64_t clock = 0;
+        bool operator==(const SRead&) const = default;
+    };
+    const auto read = [&bytes](bool single) {
+        ScopedOptions options;
+        options->statLap = true;
+        options->statMisure = true;
+        options->statsWhenSamples = single;
+        ParsedSession s;
+        EXPECT_TRUE(s.Walk(bytes));
+        SRead r;
+        for (uint16_t id : {1, 3, 4, 6, 7})
+        {
+            CCanaleTLM* c = s.Converter(id);
+            r.samples.push_back(ChannelSamples(s, id));
+            const SStatMisura* st = c->GetStats();
+            r.counts.push_back({st->count1, st->count2, st->count3, st->count4});
+            r.notes.push_back(st->errorValues);
+        }
+        r.errG = s.parser->m_errG;
+        r.clock = s.parser->GetMasterClock();
+        return r;
+    };
+    const SRead runs = read(false);
+    const SRead single = read(true);
+    EXPECT_EQ(runs.samples[0].size(), 900u);
+    EXPECT_EQ(runs.samples[2].size(), 3u * (270 + 5));
+    EXPECT_FALSE(runs.notes[0].empty());
+    EXPECT_FALSE(runs.errG.empty());
+    EXPECT_TRUE(runs == single);
 }

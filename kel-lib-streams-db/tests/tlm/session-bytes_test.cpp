@@ -132,3 +132,63 @@ TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
     EXPECT_EQ(s.parser->GetNotes(), "notes");
     EXPECT_EQ(s.parser->GetTrackName(), "Circle Park") << "the track name stays the session's own";
 }
+
+TEST(TlmSessionBytes, FileReadInWindowsParsesAsBytesInMemory)
+{
+    // A file road that holds a window of the file at a time: a session several windows long, with
+    // records of every kind, long blocks, cut records whose pieces lie far apart, long tags and
+    // stray bytes at every alignment against the window's ends, parses as the same bytes held
+    // whole in memory.
+    using namespace testsupport;
+    TlmSessionWriter w;
+    TlmCnf cnf;
+    cnf.Channel(MakeTlmChannel(1, "S1", kNumberCode, kTlmFmtU16, 2, 10000));
+    cnf.Channel(MakeTlmChannel(2, "M2", kNumberCode, kTlmFmtU16, 2, 1000));
+    cnf.Channel(MakeTlmChannel(3, "A3", kNumberCode, kTlmFmtU8, 1, 1000));
+    cnf.Channel(MakeTlmChannel(4, "A4", kNumberCode, kTlmFmtU16, 2, 1000));
+    cnf.Channel(MakeTlmChannel(5, "C5", kNumberCode, kTlmFmtU16, 2, 1000));
+    cnf.Acd(10, 103, {3, 4});
+    cnf.Grp(20, {3, 4});
+    w.Cnf(cnf);
+    w.Date("03/04/2025").Time("10:11:12"); // kept for after the walk, which has moved far on
+    uint32_t t = 1000;
+    for (uint32_t i = 0; w.Size() < (26u << 20); ++i, t += 20)
+    {
+        w.RecordS<uint16_t>(t, 1, static_cast<uint16_t>(i));
+        if (i % 7 == 0)
+            w.RecordM(t, 2, std::vector<uint16_t>(i % 5 == 0 ? 40000 : 1 + i % 3000, static_cast<uint16_t>(i)));
+        if (i % 3 == 0)
+            w.RecordG(t, 20, LeBytes().U8(static_cast<uint8_t>(i)).U16(static_cast<uint16_t>(i)));
+        if (i % 5 == 0)
+            w.RecordA(t + 5, 10, LeBytes().U8(static_cast<uint8_t>(i)).U16(static_cast<uint16_t>(i)));
+        if (i % 2003 == 0)
+        {
+            // An 'S' record of channel 5 in three pieces, the last one megabytes on.
+            w.Piece(kTlmPieceS, 5, 0, false, LeBytes().U32(t), true);
+            w.Piece(kTlmPieceS, 5, 1, false, {0x05}, false);
+        }
+        if (i % 2003 == 2000)
+            w.Piece(kTlmPieceS, 5, 2, true, {0x01}, true);
+        if (i % 20011 == 0)
+            w.Text("NTE", std::string(1 + i % 700000, 'n'));
+        if (i % 9973 == 0)
+            w.Raw(TlmBytes{'x', '<', 'h', 'y'});
+    }
+    w.Text("RCR", "Last");
+    const TlmBytes bytes = w.Bytes();
+
+    ParsedSession fromFile;
+    ASSERT_TRUE(fromFile.Parse(bytes).ok);
+    testsupport::TempDir work;
+    CParserKel_2Gv4 inMemory(nullptr, work.wstr(), L"", BorrowSessionBytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(inMemory.ParsaFile().ok);
+
+    const SSummary expected = Summarise(inMemory);
+    ASSERT_EQ(expected.channels.size(), 5u);
+    EXPECT_GE(expected.samples[4].size(), 4u);
+    EXPECT_EQ(expected.racer, "Last");
+    EXPECT_TRUE(Summarise(*fromFile.parser) == expected);
+    EXPECT_EQ(fromFile.parser->GetNotes(), inMemory.GetNotes());
+    EXPECT_EQ(fromFile.parser->GetDateTime()->tm_mday, 4);
+    EXPECT_EQ(inMemory.GetDateTime()->tm_mday, 4);
+}

@@ -3,9 +3,14 @@
 #include "tests/support/tlm/tlm-session-writer.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace testsupport
 {
@@ -30,7 +35,7 @@ constexpr Group kGroups[] = {
 };
 } // namespace
 
-bool WriteBenchSession(const std::string& path, uint64_t targetBytes, BenchSession& s)
+bool WriteBenchSession(const std::string& path, uint64_t targetBytes, BenchSession& s, uint32_t firstMs)
 {
     s = BenchSession{};
     s.samplesPerChannel.assign(101, 0);
@@ -51,7 +56,7 @@ bool WriteBenchSession(const std::string& path, uint64_t targetBytes, BenchSessi
     std::vector<uint16_t> block(32);
     uint64_t written = 0;
     bool ok = true;
-    for (uint32_t t = 0; ok && written + w.Size() < targetBytes; t += 100)
+    for (uint32_t t = firstMs; ok && written + w.Size() < targetBytes; t += 100)
     {
         for (const Group& g : kGroups)
         {
@@ -122,5 +127,82 @@ uint64_t RunParseFloor(const std::string& sessionPath, const std::filesystem::pa
         ::close(wfd);
     }
     return total;
+}
+std::vector<uint64_t> BenchSessionSizesMiB()
+{
+    std::vector<uint64_t> sizes;
+    const char* list = std::getenv("KEL_BENCH_MIB");
+    if (list == nullptr)
+        list = std::getenv("KEL_BENCH_OPEN_MIB");
+    if (list != nullptr)
+    {
+        std::stringstream in(list);
+        for (std::string item; std::getline(in, item, ',');)
+        {
+            const long mib = std::atol(item.c_str());
+            if (mib > 0)
+                sizes.push_back(static_cast<uint64_t>(mib));
+        }
+    }
+    if (sizes.empty())
+        sizes = {128, 512, 1024};
+    return sizes;
+}
+
+namespace
+{
+// A "VmHWM:" or "VmRSS:" line of /proc/self/status, in bytes; 0 when there is none.
+uint64_t StatusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, std::strlen(key), key) == 0)
+            return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10) * 1024;
+    return 0;
+}
+} // namespace
+
+ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after)
+{
+    ResidentGrowth growth;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return growth;
+    const pid_t child = ::fork();
+    if (child < 0)
+    {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return growth;
+    }
+    if (child == 0)
+    {
+        ::close(fds[0]);
+        // The child starts with the parent's resident pages; "5" sets the high-water mark back to
+        // the resident size of now, so that only what the work adds shows.
+        const int reset = ::open("/proc/self/clear_refs", O_WRONLY);
+        if (reset >= 0 && ::write(reset, "5", 1) == 1)
+        {
+            const uint64_t before = StatusBytes("VmRSS:");
+            work();
+            const uint64_t peak = StatusBytes("VmHWM:");
+            const uint64_t now = StatusBytes("VmRSS:");
+            growth.peak = peak > before ? peak - before : 0;
+            growth.held = now > before ? now - before : 0;
+        }
+        if (reset >= 0)
+            ::close(reset);
+        if (after)
+            after();
+        const ssize_t n = ::write(fds[1], &growth, sizeof growth);
+        ::_exit(n == sizeof growth ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (::read(fds[0], &growth, sizeof growth) != sizeof growth)
+        growth = ResidentGrowth{};
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return growth;
 }
 } // namespace testsupport

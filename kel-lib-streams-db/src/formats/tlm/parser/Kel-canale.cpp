@@ -97,13 +97,22 @@ int CCanaleTLM::StoreFloat(uint64_t time, float value)
     return doubleChannel_->StoreValore(time, static_cast<double>(value));
 }
 
+uint32_t CCanaleTLM::ChannelFpCode() const
+{
+    return floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()
+                                    : doubleChannel_->CParsedChannel<double>::GetFpCode();
+}
+
+bool CCanaleTLM::DecodesInRuns() const
+{
+    return !IsPacket() && channel_ != nullptr && !IsTlmCoordinateCode(ChannelFpCode());
+}
+
 int CCanaleTLM::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
 {
     if (channel_ == nullptr)
         return 0;
-    const uint32_t fpCode = floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()
-                                                     : doubleChannel_->CParsedChannel<double>::GetFpCode();
-    if (IsTlmCoordinateCode(fpCode))
+    if (IsTlmCoordinateCode(ChannelFpCode()))
     {
         // Coordinates are 1e-7 degree integers or floats, stored as doubles in degrees; both
         // forms take four bytes, so a smaller sample is not read.

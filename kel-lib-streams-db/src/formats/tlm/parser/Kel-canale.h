@@ -64,6 +64,16 @@ public:
     // `count` values `sample_size` bytes apart, `period_us` apart in time: 0, 2 (some rejected)
     // or 3 (storage failed; nothing more stored).
     virtual int ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first);
+    // True when ConvertiAndAddValore is DecodeRun then StoreDecoded: a measured channel with
+    // storage whose values are not coordinates. Such a channel's values can be decoded in runs.
+    bool DecodesInRuns() const;
+    // GetFloatAlt of `count` values `stride` bytes apart, in one decoder call.
+    void DecodeRun(const uint8_t* first, uint32_t stride, uint32_t count, float* out) const
+    {
+        decoder_->GetFloatBlock(first, stride, count, out);
+    }
+    // Stores one decoded value; the codes of ConvertiAndAddValore.
+    int StoreDecoded(uint64_t time, float value) { return StoreFloat(time, value); }
     // Per-sample debug texts, written only with "stats-when-samples=1".
     virtual void LogValore(const uint8_t* value, std::string& text);
     virtual void LogValori(uint32_t count, const uint8_t* first, std::string& text);
@@ -114,6 +124,8 @@ protected:
 
 private:
     int StoreFloat(uint64_t time, float value);
+    // The parsed channel's fp code; channel_ must be set.
+    uint32_t ChannelFpCode() const;
 };
 
 // Packet channels: no parsed channel, no samples.

@@ -514,4 +514,13 @@ void CParserKel_2Gv4::RefreshChannelIndexes()
     rebuild(channelIndex_, channelMap_);
     rebuild(acquisitionIndex_, acquisitionMap_);
     rebuild(groupIndex_, groupMap_);
+    // The longest record the channels and sets allow: the walk keeps at least that much read
+    // ahead of every record.
+    uint64_t longest = kRecordMargin;
+    for (const auto& [id, object] : channelMap_)
+        longest = std::max(longest, 11 + uint64_t{0xFFFF} * object->GetSampleSize());
+    for (const TlmChannelSetMap* sets : {&acquisitionMap_, &groupMap_})
+        for (const auto& [id, set] : *sets)
+            longest = std::max(longest, set->total + 9);
+    longestRecord_ = longest;
 }

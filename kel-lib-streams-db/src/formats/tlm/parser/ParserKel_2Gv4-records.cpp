@@ -119,6 +119,33 @@ void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCa
 
 // ---- Whole records --------------------------------------------------------------------------------
 
+uint64_t CParserKel_2Gv4::RecordReach(const uint8_t* p) const
+{
+    // The pieces of cut records, and records naming nothing, are read within their first bytes.
+    constexpr uint64_t kShort = 32;
+    const uint16_t key = ReadLE16(p + 6);
+    switch (p[1])
+    {
+    case 'S':
+    {
+        const CCanaleTLM* c = Lookup(channelIndex_, key);
+        return c != nullptr ? 9 + uint64_t{c->GetSampleSize()} : kShort;
+    }
+    case 'M':
+    {
+        const CCanaleTLM* c = Lookup(channelIndex_, key);
+        return c != nullptr ? 11 + uint64_t{ReadLE16(p + 8)} * c->GetSampleSize() : kShort;
+    }
+    case 'G':
+    case 'A':
+    {
+        const SChannelSet* set = Lookup(p[1] == 'G' ? groupIndex_ : acquisitionIndex_, key);
+        return set != nullptr ? set->total + 9 : kShort;
+    }
+    default: return kShort;
+    }
+}
+
 int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note)
 {
     if (buffer == file_ && !StepProgress(record))
@@ -136,6 +163,8 @@ int64_t CParserKel_2Gv4::ReadRecordS(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errS, note);
         return 1;
     }
+    if (buffer == file_ && !statsWhenSamples_ && channel->DecodesInRuns())
+        return ReadRunS(record, channel);
     const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     if (statsWhenSamples_)
@@ -207,6 +236,8 @@ int64_t CParserKel_2Gv4::ReadRecordG(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errG, note);
         return 1;
     }
+    if (buffer == file_ && !statsWhenSamples_ && DecodesInRuns(*set))
+        return ReadRunG(record, *set);
     const uint32_t timeMs = ReadLE32(record + 2);
     const uint64_t t = static_cast<uint64_t>(timeMs) * 1000;
     const bool far = IsFar(t);
@@ -293,6 +324,115 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
     return used;
 }
 
+// ---- Runs of whole records ----------------------------------------------------------------------
+//
+// Records of one channel ('S') or one set ('G') often follow each other in the file. Their values
+// lie a record's length apart, so a run of them is decoded with one decoder call per channel, and
+// only the stores are made per sample. Everything else (progress, the far-time rule, the clock,
+// the counts and the notes) goes record by record, in file order, as for a single record.
+
+namespace
+{
+// How many records of `size` bytes, like the first at `record`, follow each other (the first
+// included, at most `most`): each starts "(<kind>", carries `key` at byte 6 and is closed by a ')'
+// at its last byte, before `end` (what has been read of the file).
+uint32_t RunLength(const uint8_t* record, const uint8_t* end, uint8_t kind, uint16_t key, uint64_t size, uint32_t most)
+{
+    uint32_t n = 1;
+    for (const uint8_t* p = record + size; n < most && end - p >= static_cast<ptrdiff_t>(size); p += size, ++n)
+    {
+        if (p[0] != '(' || p[1] != kind || ReadLE16(p + 6) != key || p[size - 1] != ')')
+            break;
+    }
+    return n;
+}
+
+constexpr uint32_t kRunRecords = 256;
+} // namespace
+
+bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
+{
+    for (const CCanaleTLM* member : set.members)
+        if (member == nullptr || !member->DecodesInRuns())
+            return false;
+    return true;
+}
+
+int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
+{
+    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+    const uint32_t n = RunLength(record, reachedEnd_, 'S', ReadLE16(record + 6), size, kRunRecords);
+    float values[kRunRecords];
+    channel->DecodeRun(record + 8, static_cast<uint32_t>(size), n, values);
+    SStatMisura* stats = channel->GetStats();
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t* r = record + i * size;
+        // The first record's progress step was taken by the reader.
+        if (i > 0 && !StepProgress(r))
+            return -1;
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+        const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
+        if (IsFar(t))
+        {
+            stats->RecordValue(noteOffset);
+            continue;
+        }
+        ++stats->count1;
+        RaiseClock(t);
+        if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+            return -1;
+    }
+    return static_cast<int64_t>(n * size);
+}
+
+int64_t CParserKel_2Gv4::ReadRunG(const uint8_t* record, const SChannelSet& set)
+{
+    const uint64_t size = set.total + 9;
+    uint32_t n = RunLength(record, reachedEnd_, 'G', ReadLE16(record + 6), size, kRunRecords);
+    // The records in order: progress, the far-time rule and the clock, which the stores do not
+    // move. A stop ends the run before the record that asked for it.
+    bool far[kRunRecords];
+    bool stopped = false;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint8_t* r = record + i * size;
+        if (i > 0 && !StepProgress(r))
+        {
+            n = i;
+            stopped = true;
+            break;
+        }
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+        far[i] = IsFar(t);
+        if (far[i])
+            RecordErrorOffset(m_errG, r);
+        // A far group still moves the clock: later records are judged against it.
+        RaiseClock(t);
+    }
+    // Then channel by channel: each member's values of the run in one decoder call.
+    float values[kRunRecords];
+    uint64_t offset = 8;
+    for (CCanaleTLM* member : set.members)
+    {
+        member->DecodeRun(record + offset, static_cast<uint32_t>(size), n, values);
+        SStatMisura* stats = member->GetStats();
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            if (far[i])
+                continue;
+            const uint8_t* r = record + i * size;
+            ++stats->count4;
+            const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+            if (!Booked(member->StoreDecoded(t, values[i]), *stats, static_cast<uint64_t>(r - file_), progress_,
+                        level_))
+                return -1;
+        }
+        offset += member->GetSampleSize();
+    }
+    return stopped ? -1 : static_cast<int64_t>(n * size);
+}
+
 // ---- Pieces of cut records ----------------------------------------------------------------------
 
 SCanMsgAssembler* CParserKel_2Gv4::GetCanMsgAssembler(uint32_t kind, uint32_t key)
@@ -351,7 +491,16 @@ static int64_t TakePiece(CParserKel_2Gv4& parser, SCanMsgAssembler& assembler, c
     {
         if (assembler.pieces.size() <= w.index)
             assembler.pieces.resize(w.index + 1);
-        assembler.pieces[w.index] = {data, n};
+        // The piece's bytes are copied: the walk's window moves on before the record is whole.
+        if (assembler.kept.size() < assembler.pieces.size())
+        {
+            assembler.kept.resize(assembler.pieces.size());
+            for (size_t i = 0; i < assembler.pieces.size(); ++i)
+                if (assembler.pieces[i].data != nullptr)
+                    assembler.pieces[i].data = assembler.kept[i].data();
+        }
+        std::memcpy(assembler.kept[w.index].data(), data, n);
+        assembler.pieces[w.index] = {assembler.kept[w.index].data(), n};
         ++assembler.held;
         if (static_cast<int32_t>(w.index) > assembler.highest)
             assembler.highest = static_cast<int32_t>(w.index);

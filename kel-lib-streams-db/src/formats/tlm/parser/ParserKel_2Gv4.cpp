@@ -57,7 +57,7 @@ void SCanMsgAssembler::Reset()
 
 CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                                  const std::vector<std::string>& channelNames)
-    : CParserKel_2Gv4(progress, folder, path, MapSessionFile(path), channelNames)
+    : CParserKel_2Gv4(progress, folder, path, ReadSessionFile(path), channelNames)
 {
 }
 
@@ -72,6 +72,7 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
     {
         file_ = bytes_->Data();
         fileSize_ = bytes_->Size();
+        reachedEnd_ = file_ + bytes_->Reached();
     }
 }
 
@@ -140,6 +141,13 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     m_errG.clear();
     m_errC.clear();
     m_errInFile.clear();
+    // The bytes are given back after every parse; a later parse reads them again.
+    if (bytes_ != nullptr)
+    {
+        file_ = bytes_->Data();
+        fileSize_ = bytes_->Size();
+        reachedEnd_ = file_ + bytes_->Reached();
+    }
 
     if (fileSize_ == 0)
     {
@@ -149,8 +157,10 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     }
     if (file_ == nullptr)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Can't alloc memory");
-        result.message = L"Can't alloc memory";
+        result.message = bytes_ != nullptr ? bytes_->Error() : std::wstring();
+        if (result.message.empty())
+            result.message = L"Can't alloc memory";
+        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"%s", result.message.c_str());
         return result;
     }
     LogMessage(kLogModule, kLogInfo, __FILE__, __LINE__, kParsaFile, L"OK parsing file %s", filePath_.c_str());
@@ -173,14 +183,14 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     lapCounter_ = 0;
     try
     {
-        if (!WalkAtomTags(file_, static_cast<size_t>(fileSize_), this))
+        if (!WalkSession())
         {
             LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Bad something");
             // A reader stopped by a failed backing file gives no reason of its own.
             for (auto it = channelMap_.begin(); reasonText_.empty() && it != channelMap_.end(); ++it)
                 if (const ILmChannel* channel = it->second->GetParsedChannel())
                     reasonText_ = channel->GetStorageFailure();
-            error = L"Something went bad: " + reasonText_;
+            error = readFailed_ ? bytes_->Error() : L"Something went bad: " + reasonText_;
         }
         else if (tagCount_ == 0)
         {
@@ -257,6 +267,13 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         {
             LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
         }
+    }
+
+    // Nothing reads the session's bytes after the parse: an open session does not hold them.
+    if (bytes_ != nullptr)
+    {
+        bytes_->Release();
+        file_ = nullptr;
     }
 
     progress_->FineLivello(level_, ok);
@@ -370,6 +387,42 @@ void CParserKel_2Gv4::ClearWorkingMaps()
     canMsgMap_.clear();
 }
 
+// ---- The walk, a window at a time ------------------------------------------------------------------
+
+bool CParserKel_2Gv4::WalkSession()
+{
+    readFailed_ = false;
+    uint64_t at = 0;
+    for (;;)
+    {
+        resumeAt_ = kNoResume;
+        const bool walked = WalkAtomTags(file_ + at, static_cast<size_t>(fileSize_ - at), this);
+        if (resumeAt_ == kNoResume)
+            return walked;
+        // Nothing before the resume point is read again: tags kept for later and record pieces
+        // were copied.
+        at = resumeAt_;
+        bytes_->Forget(at);
+        if (!bytes_->Reach(std::min(reachTo_, fileSize_)))
+        {
+            readFailed_ = true;
+            progress_->FineLivello(level_, false);
+            return false;
+        }
+        reachedEnd_ = file_ + bytes_->Reached();
+    }
+}
+
+void CParserKel_2Gv4::KeepTag(std::list<SAtomTagInfo>& list, const SAtomTagInfo& tag)
+{
+    const std::vector<uint8_t>& copy = tag.payload != nullptr
+                                           ? keptPayloads_.emplace_back(tag.payload, tag.payload + tag.payloadLength)
+                                           : keptPayloads_.emplace_back();
+    list.push_back(tag);
+    if (tag.payload != nullptr)
+        list.back().payload = copy.data();
+}
+
 // ---- Progress and the far-time rule ---------------------------------------------------------------
 
 uint32_t CParserKel_2Gv4::PercentAt(uint64_t offset) const
@@ -418,15 +471,15 @@ bool CParserKel_2Gv4::FoundTag(const SAtomTagInfo& tag)
         return HandleCnf(tag);
     }
     if (name == "SRC")
-        srcTags_.push_back(tag);
+        KeepTag(srcTags_, tag);
     else if (name == "iSLV")
-        islvTags_.push_back(tag);
+        KeepTag(islvTags_, tag);
     else if (name == "TMD" || name == "TMT")
-        timeTags_.push_back(tag);
+        KeepTag(timeTags_, tag);
     else if (name == "ENF")
-        enfTags_.push_back(tag);
+        KeepTag(enfTags_, tag);
     else if (name == "GPSR")
-        gpsrTags_.push_back(tag);
+        KeepTag(gpsrTags_, tag);
     else if (name == "EVT")
         FoundTagEvent(tag.payload, tag.payloadLength);
     else if (name == "LAP")
@@ -644,10 +697,21 @@ int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, 
     const uint8_t* end = buffer + length;
     const uint8_t* p = start;
     const uint8_t* last = end - 1;
+    // A tag that the walk could not take whole may only reach beyond what has been read.
+    if (!Readable(start, kRecordMargin))
+        return -1;
+    if (end - start >= 12 && start[0] == '<' && start[1] == 'h' && start[11] == '>' &&
+        !Readable(start, 20 + uint64_t{ReadLE32(start + 6)}))
+        return -1;
+    // Bytes that are skipped are looked at only as far as they have been read.
+    const uint8_t* skipLast = std::min(last, reachedEnd_);
     while (p < last)
     {
         if (*p == '(')
         {
+            if (static_cast<uint64_t>(reachedEnd_ - p) < longestRecord_ &&
+                (!Readable(p, kRecordMargin) || !Readable(p, RecordReach(p))))
+                return -1; // resumed at p
             int64_t used;
             switch (p[1])
             {
@@ -689,15 +753,15 @@ int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, 
         // would only call here again for each of them).
         if (recordErrors_)
         {
-            while (p < last && *p != '(' && *p != '<')
+            while (p < skipLast && *p != '(' && *p != '<')
                 RecordErrorOffset(m_errInFile, p++);
         }
         else
         {
             // Searched a bounded window at a time, so that the work stays linear in the run.
-            while (p < last)
+            while (p < skipLast)
             {
-                const size_t window = std::min<size_t>(static_cast<size_t>(last - p), 4096);
+                const size_t window = std::min<size_t>(static_cast<size_t>(skipLast - p), 4096);
                 const void* record = std::memchr(p, '(', window);
                 const void* tag = std::memchr(p, '<', window);
                 if (record != nullptr || tag != nullptr)

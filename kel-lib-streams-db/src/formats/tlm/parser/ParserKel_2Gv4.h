@@ -1,5 +1,5 @@
 #pragma once
-// The TLM session parser. The session's bytes (the file mapped whole, or a buffer in memory) are
+// The TLM session parser. The session's bytes (the file read whole, or a buffer in memory) are
 // walked once as a run of atom tags with runs of sample data records between them: every tag goes
 // to FoundTag, every run of records to ParseDataRecords and from there to the record readers,
 // which convert each sample through its channel's converter object into its parsed channel. After
@@ -8,6 +8,8 @@
 // The record readers resolve a record's channel or channel set through flat indexes rebuilt from
 // the channel maps after every "CNF" tag, so the per-sample path holds no map lookup, allocation
 // or formatting. Offsets and lengths are 64-bit: files of 4 GiB and more are read whole.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -49,13 +51,15 @@ struct SCanMsgAssembler
 {
     struct Piece
     {
-        const uint8_t* data = nullptr; // inside the mapped file; null: not held
+        const uint8_t* data = nullptr; // null: not held
         uint8_t length = 0;
     };
+    using PieceBytes = std::array<uint8_t, 8>;
 
     int32_t highest = -1;         // highest piece index held, -1 when none
     uint32_t held = 0;            // number of pieces held
     std::vector<Piece> pieces;    // by piece index
+    std::vector<PieceBytes> kept; // by piece index: the bytes of the pieces the walk took
     std::vector<uint8_t> rebuilt; // the rebuilt record; empty between records
 
     std::vector<uint64_t> m_err_dim_trama;
@@ -102,7 +106,7 @@ using TlmCanMsgMap = std::map<int32_t, std::unique_ptr<SCanMsgAssembler>>;
 class CParserKel_2Gv4 : public CParser, public IExternalHelper, public SStatLap, public ILapSink
 {
 public:
-    // Maps the whole file at once; a file that cannot be mapped reads as empty.
+    // Reads the whole file at once; a file that cannot be opened reads as empty.
     CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                     const std::vector<std::string>& channelNames = {});
     // Parses `bytes`; `path` only names the session (the report, the sibling session) and may be
@@ -150,6 +154,12 @@ public:
     int64_t ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
+    // A run of whole 'S' records of one channel, or 'G' records of one set, that follow each other
+    // in the file from `record` (already checked, its progress step taken), when every channel
+    // decodes in runs: as many single-record reads, with one decoder call per channel.
+    int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
+    int64_t ReadRunG(const uint8_t* record, const SChannelSet& set);
+    bool DecodesInRuns(const SChannelSet& set) const;
     int64_t ReadPieceRecord(const uint8_t* record);
     int64_t ReadPieceRecordNoLength(const uint8_t* record);
     // Null for a kind above 3.
@@ -263,10 +273,40 @@ protected:
     void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
                     uint32_t count);
 
+    // The walk over the session's bytes a window at a time: the atom-tag walk runs over what has
+    // been read, and a callback that needs bytes beyond it stops the walk, which is resumed there
+    // once they are read. False when the walk was stopped, or the bytes could not be read
+    // (readFailed_).
+    bool WalkSession();
+    // The `extent` bytes from p can be read; otherwise the walk is asked to resume at p once they
+    // are, and false is returned.
+    bool Readable(const uint8_t* p, uint64_t extent)
+    {
+        if (reachedEnd_ == file_ + fileSize_ || (p <= reachedEnd_ && extent <= static_cast<uint64_t>(reachedEnd_ - p)))
+            return true;
+        resumeAt_ = static_cast<uint64_t>(p - file_);
+        reachTo_ = resumeAt_ + std::max<uint64_t>(extent, kReadWindow);
+        return false;
+    }
+    // The bytes the record at p takes at most, from its first 10 bytes.
+    uint64_t RecordReach(const uint8_t* p) const;
+    // A tag kept for after the walk, with a copy of its payload (the window moves on).
+    void KeepTag(std::list<SAtomTagInfo>& list, const SAtomTagInfo& tag);
+
+    static constexpr uint64_t kReadWindow = 8u << 20;
+    static constexpr uint64_t kRecordMargin = 64u << 10;
+    static constexpr uint64_t kNoResume = ~uint64_t{0};
+
     // The session's bytes, and a view of them.
     std::unique_ptr<ISessionBytes> bytes_;
     const uint8_t* file_ = nullptr;
     uint64_t fileSize_ = 0;
+    const uint8_t* reachedEnd_ = nullptr; // file_ + what can be read
+    uint64_t resumeAt_ = kNoResume;
+    uint64_t reachTo_ = 0;
+    bool readFailed_ = false;
+    uint64_t longestRecord_ = kRecordMargin; // the longest record the channel maps allow
+    std::list<std::vector<uint8_t>> keptPayloads_;
     // The offsets [percentFrom_, percentTo_) give currentPercent_.
     uint64_t percentFrom_ = 0;
     uint64_t percentTo_ = 0;
