@@ -1,5 +1,5 @@
-// Appending 12-byte records (a float channel's samples) to a memory-mapped array, beside a memcpy
-// of the same bytes.
+// Appending 12-byte records (a float channel's samples) to a memory-mapped array, alone and as
+// channels do (write-ahead, many arrays side by side), beside a memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -40,6 +40,43 @@ void BM_MmapArrayAppend(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecords * kRecordSize));
+}
+
+// As a channel appends: write-ahead on, so a window goes to the file piece by piece as it fills.
+// `channels` arrays are filled side by side, a record to each in turn, as a session's channels are
+// (more channels than the descriptors the arrays hold open at once).
+void BM_MmapArrayAppendWriteAhead(benchmark::State& state)
+{
+    testsupport::TempDir dir;
+    const size_t channels = static_cast<size_t>(state.range(0));
+    const uint64_t perChannel = kRecords / channels;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<MemoryMappedArray>> arrays;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            arrays.push_back(std::make_unique<MemoryMappedArray>(dir.wstr() + std::to_wstring(c) + L".tmp", kRecordSize,
+                                                                 MemoryMappedArray::kModeAppend, true));
+            arrays.back()->SetWriteAhead(true);
+        }
+        state.ResumeTiming();
+        for (uint64_t i = 0; i < perChannel; ++i)
+            for (auto& a : arrays)
+            {
+                uint8_t* p;
+                a->NextWriteRecord(&p);
+                const float v = static_cast<float>(i);
+                std::memcpy(p, &i, 8);
+                std::memcpy(p + 8, &v, 4);
+            }
+        for (auto& a : arrays)
+            a->Close();
+        state.PauseTiming();
+        arrays.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * perChannel * channels * kRecordSize));
 }
 
 void BM_MmapArrayReadBack(benchmark::State& state)
@@ -107,5 +144,6 @@ void BM_MemcpyIntoFreshPages(benchmark::State& state)
 BENCHMARK(BM_MemcpyMmapArrayRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyIntoFreshPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapArrayAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MmapArrayAppendWriteAhead)->Arg(1)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapArrayReadBack)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

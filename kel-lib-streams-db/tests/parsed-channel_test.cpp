@@ -687,6 +687,102 @@ TEST_F(ChannelTest, ShiftTimesClosesTheStorageForEveryShift)
     }
 }
 
+// A shifted channel answers every read as a channel appended at the shifted times would, across
+// a window change, for a move to an earlier time (wrapping), a later one and two moves in a row.
+// The file keeps the appended times until its path is asked for; from then on it holds the
+// shifted ones, and the reads still answer the same.
+TEST_F(ChannelTest, AShiftedChannelReadsAsOneAppendedAtTheShiftedTimes)
+{
+    constexpr uint64_t kHours = uint64_t(3) * 3600 * 1000000;
+    struct Case
+    {
+        const char* name;
+        uint64_t base;
+        std::vector<std::pair<uint64_t, uint64_t>> shifts; // (from, to)
+    };
+    const Case cases[] = {
+        {"hours to 0", kHours, {{kHours, 0}}},
+        {"later", 100, {{0, 7}}},
+        {"earlier then later", 10000, {{5000, 2000}, {0, 3000}}},
+    };
+    const uint64_t n = kWindowRecords + 10;
+    const auto pathOf = [&](int number) { return folder_ + L"/00" + std::to_wstring(number) + L".tmp"; };
+    int number = 1; // below 10: three digits with two zeros
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint64_t delta = 0;
+        for (const auto& [from, to] : c.shifts)
+            delta += to - from;
+        const std::wstring movedPath = pathOf(number);
+        auto moved = Make<double>(number++, "speed");
+        const std::wstring plainPath = pathOf(number);
+        auto plain = Make<double>(number++, "speed");
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            const double x = static_cast<double>((i * 7) % 101);
+            ASSERT_EQ(moved->AddValore(c.base + i * 10, x), kAddValoreStored);
+            ASSERT_EQ(plain->AddValore(c.base + delta + i * 10, x), kAddValoreStored);
+        }
+        moved->CloseStorage();
+        plain->CloseStorage();
+        const std::vector<Sample> appended = FileRecords<double>(movedPath);
+        for (const auto& [from, to] : c.shifts)
+            moved->ShiftTimes(from, to);
+        EXPECT_FALSE(moved->GetStorageFileName(static_cast<std::wstring*>(nullptr)));
+        EXPECT_EQ(FileRecords<double>(movedPath), appended) << "no record is rewritten by the shift";
+
+        const uint64_t start = c.base + delta;
+        const uint64_t from = start + (kWindowRecords - 3) * 10 + 5; // across the window change
+        const auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(moved->GetNumSamples(), plain->GetNumSamples());
+            EXPECT_EQ(moved->GetFirstTime(), plain->GetFirstTime());
+            EXPECT_EQ(moved->GetLastTime(), plain->GetLastTime());
+            EXPECT_EQ(ReadAll(*moved), ReadAll(*plain));
+            std::vector<DataStreamSample<double>> a(n), b(n);
+            ASSERT_EQ(moved->GetValori(a.data(), n), n);
+            ASSERT_EQ(plain->GetValori(b.data(), n), n);
+            for (uint64_t i = 0; i < n; ++i)
+                ASSERT_TRUE(a[i].time == b[i].time && a[i].value == b[i].value) << i;
+            EXPECT_EQ(moved->GetNumSamplesInWindow(from, from + 60), plain->GetNumSamplesInWindow(from, from + 60));
+            double ta[8], va[8], tb[8], vb[8];
+            ASSERT_EQ(moved->GetSamplesInWindow(from, from + 60, ta, va, 8), 6);
+            ASSERT_EQ(plain->GetSamplesInWindow(from, from + 60, tb, vb, 8), 6);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_TRUE(ta[i] == tb[i] && va[i] == vb[i]) << i;
+            for (const bool stepwise : {false, true})
+            {
+                moved->SetStepwise(stepwise);
+                plain->SetStepwise(stepwise);
+                DataStreamSample<double> ra[12], rb[12];
+                double xa[12], xb[12];
+                // From before the first sample (the first value) to past the window change.
+                const uint64_t lo = start - 7;
+                ASSERT_TRUE(moved->GetValoriOgni(4, lo, lo + 48, ra, 0, 12));
+                ASSERT_TRUE(plain->GetValoriOgni(4, lo, lo + 48, rb, 0, 12));
+                ASSERT_TRUE(moved->GetValoriOgni(7, from, from + 84, xa, 0, 12));
+                ASSERT_TRUE(plain->GetValoriOgni(7, from, from + 84, xb, 0, 12));
+                for (int i = 0; i < 12; ++i)
+                {
+                    EXPECT_TRUE(ra[i].time == rb[i].time && ra[i].value == rb[i].value) << stepwise << " " << i;
+                    EXPECT_EQ(xa[i], xb[i]) << stepwise << " " << i;
+                }
+            }
+            std::ostringstream spanA, spanB;
+            moved->DumpMinMaxTimes(spanA);
+            plain->DumpMinMaxTimes(spanB);
+            EXPECT_EQ(spanA.str(), spanB.str());
+        };
+        same("pending shift");
+        std::wstring path;
+        moved->GetStorageFileName(&path);
+        EXPECT_EQ(path, movedPath);
+        EXPECT_EQ(FileRecords<double>(movedPath), FileRecords<double>(plainPath));
+        same("shift written into the file");
+    }
+}
+
 namespace
 {
 // StoreValore and AddValori as the channel's contract states them, on a plain vector: the last
@@ -744,7 +840,7 @@ struct ChannelModel
 // A random mix of single samples, stored blocks and AddValori blocks goes to the model, to a
 // channel sample by sample and to a channel block by block: codes, bounds, histogram and records
 // agree after every operation, with every combination of the options, across the boundaries of
-// the write-ahead runs (4096 records) and of the windows, with merges and rejections right there.
+// the write-ahead runs (8192 records of a float channel) and of the windows, with merges and rejections right there.
 TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
 {
     for (const int opts : {0, 1, 2, 3})

@@ -26,6 +26,20 @@ unsigned ErrorHex(int code) { return static_cast<unsigned>(code); }
 int InvalidCode() { return platform::ToErrorCode(platform::SysError::Invalid); }
 int NoMemoryCode() { return platform::ToErrorCode(platform::SysError::OutOfMemory); }
 
+// Bytes written ahead at a time, at the least: smaller writes cost markedly more per byte (each
+// write's fixed cost), and much larger ones would push the windows of the channels filled side by
+// side out of the processor's cache before they are written.
+constexpr uint64_t kWriteAheadBytes = 64 * 1024;
+
+uint32_t WriteAheadRecordsFor(uint32_t recordSize)
+{
+    // A power of two records, so that the pieces tile a window (kMapGranularity records).
+    uint32_t records = 1;
+    while (records < platform::kMapGranularity && static_cast<uint64_t>(records) * recordSize < kWriteAheadBytes)
+        records *= 2;
+    return records;
+}
+
 // Released window buffers, kept for the next array that takes a window of the same size: a
 // buffer's pages are then touched once for the life of the process, not once per array or per
 // read. A few buffers of the usual window sizes are kept; others are freed at once.
@@ -350,7 +364,7 @@ void MemoryMappedArray::CloseFile()
 
 MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode, bool deleteOnDestroy)
     : recordSize_(recordSize), windowSize_(static_cast<uint64_t>(recordSize) * platform::kMapGranularity), path_(path),
-      deleteOnDestroy_(deleteOnDestroy), mode_(mode)
+      deleteOnDestroy_(deleteOnDestroy), mode_(mode), writeAheadRecords_(WriteAheadRecordsFor(recordSize))
 {
     MapFileIntoMemory();
 }
@@ -369,10 +383,6 @@ void MemoryMappedArray::Fail(int code)
         failureCode_ = code;
     failed_ = true;
 }
-
-// Records written ahead at a time: small enough that the windows of many channels filled side by
-// side stay in the cache until they are written.
-constexpr uint32_t kWriteAheadRecords = 4096;
 
 bool MemoryMappedArray::WriteWindowTail(uint32_t end)
 {
@@ -400,7 +410,7 @@ void MemoryMappedArray::SetWriteLimit()
 {
     writableInWindow_ = platform::kMapGranularity;
     if (writeAhead_)
-        writableInWindow_ = std::min<uint32_t>(writableInWindow_, writtenInWindow_ + kWriteAheadRecords + 1);
+        writableInWindow_ = std::min<uint32_t>(writableInWindow_, writtenInWindow_ + writeAheadRecords_ + 1);
 }
 
 void MemoryMappedArray::SetWriteAhead(bool on)

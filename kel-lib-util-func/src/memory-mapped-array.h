@@ -132,6 +132,8 @@ public:
     // moved there, so that what is written stays in the processor's cache. A record pointer then
     // stays valid until the next record is handed out, the one before it until the one after.
     void SetWriteAhead(bool on);
+    // Records that write-ahead writes at a time (at least 64 KiB of them; a power of two).
+    uint32_t WriteAheadRecords() const { return writeAheadRecords_; }
 
     // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.
     uint64_t GetRecordCount() const;
@@ -231,6 +233,7 @@ private:
     // Past the buffer's start once write-ahead has moved the window's tail there.
     uintptr_t writeBase_ = 0;
     bool writeAhead_ = false;
+    uint32_t writeAheadRecords_ = 1;
     bool failed_ = false;
     int failureCode_ = 0;
 };

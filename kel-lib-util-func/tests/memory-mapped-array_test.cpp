@@ -495,6 +495,7 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
                      {std::make_unique<MemoryMappedArray>(Path("plain.tmp"), 12, MemoryMappedArray::kModeAppend, false),
                       nullptr, "plain.tmp"}};
     sides[0].array->SetWriteAhead(true);
+    const uint64_t ahead = sides[0].array->WriteAheadRecords();
     std::vector<uint64_t> model;
     std::mt19937_64 rng(99);
     const auto pick = [&](uint64_t n) { return static_cast<uint64_t>(rng() % n); };
@@ -545,7 +546,7 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
         {
             // Often up to or just past the next write-ahead or window boundary.
             const uint64_t to = model.size() + 1;
-            const uint64_t boundary = pick(3) == 0 ? kGran : 4096;
+            const uint64_t boundary = pick(3) == 0 ? kGran : ahead;
             uint64_t count = (boundary - to % boundary) + pick(3);
             if (pick(3) == 0)
                 count = 1 + pick(9000);
@@ -554,8 +555,8 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
             for (uint64_t& t : times)
                 t = ++clock;
             model.insert(model.end(), times.begin(), times.end());
-            // The windows left are in the file; with write-ahead also all but the last 4097
-            // records of the held window.
+            // The windows left are in the file; with write-ahead also all but the last
+            // (write-ahead + 1) records of the held window.
             const uint64_t held = (model.size() - 1) / kGran * kGran;
             const bool look = pick(4) == 0 || (model.size() - count) / kGran != model.size() / kGran;
             for (Side& s : sides)
@@ -565,8 +566,8 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
                     Put(s.last, model.back(), 0.0f);
                 ASSERT_EQ(s.array->GetRecordCount(), model.size()) << s.name;
                 if (look)
-                    fileIs(s, &s == &sides[0] ? std::max(held, model.size() - std::min<uint64_t>(model.size(), 4097))
-                                              : held);
+                    fileIs(s,
+                           &s == &sides[0] ? std::max(held, model.size() - std::min(model.size(), ahead + 1)) : held);
             }
         }
         else if (kind < 18) // read while filling, then append again from the start
@@ -656,7 +657,7 @@ size_t OpenDescriptors()
 TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords)
 {
     constexpr size_t kArrays = 400;
-    constexpr uint64_t kRecords = 9000; // past two write-aheads
+    constexpr uint64_t kRecords = 9000; // past the first write-ahead
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const size_t before = OpenDescriptors();

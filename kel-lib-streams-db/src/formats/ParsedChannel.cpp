@@ -65,13 +65,13 @@ int32_t ClampCount(uint64_t count)
 // As many records as the storage hands out at once.
 constexpr uint32_t kRunAll = std::numeric_limits<uint32_t>::max();
 
-// Host form of records: times in seconds, values as double.
+// Host form of records: times (moved by `shift`) in seconds, values as double.
 template <class T>
-void CopyOut(const DataStreamSample<T>* records, uint32_t count, double* times, double* values)
+void CopyOut(const DataStreamSample<T>* records, uint32_t count, uint64_t shift, double* times, double* values)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
-        times[i] = static_cast<double>(records[i].time) * 1e-6;
+        times[i] = static_cast<double>(records[i].time + shift) * 1e-6;
         values[i] = static_cast<double>(records[i].value);
     }
 }
@@ -375,29 +375,37 @@ void CParsedChannel<T>::ReportShortRead(const klog::Site& caller, uint64_t got) 
 template <class T>
 void CParsedChannel<T>::ShiftTimes(uint64_t from, uint64_t to)
 {
+    // The records stay as they are: every read moves the times it gives by the shift.
     const uint64_t delta = to - from;
     EndAppending();
     reading_ = false;
-    if (delta == 0)
-    {
-        // A file already on its place: no pass over the storage, which ends closed all the same.
-        storage_.Close();
-        ForgetWrittenRecords();
+    storage_.Close();
+    ForgetWrittenRecords();
+    shift_ += delta;
+    firstTime_ += delta;
+    lastTime_ += delta;
+}
+
+template <class T>
+void CParsedChannel<T>::WriteShiftIntoFile()
+{
+    if (shift_ == 0)
         return;
-    }
     uint8_t* view = nullptr;
     storage_.Reopen(MemoryMappedArray::kModeReadWrite, &view);
-    ForgetWrittenRecords();
+    uint64_t moved = 0;
     uint8_t* run = nullptr;
     while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
     {
         Record* records = reinterpret_cast<Record*>(run);
         for (uint32_t i = 0; i < n; ++i)
-            records[i].time = records[i].time + delta;
+            records[i].time = records[i].time + shift_;
+        moved += n;
     }
     storage_.Close();
-    firstTime_ += delta;
-    lastTime_ += delta;
+    // A file that could not be opened keeps its times as appended, and the reads go on moving them.
+    if (moved != 0 || records_ == 0)
+        shift_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,7 +433,7 @@ uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
         const Record* records = reinterpret_cast<const Record*>(run);
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint64_t time = records[i].time;
+            const uint64_t time = records[i].time + shift_;
             if (time >= to)
                 return found;
             if (time >= from)
@@ -451,7 +459,7 @@ int32_t CParsedChannel<T>::GetSamples(double* times, double* values, int32_t cap
         const uint32_t n = storage_.NextReadRecords(&run, static_cast<uint32_t>(count) - written);
         if (n == 0)
             break;
-        CopyOut(reinterpret_cast<const Record*>(run), n, times + written, values + written);
+        CopyOut(reinterpret_cast<const Record*>(run), n, shift_, times + written, values + written);
         written += n;
     }
     if (written < count)
@@ -472,13 +480,13 @@ int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double
         const Record* records = reinterpret_cast<const Record*>(run);
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint64_t time = records[i].time;
+            const uint64_t time = records[i].time + shift_;
             if (time >= to)
                 return ClampCount(found);
             if (time < from)
                 continue;
             if (found < room)
-                CopyOut(records + i, 1, times + found, values + found);
+                CopyOut(records + i, 1, shift_, times + found, values + found);
             ++found;
         }
     }
@@ -501,6 +509,9 @@ uint64_t CParsedChannel<T>::GetAllRecords(Record* records, uint64_t capacity)
         if (n == 0)
             break;
         std::memcpy(records + written, run, static_cast<size_t>(n) * sizeof(Record));
+        if (shift_ != 0)
+            for (uint32_t i = 0; i < n; ++i)
+                records[written + i].time += shift_;
         written += n;
     }
     if (written < count)
@@ -569,6 +580,7 @@ bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64
         return true;
     Record previous;
     std::memcpy(&previous, slot, sizeof(Record));
+    previous.time += shift_;
     Record current = previous;
     const auto next = [&]() {
         storage_.NextReadRecord(&slot);
@@ -576,6 +588,7 @@ bool CParsedChannel<T>::FixedPeriodValues(uint64_t period, uint64_t from, uint64
             return false;
         previous = current;
         std::memcpy(&current, slot, sizeof(Record));
+        current.time += shift_;
         return true;
     };
 
@@ -826,11 +839,16 @@ bool CParsedChannel<T>::StorageUsable() const
     return !storage_.HasFailed() && (storage_.GetMode() != MemoryMappedArray::kModeClosed || reading_);
 }
 
+// A caller given the path may read the file itself: it then holds the times the reads give. The
+// channels are made by new, never const, so the file may be brought up to date here.
 template <class T>
 bool CParsedChannel<T>::GetStorageFileName(std::wstring* path) const
 {
     if (path != nullptr)
+    {
+        const_cast<CParsedChannel*>(this)->WriteShiftIntoFile();
         *path = storage_.GetPath();
+    }
     return StorageUsable();
 }
 
@@ -838,7 +856,10 @@ template <class T>
 bool CParsedChannel<T>::GetStorageFileName(std::string* path) const
 {
     if (path != nullptr)
+    {
+        const_cast<CParsedChannel*>(this)->WriteShiftIntoFile();
         *path = WStringToUtf8(storage_.GetPath());
+    }
     return StorageUsable();
 }
 

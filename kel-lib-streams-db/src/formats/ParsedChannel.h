@@ -8,6 +8,10 @@
 // Life: constructed (append mode) -> filled (AddValore, AddValori) -> CloseStorage -> read. Every
 // read but the counts reopens the storage for reading, which ends appending for good.
 //
+// A time shift moves no record: the file keeps the times as appended and every read moves the
+// times it gives by the shift, until a caller asks for the file's path, which writes the shift
+// into the file first.
+//
 // Once appending ends the channel knows how many records its file holds, so the counts never
 // open the file; each read opens it and closes it again, so an idle channel holds no descriptor
 // and no window. A read that gets fewer records than the channel holds (the file could not be
@@ -152,6 +156,8 @@ private:
     void ReopenForReading();
     // One read of the storage: reopened for reading at the start, closed again at the end.
     class ReadPass;
+    // Adds the pending shift to the times in the file (so that the file holds what the reads give).
+    void WriteShiftIntoFile();
     // Appending is over: the records written are the channel's count from now on.
     void EndAppending();
     // The records the storage would count now: written so far while appending, the channel's
@@ -235,6 +241,8 @@ private:
 
     // The records in the backing file once appending is over.
     uint64_t records_ = 0;
+    // Added to every time read from the file: the shifts not yet written into it.
+    uint64_t shift_ = 0;
     // Whether the storage counts as open for reading (each read opens the file for itself).
     bool reading_ = false;
 
