@@ -153,8 +153,10 @@ public:
     // The system error code of the first failure, 0 when none.
     int GetFailureCode() const { return failureCode_; }
 
-    // How many descriptors of the arrays' files the process holds open at the most.
-    static constexpr size_t kFilesHeld = 64;
+    // How many descriptors of the arrays' files the process holds open at the most: more than the
+    // channels a session fills side by side (about a hundred), which would otherwise reopen their
+    // files at nearly every write, and well inside the usual limit of 1024.
+    static constexpr size_t kFilesHeld = 256;
     // How many it holds now.
     static size_t FilesHeld();
 

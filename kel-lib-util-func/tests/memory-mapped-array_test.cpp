@@ -656,13 +656,13 @@ size_t OpenDescriptors()
 // only a bounded number of descriptors is held, and every record reaches its own file.
 TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords)
 {
-    constexpr size_t kArrays = 400;
+    constexpr size_t kArrays = MemoryMappedArray::kFilesHeld + 150;
     constexpr uint64_t kRecords = 9000; // past the first write-ahead
     struct rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const size_t before = OpenDescriptors();
     struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(before + 150);
+    lim.rlim_cur = static_cast<rlim_t>(before + MemoryMappedArray::kFilesHeld + 50);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
 
     std::vector<std::unique_ptr<MemoryMappedArray>> arrays;
