@@ -119,10 +119,13 @@ void CParserKel_2Gv4::SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCa
 
 // ---- Whole records --------------------------------------------------------------------------------
 
-uint64_t CParserKel_2Gv4::RecordReach(const uint8_t* p) const
+uint64_t CParserKel_2Gv4::RecordReach(const uint8_t* p, uint64_t available) const
 {
-    // The pieces of cut records, and records naming nothing, are read within their first bytes.
+    // The pieces of cut records, and records naming nothing, are read within their first bytes;
+    // so is a record whose header the bytes at hand do not hold (the reader refuses it).
     constexpr uint64_t kShort = 32;
+    if (available < 10)
+        return kShort;
     const uint16_t key = ReadLE16(p + 6);
     switch (p[1])
     {

@@ -710,7 +710,7 @@ int64_t CParserKel_2Gv4::ParseDataRecords(const uint8_t* buffer, size_t length, 
         if (*p == '(')
         {
             if (static_cast<uint64_t>(reachedEnd_ - p) < longestRecord_ &&
-                (!Readable(p, kRecordMargin) || !Readable(p, RecordReach(p))))
+                (!Readable(p, kRecordMargin) || !Readable(p, RecordReach(p, static_cast<uint64_t>(reachedEnd_ - p)))))
                 return -1; // resumed at p
             int64_t used;
             switch (p[1])

@@ -288,8 +288,8 @@ protected:
         reachTo_ = resumeAt_ + std::max<uint64_t>(extent, kReadWindow);
         return false;
     }
-    // The bytes the record at p takes at most, from its first 10 bytes.
-    uint64_t RecordReach(const uint8_t* p) const;
+    // The bytes the record at p takes at most, from its first 10 bytes (of `available`).
+    uint64_t RecordReach(const uint8_t* p, uint64_t available) const;
     // A tag kept for after the walk, with a copy of its payload (the window moves on).
     void KeepTag(std::list<SAtomTagInfo>& list, const SAtomTagInfo& tag);
 
