@@ -23,7 +23,7 @@ void BM_LogNoPath(benchmark::State& state)
     int i = 0;
     for (auto _ : state)
     {
-        LogMessage(11, 7, __FILE__, __LINE__, __func__, kFormat, L"rpm", i, 1.5);
+        LogMessage(klog::kUtilFunc, klog::kDebug, __func__, kFormat, L"rpm", i, 1.5);
         benchmark::DoNotOptimize(++i);
     }
     Report(state);
@@ -36,11 +36,11 @@ void BM_LogSwitchOff(benchmark::State& state)
     dir.Write("log-options.txt", "[GLOBAL]\r\nerror 1\r\n");
     const std::string path = dir.str() + "bench.log";
     SetLogFilePath(path.c_str());
-    LogMessage(0, 3, __FILE__, __LINE__, __func__, L"set up"); // runs the set-up outside the loop
+    LogMessage(klog::kGlobal, klog::kError, __func__, L"set up"); // runs the set-up outside the loop
     int i = 0;
     for (auto _ : state)
     {
-        LogMessage(11, 7, __FILE__, __LINE__, __func__, kFormat, L"rpm", i, 1.5);
+        LogMessage(klog::kUtilFunc, klog::kDebug, __func__, kFormat, L"rpm", i, 1.5);
         benchmark::DoNotOptimize(++i);
     }
     Report(state);

@@ -466,9 +466,14 @@ int OpenFile(const char* path)
         return KELMATLAB_OPEN_NO_PARSER;
     if (!dynamic_cast<CParser*>(entry->parser.get()))
         return KELMATLAB_OPEN_NOT_SESSION_PARSER;
-    entry->superParser.reset(new (std::nothrow) CSuperParser());
-    if (!entry->superParser)
+    try
+    {
+        entry->superParser = std::make_unique<CSuperParser>();
+    }
+    catch (const std::bad_alloc&)
+    {
         return KELMATLAB_OPEN_NO_SUPER_PARSER;
+    }
     const SParseResult result = entry->parser->ParsaFile();
     if (!result.ok)
     {

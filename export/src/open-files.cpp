@@ -2,11 +2,13 @@
 #include "export/src/open-files.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "export/src/parser-factory.h"
 #include "kel-lib-streams-db/src/formats/ILmParser.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
 
 namespace
 {
@@ -149,33 +151,20 @@ int SFileTLM::GetRawGpsSamplesInWindow(int type, uint64_t start, uint64_t end, d
 
 double SFileTLM::RawValue(const SGpsRawSample& sample, int type)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&sample);
-    int32_t i32 = 0;
     switch (type)
     {
     case 0:
     case 1:
     case 2: // ECEF position, cm
-        std::memcpy(&i32, bytes + 16 + 4 * type, 4);
-        return i32 * 0.01;
+        return gps_fields::Get<int32_t>(sample, offsetof(SGpsRawSample, ecefX) + 4 * static_cast<size_t>(type)) * 0.01;
     case 3:
     case 4:
     case 5: // ECEF velocity, cm/s
-        std::memcpy(&i32, bytes + 32 + 4 * (type - 3), 4);
-        return i32 * 0.01;
-    case 6: return bytes[51];
-    case 7:
-    {
-        uint32_t itow = 0;
-        std::memcpy(&itow, bytes + 4, 4);
-        return itow;
-    }
-    case 8:
-    {
-        int16_t week = 0;
-        std::memcpy(&week, bytes + 12, 2);
-        return week;
-    }
+        return gps_fields::Get<int32_t>(sample, offsetof(SGpsRawSample, ecefVx) + 4 * static_cast<size_t>(type - 3)) *
+               0.01;
+    case 6: return sample.satellites;
+    case 7: return GpsItow(sample);
+    case 8: return GpsWeek(sample);
     default: return 0.0;
     }
 }

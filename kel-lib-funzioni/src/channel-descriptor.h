@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kel-lib-util-func/src/byte-order.h"
+
 #pragma pack(push, 1)
 struct SChannelDescriptor
 {
@@ -40,9 +42,8 @@ static_assert(offsetof(SChannelDescriptor, fp_code) == 12 && offsetof(SChannelDe
               offsetof(SChannelDescriptor, raw) == 84 && offsetof(SChannelDescriptor, active) == 92);
 
 // A descriptor read from stored bytes; the caller checks that 112 bytes are there.
+// Copied whole: 112 bytes laid out as stored, most of them carried unread.
 inline SChannelDescriptor ReadChannelDescriptor(const void* bytes)
 {
-    SChannelDescriptor descriptor;
-    std::memcpy(&descriptor, bytes, sizeof(descriptor));
-    return descriptor;
+    return CopyStoredRecord<SChannelDescriptor>(bytes);
 }

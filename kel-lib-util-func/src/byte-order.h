@@ -3,6 +3,7 @@
 // little-endian host each is one plain load or store; elsewhere the bytes are swapped.
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -83,3 +84,15 @@ inline double ReadLEDouble(const void* p) { return ReadLE<double>(p); }
 inline void WriteLE16(void* p, uint16_t v) { WriteLE(p, v); }
 inline void WriteLE32(void* p, uint32_t v) { WriteLE(p, v); }
 inline void WriteLE64(void* p, uint64_t v) { WriteLE(p, v); }
+
+// A stored record copied whole into a struct laid out exactly as stored, where field reads would
+// only restate the layout: right on a little-endian host only, so the build refuses any other.
+template <class T>
+requires std::is_trivially_copyable_v<T>
+inline T CopyStoredRecord(const void* p)
+{
+    static_assert(std::endian::native == std::endian::little, "whole stored records are copied in host order");
+    T record;
+    std::memcpy(&record, p, sizeof record);
+    return record;
+}

@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 
 #include "kel-lib-streams-db/src/formats/tlm/parser/converter_plm.h"
 #include "kel-lib-streams-db/tests/tlm/tlm-test-support.h"
+#include "logging/log-setup.h"
+#include "logging/log.h"
 
 using namespace testsupport;
 using namespace tlmtest;
@@ -106,8 +112,7 @@ struct Measured
     Measured(const std::wstring& folder, int32_t fmt = 4, uint32_t size = 2)
     {
         object.SetDescriptor(Descriptor(fmt, size));
-        object.SetOwner(true);
-        object.SetParsedChannel(new CParsedChannel<float>("C", 1, folder));
+        object.SetParsedChannel(std::make_unique<CParsedChannel<float>>("C", 1, folder));
         object.SetDecoder(new CConverterPLM(&object.GetDescriptor(), true));
     }
     CCanaleTLM object;
@@ -200,4 +205,23 @@ TEST(TlmConverterObjects, DebugTexts)
     EXPECT_EQ(text, "Not supposed to be here!");
     EXPECT_EQ(ignored.ConvertiAndAddValore(1, gps.data()), 0);
     EXPECT_EQ(ignored.ConvertiAndAddValori(1, 1, gps.data()), 0);
+}
+
+// The records of the "not here" helper name the line that asked, not the helper's own.
+TEST(TlmConverterObjects, NotHereRecordsNameTheAskingLine)
+{
+    TempDir dir;
+    dir.Write("log-options.txt", "[GLOBAL]\r\nerror 1\r\n");
+    SetLogFilePath((dir.str() + "tlm.log").c_str());
+    const int32_t line = __LINE__ + 1;
+    LogNotHere("CFoo::Asking");
+    ShutdownLogger();
+    SetLogFilePath("");
+
+    std::ifstream file(dir.path() / "tlm.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(
+        text.find("{converters_test.cpp@CFoo::Asking:" + std::to_string(line) + "} [0:error] Not supposed to be here!"),
+        std::string::npos)
+        << text;
 }

@@ -12,17 +12,14 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogError = 3;
-constexpr int32_t kLogDebug = 7;
 
 constexpr const wchar_t* kNotHere = L"Not supposed to be here!";
 
 bool DebugTexts() { return GetConverterOptions()->statsWhenSamples; }
 
-void LogNotHere(const char* function) { LogMessage(kLogModule, kLogError, __FILE__, __LINE__, function, kNotHere); }
-
 } // namespace
+
+void LogNotHere(const klog::Site& site) { LogMessage(klog::kGlobal, klog::kError, site, kNotHere); }
 
 bool IsTlmCoordinateCode(uint32_t fpCode)
 {
@@ -33,11 +30,7 @@ bool IsTlmCoordinateCode(uint32_t fpCode)
 
 CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this) { std::memset(&descriptor_, 0, sizeof descriptor_); }
 
-CCanaleTLM::~CCanaleTLM()
-{
-    if (owner_)
-        delete channel_;
-}
+CCanaleTLM::~CCanaleTLM() = default;
 
 bool CCanaleTLM::DecodeFloat(const void*, float& out) const
 {
@@ -55,15 +48,19 @@ bool CCanaleTLM::FormatTextW(const void*, std::wstring&) { return true; }
 
 bool CCanaleTLM::FormatText(const void*, std::string&) { return true; }
 
-void CCanaleTLM::SetParsedChannel(CParsedChannel<float>* channel)
+void CCanaleTLM::SetParsedChannel(std::unique_ptr<CParsedChannel<float>> owned)
 {
+    CParsedChannel<float>* channel = owned.get();
+    ownedChannel_ = std::move(owned);
     channel_ = channel;
     floatChannel_ = channel;
     doubleChannel_ = nullptr;
 }
 
-void CCanaleTLM::SetParsedChannel(CParsedChannel<double>* channel)
+void CCanaleTLM::SetParsedChannel(std::unique_ptr<CParsedChannel<double>> owned)
 {
+    CParsedChannel<double>* channel = owned.get();
+    ownedChannel_ = std::move(owned);
     channel_ = channel;
     floatChannel_ = nullptr;
     doubleChannel_ = channel;
@@ -235,7 +232,7 @@ void CCanaleTLM_Lap_v3::LogValore(const uint8_t*, std::string& text)
 
 int CCanaleTLM_TotalOdometer::ConvertiAndAddValore(uint64_t, const uint8_t*)
 {
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_TotalOdometer::ConvertiAndAddValore",
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_TotalOdometer::ConvertiAndAddValore",
                L"Known ignored packet Total Odometer!");
     return 0;
 }
@@ -248,7 +245,7 @@ void CCanaleTLM_TotalOdometer::LogValore(const uint8_t*, std::string& text)
 
 int CCanaleTLM_ResettableOdometer::ConvertiAndAddValore(uint64_t, const uint8_t*)
 {
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_ResettableOdometer::ConvertiAndAddValore",
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_ResettableOdometer::ConvertiAndAddValore",
                L"Known ignored packet Resettable Odometer!");
     return 0;
 }
@@ -261,7 +258,7 @@ void CCanaleTLM_ResettableOdometer::LogValore(const uint8_t*, std::string& text)
 
 int CCanaleTLM_BestTime::ConvertiAndAddValore(uint64_t, const uint8_t*)
 {
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::ConvertiAndAddValore",
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_BestTime::ConvertiAndAddValore",
                L"Known ignored packet Best Time!");
     return 0;
 }
@@ -271,20 +268,18 @@ void CCanaleTLM_BestTime::LogValore(const uint8_t*, std::string& text)
     if (!DebugTexts())
         return;
     text = "Known ignored packet Best Time!";
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::LogValore",
-               L"Known ignored packet Best Time!");
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_BestTime::LogValore", L"Known ignored packet Best Time!");
 }
 
 void CCanaleTLM_BestTime::LogValori(uint32_t, const uint8_t*, std::string&)
 {
     if (DebugTexts())
-        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_BestTime::LogValori",
-                   L"Known ignored packet Best Time!");
+        LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_BestTime::LogValori", L"Known ignored packet Best Time!");
 }
 
 int CCanaleTLM_RollingTime::ConvertiAndAddValore(uint64_t, const uint8_t*)
 {
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_RollingTime::ConvertiAndAddValore",
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_RollingTime::ConvertiAndAddValore",
                L"Known ignored packet Rolling Time!");
     return 0;
 }
@@ -294,8 +289,7 @@ void CCanaleTLM_RollingTime::LogValore(const uint8_t*, std::string& text)
     if (!DebugTexts())
         return;
     text = "Known ignored packet Rolling Time!";
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CCanaleTLM_RollingTime::LogValore",
-               L"Known ignored packet Rolling Time!");
+    LogMessage(klog::kGlobal, klog::kDebug, "CCanaleTLM_RollingTime::LogValore", L"Known ignored packet Rolling Time!");
 }
 
 int CCanaleTLM_IgnoredPacket::ConvertiAndAddValore(uint64_t, const uint8_t*)

@@ -14,6 +14,7 @@
 #include "kel-lib-funzioni/src/channel-descriptor.h"
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
+#include "logging/log.h"
 
 class ILapSink;
 class ILmGpsTrace;
@@ -38,6 +39,9 @@ static_assert(sizeof(SChannelFt1Record) == 10 && sizeof(SChannelCdeRecord) == 6)
 // The latitude and longitude codes (coordinate of an ECU GPS or ECU 30 position), whose channels
 // hold doubles.
 bool IsTlmCoordinateCode(uint32_t fpCode);
+
+// Logs that a converter was asked for what it does not do, naming the asking place.
+void LogNotHere(const klog::Site& site);
 
 class CCanaleTLM : public IConverter, public SStatMisura
 {
@@ -89,13 +93,11 @@ public:
     SChannelCdeRecord& Cde() { return cde_; }
 
     ILmChannel* GetParsedChannel() const { return channel_; }
-    // Takes a float or a double channel (owned while the owner flag is set).
-    void SetParsedChannel(CParsedChannel<float>* channel);
-    void SetParsedChannel(CParsedChannel<double>* channel);
-    // The channel is handed over: the object no longer deletes it.
-    void ReleaseParsedChannel() { owner_ = false; }
-    void SetOwner(bool owner) { owner_ = owner; }
-    bool IsOwner() const { return owner_; }
+    // Takes a float or a double channel, owned until it is released.
+    void SetParsedChannel(std::unique_ptr<CParsedChannel<float>> channel);
+    void SetParsedChannel(std::unique_ptr<CParsedChannel<double>> channel);
+    // Hands the channel over (null once handed over); the object keeps using it.
+    std::unique_ptr<ILmChannel> ReleaseParsedChannel() { return std::move(ownedChannel_); }
 
     IConverter* GetDecoder() const { return decoder_; }
     bool HasOwnDecoder() const { return decoder_ != this; }
@@ -116,9 +118,9 @@ protected:
     // The same channel by its type, for the per-sample path.
     CParsedChannel<float>* floatChannel_ = nullptr;
     CParsedChannel<double>* doubleChannel_ = nullptr;
-    bool owner_ = false;
-    IConverter* decoder_; // this, or the owned decoder
-    SStatMisura* stats_;  // this, or the owned record
+    std::unique_ptr<ILmChannel> ownedChannel_; // channel_ until it is handed over
+    IConverter* decoder_;                      // this, or the owned decoder
+    SStatMisura* stats_;                       // this, or the owned record
     std::unique_ptr<IConverter> ownedDecoder_;
     std::unique_ptr<SStatMisura> ownedStats_;
 

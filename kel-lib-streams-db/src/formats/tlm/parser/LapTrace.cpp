@@ -5,25 +5,49 @@
 #include <ostream>
 #include <sstream>
 
+#include "kel-lib-util-func/src/byte-order.h"
+
+namespace
+{
+// The fields both versions share, at the same offsets.
+template <class R>
+void ReadLapRecordHead(const uint8_t* bytes, R& record)
+{
+    record.session = bytes[0];
+    record.split = bytes[1];
+    record.lap = ReadLE16(bytes + 2);
+    record.lapTime = ReadLE32s(bytes + 4);
+    record.splitTime = ReadLE32s(bytes + 8);
+}
+} // namespace
+
 SLapRecordV3 ReadLapRecordV3(const uint8_t* bytes)
 {
     SLapRecordV3 record;
-    std::memcpy(&record, bytes, sizeof(record));
-    return record;
-}
-
-SLapRecordV2 ReadLapRecordV2(const uint8_t* bytes)
-{
-    SLapRecordV2 record;
-    std::memcpy(&record, bytes, sizeof(record));
+    ReadLapRecordHead(bytes, record);
+    record.source1 = bytes[12];
+    record.source2 = bytes[13];
+    std::memcpy(record.unused14, bytes + 14, sizeof record.unused14);
+    record.time = ReadLE32(bytes + 16);
     return record;
 }
 
 SLapRecordV2 ReadLapRecordV2Short(const uint8_t* bytes)
 {
     SLapRecordV2 record;
-    std::memcpy(&record, bytes, kLapRecordV2ShortSize);
+    ReadLapRecordHead(bytes, record);
+    std::memcpy(record.unused12, bytes + 12, sizeof record.unused12);
+    record.source1 = bytes[24];
+    record.source2 = bytes[25];
+    std::memcpy(record.unused26, bytes + 26, sizeof record.unused26);
     record.time = 0;
+    return record;
+}
+
+SLapRecordV2 ReadLapRecordV2(const uint8_t* bytes)
+{
+    SLapRecordV2 record = ReadLapRecordV2Short(bytes);
+    record.time = ReadLE32(bytes + kLapRecordV2ShortSize);
     return record;
 }
 

@@ -19,9 +19,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogError = 3;
-constexpr int32_t kLogWarning = 4;
 constexpr const char* kGenera = "CParserKel_2Gv4::GeneraMappeSCanale";
 
 // A name field of a description: up to its first NUL, else all 32 characters.
@@ -59,7 +56,7 @@ std::unique_ptr<CCanaleTLM> CParserKel_2Gv4::MakePacketObject(const SChannelDesc
     auto tooSmall = [&](uint32_t needed) {
         if (d.sample_size >= needed)
             return false;
-        LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
+        LogMessage(klog::kGlobal, klog::kWarning, kGenera,
                    L"Packet channel %u: sample size %u below the %u bytes of its records, ignored",
                    static_cast<unsigned>(d.id), static_cast<unsigned>(d.sample_size), static_cast<unsigned>(needed));
         made.reset(new (std::nothrow) CCanaleTLM_IgnoredPacket());
@@ -118,7 +115,7 @@ std::map<uint16_t, SChannelDescriptor> CParserKel_2Gv4::IndexChannelDescriptions
     {
         if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelDescriptor))
         {
-            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera, L"Bad channel description len %u",
+            LogMessage(klog::kGlobal, klog::kWarning, kGenera, L"Bad channel description len %u",
                        static_cast<unsigned>(tag.payloadLength));
             continue;
         }
@@ -167,7 +164,7 @@ std::unique_ptr<CCanaleTLM> CParserKel_2Gv4::MakeMeasuredObject(std::unique_ptr<
     if (object == nullptr)
     {
         ++converterFailures_;
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+        LogMessage(klog::kGlobal, klog::kError, kGenera, L"Can't alloc memory");
         FormatWString(reasonText_, L"Can't alloc memory for %d/%d converter(s)", static_cast<int>(converterFailures_),
                       static_cast<int>(convertersMade_));
     }
@@ -191,8 +188,8 @@ std::string CParserKel_2Gv4::UniqueChannelName(const std::string& recordName,
             break;
         }
     }
-    LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kGenera,
-               L"Duplicate found! Channel \"%S\" hase been renamed into \"%S\"", recordName.c_str(), chosen.c_str());
+    LogMessage(klog::kGlobal, klog::kWarning, kGenera, L"Duplicate found! Channel \"%S\" hase been renamed into \"%S\"",
+               recordName.c_str(), chosen.c_str());
     return chosen;
 }
 
@@ -203,26 +200,24 @@ bool CParserKel_2Gv4::AttachParsedChannel(CCanaleTLM& object, const SChannelDesc
     bool made = false;
     if (IsTlmCoordinateCode(d.fp_code))
     {
-        auto* channel = new (std::nothrow) CParsedChannel<double>(name, d.id, workFolder_);
-        if (channel != nullptr)
-        {
-            object.SetParsedChannel(channel);
-            made = true;
-        }
+        std::unique_ptr<CParsedChannel<double>> channel(new (std::nothrow)
+                                                            CParsedChannel<double>(name, d.id, workFolder_));
+        made = channel != nullptr;
+        if (made)
+            object.SetParsedChannel(std::move(channel));
     }
     else
     {
-        auto* channel = new (std::nothrow) CParsedChannel<float>(name, d.id, workFolder_);
-        if (channel != nullptr)
-        {
-            object.SetParsedChannel(channel);
-            made = true;
-        }
+        std::unique_ptr<CParsedChannel<float>> channel(new (std::nothrow)
+                                                           CParsedChannel<float>(name, d.id, workFolder_));
+        made = channel != nullptr;
+        if (made)
+            object.SetParsedChannel(std::move(channel));
     }
     if (!made)
     {
         ++channelFailures_;
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory");
+        LogMessage(klog::kGlobal, klog::kError, kGenera, L"Can't alloc memory");
         FormatWString(reasonText_, L"Can't alloc memory for %d/%d channel(s)", static_cast<int>(channelFailures_),
                       static_cast<int>(channelsMade_));
     }
@@ -235,7 +230,7 @@ bool CParserKel_2Gv4::HasChannelStorage(ILmChannel& channel)
     if (!channel.GetStorageFileName(&storagePath))
     {
         ++storageFailures_;
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kGenera, L"Can't alloc memory in channel");
+        LogMessage(klog::kGlobal, klog::kError, kGenera, L"Can't alloc memory in channel");
         FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
                       static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
         return false;
@@ -310,7 +305,6 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
             std::unique_ptr<CCanaleTLM> object = MakePacketObject(d, std::move(takenOver));
             if (object == nullptr)
                 continue;
-            object->SetOwner(true);
             object->SetDescriptor(d);
             channelMap_[id] = std::move(object);
             continue;
@@ -322,7 +316,6 @@ bool CParserKel_2Gv4::GeneraMappeSCanale(const std::list<SAtomTagInfo>& chs)
             result = false;
             continue;
         }
-        object->SetOwner(true);
         object->SetDescriptor(d);
         const std::string chosen = UniqueChannelName(recordName, nameCounts);
         if (!AttachParsedChannel(*object, d, chosen))
@@ -349,12 +342,16 @@ void CParserKel_2Gv4::ApplyCdeEntries(const std::list<SAtomTagInfo>& cde)
     {
         if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelCdeRecord))
         {
-            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, "CParserKel_2Gv4::ApplyCdeEntries",
-                       L"Bad CDE len %u", static_cast<unsigned>(tag.payloadLength));
+            LogMessage(klog::kGlobal, klog::kWarning, "CParserKel_2Gv4::ApplyCdeEntries", L"Bad CDE len %u",
+                       static_cast<unsigned>(tag.payloadLength));
             continue;
         }
         if (CCanaleTLM* object = FindChannelConverter(ReadLE16(tag.payload)))
-            std::memcpy(&object->Cde(), tag.payload, sizeof(SChannelCdeRecord));
+        {
+            SChannelCdeRecord& record = object->Cde();
+            record.id = ReadLE16(tag.payload);
+            std::memcpy(record.data, tag.payload + 2, sizeof record.data);
+        }
     }
 }
 
@@ -364,12 +361,17 @@ void CParserKel_2Gv4::ApplyFt1Entries(const std::list<SAtomTagInfo>& ft1)
     {
         if (tag.payload == nullptr || tag.payloadLength < sizeof(SChannelFt1Record))
         {
-            LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, "CParserKel_2Gv4::ApplyFt1Entries",
-                       L"Bad FT1 len %u", static_cast<unsigned>(tag.payloadLength));
+            LogMessage(klog::kGlobal, klog::kWarning, "CParserKel_2Gv4::ApplyFt1Entries", L"Bad FT1 len %u",
+                       static_cast<unsigned>(tag.payloadLength));
             continue;
         }
         if (CCanaleTLM* object = FindChannelConverter(ReadLE16(tag.payload)))
-            std::memcpy(&object->Ft1(), tag.payload, sizeof(SChannelFt1Record));
+        {
+            SChannelFt1Record& record = object->Ft1();
+            record.id = ReadLE16(tag.payload);
+            record.word = ReadLE32(tag.payload + 2);
+            record.value = ReadLEFloat(tag.payload + 6);
+        }
     }
 }
 

@@ -17,12 +17,6 @@
 
 namespace
 {
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogAlert = 1;
-constexpr int32_t kLogError = 3;
-constexpr int32_t kLogWarning = 4;
-constexpr int32_t kLogInfo = 5;
-constexpr int32_t kLogDebug = 7;
 constexpr const char* kParsaFile = "CParserKel_2Gv4::ParsaFile";
 constexpr const char* kFoundTag = "CParserKel_2Gv4::FoundTag";
 
@@ -78,8 +72,7 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
 
 CParserKel_2Gv4::~CParserKel_2Gv4()
 {
-    LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, "CParserKel_2Gv4::~CParserKel_2Gv4", L"%p",
-               static_cast<void*>(this));
+    LogMessage(klog::kGlobal, klog::kDebug, "CParserKel_2Gv4::~CParserKel_2Gv4", L"%p", static_cast<void*>(this));
     timeline_.reset();
     ClearWorkingMaps();
 }
@@ -151,7 +144,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
 
     if (fileSize_ == 0)
     {
-        LogMessage(kLogModule, kLogDebug, __FILE__, __LINE__, kParsaFile, L"Zero length file %s", filePath_.c_str());
+        LogMessage(klog::kGlobal, klog::kDebug, kParsaFile, L"Zero length file %s", filePath_.c_str());
         result.message = L"Zero length file";
         return result;
     }
@@ -160,16 +153,16 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         result.message = bytes_ != nullptr ? bytes_->Error() : std::wstring();
         if (result.message.empty())
             result.message = L"Can't alloc memory";
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"%s", result.message.c_str());
+        LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"%s", result.message.c_str());
         return result;
     }
-    LogMessage(kLogModule, kLogInfo, __FILE__, __LINE__, kParsaFile, L"OK parsing file %s", filePath_.c_str());
+    LogMessage(klog::kGlobal, klog::kNotice, kParsaFile, L"OK parsing file %s", filePath_.c_str());
 
     bool killed = false;
     level_ = progress_->InizioLivello(killed, 100, 1);
     if (killed)
     {
-        LogMessage(kLogModule, kLogAlert, __FILE__, __LINE__, kParsaFile, L"Ext break");
+        LogMessage(klog::kGlobal, klog::kAlert, kParsaFile, L"Ext break");
         progress_->FineLivello(level_, false);
         level_ = IGestInfoWIP::kNoLevel;
         return result;
@@ -185,7 +178,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     {
         if (!WalkSession())
         {
-            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Bad something");
+            LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"Bad something");
             // A reader stopped by a failed backing file gives no reason of its own.
             for (auto it = channelMap_.begin(); reasonText_.empty() && it != channelMap_.end(); ++it)
                 if (const ILmChannel* channel = it->second->GetParsedChannel())
@@ -194,7 +187,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         }
         else if (tagCount_ == 0)
         {
-            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"No tags found");
+            LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"No tags found");
             error = L"No tags found";
             SalvaTagDiDebugSePresenti();
         }
@@ -208,11 +201,8 @@ SParseResult CParserKel_2Gv4::ParsaFile()
             // The channels go to the parser's list in ascending id; the list owns them from now.
             for (auto& [id, converter] : channelMap_)
             {
-                if (converter->GetParsedChannel() != nullptr && converter->IsOwner())
-                {
-                    AddChannel(converter->GetParsedChannel());
-                    converter->ReleaseParsedChannel();
-                }
+                if (std::unique_ptr<ILmChannel> channel = converter->ReleaseParsedChannel())
+                    AddChannel(channel.release());
             }
 
             for (ILmChannel* channel : channels_)
@@ -242,7 +232,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     }
     catch (...)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+        LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"Exception caught!");
         error = L"Exception caught!";
         ok = false;
     }
@@ -254,7 +244,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     }
     catch (...)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+        LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"Exception caught!");
     }
     ClearWorkingMaps();
     if (ok)
@@ -265,7 +255,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         }
         catch (...)
         {
-            LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kParsaFile, L"Exception caught!");
+            LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"Exception caught!");
         }
     }
 
@@ -367,7 +357,7 @@ void CParserKel_2Gv4::RemoveEmptyGpsTraces()
             ++it;
             continue;
         }
-        delete it->second;
+        const std::unique_ptr<ILmGpsTrace> dropped(it->second);
         it = gpsTraces_.erase(it);
     }
 }
@@ -632,21 +622,27 @@ void CParserKel_2Gv4::HandleTrack(const SAtomTagInfo& tag)
     std::memcpy(session->trackRecord.data(), tag.payload, kTrackRecordSize);
     // The name field is 32 bytes: a name that fills it is taken as its 32 characters.
     SetTrackName(FieldText(tag.payload, 32));
-    std::memcpy(&trackReference_, tag.payload + 36, sizeof trackReference_);
+    trackReference_.latitude = ReadLE32s(tag.payload + 36);
+    trackReference_.longitude = ReadLE32s(tag.payload + 40);
 }
 
 void CParserKel_2Gv4::HandleOdo(const SAtomTagInfo& tag)
 {
     if (tag.payloadLength < sizeof(SOdoRecord))
     {
-        LogMessage(kLogModule, kLogWarning, __FILE__, __LINE__, kFoundTag, L"Bad ODO record len %u",
+        LogMessage(klog::kGlobal, klog::kWarning, kFoundTag, L"Bad ODO record len %u",
                    static_cast<unsigned>(tag.payloadLength));
         return;
     }
     if ((ReadLE32(tag.payload + 32) & 1u) == 0)
         return;
     SOdoRecord record;
-    std::memcpy(&record, tag.payload, sizeof record);
+    std::memcpy(record.name, tag.payload, sizeof record.name);
+    record.key = ReadLE32(tag.payload + 16);
+    record.reading = ReadLE32(tag.payload + 20);
+    record.extra[0] = ReadLE32(tag.payload + 24);
+    record.extra[1] = ReadLE32(tag.payload + 28);
+    record.flags = ReadLE32(tag.payload + 32);
     recordSets_[Utf8ToWString(FieldText(tag.payload, 32))].push_back(record);
 }
 
@@ -669,9 +665,9 @@ void CParserKel_2Gv4::HandleSsp(const SAtomTagInfo& tag)
         SetSessionInt(std::string("Wheel Circumference"), static_cast<int32_t>(ReadLE16(tag.payload + 12)));
     }
     else if (tag.payloadLength == 0)
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kFoundTag, L"Bad speed sensor struct len");
+        LogMessage(klog::kGlobal, klog::kError, kFoundTag, L"Bad speed sensor struct len");
     else
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, kFoundTag, L"Bad speed sensor struct");
+        LogMessage(klog::kGlobal, klog::kError, kFoundTag, L"Bad speed sensor struct");
 }
 
 void CParserKel_2Gv4::HandlePdrl(const SAtomTagInfo& tag)

@@ -1,6 +1,7 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "kel-lib-streams-db/src/formats/gps-sample.h"
@@ -16,20 +17,18 @@ ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, 
     if (found != traces.end())
         return found->second;
 
-    CGPSSamples* trace = nullptr;
+    std::unique_ptr<CGPSSamples> trace;
     if (version == 1)
-        trace = new (std::nothrow) CNavSolSamples(fileStart);
+        trace.reset(new (std::nothrow) CNavSolSamples(fileStart));
     else if (version == 100)
-        trace = new (std::nothrow) CNavSolSamplesDouble(fileStart);
+        trace.reset(new (std::nothrow) CNavSolSamplesDouble(fileStart));
     if (trace == nullptr)
         return nullptr;
     trace->SetName(Utf8ToWString(name));
-    auto [entry, inserted] = traces.emplace(name, trace);
-    if (!inserted || entry->second == nullptr)
-    {
-        delete trace;
+    auto [entry, inserted] = traces.emplace(name, nullptr);
+    if (!inserted)
         return nullptr;
-    }
+    entry->second = trace.release();
     return entry->second;
 }
 

@@ -1,5 +1,6 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"
 
+#include <memory>
 #include <new>
 
 #include "kel-lib-util-func/src/byte-order.h"
@@ -41,7 +42,7 @@ void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const
     if (lap.splits.count(key) != 0)
     {
         ++state.stats.repeatedSplitNumbers;
-        LogMessage(0, 3, kSourceFile, __LINE__, "CParserKel_2Gv4::GestioneSplit", L"Repeating split");
+        LogMessage(klog::kGlobal, klog::kError, {kSourceFile, "CParserKel_2Gv4::GestioneSplit"}, L"Repeating split");
         Trace(state.stats, offset, TraceClock(a, state.masterClock), record, true);
         return;
     }
@@ -83,7 +84,7 @@ void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const
         return;
     }
 
-    SLmSplit* split = new (std::nothrow) SLmSplit();
+    std::unique_ptr<SLmSplit> split(new (std::nothrow) SLmSplit());
     if (split == nullptr)
     {
         ++state.stats.allocationFailures;
@@ -97,7 +98,8 @@ void HandleSplit(STlmLapState& state, const uint8_t* position, uint32_t a, const
     split->lapNumber = record.lap;
     split->source1 = record.source1;
     split->source2 = record.source2;
-    lap.splits[static_cast<uint8_t>(index)] = split;
+    SLmSplit*& slot = lap.splits[static_cast<uint8_t>(index)];
+    slot = split.release();
 
     state.currentSession = record.session;
     state.lapCounter = record.lap;
@@ -168,8 +170,9 @@ void HandleLap(STlmLapState& state, const uint8_t* position, uint32_t a, const R
             }
         }
     }
-    LogMessage(0, 7, kSourceFile, __LINE__, "CParserKel_2Gv4::GestioneLap2G", L"num %d, laptime %d, %u, tempo %u",
-               int32_t{record.lap}, record.lapTime, static_cast<uint32_t>(record.lapTime), a);
+    LogMessage(klog::kGlobal, klog::kDebug, {kSourceFile, "CParserKel_2Gv4::GestioneLap2G"},
+               L"num %d, laptime %d, %u, tempo %u", int32_t{record.lap}, record.lapTime,
+               static_cast<uint32_t>(record.lapTime), a);
 }
 } // namespace
 
@@ -234,10 +237,10 @@ void DropTlmLap(CParser& parser, SLmLap* lap)
         {
             if (it->second != lap)
                 continue;
+            const std::unique_ptr<SLmLap> dropped(lap);
             session->laps.erase(it);
             if (parser.LastLap() == lap)
                 parser.LastLap() = nullptr;
-            delete lap;
             return;
         }
     }

@@ -156,7 +156,7 @@ void ApplyTlmEventTag(const uint8_t* payload, uint64_t length, std::vector<STlmE
     case EEventPayload::Kept: events.push_back(std::move(event)); break;
     case EEventPayload::OtherKind: break;
     case EEventPayload::Bad:
-        LogMessage(0, 3, kSourceFile, __LINE__, "CParserKel_2Gv4::FoundTagEvent", L"Bad data");
+        LogMessage(klog::kGlobal, klog::kError, {kSourceFile, "CParserKel_2Gv4::FoundTagEvent"}, L"Bad data");
         break;
     }
 }
@@ -184,7 +184,7 @@ void ExtractTlmIdents(const std::list<SAtomTagInfo>& tags, LmIdentMap& target)
         std::vector<SLmIdentRecord> records;
         if (!DecodeIdentityPayload(tag.payload, tag.payloadLength, records))
         {
-            LogMessage(0, 3, kSourceFile, __LINE__, "CParserKel_2Gv4::EstraiIdents", L"Bad data");
+            LogMessage(klog::kGlobal, klog::kError, {kSourceFile, "CParserKel_2Gv4::EstraiIdents"}, L"Bad data");
             continue;
         }
         target.emplace(IdentityListKey(records), std::move(records));

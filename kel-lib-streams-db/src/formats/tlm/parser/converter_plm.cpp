@@ -4,31 +4,25 @@
 
 #include "logging/log.h"
 
-namespace
-{
-constexpr uint32_t kLogModule = 0;
-constexpr int32_t kLogError = 3;
-} // namespace
-
-IGetVal* CreateGetVal(int32_t fmt)
+std::unique_ptr<IGetVal> CreateGetVal(int32_t fmt)
 {
     switch (fmt)
     {
-    case 0: return new (std::nothrow) CGetValS32();
+    case 0: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValS32());
     case 1:
     case 11:
     case 15:
-    case 16: return new (std::nothrow) CGetValS16();
-    case 2: return new (std::nothrow) CGetValS8();
+    case 16: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValS16());
+    case 2: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValS8());
     case 3:
-    case 12: return new (std::nothrow) CGetValU32();
+    case 12: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValU32());
     case 4:
     case 20: // half-precision floats are read as their 16 raw bits here
-        return new (std::nothrow) CGetValU16();
+        return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValU16());
     case 5:
-    case 13: return new (std::nothrow) CGetValU8();
-    case 6: return new (std::nothrow) CGetValFloat();
-    case 40: return new (std::nothrow) CGetValDouble();
+    case 13: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValU8());
+    case 6: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValFloat());
+    case 40: return std::unique_ptr<IGetVal>(new (std::nothrow) CGetValDouble());
     default: return nullptr;
     }
 }
@@ -37,7 +31,7 @@ CConverterPLM::CConverterPLM(const SChannelDescriptor* descriptor, bool valueAtS
 {
     if (descriptor == nullptr)
     {
-        LogMessage(kLogModule, kLogError, __FILE__, __LINE__, "CConverterPLM::CConverterPLM", L"Bad param");
+        LogMessage(klog::kGlobal, klog::kError, "CConverterPLM::CConverterPLM", L"Bad param");
         return;
     }
     valueOffset_ = valueAtStart ? 0u : static_cast<uint32_t>(descriptor->value_offset);
@@ -45,12 +39,11 @@ CConverterPLM::CConverterPLM(const SChannelDescriptor* descriptor, bool valueAtS
     // A sample smaller than the number read would make every read run into the next record.
     if (reader_ != nullptr && descriptor->sample_size < reader_->GetSize())
     {
-        delete reader_;
-        reader_ = nullptr;
+        reader_.reset();
     }
 }
 
-CConverterPLM::~CConverterPLM() { delete reader_; }
+CConverterPLM::~CConverterPLM() = default;
 
 bool CConverterPLM::DecodeFloat(const void* record, float& out) const
 {

@@ -4,6 +4,7 @@
 // stored as their numeric value.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "kel-lib-funzioni/src/channel-converter.h"
@@ -53,7 +54,7 @@ using CGetValFloat = CGetValOf<float>;
 using CGetValDouble = CGetValOf<double>;
 
 // The reader of a sample format (null for formats without one); the caller deletes it.
-IGetVal* CreateGetVal(int32_t fmt);
+std::unique_ptr<IGetVal> CreateGetVal(int32_t fmt);
 
 class CConverterPLM final : public IConverter
 {
@@ -83,7 +84,7 @@ private:
     const uint8_t* At(const void* record) const { return static_cast<const uint8_t*>(record) + valueOffset_; }
 
     uint32_t valueOffset_ = 0;
-    IGetVal* reader_ = nullptr;
+    std::unique_ptr<IGetVal> reader_;
 };
 
 // True for the bit-field sample format (13), the one the TLM reader decodes with CConverterPLM.
