@@ -3,8 +3,10 @@
 #include "kel-lib-funzioni/src/gps-time.h"
 #include "kel-lib-streams-db/tests/gps/gps-fixture.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 using gpsfix::Blank;
 
@@ -262,6 +264,50 @@ TEST(NavSolSamples, ShiftAndRebuildTimes)
     trace.RebaseWeekAndItow(500, 1999, week + 1);
     EXPECT_EQ(GpsItow(trace.GetAcceptedSamples()[0]), 1u);
     EXPECT_EQ(GpsWeek(trace.GetAcceptedSamples()[0]), 2000);
+}
+
+// The received samples stay as they were offered, byte for byte, whatever becomes of the
+// accepted ones: re-timed, moved with the session, given GPS time anew, followed by more.
+TEST(NavSolSamples, ReceivedSamplesStayAsOffered)
+{
+    CNavSolSamples trace;
+    const Offer offers[] = {
+        {Blank(1000, 5000), 1000000}, // accepted as it is
+        {Blank(9000, 5100), 1100000}, // ahead of the stream: accepted at 1100 from GPS time
+        {Blank(1000, 5200), 1200000}, // before the last accepted: refused
+        {Blank(1200, 5300), 1200000}, // accepted as it is
+    };
+    std::vector<SGpsRawSample> offered;
+    for (const Offer& o : offers)
+    {
+        trace.AddRawSample(o.highestUs, &o.sample);
+        offered.push_back(o.sample);
+    }
+    const auto expectOffered = [&](const char* when) {
+        const std::vector<SGpsRawSample> received = trace.GetReceivedSamples();
+        ASSERT_EQ(received.size(), offered.size()) << when;
+        for (size_t i = 0; i < offered.size(); ++i)
+            EXPECT_EQ(std::memcmp(&received[i], &offered[i], sizeof(SGpsRawSample)), 0) << when << ", sample " << i;
+    };
+    ASSERT_EQ(trace.GetAcceptedSamples().size(), 3u);
+    EXPECT_EQ(trace.GetAcceptedSamples()[1].timeMs, 1100u);
+    expectOffered("after adding");
+
+    trace.ShiftTimes(1000000, 500000);
+    for (SGpsRawSample& s : offered)
+        s.timeMs -= 500;
+    EXPECT_EQ(trace.GetAcceptedSamples()[1].timeMs, 600u);
+    expectOffered("after the shift");
+
+    trace.RebuildGpsTimeFromMasterclock(500, 2000, 0);
+    EXPECT_EQ(GpsItow(trace.GetAcceptedSamples()[2]), 200u);
+    expectOffered("after the rebuild");
+
+    const SGpsRawSample later = Blank(800, 5400);
+    EXPECT_TRUE(trace.AddRawSample(800000, &later));
+    offered.push_back(later);
+    expectOffered("after a later sample");
+    EXPECT_EQ(trace.GetSyncRecordCount(), offered.size());
 }
 
 TEST(NavSolSamples, SettersOfTheTrace)

@@ -41,9 +41,12 @@ uint32_t TruncToUInt32ViaInt64(double v)
 // ---------------------------------------------------------------------------------------------
 // Position blocks
 
-void CNavSolSamples::ComputeMeanPosition() { meanPosition_ = gps_trace::MeanPosition(accepted_, HasFix, fixedCount_); }
+void CNavSolSamples::ComputeMeanPosition()
+{
+    meanPosition_ = gps_trace::MeanPosition(samples_.Accepted(), HasFix, fixedCount_);
+}
 
-void CNavSolSamples::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxCentre(accepted_, HasFix); }
+void CNavSolSamples::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxCentre(samples_.Accepted(), HasFix); }
 
 // ---------------------------------------------------------------------------------------------
 // Derived series
@@ -52,17 +55,18 @@ void CNavSolSamples::PrepareDerivedData()
 {
     PreparePositionBlocks();
     size_t n = 0;
-    for (const SGpsRawSample& s : accepted_)
+    for (const SGpsRawSample& s : samples_.Accepted())
         n += HasFix(s) ? 1 : 0;
     ClearDerivedSeries();
     if (n == 0)
         return;
     SizeDerivedSeries(n);
-    NavSamplesToLocalFrame(accepted_.data(), accepted_.size(), referencePoint_.latitude, referencePoint_.longitude,
-                           seconds_.data(), position_.data(), velocity_.data(), geodetic_.data(),
-                           rotatedPosition_.data(), localVelocity_.data(), quality_.data(), kinematics_.data());
+    NavSamplesToLocalFrame(samples_.Accepted().data(), samples_.Accepted().size(), referencePoint_.latitude,
+                           referencePoint_.longitude, seconds_.data(), position_.data(), velocity_.data(),
+                           geodetic_.data(), rotatedPosition_.data(), localVelocity_.data(), quality_.data(),
+                           kinematics_.data());
     timeAxis_.reserve(n);
-    for (const SGpsRawSample& s : accepted_)
+    for (const SGpsRawSample& s : samples_.Accepted())
         if (HasFix(s))
             timeAxis_.push_back(uint64_t{s.timeMs} * 1000);
     ComputeAccelerations(timeAxis_.data(), localVelocity_.data(), seconds_.size(), accelerations_.data());
@@ -70,11 +74,11 @@ void CNavSolSamples::PrepareDerivedData()
 
 void CNavSolSamples::DetectSampleRate()
 {
-    if (accepted_.size() < 2)
+    if (samples_.Accepted().size() < 2)
         return;
     std::map<int32_t, uint32_t> counts;
-    for (size_t i = 1; i < accepted_.size(); ++i)
-        ++counts[static_cast<int32_t>(accepted_[i].timeMs - accepted_[i - 1].timeMs)];
+    for (size_t i = 1; i < samples_.Accepted().size(); ++i)
+        ++counts[static_cast<int32_t>(samples_.Accepted()[i].timeMs - samples_.Accepted()[i - 1].timeMs)];
     sampleRate_ = gps_trace::RateOfDominantInterval(gps_trace::DominantInterval(counts));
     accelerationPeriodMs_ = static_cast<uint32_t>(1000.0f / sampleRate_);
 }
@@ -175,11 +179,11 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
         inlineGrid.samples[k].value = inlineAcc;
         lateralGrid.samples[k].value = lateralAcc;
         if (lateralAcc > 3.0 || lateralAcc < -3.0)
-            LogMessage(0, 7, __FILE__, __LINE__, "CNavSolSamples::ComputeAccelerations",
+            LogMessage(klog::kGlobal, klog::kDebug, "CNavSolSamples::ComputeAccelerations",
                        L" *** OUTLIER Lateral index: %lld time: %lld value: %f", static_cast<long long>(k),
                        static_cast<long long>(t), lateralAcc);
         if (inlineAcc > 2.0 || inlineAcc < -4.0)
-            LogMessage(0, 7, __FILE__, __LINE__, "CNavSolSamples::ComputeAccelerations",
+            LogMessage(klog::kGlobal, klog::kDebug, "CNavSolSamples::ComputeAccelerations",
                        L" *** OUTLIER Inline index: %lld time: %lld value: %f", static_cast<long long>(k),
                        static_cast<long long>(t), inlineAcc);
         const double p = h[k - 1] * h[k];
@@ -254,7 +258,7 @@ void FindGpsRecordAtTime(const SGpsRawSample* records, size_t count, uint64_t ti
 void CNavSolSamples::ProcessSamples()
 {
     std::vector<SGpsRawSample> fixed;
-    for (const SGpsRawSample& s : accepted_)
+    for (const SGpsRawSample& s : samples_.Accepted())
         if (HasFix(s))
             fixed.push_back(s);
     if (fixed.size() < 3)
@@ -337,7 +341,7 @@ void CNavSolSamples::ProcessSamples()
         r.speedAccCmS = TruncToUInt32ViaInt64(SplineValueAt(splines[kSpdAcc], g));
         rebuilt.push_back(r);
     }
-    accepted_ = std::move(rebuilt);
+    samples_.Detach() = std::move(rebuilt);
     fixedCount_ = 0;
     meanPosition_ = SGpsPositionBlock{};
     referencePoint_ = SGpsPositionBlock{};

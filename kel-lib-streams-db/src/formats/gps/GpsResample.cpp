@@ -247,12 +247,13 @@ bool CGPSSamples::ResampleChannelsInOwnRange(uint64_t periodUs, uint64_t startUs
 void CNavSolSamples::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
 {
     if (EnsureDerivedData())
-        gps_trace::AppendDerivedSamples(*this, accepted_, HasFix, gps_trace::MasterClockUs, false, out);
+        gps_trace::AppendDerivedSamples(*this, samples_.Accepted(), HasFix, gps_trace::MasterClockUs, false, out);
 }
 
 void CNavSolSamples::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                                         std::vector<SGpsRawSample>& out)
 {
     gps_trace::AppendHeldRawSamples(
-        accepted_, periodUs, startUs, endUs, gps_trace::MasterClockUs, [](const SGpsRawSample& s) { return s; }, out);
+        samples_.Accepted(), periodUs, startUs, endUs, gps_trace::MasterClockUs,
+        [](const SGpsRawSample& s) { return s; }, out);
 }

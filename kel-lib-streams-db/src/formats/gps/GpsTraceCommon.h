@@ -4,6 +4,7 @@
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-funzioni/src/gps-time.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsSampleStore.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "platform/clock.h"
 
@@ -270,24 +271,21 @@ inline int32_t ShiftMs(uint64_t from, uint64_t to)
 
 // Moves the master clocks of the last accepted, the accepted and the received records by q ms.
 template <GpsNavRecord R>
-void ShiftRecordTimes(decltype(R::timeMs) q, R& lastAccepted, std::vector<R>& accepted, std::vector<R>& received)
+void ShiftRecordTimes(decltype(R::timeMs) q, R& lastAccepted, CGpsSampleStore<R>& samples)
 {
     lastAccepted.timeMs += q;
-    for (R& s : accepted)
-        s.timeMs += q;
-    for (R& s : received)
-        s.timeMs += q;
+    samples.ShiftTimes(q);
 }
 
 // Takes `sample` at master clock `t` into the accepted records and counts it as good or by its
 // fix kind.
 template <GpsNavRecord R, class Fixed>
-void AppendAccepted(std::vector<R>& accepted, R& lastAccepted, SStatGPS& stats, const R& sample, decltype(R::timeMs) t,
-                    Fixed fixed)
+void AppendAccepted(CGpsSampleStore<R>& samples, R& lastAccepted, SStatGPS& stats, const R& sample,
+                    decltype(R::timeMs) t, Fixed fixed)
 {
     R taken = sample;
     taken.timeMs = t;
-    accepted.push_back(taken);
+    samples.Accept(taken);
     if (fixed(taken))
         ++stats.goodSamples;
     else

@@ -102,7 +102,14 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
 {
     if (sample == nullptr)
         return false;
-    received_.push_back(*sample);
+    const size_t accepted = samples_.Accepted().size();
+    const bool result = Offer(highestUs, sample);
+    samples_.Receive(*sample, samples_.Accepted().size() != accepted);
+    return result;
+}
+
+bool CNavSolSamples::Offer(uint64_t highestUs, const SGpsRawSample* sample)
+{
     const auto* bytes = reinterpret_cast<const unsigned char*>(sample);
     const auto* last = reinterpret_cast<const unsigned char*>(&lastAccepted_);
     // The same record, or the same navigation solution under another master clock.
@@ -148,7 +155,7 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
             AddEvent(stats_.clockDefinitelyWrong, sample, highestUs);
             // Not accepted, but the reference follows GPS time so that later samples compare
             // against where the receiver now is.
-            if (!accepted_.empty())
+            if (!samples_.Accepted().empty())
             {
                 if (step.sameWeekLater)
                 {
@@ -166,7 +173,7 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
             return false;
         }
     }
-    gps_trace::AppendAccepted(accepted_, lastAccepted_, stats_, *sample, t, HasFix);
+    gps_trace::AppendAccepted(samples_, lastAccepted_, stats_, *sample, t, HasFix);
     return result;
 }
 
@@ -175,24 +182,24 @@ bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sampl
 
 uint64_t CNavSolSamples::GetFirstSampleTime()
 {
-    return accepted_.empty() ? ~uint64_t{0} : uint64_t{accepted_.front().timeMs} * 1000;
+    return samples_.Accepted().empty() ? ~uint64_t{0} : uint64_t{samples_.Accepted().front().timeMs} * 1000;
 }
 
 uint64_t CNavSolSamples::GetLastSampleTime()
 {
-    return accepted_.empty() ? 0 : uint64_t{accepted_.back().timeMs} * 1000;
+    return samples_.Accepted().empty() ? 0 : uint64_t{samples_.Accepted().back().timeMs} * 1000;
 }
 
 void CNavSolSamples::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
 {
-    gps_trace::LastWeekAndItow(accepted_, week, itow);
+    gps_trace::LastWeekAndItow(samples_.Accepted(), week, itow);
 }
 
 double CNavSolSamples::GetQualityScore()
 {
     double sum = 0.0;
     uint64_t n = 0;
-    for (const SGpsRawSample& s : accepted_)
+    for (const SGpsRawSample& s : samples_.Accepted())
     {
         if (HasFix(s))
         {
@@ -206,20 +213,19 @@ double CNavSolSamples::GetQualityScore()
 void CNavSolSamples::ShiftTimes(uint64_t from, uint64_t to)
 {
     CGPSSamples::ShiftTimes(from, to);
-    gps_trace::ShiftRecordTimes(static_cast<uint32_t>(gps_trace::ShiftMs(from, to)), lastAccepted_, accepted_,
-                                received_);
+    gps_trace::ShiftRecordTimes(static_cast<uint32_t>(gps_trace::ShiftMs(from, to)), lastAccepted_, samples_);
 }
 
 int64_t CNavSolSamples::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
 {
-    for (SGpsRawSample& s : accepted_)
+    for (SGpsRawSample& s : samples_.Detach())
         gps_trace::SetFoldedGpsTime(s, s.timeMs - refMclk + refItow, refWeek);
-    return accepted_.empty() ? 0 : static_cast<int64_t>(accepted_.back().timeMs);
+    return samples_.Accepted().empty() ? 0 : static_cast<int64_t>(samples_.Accepted().back().timeMs);
 }
 
 void CNavSolSamples::CopyValidSamples(std::vector<SGpsRawSample>& out)
 {
-    for (const SGpsRawSample& s : accepted_)
+    for (const SGpsRawSample& s : samples_.Accepted())
         if (HasFix(s))
             out.push_back(s);
 }
@@ -230,8 +236,10 @@ void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
     uint32_t i0 = 0;
     bool haveT0 = false;
     bool haveI0 = false;
-    for (const SGpsRawSample& s : received_)
+    const size_t count = samples_.ReceivedCount();
+    for (size_t i = 0; i < count; ++i)
     {
+        const SGpsRawSample s = samples_.Received(i);
         if (!HasFix(s))
             continue;
         if (!haveT0 && s.timeMs != 0)
@@ -247,8 +255,9 @@ void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
         if (haveT0 && haveI0)
             break;
     }
-    for (const SGpsRawSample& s : received_)
+    for (size_t i = 0; i < count; ++i)
     {
+        const SGpsRawSample s = samples_.Received(i);
         if (!HasFix(s))
             continue;
         const uint32_t drift = (s.timeMs - t0) - (GpsItow(s) - i0);
@@ -258,12 +267,12 @@ void CNavSolSamples::GetSyncPoints(std::vector<SGpsSyncPoint>& out)
 
 bool CNavSolSamples::GetFirstFixUtcTime(std::tm& record)
 {
-    return gps_trace::FirstFixUtcTime(accepted_, HasFix, record);
+    return gps_trace::FirstFixUtcTime(samples_.Accepted(), HasFix, record);
 }
 
 int64_t CNavSolSamples::GetGpsTimeOffset()
 {
-    return gps_trace::GpsTimeOffset(accepted_, HasFix, gps_trace::MasterClockUs);
+    return gps_trace::GpsTimeOffset(samples_.Accepted(), HasFix, gps_trace::MasterClockUs);
 }
 
 void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps)
@@ -271,15 +280,16 @@ void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, G
     itowSteps.clear();
     mclkSteps.clear();
     bool started = false;
-    const SGpsRawSample* previous = nullptr;
-    for (const SGpsRawSample& s : received_)
+    SGpsRawSample previous{};
+    for (size_t i = 0; i < samples_.ReceivedCount(); ++i)
     {
+        const SGpsRawSample s = samples_.Received(i);
         if (HasFix(s))
             continue;
         if (started)
         {
-            const auto mclkStep = static_cast<int32_t>(s.timeMs - previous->timeMs);
-            const auto itowStep = static_cast<int32_t>(GpsItow(s) - GpsItow(*previous));
+            const auto mclkStep = static_cast<int32_t>(s.timeMs - previous.timeMs);
+            const auto itowStep = static_cast<int32_t>(GpsItow(s) - GpsItow(previous));
             ++mclkSteps[std::to_string(mclkStep)];
             ++itowSteps[std::to_string(itowStep)];
         }
@@ -287,6 +297,6 @@ void CNavSolSamples::BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, G
         {
             started = true;
         }
-        previous = &s;
+        previous = s;
     }
 }

@@ -12,6 +12,7 @@
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsSampleStore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -214,9 +215,9 @@ public:
     // Regularises the fixed samples onto a 100 ms grid of GPS time (natural cubic splines through
     // the solution fields) and drops the derived data.
     void ProcessSamples() override;
-    bool HasSamples() override { return !accepted_.empty() || !received_.empty(); }
-    size_t GetSampleCount() override { return accepted_.size(); }
-    size_t GetSyncRecordCount() override { return received_.size(); }
+    bool HasSamples() override { return !samples_.Empty(); }
+    size_t GetSampleCount() override { return samples_.Accepted().size(); }
+    size_t GetSyncRecordCount() override { return samples_.ReceivedCount(); }
     void BuildNoFixIntervalHistograms(GpsStepHistogram& itowSteps, GpsStepHistogram& mclkSteps) override;
     void ComputeMeanPosition() override;
     void PrepareDerivedData() override;
@@ -226,16 +227,19 @@ public:
     // a degree-4 moving fit, differentiated and brought back to the sample times.
     void ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count, SXyz* accelerations);
 
-    const std::vector<SGpsRawSample>& GetAcceptedSamples() const { return accepted_; }
-    const std::vector<SGpsRawSample>& GetReceivedSamples() const { return received_; }
+    const std::vector<SGpsRawSample>& GetAcceptedSamples() const { return samples_.Accepted(); }
+    // Every offered sample as it arrived, duplicates included.
+    std::vector<SGpsRawSample> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
     const SGpsRawSample& GetLastAccepted() const { return lastAccepted_; }
 
 private:
     void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSample* sample, uint64_t highestUs);
 
+    // The body of AddRawSample but for the keeping of the received sample.
+    bool Offer(uint64_t highestUs, const SGpsRawSample* sample);
+
     SGpsRawSample lastAccepted_{};
-    std::vector<SGpsRawSample> accepted_;
-    std::vector<SGpsRawSample> received_;
+    CGpsSampleStore<SGpsRawSample> samples_;
 };
 
 // The trace of double-precision records (no reader of the library produces them).
@@ -263,20 +267,23 @@ public:
     int64_t GetGpsTimeOffset() override;
     // Stores the rate only.
     void DetectSampleRate() override;
-    bool HasSamples() override { return !accepted_.empty(); }
+    bool HasSamples() override { return !samples_.Accepted().empty(); }
     void ComputeMeanPosition() override;
     // Accelerations between consecutive samples, without smoothing.
     void PrepareDerivedData() override;
 
-    const std::vector<SGpsRawSampleDouble>& GetAcceptedSamples() const { return accepted_; }
-    const std::vector<SGpsRawSampleDouble>& GetReceivedSamples() const { return received_; }
+    const std::vector<SGpsRawSampleDouble>& GetAcceptedSamples() const { return samples_.Accepted(); }
+    // Every offered sample as it arrived, duplicates included.
+    std::vector<SGpsRawSampleDouble> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
 
 private:
     void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSampleDouble* sample, uint64_t highestUs);
 
+    // The body of AddRawSample but for the keeping of the received sample.
+    bool Offer(uint64_t highestUs, const SGpsRawSampleDouble* sample);
+
     SGpsRawSampleDouble lastAccepted_{};
-    std::vector<SGpsRawSampleDouble> accepted_;
-    std::vector<SGpsRawSampleDouble> received_;
+    CGpsSampleStore<SGpsRawSampleDouble> samples_;
 };
 
 // The record of a master-clock-ordered array that holds at timeUs (master clock x 1000): the last

@@ -71,7 +71,14 @@ bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleD
 {
     if (sample == nullptr)
         return false;
-    received_.push_back(*sample);
+    const size_t accepted = samples_.Accepted().size();
+    const bool result = Offer(highestUs, sample);
+    samples_.Receive(*sample, samples_.Accepted().size() != accepted);
+    return result;
+}
+
+bool CNavSolSamplesDouble::Offer(uint64_t highestUs, const SGpsRawSampleDouble* sample)
+{
     if (std::memcmp(sample, &lastAccepted_, sizeof(SGpsRawSampleDouble)) == 0)
         return false;
     float t = sample->timeMs;
@@ -108,71 +115,77 @@ bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleD
         }
         AddEvent(stats_.clockFixed, sample, highestUs);
     }
-    gps_trace::AppendAccepted(accepted_, lastAccepted_, stats_, *sample, t, IsFixedDouble);
+    gps_trace::AppendAccepted(samples_, lastAccepted_, stats_, *sample, t, IsFixedDouble);
     return result;
 }
 
 uint64_t CNavSolSamplesDouble::GetFirstSampleTime()
 {
-    return accepted_.empty() ? ~uint64_t{0} : MasterClockUs(accepted_.front());
+    return samples_.Accepted().empty() ? ~uint64_t{0} : MasterClockUs(samples_.Accepted().front());
 }
 
-uint64_t CNavSolSamplesDouble::GetLastSampleTime() { return accepted_.empty() ? 0 : MasterClockUs(accepted_.back()); }
+uint64_t CNavSolSamplesDouble::GetLastSampleTime()
+{
+    return samples_.Accepted().empty() ? 0 : MasterClockUs(samples_.Accepted().back());
+}
 
 void CNavSolSamplesDouble::GetLastWeekAndItow(int16_t& week, uint32_t& itow)
 {
-    gps_trace::LastWeekAndItow(accepted_, week, itow);
+    gps_trace::LastWeekAndItow(samples_.Accepted(), week, itow);
 }
 
 void CNavSolSamplesDouble::ShiftTimes(uint64_t from, uint64_t to)
 {
     CGPSSamples::ShiftTimes(from, to);
-    gps_trace::ShiftRecordTimes(static_cast<float>(gps_trace::ShiftMs(from, to)), lastAccepted_, accepted_, received_);
+    gps_trace::ShiftRecordTimes(static_cast<float>(gps_trace::ShiftMs(from, to)), lastAccepted_, samples_);
 }
 
 int64_t CNavSolSamplesDouble::RebuildGpsTimeFromMasterclock(uint32_t refMclk, int16_t refWeek, uint32_t refItow)
 {
-    for (SGpsRawSampleDouble& s : accepted_)
+    for (SGpsRawSampleDouble& s : samples_.Detach())
     {
         const double since = static_cast<double>(s.timeMs - static_cast<float>(refMclk));
         gps_trace::SetFoldedGpsTime(s, refItow + static_cast<uint32_t>(TruncInt32(since)), refWeek);
     }
-    return accepted_.empty() ? 0 : static_cast<int64_t>(TruncTime(accepted_.back().timeMs));
+    return samples_.Accepted().empty() ? 0 : static_cast<int64_t>(TruncTime(samples_.Accepted().back().timeMs));
 }
 
 void CNavSolSamplesDouble::ComputeMeanPosition()
 {
-    meanPosition_ = gps_trace::MeanPosition(accepted_, IsFixedDouble, fixedCount_);
+    meanPosition_ = gps_trace::MeanPosition(samples_.Accepted(), IsFixedDouble, fixedCount_);
 }
 
-void CNavSolSamplesDouble::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxCentre(accepted_, IsFixedDouble); }
+void CNavSolSamplesDouble::ComputeReferencePoint()
+{
+    referencePoint_ = gps_trace::BoxCentre(samples_.Accepted(), IsFixedDouble);
+}
 
 void CNavSolSamplesDouble::CopyValidSamples(std::vector<SGpsRawSample>& out)
 {
-    for (const SGpsRawSampleDouble& s : accepted_)
+    for (const SGpsRawSampleDouble& s : samples_.Accepted())
         if (IsFixedDouble(s))
             out.push_back(ToRawSample(s));
 }
 
 bool CNavSolSamplesDouble::GetFirstFixUtcTime(std::tm& record)
 {
-    return gps_trace::FirstFixUtcTime(accepted_, IsFixedDouble, record);
+    return gps_trace::FirstFixUtcTime(samples_.Accepted(), IsFixedDouble, record);
 }
 
 int64_t CNavSolSamplesDouble::GetGpsTimeOffset()
 {
-    return gps_trace::GpsTimeOffset(accepted_, IsFixedDouble, MasterClockUs);
+    return gps_trace::GpsTimeOffset(samples_.Accepted(), IsFixedDouble, MasterClockUs);
 }
 
 void CNavSolSamplesDouble::DetectSampleRate()
 {
-    if (accepted_.size() < 2)
+    if (samples_.Accepted().size() < 2)
         return;
     std::map<int32_t, uint32_t> counts;
-    for (size_t i = 1; i < accepted_.size(); ++i)
+    for (size_t i = 1; i < samples_.Accepted().size(); ++i)
     {
-        const auto a = static_cast<uint32_t>(TruncTime(accepted_[i].timeMs));
-        const auto b = static_cast<uint32_t>(TruncTime(accepted_[i - 1].timeMs));
+        const auto a = static_cast<uint32_t>(TruncTime(samples_.Accepted()[i].timeMs));
+        const auto b = static_cast<uint32_t>(TruncTime(samples_.Accepted()[i - 1].timeMs));
         ++counts[static_cast<int32_t>(a - b)];
     }
     sampleRate_ = gps_trace::RateOfDominantInterval(gps_trace::DominantInterval(counts));
@@ -182,7 +195,7 @@ void CNavSolSamplesDouble::PrepareDerivedData()
 {
     PreparePositionBlocks();
     std::vector<SGpsRawSampleDouble> chosen;
-    for (const SGpsRawSampleDouble& s : accepted_)
+    for (const SGpsRawSampleDouble& s : samples_.Accepted())
         if (IsDerivedDouble(s))
             chosen.push_back(s);
     ClearDerivedSeries();
@@ -202,11 +215,11 @@ void CNavSolSamplesDouble::PrepareDerivedData()
 void CNavSolSamplesDouble::GetDerivedSamples(std::vector<SGpsDerivedSample>& out)
 {
     if (EnsureDerivedData())
-        gps_trace::AppendDerivedSamples(*this, accepted_, IsDerivedDouble, MasterClockUs, true, out);
+        gps_trace::AppendDerivedSamples(*this, samples_.Accepted(), IsDerivedDouble, MasterClockUs, true, out);
 }
 
 void CNavSolSamplesDouble::ResampleRawSamples(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                                               std::vector<SGpsRawSample>& out)
 {
-    gps_trace::AppendHeldRawSamples(accepted_, periodUs, startUs, endUs, MasterClockUs, ToRawSample, out);
+    gps_trace::AppendHeldRawSamples(samples_.Accepted(), periodUs, startUs, endUs, MasterClockUs, ToRawSample, out);
 }
