@@ -617,10 +617,10 @@ extern "C"
                 return KELMATLAB_E_ARGUMENT;
             SLmLap* found = nullptr;
             if (FindLap(*sp, lap, found) != 1)
-                return 0; // no session or no such lap alike
+                return KELMATLAB_NO_LAP_INFO;
             *start = static_cast<double>(found->start) * 1e-6;
             *duration = static_cast<double>(found->duration) * 1e-6;
-            return 1;
+            return KELMATLAB_OUTPUTS_SET;
         });
     }
 
@@ -657,7 +657,7 @@ extern "C"
             uint64_t total = 0;
             ForEachSession(*sp, [&](SLmSession& session) { total += session.duration; });
             *seconds = static_cast<double>(total) * 1e-6;
-            return 1;
+            return KELMATLAB_OUTPUTS_SET;
         });
     }
 
@@ -828,7 +828,7 @@ extern "C"
     {
         return OnLap(index, lap, [&](SFileTLM* entry, CSuperParser*, SLmLap* found) -> int {
             if (!SFileTLM::IsRawType(type))
-                return 0;
+                return 0; // a count: no sample of a type outside 0 to 8 is copied
             if (BadBuffers(times, values, max))
                 return KELMATLAB_E_ARGUMENT;
             return entry->GetRawGpsSamplesInWindow(type, found->start, found->start + found->duration, times, values,

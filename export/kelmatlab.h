@@ -44,6 +44,8 @@
 #define KELMATLAB_E_LAP_CHANNEL (-2) /* lap channel counts and samples */
 #define KELMATLAB_E_NO_LAP (-1)      /* lap getters: no lap with the number */
 #define KELMATLAB_NO_SESSION 0       /* lap and duration getters: the file holds no session */
+#define KELMATLAB_NO_LAP_INFO 0      /* get_lap_info: no session, or no lap with the number */
+#define KELMATLAB_OUTPUTS_SET 1      /* get_lap_info, get_session_duration: the outputs are written */
 
 /* GPS getters */
 #define KELMATLAB_E_GPS_CHANNEL_SAMPLES (-4) /* get_GPS_channel_samples: no such channel */

@@ -16,14 +16,14 @@ namespace
 {
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-// The path cut before its last '.' (of the file name) followed by ".tlm".
-std::wstring ExpandedSibling(const std::wstring& path)
+// The path cut before its last '.' (of the file name) followed by `extension`.
+std::wstring ExpandedSibling(const std::wstring& path, const std::wstring& extension)
 {
     const size_t sep = path.find_last_of(L"/\\");
     const size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep))
-        return path + L".tlm";
-    return path.substr(0, dot) + L".tlm";
+        return path + extension;
+    return path.substr(0, dot) + extension;
 }
 
 bool PathExists(const std::wstring& path)
@@ -55,14 +55,14 @@ std::wstring ExpansionReason(int32_t rc, const SLz77Failure& failure, const std:
 {
     switch (rc)
     {
-    case -1:
+    case ILz77::kFileError:
     {
         const std::wstring cause = Utf8ToWString(platform::SysErrorText(failure.cause));
         return failure.atSource ? cause : cause + L" while writing " + target;
     }
-    case -3: return L"the data is not a zlib stream";
-    case -4: return L"out of memory";
-    case -5: return L"the stream ends before its end";
+    case ILz77::kDataError: return L"the data is not a zlib stream";
+    case ILz77::kOutOfMemory: return L"out of memory";
+    case ILz77::kTruncated: return L"the stream ends before its end";
     default: return L"zlib error " + std::to_wstring(rc);
     }
 }
@@ -159,20 +159,21 @@ void RemoveWorkFolder(const std::wstring& folder)
         IFileSystem::RemovePaths(false, folder, true);
 }
 
-std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder, std::wstring* reason)
+std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& expandedExtension,
+                                     const std::wstring& workFolder, std::wstring* reason)
 {
     std::wstring ignored;
     std::wstring& why = reason != nullptr ? *reason : ignored;
-    const std::wstring beside = ExpandedSibling(path);
+    const std::wstring beside = ExpandedSibling(path, expandedExtension);
     SLz77Failure failure;
     if (!PathExists(beside))
     {
         const int32_t rc = ILz77::DecodeFile(path, beside, &failure);
-        if (rc == 0)
+        if (rc == ILz77::kOk)
             return beside;
         why = ExpansionReason(rc, failure, beside);
         // The stream itself is bad, or the session cannot be read: another target will not help.
-        if (rc != -1 || failure.atSource)
+        if (rc != ILz77::kFileError || failure.atSource)
             return {};
     }
     if (workFolder.empty())
@@ -181,14 +182,14 @@ std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstrin
     std::wstring stem = GetWorkFolderStem(path);
     if (stem.empty())
         stem = L"session";
-    const std::wstring inWork = workFolder + stem + L".tlm";
+    const std::wstring inWork = workFolder + stem + expandedExtension;
     if (PathExists(inWork))
     {
         why = inWork + L" exists already";
         return {};
     }
     const int32_t rc = ILz77::DecodeFile(path, inWork, &failure);
-    if (rc == 0)
+    if (rc == ILz77::kOk)
         return inWork;
     why = ExpansionReason(rc, failure, inWork);
     return {};
@@ -198,8 +199,11 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
 {
     try
     {
-        const std::wstring beside = ExpandedSibling(path);
-        if (PathExists(beside) || ILz77::DecodeFile(path, beside) != 0)
+        SSessionFormat format;
+        if (!GetReaderSessionFormats().Find(path, format) || !format.IsCompressed())
+            return {};
+        const std::wstring beside = ExpandedSibling(path, format.expandedExtension);
+        if (PathExists(beside) || ILz77::DecodeFile(path, beside) != ILz77::kOk)
             return {};
         platform::fs::FileStat st;
         if (platform::fs::Stat(beside, st) != platform::SysError::None)
@@ -227,14 +231,14 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         if (!formats.Find(path, format) || format.create == nullptr)
             return nullptr;
         SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter()};
-        if (format.compressed)
+        if (format.IsCompressed())
         {
-            request.path = ExpandCompressedSession(path, workFolder, expansion);
+            request.path = ExpandCompressedSession(path, format.expandedExtension, workFolder, expansion);
             if (request.path.empty())
                 return nullptr;
         }
         std::unique_ptr<ILmParser> parser = format.create(request);
-        if (parser != nullptr && format.compressed)
+        if (parser != nullptr && format.IsCompressed())
             if (auto* base = dynamic_cast<CParser*>(parser.get()))
                 base->GetInfoLines().push_back(request.path);
         return parser.release();

@@ -41,14 +41,16 @@ void RemoveWorkFolder(const std::wstring& folder);
 // be opened. Nothing is read.
 platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size);
 
-// Expands a compressed session into "<stem>.tlm" beside it, or into `workFolder` when that
-// file exists or the session's folder cannot be written. Never replaces an existing file.
-// The expanded path, or empty when the expansion failed; `reason` then says why, when given.
-std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& workFolder,
-                                     std::wstring* reason = nullptr);
+// Expands a compressed session into "<stem>" + `expandedExtension` (its format's, ".tlm" for the
+// TLM formats) beside it, or into `workFolder` when that file exists or the session's folder
+// cannot be written. Never replaces an existing file. The expanded path, or empty when the
+// expansion failed; `reason` then says why, when given.
+std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& expandedExtension,
+                                     const std::wstring& workFolder, std::wstring* reason = nullptr);
 
-// Expands beside the compressed file only (no fallback); empty on failure, also for an
-// expanded file that cannot be read or is empty (which is then deleted).
+// Expands beside the compressed file only (no fallback), with its format's extension; empty on
+// failure, for a path of no compressed format, and for an expanded file that cannot be read or
+// is empty (which is then deleted).
 std::wstring UnpackCompressedSessionFile(const std::wstring& path);
 
 // Makes the parser of the path's format with `workFolder` (made by CreateWorkFolder) as the

@@ -2,7 +2,9 @@
  * again and again: each round opens a compressed session, reads it, closes it and unloads the
  * library. The library must expand the session with its own zlib, and each unload must leave no
  * trace of it in the process's mappings.
- *   link-host <path of libkelmatlab.so> <compressed session> <rounds> */
+ *   link-host <path of libkelmatlab.so> <compressed session> <rounds> [--any-mapping-count]
+ * --any-mapping-count leaves the number of mappings unchecked (a run under a tool that maps memory
+ * of its own, such as valgrind); the library must still be gone after each unload. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -99,10 +101,11 @@ int main(int argc, char** argv)
 {
     const char* library;
     const char* name;
-    int rounds, r, found, first = 0, count;
-    if (argc != 4)
+    int rounds, r, found, first = 0, count, countMappings;
+    countMappings = argc == 4;
+    if (!countMappings && !(argc == 5 && strcmp(argv[4], "--any-mapping-count") == 0))
     {
-        fprintf(stderr, "usage: %s <library> <compressed session> <rounds>\n", argv[0]);
+        fprintf(stderr, "usage: %s <library> <compressed session> <rounds> [--any-mapping-count]\n", argv[0]);
         return 2;
     }
     library = argv[1];
@@ -125,7 +128,7 @@ int main(int argc, char** argv)
         }
         if (r == 1)
             first = count;
-        else if (count > first)
+        else if (countMappings && count > first)
         {
             fprintf(stderr, "round %d: %d mappings, %d after the first round\n", r, count, first);
             return 1;

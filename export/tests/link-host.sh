@@ -6,10 +6,6 @@ set -euo pipefail
 lib="$1"; writer="$2"; cc="$3"; root="$4"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$cc" -std=c99 -Wall -Wextra -Werror -I"$root" "$root/export/tests/link-host.c" -o "$tmp/host" \
-  -Wl,--export-dynamic -ldl
-"$writer" "$tmp" session >/dev/null
-# Only the compressed session: the open expands it.
-rm "$tmp/session.tlm"
-mkdir "$tmp/work"
+source "$root/export/tests/host-fixture.sh"
+make_host_fixture "$cc" "$root" "$writer" "$tmp"
 TMPDIR="$tmp/work" "$tmp/host" "$lib" "$tmp/session.tlz" 20

@@ -11,6 +11,7 @@
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
 
 namespace testsupport
 {
@@ -106,7 +107,7 @@ public:
     {
     }
     SParseResult ParsaFile() override { return {true, L""}; }
-    int GetFileType() override { return 2; }
+    int GetFileType() override { return kSessionKindTlm; }
 
     // Hands a trace over to the parser under `name`.
     FakeGpsTrace* AddTrace(const std::string& name, FakeGpsTrace* trace)

@@ -27,8 +27,8 @@ TEST(SessionFormats, RowsByExtensionAndKind)
     EXPECT_EQ(formats.KindOf(L"run.tlm"), kSessionKindUnknown);
     EXPECT_FALSE(formats.IsSessionKind(kSessionKindUnknown));
 
-    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateNothing, false, true});
-    formats.Register({kSessionKindPlm, {L".plm"}, CreateNothing, false, true}); // replaces the bare row
+    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateNothing, L"", true});
+    formats.Register({kSessionKindPlm, {L".plm"}, CreateNothing, L"", true}); // replaces the bare row
     struct Case
     {
         const wchar_t* path;

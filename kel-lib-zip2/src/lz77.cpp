@@ -1,11 +1,16 @@
 #include "kel-lib-zip2/src/lz77.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include "logging/log.h"
 #include "platform/fs.h"
+
+static_assert(ILz77::kOk == Z_OK && ILz77::kFileError == Z_ERRNO && ILz77::kDataError == Z_DATA_ERROR &&
+              ILz77::kOutOfMemory == Z_MEM_ERROR && ILz77::kTruncated == Z_BUF_ERROR);
 
 namespace
 {
@@ -17,26 +22,165 @@ constexpr size_t kChunk = 16384;
 constexpr size_t kOutputBatch = size_t(512) << 10;
 static_assert(kOutputBatch % kChunk == 0);
 
+// Where a run's input comes from: pieces of kChunk bytes, fewer only at the end.
+class IByteSource
+{
+public:
+    // The next piece (`data` points at it until the next call): its count, 0 past the end, -1 on
+    // an error.
+    virtual int64_t Next(const unsigned char*& data) = 0;
+
+protected:
+    ~IByteSource() = default;
+};
+
+// Where a run's output goes, kChunk bytes of room at a time.
+class IByteSink
+{
+public:
+    // Room for kChunk bytes, valid until Produced; null when there is none (FailureResult).
+    virtual unsigned char* Room() = 0;
+    virtual void Produced(size_t count) = 0;
+    // Stores what is still held; false when it cannot (FailureResult).
+    virtual bool Finish() = 0;
+    // The result of a run that the sink failed.
+    virtual int32_t FailureResult() const = 0;
+
+protected:
+    ~IByteSink() = default;
+};
+
+class CMemorySource final : public IByteSource
+{
+public:
+    CMemorySource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+
+    int64_t Next(const unsigned char*& data) override
+    {
+        const size_t count = std::min(left_, kChunk);
+        data = data_;
+        data_ += count;
+        left_ -= count;
+        return static_cast<int64_t>(count);
+    }
+
+private:
+    const unsigned char* data_;
+    size_t left_;
+};
+
+// The vector grows by itself (geometrically), the bytes past what was produced cut at the end.
+class CMemorySink final : public IByteSink
+{
+public:
+    explicit CMemorySink(std::vector<uint8_t>& out) : out_(out) { out_.clear(); }
+
+    unsigned char* Room() override
+    {
+        try
+        {
+            if (out_.size() < used_ + kChunk)
+                out_.resize(used_ + kChunk);
+        }
+        catch (const std::exception&) // bad_alloc, or length_error past the vector's maximum
+        {
+            return nullptr;
+        }
+        return out_.data() + used_;
+    }
+    void Produced(size_t count) override { used_ += count; }
+    bool Finish() override
+    {
+        out_.resize(used_);
+        return true;
+    }
+    int32_t FailureResult() const override { return ILz77::kOutOfMemory; }
+
+private:
+    std::vector<uint8_t>& out_;
+    size_t used_ = 0;
+};
+
 // The two files of one run. The source must be a regular file: a FIFO or a device could block a
 // read for good. Opening the destination empties it, so a destination that is the source itself
 // is refused before it is opened. An empty path or one with a NUL opens nothing.
-struct FilePair
+class CFilePair final : public IByteSource, public IByteSink
 {
-    platform::fs::File in;
-    platform::fs::File out;
-    std::wstring outPath;
-    bool atEnd = false; // the last read met the end of the source
+public:
     SLz77Failure failure;
+
+    // False when the batch buffer cannot be had (kOutOfMemory).
+    bool Allocate()
+    {
+        batch_.reset(new (std::nothrow) unsigned char[kOutputBatch]);
+        return batch_ != nullptr;
+    }
 
     bool Open(const std::wstring& source, const std::wstring& destination)
     {
-        if (!in.Open(source, platform::fs::File::Mode::ReadRegular))
-            return Failed(in.Error(), true);
-        if (in.IsSameFile(destination))
+        if (!in_.Open(source, platform::fs::File::Mode::ReadRegular))
+            return Failed(in_.Error(), true);
+        if (in_.IsSameFile(destination))
             return Failed(platform::SysError::Exists, false);
-        outPath = destination;
-        return out.Open(destination, platform::fs::File::Mode::WriteTruncate) || Failed(out.Error(), false);
+        outPath_ = destination;
+        return out_.Open(destination, platform::fs::File::Mode::WriteTruncate) || Failed(out_.Error(), false);
     }
+
+    // Closes both; on failure (or when the destination cannot be stored whole) the destination
+    // is removed. Returns the final result.
+    int32_t Close(int32_t result)
+    {
+        if (in_.IsOpen())
+            in_.Close();
+        if (out_.IsOpen())
+        {
+            if (!out_.Close() && result == ILz77::kOk)
+            {
+                Failed(platform::LastSysError(), false);
+                result = ILz77::kFileError;
+            }
+            if (result != ILz77::kOk)
+                platform::fs::RemoveFile(outPath_);
+        }
+        return result;
+    }
+
+    int64_t Next(const unsigned char*& data) override
+    {
+        const int64_t got = in_.ReadFull(input_, kChunk);
+        if (got < 0)
+            Failed(platform::LastSysError(), true);
+        data = input_;
+        return got;
+    }
+
+    // The batch is written once the next kChunk bytes would not fit in it.
+    unsigned char* Room() override
+    {
+        if (pending_ + kChunk > kOutputBatch)
+        {
+            if (!Write(pending_))
+                return nullptr;
+            pending_ = 0;
+        }
+        return batch_.get() + pending_;
+    }
+    void Produced(size_t count) override { pending_ += count; }
+    bool Finish() override
+    {
+        const bool written = Write(pending_);
+        pending_ = 0;
+        return written;
+    }
+    int32_t FailureResult() const override { return ILz77::kFileError; }
+
+private:
+    platform::fs::File in_;
+    platform::fs::File out_;
+    std::wstring outPath_;
+    unsigned char input_[kChunk];
+    std::unique_ptr<unsigned char[]> batch_;
+    size_t pending_ = 0; // bytes in batch_ not written yet
 
     // Notes the first cause; false.
     bool Failed(platform::SysError cause, bool atSource)
@@ -46,180 +190,202 @@ struct FilePair
         return false;
     }
 
-    // Closes both; on failure (or when the destination cannot be stored whole) the destination
-    // is removed. Returns the final result.
-    int32_t Finish(int32_t result)
+    bool Write(size_t count)
     {
-        if (in.IsOpen())
-            in.Close();
-        if (out.IsOpen())
-        {
-            if (!out.Close() && result == Z_OK)
-            {
-                Failed(platform::LastSysError(), false);
-                result = Z_ERRNO;
-            }
-            if (result != Z_OK)
-                platform::fs::RemoveFile(outPath);
-        }
-        return result;
-    }
-
-    // Fills `data` with up to kChunk bytes of the source: the count, fewer only at its end; -1 on
-    // an error.
-    int64_t Read(unsigned char* data)
-    {
-        const int64_t got = in.ReadFull(data, kChunk);
-        atEnd = got >= 0 && got < static_cast<int64_t>(kChunk);
-        if (got < 0)
-            Failed(platform::LastSysError(), true);
-        return got;
-    }
-
-    bool Write(const unsigned char* data, size_t count)
-    {
-        return count == 0 || out.WriteAll(data, count) || Failed(platform::LastSysError(), false);
+        return count == 0 || out_.WriteAll(batch_.get(), count) || Failed(platform::LastSysError(), false);
     }
 };
-} // namespace
 
-int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination, SLz77Failure* failure)
+// A zlib stream that ends itself.
+class CStream
 {
-    unsigned char inBuf[kChunk];
-    // inflate fills 16 KiB of it per call, one slice after the other; full, it goes to the file.
-    std::unique_ptr<unsigned char[]> outBuf(new (std::nothrow) unsigned char[kOutputBatch]);
-    if (!outBuf)
-        return Z_MEM_ERROR;
-    z_stream zs{};
-    int status = inflateInit(&zs);
-    if (status != Z_OK)
-        return status;
-
-    FilePair files;
-    if (!files.Open(source, destination))
+public:
+    CStream(const CStream&) = delete;
+    CStream& operator=(const CStream&) = delete;
+    explicit CStream(bool inflating) : inflating_(inflating)
     {
-        inflateEnd(&zs);
-        files.Finish(Z_ERRNO);
-        if (failure != nullptr)
-            *failure = files.failure;
-        return Z_ERRNO;
+        status_ = inflating ? inflateInit(&zs) : deflateInit(&zs, Z_DEFAULT_COMPRESSION);
     }
+    ~CStream()
+    {
+        if (status_ != Z_OK)
+            return;
+        if (inflating_)
+            inflateEnd(&zs);
+        else
+            deflateEnd(&zs);
+    }
+    int InitStatus() const { return status_; }
 
-    size_t pending = 0; // expanded bytes in outBuf not written yet
+    z_stream zs{};
+
+private:
+    bool inflating_;
+    int status_;
+};
+
+// The one expansion loop of both roads. Ends on the first failure; what was expanded reaches the
+// sink whatever the outcome, and a sink that fails is the result.
+int32_t InflateAll(z_stream& zs, IByteSource& source, IByteSink& sink, const char* function)
+{
     uint32_t total = 0;
-    int32_t result = Z_OK;
-    status = Z_OK;
+    int status = Z_OK;
+    int32_t result = ILz77::kOk;
     for (;;)
     {
-        const int64_t got = files.Read(inBuf);
+        const unsigned char* piece = nullptr;
+        const int64_t got = source.Next(piece);
         if (got < 0)
         {
-            result = Z_ERRNO;
+            result = ILz77::kFileError;
             break;
         }
-        const bool atEnd = files.atEnd;
         if (got == 0)
         {
-            // The source ended before the stream did.
-            result = status == Z_OK || status == Z_BUF_ERROR ? Z_BUF_ERROR : Z_DATA_ERROR;
+            // The input ended before the stream did.
+            result = status == Z_OK || status == Z_BUF_ERROR ? ILz77::kTruncated : ILz77::kDataError;
             break;
         }
+        const bool atEnd = got < static_cast<int64_t>(kChunk);
         total += static_cast<uint32_t>(got);
-        LogMessage(klog::kZip2, klog::kDebug, {"kel-lib-zip2/src/lz77", "ILz77::DecodeFile"},
-                   L"Received %10u B - Ctr % 10u B\n", static_cast<unsigned>(got), static_cast<unsigned>(total));
+        LogMessage(klog::kZip2, klog::kDebug, {"kel-lib-zip2/src/lz77", function}, L"Received %10u B - Ctr % 10u B\n",
+                   static_cast<unsigned>(got), static_cast<unsigned>(total));
 
-        zs.next_in = inBuf;
+        zs.next_in = piece;
         zs.avail_in = static_cast<uInt>(got);
         do
         {
-            if (pending + kChunk > kOutputBatch)
+            unsigned char* room = sink.Room();
+            if (room == nullptr)
             {
-                if (!files.Write(outBuf.get(), pending))
-                {
-                    result = Z_ERRNO;
-                    break;
-                }
-                pending = 0;
+                result = sink.FailureResult();
+                break;
             }
-            zs.next_out = outBuf.get() + pending;
+            zs.next_out = room;
             zs.avail_out = kChunk;
             status = inflate(&zs, atEnd ? Z_FINISH : Z_NO_FLUSH);
-            pending += kChunk - zs.avail_out;
+            sink.Produced(kChunk - zs.avail_out);
             if (status == Z_NEED_DICT || status == Z_DATA_ERROR || status == Z_STREAM_ERROR)
             {
-                result = Z_DATA_ERROR;
+                result = ILz77::kDataError;
                 break;
             }
             if (status == Z_MEM_ERROR)
             {
-                result = Z_MEM_ERROR;
+                result = ILz77::kOutOfMemory;
                 break;
             }
         } while (status != Z_STREAM_END && zs.avail_out == 0);
-        if (result != Z_OK || status == Z_STREAM_END)
+        if (result != ILz77::kOk || status == Z_STREAM_END)
             break;
     }
-    // What was expanded goes to the file whatever the outcome, and a write that fails is the
-    // result, as when every slice was written as soon as it was expanded.
-    if (result != Z_ERRNO && !files.Write(outBuf.get(), pending))
-        result = Z_ERRNO;
-    inflateEnd(&zs);
-    result = files.Finish(result);
-    if (failure != nullptr)
-        *failure = result == Z_ERRNO ? files.failure : SLz77Failure();
+    if (result != sink.FailureResult() && !sink.Finish())
+        result = sink.FailureResult();
     return result;
+}
+
+// The one compression loop of both roads, failing as InflateAll does.
+int32_t DeflateAll(z_stream& zs, IByteSource& source, IByteSink& sink)
+{
+    int32_t result = ILz77::kOk;
+    int status = Z_OK;
+    for (;;)
+    {
+        const unsigned char* piece = nullptr;
+        const int64_t got = source.Next(piece);
+        if (got < 0)
+        {
+            result = ILz77::kFileError;
+            break;
+        }
+        const int flush = got < static_cast<int64_t>(kChunk) ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = piece;
+        zs.avail_in = static_cast<uInt>(got);
+        do
+        {
+            unsigned char* room = sink.Room();
+            if (room == nullptr)
+            {
+                result = sink.FailureResult();
+                break;
+            }
+            zs.next_out = room;
+            zs.avail_out = kChunk;
+            status = deflate(&zs, flush);
+            sink.Produced(kChunk - zs.avail_out);
+            if (status == Z_MEM_ERROR || status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR)
+            {
+                result = status == Z_MEM_ERROR ? ILz77::kOutOfMemory : ILz77::kDataError;
+                break;
+            }
+        } while (zs.avail_out == 0);
+        if (result != ILz77::kOk || status == Z_STREAM_END)
+            break;
+    }
+    if (result != sink.FailureResult() && !sink.Finish())
+        result = sink.FailureResult();
+    return result;
+}
+
+// A file-to-file run: the stream is made before either file is opened, as a failed init changes
+// nothing.
+template <class Loop>
+int32_t RunOnFiles(bool inflating, const std::wstring& source, const std::wstring& destination, SLz77Failure* failure,
+                   Loop&& loop)
+{
+    CFilePair files;
+    if (!files.Allocate())
+        return ILz77::kOutOfMemory;
+    CStream stream(inflating);
+    if (stream.InitStatus() != Z_OK)
+        return stream.InitStatus();
+    int32_t result = ILz77::kFileError;
+    if (files.Open(source, destination))
+        result = loop(stream.zs, files);
+    result = files.Close(result);
+    if (failure != nullptr)
+        *failure = result == ILz77::kFileError ? files.failure : SLz77Failure();
+    return result;
+}
+
+template <class Loop>
+int32_t RunInMemory(bool inflating, const uint8_t* data, size_t size, std::vector<uint8_t>& out, Loop&& loop)
+{
+    out.clear();
+    CStream stream(inflating);
+    if (stream.InitStatus() != Z_OK)
+        return stream.InitStatus();
+    CMemorySource source(data, size);
+    CMemorySink sink(out);
+    const int32_t result = loop(stream.zs, source, sink);
+    if (result != ILz77::kOk)
+        std::vector<uint8_t>().swap(out);
+    return result;
+}
+} // namespace
+
+int32_t ILz77::DecodeFile(const std::wstring& source, const std::wstring& destination, SLz77Failure* failure)
+{
+    return RunOnFiles(true, source, destination, failure,
+                      [](z_stream& zs, CFilePair& files) { return InflateAll(zs, files, files, "ILz77::DecodeFile"); });
 }
 
 int32_t ILz77::EncodeFile(const std::wstring& source, const std::wstring& destination)
 {
-    unsigned char inBuf[kChunk];
-    unsigned char outBuf[kChunk];
-    z_stream zs{};
-    int status = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
-    if (status != Z_OK)
-        return status;
+    return RunOnFiles(false, source, destination, nullptr,
+                      [](z_stream& zs, CFilePair& files) { return DeflateAll(zs, files, files); });
+}
 
-    FilePair files;
-    if (!files.Open(source, destination))
-    {
-        deflateEnd(&zs);
-        files.Finish(Z_ERRNO);
-        return Z_ERRNO;
-    }
+int32_t ILz77::Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+    return RunInMemory(true, data, size, out, [](z_stream& zs, IByteSource& source, IByteSink& sink) {
+        return InflateAll(zs, source, sink, "ILz77::Decode");
+    });
+}
 
-    int32_t result = Z_OK;
-    for (;;)
-    {
-        const int64_t got = files.Read(inBuf);
-        if (got < 0)
-        {
-            result = Z_ERRNO;
-            break;
-        }
-        const int flush = files.atEnd ? Z_FINISH : Z_NO_FLUSH;
-        zs.next_in = inBuf;
-        zs.avail_in = static_cast<uInt>(got);
-        do
-        {
-            zs.next_out = outBuf;
-            zs.avail_out = kChunk;
-            status = deflate(&zs, flush);
-            if (!files.Write(outBuf, kChunk - zs.avail_out))
-            {
-                result = Z_ERRNO;
-                break;
-            }
-            if (status == Z_MEM_ERROR || status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR)
-            {
-                result = status == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR;
-                break;
-            }
-        } while (zs.avail_out == 0);
-        if (result != Z_OK || status == Z_STREAM_END)
-            break;
-    }
-    deflateEnd(&zs);
-    return files.Finish(result);
+int32_t ILz77::Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+    return RunInMemory(false, data, size, out, DeflateAll);
 }
 
 int64_t GetFileLength(int fd) { return platform::fs::DescriptorLength(fd); }

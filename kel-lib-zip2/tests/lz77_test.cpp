@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 #include "kel-lib-zip2/src/lz77.h"
@@ -39,6 +40,8 @@ std::string Sample(size_t n, unsigned seed)
     return s;
 }
 
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
 std::string Compress(const std::string& data)
 {
     uLongf len = compressBound(data.size());
@@ -67,7 +70,7 @@ TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
     {
         const std::string data = Sample(n, static_cast<unsigned>(n));
         dir.Write("plain.tlm", data);
-        ASSERT_EQ(ILz77::EncodeFile(W("plain.tlm"), W("packed.tlz")), 0) << n;
+        ASSERT_EQ(ILz77::EncodeFile(W("plain.tlm"), W("packed.tlz")), ILz77::kOk) << n;
         const std::string packed = ReadAll(P("packed.tlz"));
         // A standard zlib stream: zlib itself reads it back.
         std::string check(n + 1, '\0');
@@ -78,8 +81,16 @@ TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
             << n;
         EXPECT_EQ(len, n);
         dir.Write("out.tlm", "old contents are replaced");
-        ASSERT_EQ(ILz77::DecodeFile(W("packed.tlz"), W("out.tlm")), 0) << n;
+        ASSERT_EQ(ILz77::DecodeFile(W("packed.tlz"), W("out.tlm")), ILz77::kOk) << n;
         EXPECT_EQ(ReadAll(P("out.tlm")), data) << n;
+
+        // The memory road makes the same stream and reads it back into a buffer it replaces.
+        std::vector<uint8_t> stream{1, 2, 3};
+        ASSERT_EQ(ILz77::Encode(Bytes(data), data.size(), stream), ILz77::kOk) << n;
+        EXPECT_EQ(std::string(stream.begin(), stream.end()), packed) << n;
+        std::vector<uint8_t> back{4, 5};
+        ASSERT_EQ(ILz77::Decode(stream.data(), stream.size(), back), ILz77::kOk) << n;
+        EXPECT_EQ(std::string(back.begin(), back.end()), data) << n;
     }
 }
 
@@ -87,8 +98,12 @@ TEST_F(Lz77Test, InputAfterTheStreamIsIgnored)
 {
     const std::string data = Sample(50000, 3);
     dir.Write("s.tlz", Compress(data) + "trailing bytes that are no stream");
-    EXPECT_EQ(ILz77::DecodeFile(W("s.tlz"), W("s.tlm")), 0);
+    EXPECT_EQ(ILz77::DecodeFile(W("s.tlz"), W("s.tlm")), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("s.tlm")), data);
+    const std::string source = ReadAll(P("s.tlz"));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(ILz77::Decode(Bytes(source), source.size(), out), ILz77::kOk);
+    EXPECT_EQ(std::string(out.begin(), out.end()), data);
 }
 
 TEST_F(Lz77Test, FailedExpansionsReportAndLeaveNoPartialFile)
@@ -123,37 +138,42 @@ TEST_F(Lz77Test, FailedExpansionsReportAndLeaveNoPartialFile)
         std::string source;
         int32_t result;
     } cases[] = {
-        {"empty source", "", Z_BUF_ERROR},
-        {"cut in the middle", packed.substr(0, packed.size() / 2), Z_BUF_ERROR},
-        {"cut before the checksum", packed.substr(0, packed.size() - 2), Z_BUF_ERROR},
-        {"plain session file", "<hRCR this is not a zlib stream at all", Z_DATA_ERROR},
-        {"damaged data", corrupt, Z_DATA_ERROR},
-        {"wrong checksum", badCheck, Z_DATA_ERROR},
-        {"needs a dictionary", dictStream, Z_DATA_ERROR},
+        {"empty source", "", ILz77::kTruncated},
+        {"cut in the middle", packed.substr(0, packed.size() / 2), ILz77::kTruncated},
+        {"cut before the checksum", packed.substr(0, packed.size() - 2), ILz77::kTruncated},
+        {"plain session file", "<hRCR this is not a zlib stream at all", ILz77::kDataError},
+        {"damaged data", corrupt, ILz77::kDataError},
+        {"wrong checksum", badCheck, ILz77::kDataError},
+        {"needs a dictionary", dictStream, ILz77::kDataError},
     };
     for (const Case& c : cases)
     {
         dir.Write("bad.tlz", c.source);
         EXPECT_EQ(ILz77::DecodeFile(W("bad.tlz"), W("bad.tlm")), c.result) << c.what;
         EXPECT_FALSE(fs::exists(P("bad.tlm"))) << c.what;
+        std::vector<uint8_t> out{1};
+        EXPECT_EQ(ILz77::Decode(Bytes(c.source), c.source.size(), out), c.result) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
     }
+    std::vector<uint8_t> out;
+    EXPECT_EQ(ILz77::Decode(nullptr, 0, out), ILz77::kTruncated);
 }
 
 TEST_F(Lz77Test, FilesThatCannotBeOpened)
 {
     dir.Write("x.tlz", Compress("abc"));
-    EXPECT_EQ(ILz77::DecodeFile(W("missing.tlz"), W("m.tlm")), Z_ERRNO);
+    EXPECT_EQ(ILz77::DecodeFile(W("missing.tlz"), W("m.tlm")), ILz77::kFileError);
     EXPECT_FALSE(fs::exists(P("m.tlm")));
-    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("no-folder/x.tlm")), Z_ERRNO);
-    EXPECT_EQ(ILz77::EncodeFile(W("missing.tlm"), W("m.tlz")), Z_ERRNO);
+    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("no-folder/x.tlm")), ILz77::kFileError);
+    EXPECT_EQ(ILz77::EncodeFile(W("missing.tlm"), W("m.tlz")), ILz77::kFileError);
     EXPECT_FALSE(fs::exists(P("m.tlz")));
-    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), W("no-folder/x.tlz")), Z_ERRNO);
-    EXPECT_EQ(ILz77::DecodeFile(L"", W("m.tlm")), Z_ERRNO);
+    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), W("no-folder/x.tlz")), ILz77::kFileError);
+    EXPECT_EQ(ILz77::DecodeFile(L"", W("m.tlm")), ILz77::kFileError);
 
     // The destination is the source: refused before the source is emptied.
     const std::string before = ReadAll(P("x.tlz"));
-    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("x.tlz")), Z_ERRNO);
-    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), dir.wstr() + L"./x.tlz"), Z_ERRNO);
+    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("x.tlz")), ILz77::kFileError);
+    EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), dir.wstr() + L"./x.tlz"), ILz77::kFileError);
     EXPECT_EQ(ReadAll(P("x.tlz")), before);
 }
 
@@ -165,8 +185,8 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
     dir.Write("sub/p.tlm", data);
     const std::wstring base = dir.path().wstring();
     // Non-ASCII names reach the system as UTF-8.
-    ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), 0);
-    ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), 0);
+    ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), ILz77::kOk);
+    ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
     EXPECT_TRUE(fs::exists(dir.path() / "sessi\xc3\xb3n-\xe6\xb8\xac\xe8\xa9\xa6.tlz"));
 }
@@ -187,11 +207,11 @@ TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
         const int32_t result = ILz77::DecodeFile(W("w.tlz"), W("w.tlm"));
         setrlimit(RLIMIT_FSIZE, &old);
-        EXPECT_EQ(result, Z_ERRNO) << limit;
+        EXPECT_EQ(result, ILz77::kFileError) << limit;
         EXPECT_FALSE(fs::exists(P("w.tlm"))) << limit;
     }
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(ILz77::DecodeFile(W("w.tlz"), W("w.tlm")), 0);
+    EXPECT_EQ(ILz77::DecodeFile(W("w.tlz"), W("w.tlm")), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("w.tlm")), data);
 }
 

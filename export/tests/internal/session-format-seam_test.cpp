@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "export/kelmatlab.h"
@@ -10,11 +12,13 @@
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
+#include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
 
 namespace
 {
 constexpr auto kFakeKind = static_cast<ESessionFileKind>(100);
+constexpr auto kPackedFakeKind = static_cast<ESessionFileKind>(101);
 
 // One channel of three samples per byte of the file; an empty file fails.
 class CFakeParser : public CParser
@@ -46,13 +50,33 @@ std::unique_ptr<ILmParser> CreateFakeParser(const SSessionParserRequest& request
 }
 } // namespace
 
-TEST(SessionFormatSeam, AFormatAddedThroughTheTableOpens)
+// Points TMPDIR at a folder of the test's own while it lives.
+class SessionFormatSeam : public ::testing::Test
 {
+protected:
+    SessionFormatSeam()
+    {
+        if (const char* value = std::getenv("TMPDIR"))
+            saved_ = value;
+        setenv("TMPDIR", dir.str().c_str(), 1);
+    }
+    ~SessionFormatSeam() override
+    {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
     testsupport::TempDir dir;
-    const char* saved = std::getenv("TMPDIR");
-    const std::string savedTmp = saved != nullptr ? saved : "";
-    setenv("TMPDIR", dir.str().c_str(), 1);
-    GetReaderSessionFormats().Register({kFakeKind, {L".fake"}, CreateFakeParser, false, true});
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(SessionFormatSeam, AFormatAddedThroughTheTableOpens)
+{
+    GetReaderSessionFormats().Register({kFakeKind, {L".fake"}, CreateFakeParser, L"", true});
     dir.Write("four.FAKE", "abcd");
     dir.Write("empty.fake", "");
 
@@ -68,8 +92,23 @@ TEST(SessionFormatSeam, AFormatAddedThroughTheTableOpens)
     EXPECT_STREQ(get_last_open_error(), "fake: empty");
     dir.Write("x.fak", "abcd");
     EXPECT_EQ(open_file((dir.str() + "x.fak").c_str()), -6);
-    if (saved != nullptr)
-        setenv("TMPDIR", savedTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+}
+
+// A compressed format is its row alone too: the row names the extension it expands into.
+TEST_F(SessionFormatSeam, ACompressedFormatExpandsIntoItsRowsExtension)
+{
+    GetReaderSessionFormats().Register({kFakeKind, {L".fake"}, CreateFakeParser, L"", true});
+    GetReaderSessionFormats().Register({kPackedFakeKind, {L".fakez"}, CreateFakeParser, L".fake", true});
+    dir.Write("plain", "abc");
+    ASSERT_EQ(ILz77::EncodeFile(dir.wstr() + L"plain", dir.wstr() + L"three.fakez"), ILz77::kOk);
+
+    const int index = open_file((dir.str() + "three.fakez").c_str());
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_channels_count(index), 3);
+    EXPECT_EQ(dir.Read("three.fake"), "abc");
+    EXPECT_EQ(close_file_i(index), index);
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"three.fakez"), L"") << "three.fake exists already";
+    std::filesystem::remove(dir.path() / "three.fake");
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"three.fakez"), dir.wstr() + L"three.fake");
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"plain.fake"), L"") << "not a compressed format";
 }

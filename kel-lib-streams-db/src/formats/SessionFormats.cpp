@@ -21,7 +21,7 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& lowerSuffix)
 
 CSessionFormats::CSessionFormats()
 {
-    formats_.push_back({kSessionKindPlm, {L".plm"}, nullptr, false, true});
+    formats_.push_back({kSessionKindPlm, {L".plm"}, nullptr, L"", true});
     struct SForeign
     {
         const wchar_t* extension;
@@ -34,7 +34,7 @@ CSessionFormats::CSessionFormats()
         {L".act", kSessionKindAct}, {L".mp4", kSessionKindMp4},
     };
     for (const SForeign& f : kForeign)
-        formats_.push_back({f.kind, {f.extension}, nullptr, false, false});
+        formats_.push_back({f.kind, {f.extension}, nullptr, L"", false});
 }
 
 CSessionFormats& CSessionFormats::GetInstance()

@@ -55,8 +55,12 @@ struct SSessionFormat
     std::vector<std::wstring> extensions; // lower case, with their dot
     // Null for a kind that is known but read by no target of this library (yet).
     SessionParserCreate create = nullptr;
-    bool compressed = false; // a zlib stream of a session: expanded first, `create` gets the result
-    bool session = true;     // a session file the reader opens (false: only recognised)
+    // A compressed format (a zlib stream of a session): the extension, with its dot, of the
+    // expanded session that `create` is given; empty for a format read as it is.
+    std::wstring expandedExtension;
+    bool session = true; // a session file the reader opens (false: only recognised)
+
+    bool IsCompressed() const { return !expandedExtension.empty(); }
 };
 
 class CSessionFormats

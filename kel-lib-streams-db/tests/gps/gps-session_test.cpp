@@ -1,6 +1,7 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsSession.h"
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/SessionFormats.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/tests/gps/gps-fixture.h"
 
@@ -14,7 +15,7 @@ class GpsParser : public CParser
 public:
     GpsParser() : CParser(L"", L"session.tlm") {}
     SParseResult ParsaFile() override { return {true, L""}; }
-    int GetFileType() override { return 2; }
+    int GetFileType() override { return kSessionKindTlm; }
     CNavSolSamples* AddTrace(const std::string& name, const std::vector<SGpsRawSample>& samples)
     {
         auto* trace = new CNavSolSamples;

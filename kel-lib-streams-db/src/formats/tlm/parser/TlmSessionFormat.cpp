@@ -21,6 +21,7 @@ std::unique_ptr<ILmParser> CreateTlmParser(const SSessionParserRequest& request)
 
 void RegisterTlmSessionFormats(CSessionFormats& formats)
 {
-    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateTlmParser, false, true});
-    formats.Register({kSessionKindTlz, {L".tlz", L".hlz"}, CreateTlmParser, true, true});
+    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateTlmParser, L"", true});
+    // Both compressed forms expand into ".tlm", the ".hlz" one too.
+    formats.Register({kSessionKindTlz, {L".tlz", L".hlz"}, CreateTlmParser, L".tlm", true});
 }
