@@ -630,8 +630,11 @@ extern "C"
             CSuperChannel* c = FindChannel(*sp, channel);
             if (!c)
                 return KELMATLAB_E_LAP_CHANNEL;
-            return static_cast<int>(
-                static_cast<int32_t>(c->GetNumSamplesInWindow(found->start, found->start + found->duration)));
+            const uint64_t n = c->GetNumSamplesInWindow(found->start, found->start + found->duration);
+            // A backing file gave out: a failure, never an empty lap.
+            if (n == ILmChannel::kWindowReadFailed)
+                return KELMATLAB_E_INTERNAL;
+            return static_cast<int>(static_cast<int32_t>(n));
         });
     }
 
@@ -643,7 +646,9 @@ extern "C"
                 return KELMATLAB_E_LAP_CHANNEL;
             if (BadBuffers(times, values, count))
                 return KELMATLAB_E_ARGUMENT;
-            return c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
+            const int32_t got =
+                c->GetSamplesInWindow(found->start, found->start + found->duration, times, values, count);
+            return got == ILmChannel::kWindowSamplesFailed ? KELMATLAB_E_INTERNAL : got;
         });
     }
 

@@ -64,6 +64,16 @@ testsupport::TlmBytes ManyChannels(uint16_t channels, uint32_t samples)
 
 class ReaderDescriptorsTest : public ReaderTest
 {
+protected:
+    // Removes the backing files of every open session's work folder; returns how many went.
+    size_t RemoveBackingFiles()
+    {
+        size_t removed = 0;
+        for (const auto& e : fs::recursive_directory_iterator(Tmp()))
+            if (e.path().extension() == ".tmp")
+                removed += fs::remove(e.path()) ? 1 : 0;
+        return removed;
+    }
 };
 } // namespace
 
@@ -105,11 +115,7 @@ TEST_F(ReaderDescriptorsTest, AMissingBackingFileIsAnErrorNotAnEmptyChannel)
     const int index = Open(Write("lost.tlm", ManyChannels(2, 5)));
     ASSERT_GT(index, 0) << get_last_open_error();
     ASSERT_EQ(get_channels_count(index), 2);
-    size_t removed = 0;
-    for (const auto& e : fs::recursive_directory_iterator(Tmp()))
-        if (e.path().extension() == ".tmp")
-            removed += fs::remove(e.path()) ? 1 : 0;
-    ASSERT_EQ(removed, 2u);
+    ASSERT_EQ(RemoveBackingFiles(), 2u);
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_EQ(get_channel_samples_count(index, ch), 5) << ch;
@@ -117,5 +123,25 @@ TEST_F(ReaderDescriptorsTest, AMissingBackingFileIsAnErrorNotAnEmptyChannel)
         EXPECT_EQ(get_channel_samples(index, ch, times.data(), values.data(), 5), KELMATLAB_E_INTERNAL) << ch;
         // A count that does not match still gives 0, as for any channel.
         EXPECT_EQ(get_channel_samples(index, ch, times.data(), values.data(), 4), 0) << ch;
+    }
+}
+
+// The lap getters read a window of the backing file: one that is gone is an error code, never a
+// lap without samples.
+TEST_F(ReaderDescriptorsTest, AMissingBackingFileFailsTheLapGettersNotAnEmptyLap)
+{
+    const int index = Open(Sample("laps.tlm"));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    const int rpm = FindChannel(index, "Engine RPM");
+    ASSERT_GE(rpm, 0);
+    ASSERT_EQ(get_laps_count(index), 3);
+    ASSERT_EQ(get_lap_channel_samples_count(index, 0, rpm), 200);
+    ASSERT_GT(RemoveBackingFiles(), 0u);
+    for (int lap = 0; lap < 3; ++lap)
+    {
+        EXPECT_EQ(get_lap_channel_samples_count(index, lap, rpm), KELMATLAB_E_INTERNAL) << lap;
+        std::vector<double> times(200, -1), values(200, -1);
+        EXPECT_EQ(get_lap_channel_samples(index, lap, rpm, times.data(), values.data(), 200), KELMATLAB_E_INTERNAL)
+            << lap;
     }
 }

@@ -53,6 +53,17 @@ protected:
         return std::make_unique<CParsedChannel<T>>(name, number, folder_);
     }
 
+    // A closed float channel of the samples (10, 10), (20, 20), (30, 30) and its backing file.
+    std::unique_ptr<CParsedChannel<float>> MakeClosedThree(std::wstring& path)
+    {
+        auto ch = Make<float>();
+        ch->GetStorageFileName(&path);
+        for (uint64_t t = 10; t <= 30; t += 10)
+            ch->AddValore(t, static_cast<float>(t));
+        ch->CloseStorage();
+        return ch;
+    }
+
     // Every record of the backing file, decoded from its bytes.
     template <class T>
     static std::vector<Sample> FileRecords(const std::wstring& path)
@@ -980,12 +991,8 @@ TEST_F(ChannelTest, RandomAppendsMatchTheModelSampleBySampleAndBlockByBlock)
 // opens the file and closes it. A file gone since then reads short, never as a smaller channel.
 TEST_F(ChannelTest, AnIdleChannelHoldsNoFileAndAMissingFileReadsShort)
 {
-    auto ch = Make<float>();
     std::wstring path;
-    ch->GetStorageFileName(&path);
-    for (uint64_t t = 10; t <= 30; t += 10)
-        ch->AddValore(t, static_cast<float>(t));
-    ch->CloseStorage();
+    auto ch = MakeClosedThree(path);
     EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
     EXPECT_EQ(ReadAll(*ch), (std::vector<Sample>{{10, 10}, {20, 20}, {30, 30}}));
     EXPECT_EQ(ch->GetNumSamplesInWindow(0, 15), 1u); // stops before the end of the file
@@ -1001,4 +1008,32 @@ TEST_F(ChannelTest, AnIdleChannelHoldsNoFileAndAMissingFileReadsShort)
     EXPECT_EQ(ch->GetSamples(times, values, 3), 0);
     DataStreamSample<float> records[3];
     EXPECT_EQ(ch->GetValori(records, 3), 0u);
+}
+
+// A window read that the backing file cannot give is a failure, never an empty window, and the
+// channel keeps its count.
+TEST_F(ChannelTest, AWindowReadCutShortByTheFileFails)
+{
+    struct Case
+    {
+        const char* what;
+        uintmax_t keptBytes; // the file's new size; -1: removed
+    };
+    for (const Case c : {Case{"cut after one record", 12}, Case{"emptied", 0}, Case{"removed", uintmax_t(-1)}})
+    {
+        std::wstring path;
+        auto ch = MakeClosedThree(path);
+        const std::filesystem::path file(path);
+        if (c.keptBytes == uintmax_t(-1))
+            ASSERT_TRUE(std::filesystem::remove(file));
+        else
+            std::filesystem::resize_file(file, c.keptBytes);
+
+        EXPECT_EQ(ch->GetNumSamplesInWindow(0, 100), ILmChannel::kWindowReadFailed) << c.what;
+        EXPECT_EQ(ch->GetNumSamplesInWindow(25, 100), ILmChannel::kWindowReadFailed) << c.what;
+        double times[3], values[3];
+        EXPECT_EQ(ch->GetSamplesInWindow(0, 100, times, values, 3), ILmChannel::kWindowSamplesFailed) << c.what;
+        EXPECT_EQ(ch->GetSamplesInWindow(0, 100, nullptr, nullptr, 0), ILmChannel::kWindowSamplesFailed) << c.what;
+        EXPECT_EQ(ch->GetNumSamples(), 3u) << c.what;
+    }
 }

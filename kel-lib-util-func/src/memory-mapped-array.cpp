@@ -183,7 +183,7 @@ void GiveUpClaim(const platform::MappedFileId& id, bool writer)
 
 struct MemoryMappedArray::FileUse
 {
-    FileUse(MemoryMappedArray& array, const char* function) : owner(array), file(array.UseFile(function)) {}
+    FileUse(MemoryMappedArray& array, const klog::Site& site) : owner(array), file(array.UseFile(site)) {}
     ~FileUse()
     {
         if (file != platform::kNoFile)
@@ -244,7 +244,7 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
     }
 }
 
-bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const char* function)
+bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site)
 {
     int error = 0;
     platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, &error);
@@ -270,13 +270,13 @@ bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCrea
         }
         platform::CloseMappedFile(file, nullptr);
     }
-    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+    LogMessage(klog::kUtilFunc, klog::kError, site,
                L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(), ErrorHex(error));
     Fail(error);
     return false;
 }
 
-platform::FileHandle MemoryMappedArray::UseFile(const char* function)
+platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
 {
     if (!opened_)
         return platform::kNoFile;
@@ -298,7 +298,7 @@ platform::FileHandle MemoryMappedArray::UseFile(const char* function)
         }
         if (file == platform::kNoFile)
         {
-            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+            LogMessage(klog::kUtilFunc, klog::kError, site,
                        L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
                        ErrorHex(error));
             Fail(error);
@@ -395,7 +395,7 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
     const auto* from =
         reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(writtenInWindow_) * recordSize_);
     writtenInWindow_ = end;
-    FileUse use(*this, kFnUnmap);
+    FileUse use(*this, {kSourceFile, kFnUnmap});
     if (use.file == platform::kNoFile)
         return false; // logged by the open
     if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
@@ -440,7 +440,7 @@ void MemoryMappedArray::GiveBackWindowBuffer()
     buffer_ = nullptr;
 }
 
-void MemoryMappedArray::LoadWindow(const char* function)
+void MemoryMappedArray::LoadWindow(const klog::Site& site)
 {
     view_ = nullptr;
     viewLength_ = 0;
@@ -450,7 +450,7 @@ void MemoryMappedArray::LoadWindow(const char* function)
     const uint64_t length = std::min(windowSize_, rest);
     int error = 0;
     int64_t got = -1;
-    FileUse use(*this, function);
+    FileUse use(*this, site);
     if (use.file == platform::kNoFile)
     {
         UnmapFileFromMemory(); // logged by the open
@@ -464,7 +464,7 @@ void MemoryMappedArray::LoadWindow(const char* function)
         got = platform::ReadMappedFile(use.file, offset, buffer_, static_cast<size_t>(length), &error);
     if (got < 0)
     {
-        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, function},
+        LogMessage(klog::kUtilFunc, klog::kError, site,
                    L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
                    ErrorHex(error));
         Fail(error);
@@ -495,12 +495,12 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
     if (opened_ || view_ != nullptr)
         UnmapFileFromMemory(); // mapping again releases what is mapped instead of leaking it
     int error = 0;
-    if (!OpenFile(platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, kFnWrite))
+    if (!OpenFile(platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, {kSourceFile, kFnWrite}))
     {
         UnmapFileFromMemory();
         return;
     }
-    FileUse use(*this, kFnWrite);
+    FileUse use(*this, {kSourceFile, kFnWrite});
     if (use.file == platform::kNoFile)
     {
         UnmapFileFromMemory();
@@ -549,7 +549,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
 
     if (mode_ != kModeAppend)
     {
-        LoadWindow(kFnWrite);
+        LoadWindow({kSourceFile, kFnWrite});
         return;
     }
     // An appended window is written before it is read: nothing of the file is read into it.
@@ -574,12 +574,12 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
     if (opened_ || view_ != nullptr)
         UnmapFileFromMemory();
     int error = 0;
-    if (!OpenFile(platform::FileAccess::Read, platform::FileCreation::OpenExisting, kFnRead))
+    if (!OpenFile(platform::FileAccess::Read, platform::FileCreation::OpenExisting, {kSourceFile, kFnRead}))
     {
         UnmapFileFromMemory();
         return;
     }
-    FileUse use(*this, kFnRead);
+    FileUse use(*this, {kSourceFile, kFnRead});
     if (use.file == platform::kNoFile || !platform::GetMappedFileSize(use.file, &fileSize_, &error) || fileSize_ <= 0)
     {
         UnmapFileFromMemory();
@@ -588,7 +588,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
 
     if (mode_ != kModeReadWhole)
     {
-        LoadWindow(kFnRead);
+        LoadWindow({kSourceFile, kFnRead});
         return;
     }
     const uint64_t length = static_cast<uint64_t>(fileSize_);
@@ -632,7 +632,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
             WriteWindowTail(recordInWindow_);
         else
         {
-            FileUse use(*this, kFnUnmap);
+            FileUse use(*this, {kSourceFile, kFnUnmap});
             if (use.file != platform::kNoFile &&
                 !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
                                            viewLength_, &error))
@@ -650,7 +650,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
 
     if (mode_ != kModeRead && mode_ != kModeReadWhole)
     {
-        FileUse use(*this, kFnUnmap);
+        FileUse use(*this, {kSourceFile, kFnUnmap});
         if (use.file != platform::kNoFile && mode_ == kModeAppend)
         {
             // The window made the file one window long; it ends after the last record written.
@@ -692,7 +692,7 @@ void MemoryMappedArray::NextWindow()
         WriteWindowTail(recordInWindow_);
     else if (mode_ != kModeRead)
     {
-        FileUse use(*this, kFnUnmap);
+        FileUse use(*this, {kSourceFile, kFnUnmap});
         if (use.file != platform::kNoFile &&
             !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
                                        &error))
@@ -706,7 +706,7 @@ void MemoryMappedArray::NextWindow()
     recordInWindow_ = 0;
     if (mode_ != kModeAppend)
     {
-        LoadWindow(mode_ == kModeRead ? kFnRead : kFnWrite);
+        LoadWindow({kSourceFile, mode_ == kModeRead ? kFnRead : kFnWrite});
         if (view_ == nullptr)
             GiveBackWindowBuffer();
         return;
@@ -717,7 +717,7 @@ void MemoryMappedArray::NextWindow()
     fileSize_ = static_cast<int64_t>((static_cast<uint64_t>(windowIndex_) + 1) * windowSize_);
     bool grown = false;
     {
-        FileUse use(*this, kFnWrite);
+        FileUse use(*this, {kSourceFile, kFnWrite});
         grown = use.file != platform::kNoFile && platform::SetMappedFileSize(use.file, fileSize_, &error);
         if (use.file != platform::kNoFile && !grown)
         {

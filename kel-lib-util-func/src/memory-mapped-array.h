@@ -47,6 +47,11 @@
 
 #include "platform/mapped-file.h"
 
+namespace klog
+{
+struct Site;
+}
+
 class MemoryMappedArray
 {
 public:
@@ -175,8 +180,8 @@ private:
     struct FileUse;
     // Opens the file for the current mode and claims it under the sharing rule; false (logged, a
     // failure) when it cannot be opened or is claimed by another array.
-    bool OpenFile(platform::FileAccess access, platform::FileCreation creation, const char* function);
-    platform::FileHandle UseFile(const char* function);
+    bool OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site);
+    platform::FileHandle UseFile(const klog::Site& site);
     void EndUse();
     // The list of held descriptors, under the lock: an array is linked exactly while it holds one.
     void LinkNewest();
@@ -196,7 +201,7 @@ private:
     bool TakeWindowBuffer();
     void GiveBackWindowBuffer();
     // Reads the current window of the open file into the buffer and makes it the view.
-    void LoadWindow(const char* function);
+    void LoadWindow(const klog::Site& site);
     // Releases the current window and takes the next one.
     void NextWindow();
     // Mode 2: the records of the window not yet in the file go there; false on a failed write.

@@ -51,6 +51,20 @@ protected:
     testsupport::TempDir dir;
     std::wstring Path(const char* name) const { return dir.wstr() + std::wstring(name, name + std::strlen(name)); }
     fs::path FsPath(const char* name) const { return dir.path() / name; }
+    // The error log written while `act` runs.
+    template <class Act>
+    static std::string ErrorLogOf(Act act)
+    {
+        testsupport::TempDir logDir;
+        logDir.Write("log-options.txt", "[GLOBAL]\r\nerror 1\r\n");
+        const fs::path log = logDir.path() / "mma.log";
+        SetLogFilePath(log.string().c_str());
+        act();
+        ShutdownLogger();
+        SetLogFilePath("");
+        std::ifstream f(log, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
 };
 } // namespace
 
@@ -282,21 +296,34 @@ TEST_F(MemoryMappedArrayTest, ZeroRecordSizeMapsNothing)
 
 TEST_F(MemoryMappedArrayTest, OpenFailureIsLogged)
 {
-    testsupport::TempDir logDir;
-    logDir.Write("log-options.txt", "[GLOBAL]\r\nerror 1\r\n");
-    const fs::path log = logDir.path() / "mma.log";
-    SetLogFilePath(log.string().c_str());
-    {
-        MemoryMappedArray a(Path("absent.bin"), 12, MemoryMappedArray::kModeRead, false);
-    }
-    ShutdownLogger();
-    SetLogFilePath("");
-    std::ifstream f(log, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string text =
+        ErrorLogOf([&] { MemoryMappedArray a(Path("absent.bin"), 12, MemoryMappedArray::kModeRead, false); });
     const std::string expected =
         "Could not Open File " + dir.str() + "absent.bin for Memory Mapping. System Error Code : 0x2";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("MemoryMappedArray::MapFileIntoMemoryRead"), std::string::npos) << text;
+}
+
+// The open shared by the read and the write names each operation's own line, not the line of
+// the helper that logs.
+TEST_F(MemoryMappedArrayTest, OpenFailuresNameTheLineOfTheirOperation)
+{
+    const std::string text = ErrorLogOf([&] {
+        MemoryMappedArray read(Path("absent.bin"), 12, MemoryMappedArray::kModeRead, false);
+        MemoryMappedArray write(Path("no-folder/absent.bin"), 12, MemoryMappedArray::kModeAppend, false);
+    });
+    std::string lineOf[2];
+    const char* functions[2] = {"MemoryMappedArray::MapFileIntoMemoryRead:",
+                                "MemoryMappedArray::MapFileIntoMemoryWrite:"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const size_t at = text.find(functions[i]);
+        ASSERT_NE(at, std::string::npos) << functions[i] << "\n" << text;
+        const size_t from = at + std::strlen(functions[i]);
+        lineOf[i] = text.substr(from, text.find('}', from) - from);
+    }
+    EXPECT_FALSE(lineOf[0].empty());
+    EXPECT_NE(lineOf[0], lineOf[1]) << text;
 }
 
 namespace

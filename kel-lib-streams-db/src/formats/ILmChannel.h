@@ -21,6 +21,11 @@ enum : int
 class ILmChannel
 {
 public:
+    // A window read that the storage cut short (logged): the answer of the count form and of the
+    // samples form. Never a count, so a channel with samples in the window never reads as empty.
+    static constexpr uint64_t kWindowReadFailed = UINT64_MAX;
+    static constexpr int32_t kWindowSamplesFailed = -1;
+
     virtual ~ILmChannel() = default;
 
     // Fixed-period values over [from, to): entry i is for the time from + i x period; at most
@@ -41,7 +46,7 @@ public:
     // Every sample, times in seconds; 0 and nothing written when the capacity is too small.
     virtual int32_t GetSamples(double* times, double* values, int32_t capacity) = 0;
     // Samples with from <= time < to, times in seconds; writes at most `maximum` of them and
-    // returns how many the window holds.
+    // returns how many the window holds, or kWindowSamplesFailed.
     virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t maximum) = 0;
 
     virtual void SetName(std::string name) = 0;
@@ -55,6 +60,7 @@ public:
     virtual float GetFrequency() const = 0;
     virtual uint64_t GetPeriod() const = 0;
     virtual uint64_t GetNumSamples() = 0;
+    // kWindowReadFailed when the storage gives out before the window's end.
     virtual uint64_t GetNumSamplesInWindow(uint64_t from, uint64_t to) = 0;
     // 0 and 1 while the storage reports no record (nothing written, or storage closed).
     virtual uint64_t GetFirstTime() const = 0;

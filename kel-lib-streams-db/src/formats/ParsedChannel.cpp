@@ -31,6 +31,8 @@ struct Names<float>
     static constexpr const char* kGetValori = "CParsedChannel<float>::GetValori";
     static constexpr const char* kGetSamples = "CParsedChannel<float>::GetSamples";
     static constexpr const char* kGetAllRecords = "CParsedChannel<float>::GetAllRecords";
+    static constexpr const char* kGetNumSamplesInWindow = "CParsedChannel<float>::GetNumSamplesInWindow";
+    static constexpr const char* kGetSamplesInWindow = "CParsedChannel<float>::GetSamplesInWindow";
 };
 template <>
 struct Names<double>
@@ -41,6 +43,8 @@ struct Names<double>
     static constexpr const char* kGetValori = "CParsedChannel<double>::GetValori";
     static constexpr const char* kGetSamples = "CParsedChannel<double>::GetSamples";
     static constexpr const char* kGetAllRecords = "CParsedChannel<double>::GetAllRecords";
+    static constexpr const char* kGetNumSamplesInWindow = "CParsedChannel<double>::GetNumSamplesInWindow";
+    static constexpr const char* kGetSamplesInWindow = "CParsedChannel<double>::GetSamplesInWindow";
 };
 
 // Logged as the caller's.
@@ -423,10 +427,14 @@ uint64_t CParsedChannel<T>::GetNumSamples()
 }
 
 template <class T>
-uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
+uint64_t CParsedChannel<T>::ReadWindow(const klog::Site& caller, uint64_t from, uint64_t to, double* times,
+                                       double* values, uint64_t room)
 {
     ReadPass pass(*this);
+    if (times == nullptr || values == nullptr)
+        room = 0;
     uint64_t found = 0;
+    uint64_t seen = 0;
     uint8_t* run = nullptr;
     while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
     {
@@ -436,11 +444,27 @@ uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
             const uint64_t time = records[i].time + shift_;
             if (time >= to)
                 return found;
-            if (time >= from)
-                ++found;
+            if (time < from)
+                continue;
+            if (found < room)
+                CopyOut(records + i, 1, shift_, times + found, values + found);
+            ++found;
         }
+        seen += n;
+    }
+    // Records the file should hold were not there to say where the window ends.
+    if (seen < records_)
+    {
+        ReportShortRead(caller, seen);
+        return kWindowReadFailed;
     }
     return found;
+}
+
+template <class T>
+uint64_t CParsedChannel<T>::GetNumSamplesInWindow(uint64_t from, uint64_t to)
+{
+    return ReadWindow(Names<T>::kGetNumSamplesInWindow, from, to, nullptr, nullptr, 0);
 }
 
 template <class T>
@@ -471,26 +495,9 @@ template <class T>
 int32_t CParsedChannel<T>::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values,
                                               int32_t maximum)
 {
-    ReadPass pass(*this);
-    const uint64_t room = (times == nullptr || values == nullptr || maximum < 0) ? 0 : static_cast<uint64_t>(maximum);
-    uint64_t found = 0;
-    uint8_t* run = nullptr;
-    while (const uint32_t n = storage_.NextReadRecords(&run, kRunAll))
-    {
-        const Record* records = reinterpret_cast<const Record*>(run);
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            const uint64_t time = records[i].time + shift_;
-            if (time >= to)
-                return ClampCount(found);
-            if (time < from)
-                continue;
-            if (found < room)
-                CopyOut(records + i, 1, shift_, times + found, values + found);
-            ++found;
-        }
-    }
-    return ClampCount(found);
+    const uint64_t found = ReadWindow(Names<T>::kGetSamplesInWindow, from, to, times, values,
+                                      maximum < 0 ? 0 : static_cast<uint64_t>(maximum));
+    return found == kWindowReadFailed ? kWindowSamplesFailed : ClampCount(found);
 }
 
 template <class T>

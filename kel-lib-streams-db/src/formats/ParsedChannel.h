@@ -165,6 +165,10 @@ private:
     uint64_t StorageCount() const;
     // Logs, as the caller's, a read that got fewer records than the file should hold.
     void ReportShortRead(const klog::Site& caller, uint64_t got) const;
+    // The count of the window [from, to), copying its first `room` samples out when the buffers
+    // are given; kWindowReadFailed, logged as the caller's, when the records end short of it.
+    uint64_t ReadWindow(const klog::Site& caller, uint64_t from, uint64_t to, double* times, double* values,
+                        uint64_t room);
     bool StorageUsable() const;
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the
     // window is full or missing.

@@ -27,37 +27,7 @@ CParser::CParser(const std::wstring& folder, const std::wstring& path)
 {
 }
 
-CParser::~CParser()
-{
-    for (auto& entry : gpsTraces_)
-    {
-        delete entry.second;
-        entry.second = nullptr;
-    }
-    gpsTraces_.clear();
-
-    for (ILmChannel*& channel : channels_)
-    {
-        delete channel;
-        channel = nullptr;
-    }
-    channels_.clear();
-
-    // The session map the interface hands out owns its sessions, each under one number.
-    bool currentInMap = false;
-    for (auto& entry : sessions_)
-    {
-        currentInMap = currentInMap || (entry.second != nullptr && entry.second == currentSession_);
-        delete entry.second; // its laps and their splits go with it
-        entry.second = nullptr;
-    }
-    sessions_.clear();
-    // A session made by the setters alone never entered the map.
-    if (!currentInMap)
-        delete currentSession_;
-    currentSession_ = nullptr;
-    lastLap_ = nullptr;
-}
+CParser::~CParser() = default;
 
 // ---- channels ----
 

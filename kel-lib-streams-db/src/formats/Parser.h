@@ -11,13 +11,53 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/ILmParser.h"
 
 class ILmChannel;
+
+namespace lm_detail
+{
+template <typename T>
+T*& Pointee(T*& element)
+{
+    return element;
+}
+template <typename K, typename T>
+T*& Pointee(std::pair<const K, T*>& entry)
+{
+    return entry.second;
+}
+} // namespace lm_detail
+
+// Owns the objects behind the raw pointers of a container that an interface hands out and that
+// callers may fill directly: each goes once, with the owner, and the container is left empty.
+template <typename Container>
+class CPointeeOwner
+{
+public:
+    explicit CPointeeOwner(Container& container) : container_(container) {}
+    ~CPointeeOwner()
+    {
+        for (auto& element : container_)
+        {
+            auto*& pointer = lm_detail::Pointee(element);
+            const std::unique_ptr<std::remove_reference_t<decltype(*pointer)>> gone(std::exchange(pointer, nullptr));
+        }
+        container_.clear();
+    }
+    CPointeeOwner(const CPointeeOwner&) = delete;
+    CPointeeOwner& operator=(const CPointeeOwner&) = delete;
+
+private:
+    Container& container_;
+};
 
 // The first track position of a long track block: latitude and longitude in 1e-7 degree.
 struct SLmTrackReference
@@ -191,6 +231,15 @@ protected:
     std::map<std::wstring, std::vector<SOdoRecord>> recordSets_;
     std::map<std::string, SLmTrackInfoRecord> trackInfo_;
     std::array<uint8_t, 16> selectedTrackInfo_{};
+
+private:
+    // The session the setters made before the first lap; the map takes it over with that lap.
+    std::unique_ptr<SLmSession> unfiledSession_;
+    // Declared last, so they go first: the traces, then the channels, then the sessions with
+    // their laps and splits.
+    CPointeeOwner<LmSessionMap> sessionsOwner_{sessions_};
+    CPointeeOwner<LmChannelList> channelsOwner_{channels_};
+    CPointeeOwner<LmGpsTraceMap> tracesOwner_{gpsTraces_};
 };
 
 // The channel-name normalisation of the parser base: '%' and '_' become blanks, then leading and

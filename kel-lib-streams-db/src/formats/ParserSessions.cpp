@@ -11,7 +11,10 @@
 SLmSession* CParser::CurrentSessionForWrite()
 {
     if (currentSession_ == nullptr)
-        currentSession_ = new (std::nothrow) SLmSession();
+    {
+        unfiledSession_.reset(new (std::nothrow) SLmSession());
+        currentSession_ = unfiledSession_.get();
+    }
     return currentSession_;
 }
 
@@ -47,13 +50,13 @@ SLmLap* PutLap(SLmSession& session, int32_t key)
 
 SLmLap* CParser::GetOrCreateLap(int32_t sessionNumber, int32_t lapKey)
 {
-    if (sessions_.empty() && currentSession_ != nullptr)
+    if (sessions_.empty() && unfiledSession_ != nullptr)
     {
         // The texts came before the first lap: the session they made takes this number.
-        if (PutLap(*currentSession_, lapKey) == nullptr)
+        if (PutLap(*unfiledSession_, lapKey) == nullptr)
             return nullptr;
-        currentSession_->number = sessionNumber;
-        sessions_.emplace(sessionNumber, currentSession_);
+        unfiledSession_->number = sessionNumber;
+        sessions_.emplace(sessionNumber, unfiledSession_.release());
     }
     else
     {

@@ -215,8 +215,12 @@ uint64_t CSuperChannel::GetNumSamplesInWindow(uint64_t from, uint64_t to)
     uint64_t total = 0;
     for (const SSuperChannelPart& part : parts_)
     {
-        if (part.channel != nullptr)
-            total += part.channel->GetNumSamplesInWindow(from, to);
+        if (part.channel == nullptr)
+            continue;
+        const uint64_t own = part.channel->GetNumSamplesInWindow(from, to);
+        if (own == ILmChannel::kWindowReadFailed)
+            return ILmChannel::kWindowReadFailed;
+        total += own;
     }
     return total;
 }
@@ -243,8 +247,10 @@ int32_t CSuperChannel::GetSamples(double* times, double* values, int32_t count)
 
 int32_t CSuperChannel::GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t count)
 {
-    if (times == nullptr || values == nullptr || count < 0 ||
-        static_cast<uint64_t>(count) != GetNumSamplesInWindow(from, to))
+    const uint64_t window = GetNumSamplesInWindow(from, to);
+    if (window == ILmChannel::kWindowReadFailed)
+        return ILmChannel::kWindowSamplesFailed;
+    if (times == nullptr || values == nullptr || count < 0 || static_cast<uint64_t>(count) != window)
         return 0;
     int32_t written = 0;
     for (const SSuperChannelPart& part : parts_)
@@ -256,6 +262,8 @@ int32_t CSuperChannel::GetSamplesInWindow(uint64_t from, uint64_t to, double* ti
             break;
         // The channel writes at most `room` and answers with the window's count.
         const int32_t got = part.channel->GetSamplesInWindow(from, to, times + written, values + written, room);
+        if (got == ILmChannel::kWindowSamplesFailed)
+            return ILmChannel::kWindowSamplesFailed;
         written += std::clamp(got, 0, room);
     }
     return written;

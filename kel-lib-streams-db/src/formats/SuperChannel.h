@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/DataStreamSample.h"
-
-class ILmChannel;
+#include "kel-lib-streams-db/src/formats/ILmChannel.h" // the window reads pass its failure values on
 
 // The allocator a caller hands to CSuperChannel::GetValoriEvery; the block it returns is the
 // caller's, freed through the same allocator.
@@ -62,9 +61,10 @@ public:
     // Every sample (times in seconds); 0 and nothing written unless `count` is exactly the total.
     virtual int32_t GetSamples(double* times, double* values, int32_t count);
     // The samples with from <= time < to; 0 and nothing written unless `count` is exactly their
-    // number.
+    // number; ILmChannel::kWindowSamplesFailed when a part's storage gives out.
     virtual int32_t GetSamplesInWindow(uint64_t from, uint64_t to, double* times, double* values, int32_t count);
 
+    // ILmChannel::kWindowReadFailed when a part's storage gives out.
     uint64_t GetNumSamplesInWindow(uint64_t from, uint64_t to);
     uint64_t GetNumSamples();
     // The first part's unit, or the empty text.

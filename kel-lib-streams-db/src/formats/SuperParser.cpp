@@ -16,22 +16,7 @@ constexpr uint64_t kMinSpanStep = 1000000;
 
 CSuperParser::CSuperParser() : dateTime_(ZeroCalendarTime()) {}
 
-CSuperParser::~CSuperParser()
-{
-    for (CSuperChannel*& channel : superChannels_)
-    {
-        delete channel;
-        channel = nullptr;
-    }
-    superChannels_.clear();
-    for (auto& entry : subParsers_)
-    {
-        delete entry.second;
-        entry.second = nullptr;
-    }
-    subParsers_.clear();
-    mergedSessions_.clear();
-}
+CSuperParser::~CSuperParser() = default;
 
 void CSuperParser::AddParsers(const std::map<double, ILmParser*>& parsers)
 {

@@ -98,5 +98,8 @@ private:
     std::tm dateTime_;
     LmSubParserMap subParsers_;
     std::vector<CSuperChannel*> superChannels_;
-    LmSessionMap mergedSessions_;
+    LmSessionMap mergedSessions_; // views into the files' own sessions
+    // The channels go before the file records they read through.
+    CPointeeOwner<LmSubParserMap> subParsersOwner_{subParsers_};
+    CPointeeOwner<std::vector<CSuperChannel*>> superChannelsOwner_{superChannels_};
 };
