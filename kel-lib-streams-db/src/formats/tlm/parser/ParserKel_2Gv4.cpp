@@ -420,7 +420,7 @@ uint32_t CParserKel_2Gv4::PercentAt(uint64_t offset) const
     return static_cast<uint32_t>(static_cast<double>(offset) * 100.0 / static_cast<double>(fileSize_) + 0.5);
 }
 
-bool CParserKel_2Gv4::StepProgress(const uint8_t* position)
+bool CParserKel_2Gv4::StepProgressSlow(const uint8_t* position)
 {
     // Positions lie inside the file; the bound keeps every estimate below finite.
     const uint64_t offset = std::min(static_cast<uint64_t>(position - file_), fileSize_);
@@ -442,6 +442,11 @@ bool CParserKel_2Gv4::StepProgress(const uint8_t* position)
     }
     if (progress_->EseguitoStepLivello(level_, currentPercent_))
         return true;
+    return StopProgress();
+}
+
+bool CParserKel_2Gv4::StopProgress()
+{
     progress_->FineLivello(level_, false);
     return false;
 }

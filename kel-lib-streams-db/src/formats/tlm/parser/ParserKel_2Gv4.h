@@ -21,15 +21,16 @@
 #include <vector>
 
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
+#include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/SessionFormats.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/Kel-canale.h"
+#include "platform/compiler.h"
 
 class IFunzioni;
-class IGestInfoWIP;
 class ILmGpsTrace;
 class ISiblingSessionImporter;
 
@@ -219,8 +220,22 @@ public:
     std::vector<uint64_t> m_errInFile; // "N in file err"
 
 protected:
-    // Per-tag and per-record progress; false (level closed) when a stop was requested.
-    bool StepProgress(const uint8_t* position);
+    // Per-tag and per-record progress; false (level closed) when a stop was requested. Inline
+    // while the position stays inside the current percent, which is nearly every record.
+    bool StepProgress(const uint8_t* position)
+    {
+        const uint64_t offset = static_cast<uint64_t>(position - file_);
+        if (offset >= percentFrom_ && offset < percentTo_ && offset <= fileSize_)
+        {
+            if (progress_->EseguitoStepLivello(level_, currentPercent_))
+                return true;
+            return StopProgress();
+        }
+        return StepProgressSlow(position);
+    }
+    KEL_NOINLINE bool StepProgressSlow(const uint8_t* position);
+    // Closes the level on a stop; false.
+    KEL_NOINLINE bool StopProgress();
     // The integer part of offset x 100 / file size + 0.5.
     uint32_t PercentAt(uint64_t offset) const;
     // A time (us) more than 60 s ahead of the master clock, or more than 60 s behind it once the
