@@ -54,29 +54,41 @@ bool IsGearMeasure(FID code)
 
 // Block forms of the plain decoders: the same arithmetic as the per-sample routines, in one
 // loop the compiler can vectorise when the values are packed.
+// Packed values [i, i + kRun) through local copies: no aliasing between input and output and a
+// known trip count, so the loop vectorises.
+template <size_t kRun, class Raw, class Convert>
+inline void DecodeRunOf(const uint8_t* first, size_t i, float* out, Convert convert)
+{
+    Raw raw[kRun];
+    float values[kRun];
+    std::memcpy(raw, first + i * sizeof(Raw), sizeof(raw));
+    for (size_t k = 0; k < kRun; ++k)
+        values[k] = convert(FromLE(raw[k]));
+    std::memcpy(out + i, values, sizeof(values));
+}
 template <class Raw, class Convert>
 void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, Convert convert)
 {
     size_t i = 0;
     if (stride == sizeof(Raw))
     {
-        // Fixed-size runs through local copies: no aliasing between input and output and a
-        // known trip count, so the inner loop vectorises.
-        constexpr size_t kRun = 16;
-        for (; i + kRun <= count; i += kRun)
+        for (; i + 16 <= count; i += 16)
+            DecodeRunOf<16, Raw>(first, i, out, convert);
+        // Blocks are often of 10 or 20 values: their tails in shorter runs.
+        if (i + 8 <= count)
         {
-            Raw raw[kRun];
-            float values[kRun];
-            std::memcpy(raw, first + i * sizeof(Raw), sizeof(raw));
-            for (size_t k = 0; k < kRun; ++k)
-                values[k] = convert(FromLE(raw[k]));
-            std::memcpy(out + i, values, sizeof(values));
+            DecodeRunOf<8, Raw>(first, i, out, convert);
+            i += 8;
+        }
+        if (i + 4 <= count)
+        {
+            DecodeRunOf<4, Raw>(first, i, out, convert);
+            i += 4;
         }
     }
     for (; i < count; ++i)
         out[i] = convert(ReadLE<Raw>(first + i * stride));
 }
-
 // The value, or +0.0 where `keep` is false, without a branch.
 inline float KeepOrZero(float value, bool keep)
 {
