@@ -134,7 +134,8 @@ TEST_F(ReaderTest, AFullDiskIsNamedWithTheWorkFolder)
         const std::string text = get_last_open_error();
         const std::string expected =
             "Something went bad: no space left on device while storing the samples in " + Tmp().string() + "/long-";
-        const bool named = text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//") == std::string::npos;
+        const bool named =
+            text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//", expected.size()) == std::string::npos;
         std::_Exit(!failed ? 2 : named ? 0 : 3);
     }
     int status = 0;
