@@ -1,5 +1,7 @@
 #include "platform/fs.h"
 
+#include "platform/posix-io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +13,69 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+namespace platform::posix
+{
+int OpenRetry(const char* path, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int OpenNoWait(const char* path, int flags, mode_t mode)
+{
+    int fd = OpenRetry(path, flags | O_NONBLOCK, mode);
+    if (fd >= 0)
+    {
+        int fl = ::fcntl(fd, F_GETFL);
+        if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
+        {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+ssize_t ReadFd(int fd, void* data, size_t size)
+{
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+
+bool WriteFd(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace platform::posix
+
 namespace platform::fs
 {
+using posix::OpenNoWait;
+using posix::OpenRetry;
+using posix::ReadFd;
+using posix::WriteFd;
+
 namespace
 {
 bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
@@ -108,62 +171,6 @@ void FillStat(const struct stat& st, FileStat& out)
     out.statusChangeTime = st.st_ctim.tv_sec;
     out.isFolder = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);
-}
-
-int OpenRetry(const char* path, int flags, mode_t mode = 0)
-{
-    int fd;
-    do
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Opens without waiting: a FIFO with no peer would otherwise hold the caller (and the host) in
-// open() for good. Reading such a FIFO then meets its end at once, writing fails; the descriptor
-// blocks again for the reads and writes that follow.
-int OpenNoWait(const char* path, int flags, mode_t mode = 0)
-{
-    int fd = OpenRetry(path, flags | O_NONBLOCK, mode);
-    if (fd >= 0)
-    {
-        int fl = ::fcntl(fd, F_GETFL);
-        if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
-        {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
-ssize_t ReadFd(int fd, void* data, size_t size)
-{
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n;
-    }
-}
-
-bool WriteFd(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0)
-    {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Copies an open regular file into a target opened with `flags`; the target is removed again
@@ -536,34 +543,21 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
 
 SysError ReadRegularFile(std::wstring_view path, std::string& out)
 {
-    std::string p;
-    if (const SysError e = SysPath(path, p); e != SysError::None)
-        return e;
-    const int fd = OpenNoWait(p.c_str(), O_RDONLY);
-    if (fd < 0)
-        return LastSysError();
-    SysError result = SysError::None;
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        result = LastSysError();
-    else if (!S_ISREG(st.st_mode))
-        result = SysError::NotRegular;
+    File file;
+    if (!file.Open(path, File::Mode::ReadRegular))
+        return file.Error();
     std::string content;
-    if (result == SysError::None)
-    {
-        // The size is a hint only: the file may grow or shrink while it is read.
-        content.reserve(static_cast<size_t>(st.st_size));
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ReadFd(fd, buffer, sizeof buffer)) > 0)
-            content.append(buffer, static_cast<size_t>(n));
-        if (n < 0)
-            result = LastSysError();
-    }
-    ::close(fd);
-    if (result == SysError::None)
-        out = std::move(content);
-    return result;
+    // The size is a hint only: the file may grow or shrink while it is read.
+    if (const int64_t size = file.Size(); size > 0)
+        content.reserve(static_cast<size_t>(size));
+    char buffer[65536];
+    int64_t n;
+    while ((n = file.Read(buffer, sizeof buffer)) > 0)
+        content.append(buffer, static_cast<size_t>(n));
+    if (n < 0)
+        return LastSysError();
+    out = std::move(content);
+    return SysError::None;
 }
 
 int64_t DescriptorLength(int descriptor)

@@ -1,6 +1,7 @@
 #include "platform/mapped-file.h"
 
 #include "platform/fs.h"
+#include "platform/posix-io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,10 +53,7 @@ FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreat
     int flags = O_CLOEXEC | O_NONBLOCK | (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
     if (creation == FileCreation::OpenAlways)
         flags |= O_CREAT;
-    int fd;
-    do
-        fd = ::open(sys.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = posix::OpenRetry(sys.c_str(), flags, 0666);
     if (fd < 0)
     {
         SetError(error, errno);

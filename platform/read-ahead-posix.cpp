@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/posix-io.h"
 
 namespace platform
 {
@@ -18,13 +19,9 @@ bool ReadAheadFile::Open(std::wstring_view path)
 {
     Close();
     const std::string p = fs::ToSystemPath(path);
-    int fd;
-    do
-        fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    fd_ = posix::OpenNoWait(p.c_str(), O_RDONLY);
+    if (fd_ < 0)
         return false;
-    fd_ = fd;
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
         static_cast<uint64_t>(st.st_size) > SIZE_MAX)
