@@ -122,8 +122,8 @@ TEST(DerivativeIntegral, NonFiniteValuesBecomeDefinedIntegers)
 TEST(DerivativeIntegral, LapIntegralRestartsAtEachBoundary)
 {
     // A constant 1.0 every second from 1 s: each step adds 1.
-    const DataStream<double> in = SeriesOf<double>({1000000, 2000000, 3000000, 4000000, 5000000, 6000000},
-                                                   {1, 1, 1, 1, 1, 1});
+    const DataStream<double> in =
+        SeriesOf<double>({1000000, 2000000, 3000000, 4000000, 5000000, 6000000}, {1, 1, 1, 1, 1, 1});
     struct Case
     {
         const char* label;

@@ -213,8 +213,8 @@ TEST(IirTransform, IntegerTermsTruncateBeforeTheyAdd)
     EXPECT_EQ(bytes.back(), 97);
     EXPECT_EQ(ValuesOf(Iir(ConstantSeries<uint64_t>(100, 100), 10, 1, 2)).back(), 97u);
     // A frequency that is not a number gives NaN terms: 0 from the fourth sample on.
-    const std::vector<unsigned char> nan = ValuesOf(
-        Iir(ConstantSeries<unsigned char>(10, 100), std::numeric_limits<double>::quiet_NaN(), 1, 2));
+    const std::vector<unsigned char> nan =
+        ValuesOf(Iir(ConstantSeries<unsigned char>(10, 100), std::numeric_limits<double>::quiet_NaN(), 1, 2));
     EXPECT_EQ(nan, (std::vector<unsigned char>{100, 100, 100, 0, 0, 0, 0, 0, 0, 0}));
 }
 

@@ -83,6 +83,5 @@ TEST(GearDetection, NoGearSetGivesAnEmptyResult)
          DriveOf({{50, 5000}, {55, 5000}, {95, 5000}, {3.0e38f, 1600}}), 1, 2},
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(CGearFunction(c.drive.speed, c.drive.rpm, c.first, c.last).ComputeGears().HasSamples())
-            << c.label;
+        EXPECT_FALSE(CGearFunction(c.drive.speed, c.drive.rpm, c.first, c.last).ComputeGears().HasSamples()) << c.label;
 }

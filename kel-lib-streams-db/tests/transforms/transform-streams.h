@@ -27,24 +27,24 @@ DataStream<T> ConstantSeries(size_t n, T v, uint64_t start = 1000000, uint64_t s
     return SeriesOf<T>(times, std::vector<T>(n, v));
 }
 
-// One field of every record, in order.
-template <class T, class F>
-std::vector<F> ColumnOf(const DataStream<T>& s, F DataStreamSample<T>::*field)
+// One field of every record, in order (read by name: the records are packed).
+template <class T, class Field>
+auto ColumnOf(const DataStream<T>& s, Field field)
 {
-    std::vector<F> column;
+    std::vector<decltype(field(s.samples.front()))> column;
     for (const auto& r : s.samples)
-        column.push_back(r.*field);
+        column.push_back(field(r));
     return column;
 }
 template <class T>
 std::vector<T> ValuesOf(const DataStream<T>& s)
 {
-    return ColumnOf(s, &DataStreamSample<T>::value);
+    return ColumnOf(s, [](const DataStreamSample<T>& r) -> T { return r.value; });
 }
 template <class T>
 std::vector<uint64_t> TimesOf(const DataStream<T>& s)
 {
-    return ColumnOf(s, &DataStreamSample<T>::time);
+    return ColumnOf(s, [](const DataStreamSample<T>& r) -> uint64_t { return r.time; });
 }
 
 // A window over the whole stream (every record, unlike a time-bound slice of a single record).

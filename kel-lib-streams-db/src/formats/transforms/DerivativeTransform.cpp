@@ -119,7 +119,8 @@ void LapIntegral(const CLapIntegralTransformParameters* p, const DataStreamSlice
             boundary = bounds[j++];
         const double step = Trapezoid(a, b, k);
         const uint64_t lapStart = std::max(boundary, a.time);
-        sum = step == 0.0 ? 0.0 : step * (static_cast<double>(b.time - lapStart) / static_cast<double>(b.time - a.time));
+        sum =
+            step == 0.0 ? 0.0 : step * (static_cast<double>(b.time - lapStart) / static_cast<double>(b.time - a.time));
         o[i + 1] = DataStreamSample<T>(b.time, ToElement<T>(sum));
         if (j == bounds.size())
         {

@@ -91,8 +91,7 @@ void CFiniteImpulseResponseTransform::TransformU8(const DataStreamSlice<unsigned
 {
     Fir(ParamsAs<CFiniteImpulseResponseParameters>(), in, out);
 }
-void CFiniteImpulseResponseTransform::TransformU64(const DataStreamSlice<uint64_t>& in,
-                                                   DataStream<uint64_t>& out) const
+void CFiniteImpulseResponseTransform::TransformU64(const DataStreamSlice<uint64_t>& in, DataStream<uint64_t>& out) const
 {
     Fir(ParamsAs<CFiniteImpulseResponseParameters>(), in, out);
 }

@@ -36,8 +36,9 @@ void Iir(const CInfiniteImpulseResponseParameters* p, const DataStreamSlice<T>& 
     const int32_t order = p->order;
     for (int32_t i = 0; i <= order / 2 - 1; ++i)
     {
-        const float theta = static_cast<float>((static_cast<float>(i) * 2 + 1.0) * kPi /
-                                               static_cast<double>(static_cast<float>(order) + static_cast<float>(order)));
+        const float theta =
+            static_cast<float>((static_cast<float>(i) * 2 + 1.0) * kPi /
+                               static_cast<double>(static_cast<float>(order) + static_cast<float>(order)));
         const double q = static_cast<double>(2.0f * std::cos(theta)) * e;
         const double t = (q + 1.0) + e2;
         const double b0 = e2 / t;
@@ -50,10 +51,10 @@ void Iir(const CInfiniteImpulseResponseParameters* p, const DataStreamSlice<T>& 
         {
             T y = T(0);
             y = AddElement(y, ToElement<T>(b0 * static_cast<double>(x[k].value)));
-            y = AddElement(y, ToElement<T>(b1 * static_cast<double>(x[k - 1].value) -
-                                           a1 * static_cast<double>(o[k - 1].value)));
-            y = AddElement(y, ToElement<T>(b0 * static_cast<double>(x[k - 2].value) -
-                                           a2 * static_cast<double>(o[k - 2].value)));
+            y = AddElement(
+                y, ToElement<T>(b1 * static_cast<double>(x[k - 1].value) - a1 * static_cast<double>(o[k - 1].value)));
+            y = AddElement(
+                y, ToElement<T>(b0 * static_cast<double>(x[k - 2].value) - a2 * static_cast<double>(o[k - 2].value)));
             o[k] = DataStreamSample<T>(x[k].time, y);
         }
         x = o;
