@@ -74,10 +74,10 @@ TEST(FiltriTest, MovingAverageAveragesInputValuesAndKeepsTheEnds)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {5, 0, in},                                                 // k = 0: nothing changes
-        {2, 1, {1, 2}},                                             // count = k + 1
-        {4, 2, {1, 2, 4, 8}},                                       // 2k >= count
-        {5, 1, {1, 7.0f / 3.0f, 14.0f / 3.0f, 28.0f / 3.0f, 16}},   // means of the inputs
+        {5, 0, in},                                               // k = 0: nothing changes
+        {2, 1, {1, 2}},                                           // count = k + 1
+        {4, 2, {1, 2, 4, 8}},                                     // 2k >= count
+        {5, 1, {1, 7.0f / 3.0f, 14.0f / 3.0f, 28.0f / 3.0f, 16}}, // means of the inputs
         {5, 2, {1, 2, 31.0f / 5.0f, 8, 16}},
     };
     for (const Case& c : cases)
@@ -190,8 +190,8 @@ TEST(FiltriTest, ButterworthKeepsItsInputWhenNoSectionRuns)
         float cutOff;
         int32_t order;
     };
-    const Case cases[] = {{100.0f, 50.0f, 4}, {100.0f, 70.0f, 2}, {100.0f, 10.0f, 1},
-                          {100.0f, 10.0f, 0}, {100.0f, 10.0f, -4}};
+    const Case cases[] = {
+        {100.0f, 50.0f, 4}, {100.0f, 70.0f, 2}, {100.0f, 10.0f, 1}, {100.0f, 10.0f, 0}, {100.0f, 10.0f, -4}};
     for (const Case& c : cases)
     {
         std::vector<float> v = in;
@@ -215,7 +215,7 @@ TEST(FiltriTest, ButterworthPassesLowAndDampsHighFrequencies)
     const float h = 2.0f * c * std::cos(3.1415927f / 4.0f);
     const float l = h + 1.0f + d;
     EXPECT_EQ(v[0], 0.0f);
-    EXPECT_EQ(v[3], d / l);                               // b0 x[3], all earlier samples 0
+    EXPECT_EQ(v[3], d / l); // b0 x[3], all earlier samples 0
     EXPECT_EQ(v[4], d / l + 2.0f * (d / l) - 2.0f * (d - 1.0f) / l * v[3]);
     EXPECT_NEAR(v[59], 1.0f, 2e-3f);
 

@@ -16,9 +16,9 @@ constexpr size_t kLanes = 16;
 
 // Divided in float by their float sum so that a constant passes with gain 1.
 constexpr std::array<float, kTaps> kFloatTaps = [] {
-    constexpr float raw[kTaps] = {0.00424066f,  0.02649283f,  0.017651847f, -0.07147145f, -0.03242356f,
-                                  0.3044619f,   0.53965306f,  0.3044619f,   -0.03242356f, -0.07147145f,
-                                  0.017651847f, 0.02649283f,  0.00424066f};
+    constexpr float raw[kTaps] = {0.00424066f,  0.02649283f, 0.017651847f, -0.07147145f, -0.03242356f,
+                                  0.3044619f,   0.53965306f, 0.3044619f,   -0.03242356f, -0.07147145f,
+                                  0.017651847f, 0.02649283f, 0.00424066f};
     std::array<float, kTaps> taps{};
     for (size_t k = 0; k < kTaps; ++k)
         taps[k] = raw[k] / 1.0375574f;
@@ -26,7 +26,7 @@ constexpr std::array<float, kTaps> kFloatTaps = [] {
 }();
 
 constexpr std::array<double, kTaps> kDoubleTaps = {
-    0.004087156813128048, 0.025533842265714788, 0.017012885336806036, -0.06888432635881252, -0.031249891527792516,
+    0.004087156813128048, 0.025533842265714788, 0.017012885336806036, -0.06888432635881252,  -0.031249891527792516,
     0.29344097908902955,  0.5201187087638534,   0.29344097908902955,  -0.031249891527792516, -0.06888432635881252,
     0.017012885336806036, 0.025533842265714788, 0.004087156813128048};
 
@@ -110,10 +110,7 @@ void CFiltri::ClipAndSmoothMovingAverage(float* values, uint32_t count, float lo
     SmoothMovingAverage(values, count, k);
 }
 
-void CFiltri::FilterFirLowPassAligned(float* values, uint32_t count)
-{
-    FirLowPassAligned(values, count, kFloatTaps);
-}
+void CFiltri::FilterFirLowPassAligned(float* values, uint32_t count) { FirLowPassAligned(values, count, kFloatTaps); }
 
 void CFiltri::FilterButterworthLowPass(float* values, uint32_t count, const float& sampleRate, const float& cutOff,
                                        int32_t order)
