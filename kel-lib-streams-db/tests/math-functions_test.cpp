@@ -12,9 +12,9 @@ TEST(MathFunctionsTest, FindsNamesExactly)
         uint16_t argCount; // 77: left unchanged
     };
     const Case cases[] = {
-        {L"sqrt", 64, 1},      {L"time", 88, 0},   {L"band_pass", 83, 3}, {L"gear", 90, 4},
-        {L"atan2", 101, 2},    {L"IF", 100, 3},    {L"Sqrt", 102, 77},    {L"sqrt ", 102, 77},
-        {L"", 102, 77},        {L"if", 102, 77},   {L"sqr", 102, 77},
+        {L"sqrt", 64, 1},   {L"time", 88, 0}, {L"band_pass", 83, 3}, {L"gear", 90, 4},
+        {L"atan2", 101, 2}, {L"IF", 100, 3},  {L"Sqrt", 102, 77},    {L"sqrt ", 102, 77},
+        {L"", 102, 77},     {L"if", 102, 77}, {L"sqr", 102, 77},
     };
     for (const Case& c : cases)
     {
