@@ -63,9 +63,9 @@ TEST(SessionHelpersTest, ValidateNameCharactersReportsTheFirstRefusedCharacter)
         {L"a-b", "_", "-", true, 0},
         {L"a-b", "_", nullptr, false, 1},
         {L"ab9 c", "", "", false, 3},
-        {L"\u00e9t\u00e9", "", "", true, 0},               // bit 7 of the low byte
-        {L"a\u0100b", "", "", false, 1},                     // low byte 0 is in no set
-        {std::wstring(L"ab\0-", 4), "", "", true, 0},        // stops at the first zero
+        {L"\u00e9t\u00e9", "", "", true, 0},          // bit 7 of the low byte
+        {L"a\u0100b", "", "", false, 1},              // low byte 0 is in no set
+        {std::wstring(L"ab\0-", 4), "", "", true, 0}, // stops at the first zero
     };
     for (const Case& c : cases)
     {
@@ -165,4 +165,27 @@ TEST(SessionHelpersTest, UnitLetterScaleAndResets)
     }
     EXPECT_EQ(ResetSampleVector(samples, size_t{0}), 1);
     EXPECT_TRUE(samples.empty());
+}
+
+TEST(SessionHelpersTest, SixWordAssignmentKeepsTheLeadingMember)
+{
+    SSixWordRecord source;
+    source.lead = 9;
+    for (uint32_t i = 0; i < 6; ++i)
+        source.values[i] = i + 1;
+    SSixWordRecord target;
+    target.lead = 4;
+    target = source;
+    EXPECT_EQ(target.lead, 4u);
+    EXPECT_EQ(target.values[5], 6u);
+
+    CWideValueRecord wide;
+    wide.words[9] = 10;
+    wide.blocks[4][15] = 0xAB;
+    wide.value = 2.5;
+    CWideValueRecord copy;
+    copy = wide;
+    EXPECT_EQ(copy.words[9], 10u);
+    EXPECT_EQ(copy.blocks[4][15], 0xAB);
+    EXPECT_EQ(copy.value, 2.5);
 }

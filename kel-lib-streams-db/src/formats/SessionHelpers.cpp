@@ -93,14 +93,10 @@ float UnitLetterScale(std::u16string_view unit)
         return 0.0f;
     switch (unit[1])
     {
-    case u'd':
-        return 1.0f;
-    case u'g':
-        return 0.001f;
-    case u'j':
-        return 0.000001f;
-    default:
-        return 0.0f;
+    case u'd': return 1.0f;
+    case u'g': return 0.001f;
+    case u'j': return 0.000001f;
+    default: return 0.0f;
     }
 }
 
@@ -123,4 +119,18 @@ int ResetSampleVector(std::vector<DataStreamSample<float>>& samples, uint32_t n,
     ResetSampleVector(samples, static_cast<size_t>(n));
     count = n;
     return 1;
+}
+
+SSixWordRecord& SSixWordRecord::operator=(const SSixWordRecord& other)
+{
+    std::copy(std::begin(other.values), std::end(other.values), std::begin(values));
+    return *this;
+}
+
+CWideValueRecord& CWideValueRecord::operator=(const CWideValueRecord& other)
+{
+    std::copy(std::begin(other.words), std::end(other.words), std::begin(words));
+    std::memcpy(blocks, other.blocks, sizeof(blocks));
+    value = other.value;
+    return *this;
 }

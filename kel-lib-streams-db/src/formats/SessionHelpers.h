@@ -77,3 +77,72 @@ bool ResetWordArray(std::unique_ptr<uint32_t[]>& words, size_t n);
 // Makes the vector n samples of time 0 and value 0; the second form also stores n in count.
 int ResetSampleVector(std::vector<DataStreamSample<float>>& samples, size_t n);
 int ResetSampleVector(std::vector<DataStreamSample<float>>& samples, uint32_t n, uint32_t& count);
+
+// Records with fixed defaults and no reader in this library; their widths and defaults are all
+// there is to them. The default CDE and FT1 records of the channel converters are the TLM
+// converters' own SChannelCdeRecord and SChannelFt1Record.
+struct SKeyedWordRecord
+{
+    uint16_t value = 0;
+    uint32_t key = 0x58635FA9;
+};
+
+struct SIdValueRecord
+{
+    uint32_t id = 0xFFFF;
+    uint16_t value = 0;
+};
+
+struct SIdRecord
+{
+    uint32_t id = 0xFFFF;
+};
+
+struct SCounterRecord
+{
+    uint64_t first = 0;
+    uint64_t second = 0;
+    uint32_t third = 0;
+    uint32_t fourth = 660;
+    uint32_t fifth = 50;
+    uint64_t sixth = 0;
+};
+
+struct SEntryTableRecord
+{
+    struct Entry
+    {
+        uint64_t first = 0;
+        uint16_t firstTag = 0;
+        uint64_t second = 0;
+        uint16_t secondTag = 0;
+    };
+    uint32_t headerValue = 0;
+    uint16_t headerTag = 0;
+    Entry entries[32];
+};
+
+// Assignment copies the six values and keeps the member ahead of them.
+struct SSixWordRecord
+{
+    uint32_t lead = 0;
+    uint32_t values[6] = {};
+
+    SSixWordRecord() = default;
+    SSixWordRecord(const SSixWordRecord&) = default;
+    SSixWordRecord& operator=(const SSixWordRecord& other);
+};
+
+// Assignment copies the ten words, the five 16-byte values and the double, in that order.
+class CWideValueRecord
+{
+public:
+    CWideValueRecord() = default;
+    CWideValueRecord(const CWideValueRecord&) = default;
+    CWideValueRecord& operator=(const CWideValueRecord& other);
+    virtual ~CWideValueRecord() = default;
+
+    uint64_t words[10] = {};
+    uint8_t blocks[5][16] = {};
+    double value = 0.0;
+};
