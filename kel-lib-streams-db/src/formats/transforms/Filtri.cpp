@@ -1,0 +1,196 @@
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
+
+#include "kel-lib-streams-db/src/formats/transforms/PolyFit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr size_t kTaps = 13;
+// The correlations of the lag search run in lanes of a power of two; the three spare lanes read
+// zero padding and are never compared.
+constexpr size_t kLanes = 16;
+
+// Divided in float by their float sum so that a constant passes with gain 1.
+constexpr std::array<float, kTaps> kFloatTaps = [] {
+    constexpr float raw[kTaps] = {0.00424066f,  0.02649283f, 0.017651847f, -0.07147145f, -0.03242356f,
+                                  0.3044619f,   0.53965306f, 0.3044619f,   -0.03242356f, -0.07147145f,
+                                  0.017651847f, 0.02649283f, 0.00424066f};
+    std::array<float, kTaps> taps{};
+    for (size_t k = 0; k < kTaps; ++k)
+        taps[k] = raw[k] / 1.0375574f;
+    return taps;
+}();
+
+constexpr std::array<double, kTaps> kDoubleTaps = {
+    0.004087156813128048, 0.025533842265714788, 0.017012885336806036, -0.06888432635881252,  -0.031249891527792516,
+    0.29344097908902955,  0.5201187087638534,   0.29344097908902955,  -0.031249891527792516, -0.06888432635881252,
+    0.017012885336806036, 0.025533842265714788, 0.004087156813128048};
+
+// The aligned low pass in the precision of T. out holds count + kLanes - kTaps elements; the
+// ones past count are the zero padding of the lag search.
+template <typename T>
+void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
+{
+    if (count < kTaps + 2)
+        return;
+    std::vector<T> out(count + kLanes - kTaps, T(0));
+    std::copy(values, values + kTaps, out.begin());
+    for (size_t i = kTaps; i < count; ++i)
+    {
+        T s = c[0] * values[i];
+        for (size_t k = 1; k < kTaps; ++k)
+            s += c[k] * values[i - k];
+        out[i] = s;
+    }
+
+    // One pass over the samples feeds all 13 correlations; each is still summed in ascending m.
+    std::array<T, kLanes> corr{};
+    const size_t terms = count - kTaps;
+    const T* o = out.data();
+    for (size_t m = 0; m < terms; ++m)
+    {
+        const T v = values[m];
+        for (size_t j = 0; j < kLanes; ++j)
+            corr[j] += o[m + j] * v;
+    }
+    T best = T(0);
+    size_t lag = 0;
+    bool found = false;
+    for (size_t j = 0; j < kTaps; ++j)
+    {
+        if (corr[j] > best)
+        {
+            best = corr[j];
+            lag = j;
+            found = true;
+        }
+    }
+
+    if (found && lag > 0)
+    {
+        std::memmove(out.data(), out.data() + lag, (count - lag) * sizeof(T));
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(count - lag),
+                  out.begin() + static_cast<std::ptrdiff_t>(count), out[count - lag - 1]);
+    }
+    std::copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), values);
+}
+} // namespace
+
+void CFiltri::SmoothMovingAverage(float* values, uint32_t count, uint32_t k)
+{
+    if (static_cast<uint64_t>(count) < static_cast<uint64_t>(k) + 2)
+        return;
+    const float divisor = static_cast<float>(2 * static_cast<uint64_t>(k) + 1);
+    std::vector<float> copy(values, values + count);
+    for (size_t i = k; i + k < count; ++i)
+    {
+        float s = values[i];
+        for (size_t d = 1; d <= k; ++d)
+        {
+            s += values[i - d];
+            s += values[i + d];
+        }
+        copy[i] = s / divisor;
+    }
+    std::copy(copy.begin(), copy.end(), values);
+}
+
+void CFiltri::ClipAndSmoothMovingAverage(float* values, uint32_t count, float low, float high, float replacement,
+                                         uint32_t k)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (values[i] > high || values[i] < low)
+            values[i] = replacement;
+    }
+    SmoothMovingAverage(values, count, k);
+}
+
+void CFiltri::FilterFirLowPassAligned(float* values, uint32_t count) { FirLowPassAligned(values, count, kFloatTaps); }
+
+void CFiltri::FilterButterworthLowPass(float* values, uint32_t count, const float& sampleRate, const float& cutOff,
+                                       int32_t order)
+{
+    if (cutOff >= 0.5f * sampleRate)
+        return;
+    constexpr float kPi = 3.1415927f;
+    std::vector<float> x(values, values + count);
+    std::vector<float> y(count, 0.0f);
+    const float c = std::tan(kPi / (sampleRate / cutOff));
+    const float d = c * c;
+    const uint32_t head = std::min<uint32_t>(count, 3);
+    for (int32_t i = 0; i < order / 2; ++i)
+    {
+        const float h = 2.0f * c * std::cos(static_cast<float>(2 * i + 1) * kPi / (2.0f * static_cast<float>(order)));
+        const float l = h + 1.0f + d;
+        const float b0 = d / l;
+        const float b1 = 2.0f * b0;
+        const float a1 = 2.0f * (d - 1.0f) / l;
+        const float a2 = (1.0f - h + d) / l;
+        std::fill(y.begin(), y.end(), 0.0f);
+        std::copy(x.begin(), x.begin() + head, y.begin());
+        for (size_t j = 3; j < count; ++j)
+            y[j] = b0 * x[j] + b1 * x[j - 1] + b0 * x[j - 2] - a1 * y[j - 1] - a2 * y[j - 2];
+        x.swap(y);
+    }
+    std::copy(x.begin(), x.end(), values);
+}
+
+void CFiltri::FilterIir(const float* x, uint32_t n, float* y, const float* b, const float* a, uint32_t m)
+{
+    std::fill(y, y + n, 0.0f);
+    const uint32_t k = std::min(m, n);
+    std::copy(x, x + k, y);
+    if (m == 0)
+        return;
+    for (size_t i = k; i < n; ++i)
+    {
+        // y[i] is read by the term j = 0 before anything is stored in it.
+        for (size_t j = 0; j < m; ++j)
+            y[i] += x[i - j] * b[j] - y[i - j] * a[j];
+    }
+}
+
+void FilterFirLowPassAlignedDouble(std::vector<double>& samples)
+{
+    FirLowPassAligned(samples.data(), samples.size(), kDoubleTaps);
+}
+
+void FilterSpikesPolyFit(float* values, uint32_t count, uint32_t window, uint32_t degree, float threshold)
+{
+    // A fit needs degree + 2 points, which also gives the middle sample a neighbour to average.
+    if (window >= count || static_cast<uint64_t>(window) < static_cast<uint64_t>(degree) + 2 ||
+        window > static_cast<uint32_t>(INT32_MAX))
+        return;
+    std::vector<double> t(window);
+    for (uint32_t k = 0; k < window; ++k)
+        t[k] = static_cast<double>(k);
+    std::vector<double> coefficients(static_cast<size_t>(degree) + 1, 0.0);
+    std::vector<double> y(window, 0.0);
+    std::vector<double> fitted(window, 0.0);
+    std::vector<double> residuals(window, 0.0);
+    std::vector<double> scaled(window, 0.0);
+    CPolyFit fit;
+    const uint32_t mid = window / 2;
+    for (uint32_t i = 0; i < count - window; ++i)
+    {
+        for (uint32_t k = 0; k < window; ++k)
+            y[k] = static_cast<double>(values[i + k]);
+        bool failed = false;
+        fit.PolyFitSolve(t.data(), y.data(), static_cast<int32_t>(window), static_cast<int32_t>(degree),
+                         coefficients.data(), fitted.data(), residuals.data(), scaled.data(), failed);
+        double sum = 0.0;
+        for (uint32_t k = 0; k < window; ++k)
+        {
+            if (k != mid)
+                sum += std::fabs(residuals[k]);
+        }
+        const double mean = sum / static_cast<double>(window - 1);
+        if (std::fabs(residuals[mid]) > static_cast<double>(threshold) * mean)
+            values[i + mid] = static_cast<float>(fitted[mid]);
+    }
+}
