@@ -1,5 +1,7 @@
 #include "kel-lib-util-func/src/identity-record.h"
 
+#include "kel-lib-funzioni/src/checksums.h"
+
 #include <cstring>
 
 namespace
@@ -7,14 +9,6 @@ namespace
 const uint8_t* PayloadBytes(const SIdentityRecord& record)
 {
     return reinterpret_cast<const uint8_t*>(&record) + kIdentityPayloadOffset;
-}
-
-uint16_t SumBytes(const uint8_t* bytes, size_t count)
-{
-    uint32_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += bytes[i];
-    return static_cast<uint16_t>(sum);
 }
 
 void AppendPart(std::wstring& text, uint8_t value, bool dashesWhenUnset)
@@ -66,7 +60,7 @@ uint16_t ComputeIdentityChecksum(const SIdentityRecord& record)
     size_t count = record.payloadLength;
     if (count > kIdentityPayloadLength)
         count = kIdentityPayloadLength;
-    return SumBytes(PayloadBytes(record), count);
+    return ChecksumSum8(PayloadBytes(record), count);
 }
 
 void SetIdentityChecksum(SIdentityRecord& record, uint16_t checksum) { record.checksum = checksum; }
@@ -81,7 +75,7 @@ bool IsIdentityRecordValid(const SIdentityRecord& record)
         return false;
     if (record.flags & kIdentityFlagNoChecksum)
         return true;
-    return SumBytes(PayloadBytes(record), kIdentityPayloadLength) == record.checksum;
+    return ChecksumSum8(PayloadBytes(record), kIdentityPayloadLength) == record.checksum;
 }
 
 uint8_t GetIdentityRecordVersion(const SIdentityRecord& record) { return record.recordVersion; }
