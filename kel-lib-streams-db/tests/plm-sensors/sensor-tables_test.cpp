@@ -12,8 +12,8 @@ namespace
 template <class Rows, class Key>
 bool StrictlySorted(const Rows& rows, Key key)
 {
-    return std::adjacent_find(rows.begin(), rows.end(), [&](const auto& a, const auto& b)
-                              { return !(key(a) < key(b)); }) == rows.end();
+    return std::adjacent_find(rows.begin(), rows.end(),
+                              [&](const auto& a, const auto& b) { return !(key(a) < key(b)); }) == rows.end();
 }
 } // namespace
 

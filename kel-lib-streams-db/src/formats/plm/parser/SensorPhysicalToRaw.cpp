@@ -125,8 +125,8 @@ void CSensori::PhysicalToRaw999(const float* values, int16_t* raw, const float* 
     Store(values, raw, count, [=](float x) { return (x - p1) * 65535.0f / (p2 - p1); });
 }
 
-void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const float* values, int16_t* raw,
-                             float* params, uint32_t count) const
+void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const float* values, int16_t* raw, float* params,
+                             uint32_t count) const
 {
     if (sensorId == 54)
     {
@@ -141,44 +141,32 @@ void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const floa
     switch (sensorId)
     {
     case 0:
-    case 998:
-        PhysicalToRaw0(values, raw, count);
-        return;
-    case 1:
-        Store(values, raw, count, [](float x) { return x * 10.0f; });
-        return;
+    case 998: PhysicalToRaw0(values, raw, count); return;
+    case 1: Store(values, raw, count, [](float x) { return x * 10.0f; }); return;
     case 5:
     case 14:
-    case 57:
-        StoreAsScaled(sensorId, channelKind, values, raw, params, 0.1f, count);
-        return;
+    case 57: StoreAsScaled(sensorId, channelKind, values, raw, params, 0.1f, count); return;
     case 7:
     case 30:
     case 55:
     case 59:
     case 60:
-    case 61:
-        StoreAsScaled(sensorId, channelKind, values, raw, params, 0.01f, count);
-        return;
+    case 61: StoreAsScaled(sensorId, channelKind, values, raw, params, 0.01f, count); return;
     case 12:
     case 52:
     case 53:
-    case 58:
-        StoreAsScaled(sensorId, channelKind, values, raw, params, 0.001f, count);
-        return;
+    case 58: StoreAsScaled(sensorId, channelKind, values, raw, params, 0.001f, count); return;
     case 8:
     {
         const float f = units ? *units->GetSmallLengthFactorPtr() : 1.0f;
         const float s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3], s5 = s[4];
-        Store(values, raw, count,
-              [=](float x)
-              {
-                  if (f * x < 0.0f)
-                  {
-                      return s3 == 0.0f ? 0.0f : (s2 - s1) * f * x / s3 + s1;
-                  }
-                  return s5 == 0.0f ? 0.0f : (s4 - s1) * f * x / s5 + s1;
-              });
+        Store(values, raw, count, [=](float x) {
+            if (f * x < 0.0f)
+            {
+                return s3 == 0.0f ? 0.0f : (s2 - s1) * f * x / s3 + s1;
+            }
+            return s5 == 0.0f ? 0.0f : (s4 - s1) * f * x / s5 + s1;
+        });
         return;
     }
     case 9:
@@ -195,19 +183,11 @@ void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const floa
     }
     case 10:
     case 78:
-    case 198:
-        PhysicalToRaw10(values, raw, params, count);
-        return;
+    case 198: PhysicalToRaw10(values, raw, params, count); return;
     case 11:
-    case 79:
-        PhysicalToRaw11(values, raw, params, count);
-        return;
-    case 17:
-        PhysicalToRaw17(values, raw, count);
-        return;
-    case 18:
-        PhysicalToRaw18(values, raw, count);
-        return;
+    case 79: PhysicalToRaw11(values, raw, params, count); return;
+    case 17: PhysicalToRaw17(values, raw, count); return;
+    case 18: PhysicalToRaw18(values, raw, count); return;
     case 38:
     {
         const float f = units ? *units->GetKmPerMilePtr() : 1.0f;
@@ -217,31 +197,17 @@ void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const floa
             Zero(raw, count);
             return;
         }
-        Store(values, raw, count,
-              [=](float x)
-              {
-                  const float r = (x / f) / (s4 * 50.4f);
-                  return r * r * (s2 - s1) / s3 + s1;
-              });
+        Store(values, raw, count, [=](float x) {
+            const float r = (x / f) / (s4 * 50.4f);
+            return r * r * (s2 - s1) / s3 + s1;
+        });
         return;
     }
-    case 42:
-        PhysicalToRaw42(values, raw, params, count);
-        return;
-    case 45:
-        PhysicalToRaw45(values, raw, count);
-        return;
-    case 46:
-        PhysicalToRaw46(values, raw, count);
-        return;
-    case 68:
-        PhysicalToRaw68(values, raw, count);
-        return;
-    case 999:
-        PhysicalToRaw999(values, raw, params, count);
-        return;
-    default:
-        StoreDivided(values, raw, params, 0.01f, count);
-        return;
+    case 42: PhysicalToRaw42(values, raw, params, count); return;
+    case 45: PhysicalToRaw45(values, raw, count); return;
+    case 46: PhysicalToRaw46(values, raw, count); return;
+    case 68: PhysicalToRaw68(values, raw, count); return;
+    case 999: PhysicalToRaw999(values, raw, params, count); return;
+    default: StoreDivided(values, raw, params, 0.01f, count); return;
     }
 }

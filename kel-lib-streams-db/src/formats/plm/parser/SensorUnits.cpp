@@ -13,7 +13,10 @@
 
 namespace
 {
-bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 bool IsOneOf(const std::wstring& text, std::initializer_list<const wchar_t*> texts)
 {
@@ -39,10 +42,7 @@ std::string FieldText(const uint8_t* field)
 }
 
 // The degree sign followed by 'C' or 'F' somewhere in the text.
-bool ContainsDegreeUnit(const std::wstring& text)
-{
-    return Contains(text, L"\u00b0C") || Contains(text, L"\u00b0F");
-}
+bool ContainsDegreeUnit(const std::wstring& text) { return Contains(text, L"\u00b0C") || Contains(text, L"\u00b0F"); }
 
 struct SFidFields
 {
@@ -143,8 +143,7 @@ bool FixedFid(int32_t id, SFidFields& f)
 // Step B: the quantity by the unit text.
 EStep ClassifyByUnit(const std::wstring& unit, const std::wstring& name, const std::wstring& lower, SFidFields& f)
 {
-    auto set = [&](uint32_t phi, EStep then)
-    {
+    auto set = [&](uint32_t phi, EStep then) {
         f.phi = phi;
         return then;
     };
@@ -328,8 +327,7 @@ bool RefineByName(const std::wstring& unit, const std::wstring& lower, SFidField
                                {{L"brak", L"brk"}, FID_OBJ_BRAKE_LOAD, 0},
                                {{L"clut"}, FID_OBJ_CLUTCH_ENGAGEMENT, 0}});
     case FID_PHI_PERCENT_SEC_RATIO:
-    case FID_PHI_NUMBER:
-        return true;
+    case FID_PHI_NUMBER: return true;
     case FID_PHI_ACCELERATION:
         return ApplyNameRules(f, lower,
                               {{{L"lat"}, FID_OBJ_Y, 0},
@@ -393,16 +391,11 @@ bool RefineByName(const std::wstring& unit, const std::wstring& lower, SFidField
             f.obj = FID_OBJ_WATER;
         }
         return true;
-    case FID_PHI_VELOCITY:
-        return ApplyNameRules(f, lower, {{{L"sus", L"sosp"}, 0, FID_POS_SUSPENSION}});
-    case FID_PHI_VOLTAGE:
-        ApplyNameRules(f, lower, {{{L"batt", L"exter"}, FID_OBJ_BATTERY, 0}});
-        return true;
+    case FID_PHI_VELOCITY: return ApplyNameRules(f, lower, {{{L"sus", L"sosp"}, 0, FID_POS_SUSPENSION}});
+    case FID_PHI_VOLTAGE: ApplyNameRules(f, lower, {{{L"batt", L"exter"}, FID_OBJ_BATTERY, 0}}); return true;
     case FID_PHI_MAGNETIC_FIELD:
-        return ApplyNameRules(f, lower,
-                              {{{L"x"}, FID_OBJ_X, 0}, {{L"y"}, FID_OBJ_Y, 0}, {{L"z"}, FID_OBJ_Z, 0}});
-    default:
-        return false;
+        return ApplyNameRules(f, lower, {{{L"x"}, FID_OBJ_X, 0}, {{L"y"}, FID_OBJ_Y, 0}, {{L"z"}, FID_OBJ_Z, 0}});
+    default: return false;
     }
 }
 } // namespace

@@ -300,9 +300,7 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
     {
     case EFormula::Fallback:
     case EFormula::Unsigned337:
-    case EFormula::Unsigned998:
-        ForEachUnsigned<false>(raw, values, count, [=](float u) { return u * f + o; });
-        break;
+    case EFormula::Unsigned998: ForEachUnsigned<false>(raw, values, count, [=](float u) { return u * f + o; }); break;
     case EFormula::Pulse:
     {
         const float f1 = PulseFactor(p, f);
@@ -315,9 +313,7 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
         ForEachUnsigned<true>(raw, values, count, [=](float u) { return u / 10.0f * f1 + o; });
         break;
     }
-    case EFormula::Table5:
-        ConvertTable5(raw, values, count, *FindFixedTable(5), f, o);
-        break;
+    case EFormula::Table5: ConvertTable5(raw, values, count, *FindFixedTable(5), f, o); break;
     case EFormula::Linear7:
     {
         const float d = p[1] == 0.0f ? p[2] - p[0] : (p[2] - p[0]) / p[1];
@@ -333,14 +329,12 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
     case EFormula::TwoSlopes8:
     {
         const float p1 = p[0], p2 = p[1], p3 = p[2], p4 = p[3], p5 = p[4];
-        ForEachSigned<true>(raw, values, count,
-                            [=](float s)
-                            {
-                                const bool sameSide = (s >= p1 && p4 >= p1) || (s < p1 && p4 <= p1);
-                                const float den = sameSide ? p4 - p1 : p2 - p1;
-                                const float y = den == 0.0f ? 0.0f : (s - p1) / den * (sameSide ? p5 : p3);
-                                return y * f + o;
-                            });
+        ForEachSigned<true>(raw, values, count, [=](float s) {
+            const bool sameSide = (s >= p1 && p4 >= p1) || (s < p1 && p4 <= p1);
+            const float den = sameSide ? p4 - p1 : p2 - p1;
+            const float y = den == 0.0f ? 0.0f : (s - p1) / den * (sameSide ? p5 : p3);
+            return y * f + o;
+        });
         break;
     }
     case EFormula::Accel:
@@ -358,15 +352,9 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
     case EFormula::Lambda12:
         ForEachSigned<true>(raw, values, count, [=](float s) { return Lambda12(s) * f + o; });
         break;
-    case EFormula::Line5V:
-        ConvertTwoPointLine(raw, values, count, p, kVoltsPerCount, f, o);
-        break;
-    case EFormula::Line50V:
-        ConvertTwoPointLine(raw, values, count, p, 0.01220703125f, f, o);
-        break;
-    case EFormula::Line500V:
-        ConvertTwoPointLine(raw, values, count, p, 0.1220703125f, f, o);
-        break;
+    case EFormula::Line5V: ConvertTwoPointLine(raw, values, count, p, kVoltsPerCount, f, o); break;
+    case EFormula::Line50V: ConvertTwoPointLine(raw, values, count, p, 0.01220703125f, f, o); break;
+    case EFormula::Line500V: ConvertTwoPointLine(raw, values, count, p, 0.1220703125f, f, o); break;
     case EFormula::ScaledP1:
     {
         const float p1 = p[0];
@@ -393,80 +381,62 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
             break;
         }
         const float p1 = p[0], p2 = p[1], p4 = p[3];
-        ForEachSigned<true>(raw, values, count,
-                            [=](float s)
-                            {
-                                const float h = std::max(0.0f, (s - p1) * p2 / d);
-                                float y = std::sqrt(h) * p4 * 50.4f * f;
-                                if (y < 15.0f * f)
-                                {
-                                    y = 0.0f;
-                                }
-                                return y + o;
-                            });
+        ForEachSigned<true>(raw, values, count, [=](float s) {
+            const float h = std::max(0.0f, (s - p1) * p2 / d);
+            float y = std::sqrt(h) * p4 * 50.4f * f;
+            if (y < 15.0f * f)
+            {
+                y = 0.0f;
+            }
+            return y + o;
+        });
         break;
     }
     case EFormula::Gyro42:
     {
         const float p1 = p[0];
-        ForEachSigned<true>(raw, values, count,
-                            [=](float s) { return (s - p1) * f * kVoltsPerCount / 0.028083f + o; });
+        ForEachSigned<true>(raw, values, count, [=](float s) { return (s - p1) * f * kVoltsPerCount / 0.028083f + o; });
         break;
     }
     case EFormula::Reference45:
         ForEachSigned<true>(raw, values, count, [=](float s) { return ((s - 2173.0f) * 0.125f - 10.0f) * f + o; });
         break;
     case EFormula::Poly52:
-        ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     {
-                         return 1.4955662f * v - 0.3501648f - 0.3378383f * (v * v) + 0.1146052f * (v * v * v) -
-                                0.0105788f * (v * v * v * v);
-                     });
+        ConvertVolts(raw, values, count, f, o, [](float v) {
+            return 1.4955662f * v - 0.3501648f - 0.3378383f * (v * v) + 0.1146052f * (v * v * v) -
+                   0.0105788f * (v * v * v * v);
+        });
         break;
     case EFormula::Poly53:
-        ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     {
-                         return 1.46812f * v - 0.399594f + 0.544192f * (v * v) - 0.150724f * (v * v * v) +
-                                0.020045f * (v * v * v * v);
-                     });
+        ConvertVolts(raw, values, count, f, o, [](float v) {
+            return 1.46812f * v - 0.399594f + 0.544192f * (v * v) - 0.150724f * (v * v * v) +
+                   0.020045f * (v * v * v * v);
+        });
         break;
     case EFormula::Poly55:
         ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     { return 125.782f - 58.3649f * v + 8.83473f * (v * v) - 0.104499f * (v * v * v); });
+                     [](float v) { return 125.782f - 58.3649f * v + 8.83473f * (v * v) - 0.104499f * (v * v * v); });
         break;
-    case EFormula::Poly58:
-        ForEachSigned<true>(raw, values, count, [=](float s) { return Poly58(s) * f + o; });
-        break;
+    case EFormula::Poly58: ForEachSigned<true>(raw, values, count, [=](float s) { return Poly58(s) * f + o; }); break;
     case EFormula::Poly59:
-        ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     {
-                         return 154.0259f - 104.2671f * v + 46.17218f * (v * v) - 9.889624f * (v * v * v) +
-                                0.7854f * (v * v * v * v);
-                     });
+        ConvertVolts(raw, values, count, f, o, [](float v) {
+            return 154.0259f - 104.2671f * v + 46.17218f * (v * v) - 9.889624f * (v * v * v) +
+                   0.7854f * (v * v * v * v);
+        });
         break;
     case EFormula::Poly60:
-        ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     {
-                         return 184.6464f - 139.0944f * v + 68.66177f * (v * v) - 15.35789f * (v * v * v) +
-                                1.223773f * (v * v * v * v);
-                     });
+        ConvertVolts(raw, values, count, f, o, [](float v) {
+            return 184.6464f - 139.0944f * v + 68.66177f * (v * v) - 15.35789f * (v * v * v) +
+                   1.223773f * (v * v * v * v);
+        });
         break;
     case EFormula::Poly61:
-        ConvertVolts(raw, values, count, f, o,
-                     [](float v)
-                     {
-                         return 217.5816f - 173.7124f * v + 100.0006f * (v * v) - 25.64879f * (v * v * v) +
-                                2.284663f * (v * v * v * v);
-                     });
+        ConvertVolts(raw, values, count, f, o, [](float v) {
+            return 217.5816f - 173.7124f * v + 100.0006f * (v * v) - 25.64879f * (v * v * v) +
+                   2.284663f * (v * v * v * v);
+        });
         break;
-    case EFormula::Unsigned67:
-        ForEachUnsigned<true>(raw, values, count, [=](float u) { return u * f + o; });
-        break;
+    case EFormula::Unsigned67: ForEachUnsigned<true>(raw, values, count, [=](float u) { return u * f + o; }); break;
     case EFormula::Volt68:
         ForEachSigned<true>(raw, values, count, [=](float s) { return s * f * 22.5f / 4096.0f + o; });
         break;
@@ -482,34 +452,21 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
         ForEachSigned<true>(raw, values, count, [=](float s) { return s * f1 + o; });
         break;
     }
-    case EFormula::FixedTable:
-        ConvertFixedTable(raw, values, count, *FindFixedTable(formula), f, o);
-        break;
+    case EFormula::FixedTable: ConvertFixedTable(raw, values, count, *FindFixedTable(formula), f, o); break;
     case EFormula::MilliVoltPoly:
     {
         const float p1 = p[0], p2 = p[1], p3 = p[2], p4 = p[3], p5 = p[4];
-        ForEachSigned<true>(raw, values, count,
-                            [=](float s)
-                            {
-                                const float x = s * kMilliVoltsPerCount;
-                                const float y =
-                                    p1 + p2 * x + p3 * (x * x) + p4 * (x * x * x) + p5 * (x * x * x * x);
-                                return y * f + o;
-                            });
+        ForEachSigned<true>(raw, values, count, [=](float s) {
+            const float x = s * kMilliVoltsPerCount;
+            const float y = p1 + p2 * x + p3 * (x * x) + p4 * (x * x * x) + p5 * (x * x * x * x);
+            return y * f + o;
+        });
         break;
     }
-    case EFormula::Gear90:
-        ConvertGearPosition(raw, values, count, c.t, f, o);
-        break;
-    case EFormula::Signed91:
-        ForEachSigned<true>(raw, values, count, [=](float s) { return s * f + o; });
-        break;
-    case EFormula::Tenth:
-        ForEachSigned<true>(raw, values, count, [=](float s) { return s * f / 10.0f + o; });
-        break;
-    case EFormula::GearHysteresis:
-        ConvertGearPositionHysteresis(raw, values, count, c.t, f, o);
-        break;
+    case EFormula::Gear90: ConvertGearPosition(raw, values, count, c.t, f, o); break;
+    case EFormula::Signed91: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f + o; }); break;
+    case EFormula::Tenth: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f / 10.0f + o; }); break;
+    case EFormula::GearHysteresis: ConvertGearPositionHysteresis(raw, values, count, c.t, f, o); break;
     case EFormula::Custom999:
     {
         const float p1 = p[0], g = (p[1] - p[0]) / 65535.0f;
@@ -606,9 +563,9 @@ void ConvertRawSamples(int32_t formula, const int16_t* raw, float* values, const
     Convert(computation, formula, raw, values, SCalibration(calibration), count, factor, offset);
 }
 
-void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count, float c0, float c1, float c2,
-                              float c3, float c4, float factor, float offset, int32_t reciprocal,
-                              EPolynomialThreshold mode, float threshold)
+void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count, float c0, float c1, float c2, float c3,
+                              float c4, float factor, float offset, int32_t reciprocal, EPolynomialThreshold mode,
+                              float threshold)
 {
     const bool inverse = reciprocal == 1;
     if (reciprocal != 0 && !(inverse && factor > 0.0f))
@@ -813,15 +770,15 @@ void ReferenceJunctionCorrection(std::span<SPlmRowSamples> rows, size_t row, int
     {
         return;
     }
-    auto reference =
-        std::find_if(rows.begin(), rows.end(), [](const SPlmRowSamples& r) { return r.sensorId == 45 || r.sensorId == 75; });
+    auto reference = std::find_if(rows.begin(), rows.end(),
+                                  [](const SPlmRowSamples& r) { return r.sensorId == 45 || r.sensorId == 75; });
     if (reference == rows.end() || !reference->raw || !reference->values)
     {
         return;
     }
     int32_t unknown = 0;
-    ConvertRawSamples(reference->sensorId, reference->raw, reference->values, reference->calibration,
-                      reference->count, unknown, reference->scale, reference->offset);
+    ConvertRawSamples(reference->sensorId, reference->raw, reference->values, reference->calibration, reference->count,
+                      unknown, reference->scale, reference->offset);
     SPlmRowSamples& thermocouple = rows[row];
     if (reference->count == 0 || reference->periodMs <= 0 || thermocouple.periodMs <= 0 || !thermocouple.values)
     {
@@ -893,8 +850,8 @@ bool GetCustomSensorChoices(bool rawInput, bool flagAfterRawInput, bool mathChan
     {
         return false;
     }
-    const bool qualifies = mathChannel ? name != "RPM"
-                                       : sensorId == 999 || sensorId == 3001 || (sensorId >= 3003 && sensorId <= 3007);
+    const bool qualifies =
+        mathChannel ? name != "RPM" : sensorId == 999 || sensorId == 3001 || (sensorId >= 3003 && sensorId <= 3007);
     if (!qualifies)
     {
         return false;

@@ -27,7 +27,8 @@ bool DecodeSensorField(const uint8_t* field, int32_t& choiceCode, int32_t& decim
 // A sensor field decoded once.
 struct SDecodedSensorField
 {
-    explicit SDecodedSensorField(const uint8_t* field) : decoded(DecodeSensorField(field, choiceCode, decimals, unitCode))
+    explicit SDecodedSensorField(const uint8_t* field)
+        : decoded(DecodeSensorField(field, choiceCode, decimals, unitCode))
     {
     }
     int32_t choiceCode = -1;
@@ -98,9 +99,9 @@ enum class EPolynomialThreshold
 
 // y = c0 + c1 x + c2 x^2 + c3 x^3 + c4 x^4 over the signed raw sample, then y * F + O, or with
 // the reciprocal flag 1 / (y * F + O).
-void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count, float c0, float c1, float c2,
-                              float c3, float c4, float factor, float offset, int32_t reciprocal,
-                              EPolynomialThreshold mode, float threshold);
+void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count, float c0, float c1, float c2, float c3,
+                              float c4, float factor, float offset, int32_t reciprocal, EPolynomialThreshold mode,
+                              float threshold);
 
 // True when the formula id is one of the built-in formulas.
 bool IsKnownFormula(int32_t formula);
