@@ -123,8 +123,8 @@ TEST(PhysicalToRaw, RoundTripOfTheDivisorSensors)
         int16_t id;
         float divisor;
         bool exact;
-    } cases[] = {{5, 0.1f, true}, {14, 0.1f, true}, {7, 0.01f, false}, {30, 0.01f, false},
-                 {12, 0.001f, false}, {52, 0.001f, false}};
+    } cases[] = {{5, 0.1f, true},    {14, 0.1f, true},    {7, 0.01f, false},
+                 {30, 0.01f, false}, {12, 0.001f, false}, {52, 0.001f, false}};
     std::vector<int16_t> raw;
     for (int r = -12288; r < 32768; r += 7)
     {
@@ -134,8 +134,8 @@ TEST(PhysicalToRaw, RoundTripOfTheDivisorSensors)
     {
         std::vector<float> physical(raw.size());
         int32_t unknown = 0;
-        ConvertRawSamples(70, raw.data(), physical.data(), kScaled(c.divisor).data(),
-                          static_cast<uint32_t>(raw.size()), unknown, 1.0f, 0.0f);
+        ConvertRawSamples(70, raw.data(), physical.data(), kScaled(c.divisor).data(), static_cast<uint32_t>(raw.size()),
+                          unknown, 1.0f, 0.0f);
         const SRecord back = ToRaw(s.sensori, c.id, physical);
         EXPECT_EQ(back.id, 70);
         EXPECT_EQ(back.params, kScaled(c.divisor));
@@ -157,8 +157,7 @@ TEST(SensorField, Decoding)
     using plmtest::Field;
     using plmtest::TextBytes;
     using plmtest::TextField;
-    auto raw = [](std::initializer_list<uint8_t> bytes)
-    {
+    auto raw = [](std::initializer_list<uint8_t> bytes) {
         Field f{};
         std::copy(bytes.begin(), bytes.end(), f.begin());
         return f;
