@@ -203,7 +203,8 @@ bool SplitFileIntoChunks(IGestInfoWIP& progress, const std::wstring& sourcePath,
     {
         const auto fileSize = static_cast<uint64_t>(size);
         const uint64_t steps = fileSize / chunkSize + 1;
-        const uint32_t inner = progress.InizioLivello(killed, static_cast<uint32_t>(std::min<uint64_t>(steps, UINT32_MAX)), 1);
+        const uint32_t inner =
+            progress.InizioLivello(killed, static_cast<uint32_t>(std::min<uint64_t>(steps, UINT32_MAX)), 1);
         if (killed)
         {
             progress.FineLivello(inner, false);

@@ -47,7 +47,7 @@ TEST(Stopwatch, ConversionsTruncateAndDoNotOverflow)
     } cases[] = {
         {999999, 1000, giga, 0},
         {1999999, 1000, giga, 1},
-        {-1999999, 1000, giga, -1}, // toward zero
+        {-1999999, 1000, giga, -1},         // toward zero
         {10 * giga, giga, giga, 10 * giga}, // the product alone would pass 2^63 - 1
         {INT64_MAX, giga, giga, INT64_MAX},
         {INT64_MAX, 1000, giga, INT64_MAX / 1000000},
@@ -124,7 +124,8 @@ TEST(Stopwatch, LogLinesFollowTheThreshold)
             s.PrintElapsedTime_msec(L"tail");
         EXPECT_FALSE(s.IsRunning());
         const std::string text = log.Finish();
-        const char* fn = c.usec ? "Stopwatch@Stopwatch::PrintElapsedTime_usec" : "Stopwatch@Stopwatch::PrintElapsedTime_msec";
+        const char* fn =
+            c.usec ? "Stopwatch@Stopwatch::PrintElapsedTime_usec" : "Stopwatch@Stopwatch::PrintElapsedTime_msec";
         EXPECT_EQ(Count(text, fn), c.logged ? 1u : 0u) << c.ticks << "\n" << text;
         if (c.logged)
         {

@@ -68,9 +68,12 @@ TEST(FileChunks, SplitTenBytes)
     } cases[] = {
         {4,
          {"0123", "4567", "89"},
-         {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "step 1 3", "close 1 true", "step 0 2", "close 0 true"}},
+         {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "step 1 3", "close 1 true", "step 0 2",
+          "close 0 true"}},
         // an exact multiple: one step more than chunks, never reported
-        {5, {"01234", "56789"}, {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "close 1 true", "step 0 2", "close 0 true"}},
+        {5,
+         {"01234", "56789"},
+         {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "close 1 true", "step 0 2", "close 0 true"}},
         {10, {"0123456789"}, {"open 2", "step 0 1", "open 2", "step 1 1", "close 1 true", "step 0 2", "close 0 true"}},
         {64, {"0123456789"}, {"open 2", "step 0 1", "open 1", "step 1 1", "close 1 true", "step 0 2", "close 0 true"}},
     };
@@ -110,16 +113,40 @@ TEST(FileChunks, SplitFailures)
         std::vector<std::string> calls;
         const char* logged; // text the log must hold, or null
     } cases[] = {
-        {"empty source", empty, "out", 4, -1, false, {"open 2", "step 0 1", "step 0 2", "close 0 true"},
+        {"empty source",
+         empty,
+         "out",
+         4,
+         -1,
+         false,
+         {"open 2", "step 0 1", "step 0 2", "close 0 true"},
          "IFileSystem::LeggiFileAsBinary:"},
-        {"missing source", d.path() / "none", "out", 4, -1, false, {"open 2", "step 0 1", "step 0 2", "close 0 true"},
+        {"missing source",
+         d.path() / "none",
+         "out",
+         4,
+         -1,
+         false,
+         {"open 2", "step 0 1", "step 0 2", "close 0 true"},
          "Can't open file"},
         {"chunk size 0", src, "out", 0, -1, false, {"open 2", "close 0 false"}, "Chunk size of 0 bytes"},
         {"killed", src, "out", 4, -1, true, {"open 2", "close 0 false"}, nullptr},
-        {"cancelled between chunks", src, "out", 4, 2, false,
-         {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "close 1 false", "close 0 false"}, nullptr},
-        {"chunk cannot be written", src, "blocker", 4, -1, false,
-         {"open 2", "step 0 1", "open 3", "close 1 true", "step 0 2", "close 0 true"}, "Can't create file"},
+        {"cancelled between chunks",
+         src,
+         "out",
+         4,
+         2,
+         false,
+         {"open 2", "step 0 1", "open 3", "step 1 1", "step 1 2", "close 1 false", "close 0 false"},
+         nullptr},
+        {"chunk cannot be written",
+         src,
+         "blocker",
+         4,
+         -1,
+         false,
+         {"open 2", "step 0 1", "open 3", "close 1 true", "step 0 2", "close 0 true"},
+         "Can't create file"},
     };
     for (const Case& c : cases)
     {
@@ -174,8 +201,8 @@ TEST(FileChunks, OneChunk)
                   c.ok)
             << c.what;
         wchar_t name[40];
-        swprintf(name, 40, L"%ls/%04llu-%ls", outFolder.c_str(), static_cast<unsigned long long>(c.number & 0xFFFFFFFFu),
-                 fs::path(c.source).wstring().c_str());
+        swprintf(name, 40, L"%ls/%04llu-%ls", outFolder.c_str(),
+                 static_cast<unsigned long long>(c.number & 0xFFFFFFFFu), fs::path(c.source).wstring().c_str());
         if (c.ok)
         {
             EXPECT_EQ(out, d.wstr() + name) << c.what;
@@ -239,11 +266,11 @@ TEST(FileCopies, TreeIntoItselfAndLinksAreRefused)
     fs::create_directory_symlink(d.path() / "src", d.path() / "alias");
     const std::wstring src = d.wstr() + L"src/";
     const std::wstring refused[] = {
-        src,                                // onto itself
-        src + L"sub/inner/",                // below itself
-        d.wstr() + L"src/./sub/x/",         // another spelling
-        d.wstr() + L"alias/sub/x/",         // through a link
-        d.wstr() + L"src\\new\\",           // the other separator
+        src,                        // onto itself
+        src + L"sub/inner/",        // below itself
+        d.wstr() + L"src/./sub/x/", // another spelling
+        d.wstr() + L"alias/sub/x/", // through a link
+        d.wstr() + L"src\\new\\",   // the other separator
     };
     for (const std::wstring& dst : refused)
     {

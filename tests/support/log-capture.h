@@ -15,7 +15,7 @@ public:
     LogCapture()
     {
         dir_.Write("log-options.txt", "[GLOBAL]\r\nemerg 1\r\nalert 1\r\ncritical 1\r\nerror 1\r\nwarn 1\r\n"
-                                         "notice 1\r\ninfo 1\r\ndebug 1\r\n");
+                                      "notice 1\r\ninfo 1\r\ndebug 1\r\n");
         SetLogFilePath((dir_.str() + "capture.log").c_str());
     }
     ~LogCapture() { Finish(); }
