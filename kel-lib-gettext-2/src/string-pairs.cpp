@@ -58,7 +58,8 @@ void SortPairsByValue(StringPairList& pairs, bool ascending, bool caseSensitive)
 
 bool PairGoesFirstByValueDescending(const Pair& a, const Pair& b, bool caseSensitive)
 {
-    const int c = caseSensitive ? ComparePairTextOrdinal(a.second, b.second) : ComparePairTextNoCase(a.second, b.second);
+    const int c =
+        caseSensitive ? ComparePairTextOrdinal(a.second, b.second) : ComparePairTextNoCase(a.second, b.second);
     if (c != 0)
         return c > 0;
     return ComparePairTextOrdinal(a.first, b.first) > 0;
