@@ -57,7 +57,10 @@ int LEAST_SET(int ntab, const double x[], const double y[], const double w[], in
     for (int i = 0; i < ntab; ++i)
         if (!(w[i] > 0.0))
         {
-            FailureReport("LEAST_SET").Line("  All weights W must be positive,").Line("  but weight ", i).Line("  is ", w[i]);
+            FailureReport("LEAST_SET")
+                .Line("  All weights W must be positive,")
+                .Line("  but weight ", i)
+                .Line("  is ", w[i]);
             return 1;
         }
     Forsythe(ntab, x, y, w, nterms, b, c, d);

@@ -34,8 +34,8 @@ double* OVERHAUSER_UNIFORM_MATRIX();
 double* OVERHAUSER_UNIFORM_LEFT_MATRIX();
 double* OVERHAUSER_NONUNIFORM_MATRIX(double alpha, double beta);
 double* OVERHAUSER_NONUNIFORM_LEFT_MATRIX(double alpha);
-double BASIS_MATRIX_EVAL(int left, int k, const double mbasis[], int ndata, const double tdata[],
-                         const double ydata[], double tval);
+double BASIS_MATRIX_EVAL(int left, int k, const double mbasis[], int ndata, const double tdata[], const double ydata[],
+                         double tval);
 
 // ---- splines ----
 // Second derivatives of the interpolating cubic spline; end conditions 0 to 3 (3 needs n >= 3).

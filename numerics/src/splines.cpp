@@ -91,12 +91,16 @@ double* SPLINE_CUBIC_SET(int n, const double t[], const double y[], int ibcbeg, 
         }
     if (ibcbeg < 0 || ibcbeg > 3)
     {
-        FailureReport("SPLINE_CUBIC_SET").Line("  IBCBEG must be 0, 1 or 2.").Line("  The input value is ", ibcbeg, ".");
+        FailureReport("SPLINE_CUBIC_SET")
+            .Line("  IBCBEG must be 0, 1 or 2.")
+            .Line("  The input value is ", ibcbeg, ".");
         return nullptr;
     }
     if (ibcend < 0 || ibcend > 3)
     {
-        FailureReport("SPLINE_CUBIC_SET").Line("  IBCEND must be 0, 1 or 2.").Line("  The input value is ", ibcend, ".");
+        FailureReport("SPLINE_CUBIC_SET")
+            .Line("  IBCEND must be 0, 1 or 2.")
+            .Line("  The input value is ", ibcend, ".");
         return nullptr;
     }
     // Condition 3 reads a third knot; two knots do not have one.

@@ -152,8 +152,8 @@ TEST(Splines, HermiteLinearStepAndIntegrals)
     struct Integral
     {
         double a, b, v;
-    } integrals[] = {{0, 3, 3}, {3, 0, -3}, {1, 1, 0}, {0, 1, 1}, {0.5, 2, 0.75 + 1.5}, {3, 4, -0.5}, {-1, 0, -1},
-                     {-1, 4, -1 + 3 - 0.5}};
+    } integrals[] = {{0, 3, 3},   {3, 0, -3},           {1, 1, 0}, {0, 1, 1}, {0.5, 2, 0.75 + 1.5}, {3, 4, -0.5},
+                     {-1, 0, -1}, {-1, 4, -1 + 3 - 0.5}};
     for (const Integral& i : integrals)
         EXPECT_NEAR(LINEAR_SPLINE_INTEGRAL(3, lt, ly, i.a, i.b), i.v, 1e-14) << i.a << " " << i.b;
 
@@ -221,8 +221,8 @@ TEST(Splines, QuadraticPieces)
         int n;
         double x;
         int status, first; // first point of the piece used
-    } cases[] = {{5, 2.5, 0, 2}, {5, 0.5, 0, 0}, {5, 1.5, 0, 0}, {5, 4.5, 0, 2}, {6, 4.5, 1, 2}, {6, 9, 1, 2}, {4, 3, 1, 0},
-                 {5, -1, 0, 0}};
+    } cases[] = {{5, 2.5, 0, 2}, {5, 0.5, 0, 0}, {5, 1.5, 0, 0}, {5, 4.5, 0, 2},
+                 {6, 4.5, 1, 2}, {6, 9, 1, 2},   {4, 3, 1, 0},   {5, -1, 0, 0}};
     for (const Case& c : cases)
     {
         double v = -99, s = -99;
