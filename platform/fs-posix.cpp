@@ -698,6 +698,11 @@ int64_t File::ReadFull(void* data, size_t size)
 
 bool File::ReadExact(void* data, size_t size) { return ReadFull(data, size) == static_cast<int64_t>(size); }
 
+bool File::Seek(int64_t offset)
+{
+    return fd_ >= 0 && offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
 bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && WriteFd(fd_, data, size); }
 
 bool File::Close()

@@ -162,6 +162,8 @@ public:
     int64_t ReadFull(void* data, size_t size);
     // Reads exactly `size` bytes from the current position; false on an error or a short read.
     bool ReadExact(void* data, size_t size);
+    // Moves the position to `offset` bytes from the start; false on an error.
+    bool Seek(int64_t offset);
     // Writes all bytes; false when any could not be written.
     bool WriteAll(const void* data, size_t size);
     // Closes the file; false when the system reports an error (a write not stored).

@@ -280,6 +280,20 @@ void CEngine::SetTranslation(const std::wstring& key, std::wstring_view translat
     strings_[key].assign(translation.data() == nullptr ? std::wstring_view() : translation);
 }
 
+void CEngine::AddMissingKeys(const CEngine& source)
+{
+    for (const auto& [key, translation] : source.strings_)
+        strings_.emplace(key, translation);
+}
+
+void CEngine::CollectObsoleteKeys(const CEngine& source)
+{
+    excludedKeys_.clear();
+    for (const auto& entry : strings_)
+        if (source.strings_.count(entry.first) == 0)
+            excludedKeys_.insert(entry.first);
+}
+
 void CEngine::EscapeText(std::wstring& text)
 {
     ReplaceAll(text, L"\n", L"\\n");

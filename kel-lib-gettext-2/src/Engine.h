@@ -67,6 +67,10 @@ public:
     // The unescaped text as its own translation; an empty text adds nothing.
     void AddKey(const std::string& text);
     void SetTranslation(const std::wstring& key, std::wstring_view translation);
+    // Copies every entry of `source` whose key this map lacks.
+    void AddMissingKeys(const CEngine& source);
+    // The excluded keys become exactly the keys of this map that `source` lacks.
+    void CollectObsoleteKeys(const CEngine& source);
     static void EscapeText(std::wstring& text);
     static void UnescapeText(std::wstring& text);
     // Writes the map (without empty and excluded keys) to the file; true when libxml2 wrote it.

@@ -254,6 +254,11 @@ bool ScriviTextSuFile(const std::wstring& path, const std::wstring& text)
 
 bool WriteFileAsBinary(const std::wstring& path, const void* data, uint32_t length)
 {
+    return detail::WriteBinary(path, data, length);
+}
+
+bool detail::WriteBinary(const std::wstring& path, const void* data, size_t length)
+{
     File f;
     if (path.empty() || data == nullptr || length == 0 || !f.Open(path, File::Mode::WriteTruncate))
     {

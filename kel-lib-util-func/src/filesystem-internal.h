@@ -33,6 +33,9 @@ inline std::wstring NormalizeMask(std::wstring mask)
     return out;
 }
 
+// WriteFileAsBinary for any length, with its messages.
+bool WriteBinary(const std::wstring& path, const void* data, size_t length);
+
 // Real paths of the files below folder whose path ends with the mask, compared without case.
 std::vector<std::wstring> FilesEndingWith(const std::wstring& folder, const std::wstring& mask);
 } // namespace IFileSystem::detail

@@ -140,4 +140,28 @@ bool GetFileInfo(std::wstring path, SFileInfo& out);
 // 0 with the UTC record filled; -1 when the path cannot be queried.
 int32_t GetLastWriteTime(const std::wstring& path, std::tm& out);
 uint64_t GetFreeDiskSpace(const std::wstring& path);
+
+// ---- file copies and chunk files ----------------------------------------------------------
+
+// Folders given to the copies end with a separator; names are appended to them directly.
+bool CopySingleFile(const std::wstring& existingPath, const std::wstring& newPath, bool failIfExists);
+// Every file of the source folder that matches the pattern, overwriting; false when none matched,
+// the destination could not be made or any copy failed (the others are still made).
+bool CopyMatchingFiles(const std::wstring& sourceFolder, const std::wstring& destinationFolder,
+                       const std::wstring& pattern);
+// All files and, recursively, all sub-folders. Refused (false, nothing made) when the
+// destination is the source or lies inside it; symbolic links to folders are not descended.
+bool CopyFolderTree(const std::wstring& sourceFolder, const std::wstring& destinationFolder);
+
+// Chunk k of a file holds its bytes from k × chunkSize, chunkSize long (the last one up to the
+// end), in destinationFolder + "/" + "%04d-" + the file's name. The folder has no final separator.
+// True only when the chunk was written; chunkPath then receives its path, else it is unchanged.
+// A chunk size of 0 and a chunk at or beyond the end of the file are refused.
+bool CreateFileChunk(const std::wstring& sourcePath, const std::wstring& destinationFolder, uint64_t chunkNumber,
+                     uint64_t chunkSize, std::wstring& chunkPath);
+// Writes every chunk, one at a time (memory held to one chunk), reporting two outer steps and one
+// inner step per chunk. True when the source was read and every chunk written; the list holds the
+// chunk paths in order, and nothing after a failure. A chunk size of 0 is refused.
+bool SplitFileIntoChunks(IGestInfoWIP& progress, const std::wstring& sourcePath, const std::wstring& destinationFolder,
+                         uint32_t chunkSize, std::vector<std::wstring>& chunkPaths);
 } // namespace IFileSystem
