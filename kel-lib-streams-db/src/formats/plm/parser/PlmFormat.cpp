@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
+
 namespace plm
 {
 std::string FieldText(const uint8_t* record, size_t offset, size_t width)
@@ -27,18 +29,12 @@ uint32_t ChunkByteSum(const uint8_t* data, size_t length, uint32_t start)
     return sum;
 }
 
-const SPlmRateCode kPlmRateCodeTable[15] = {
-    {1, 1000, 0}, {2, 500, 1},  {10, 100, 2},    {20, 50, 3},   {50, 20, 4},   {100, 10, 5},
-    {200, 5, 6},  {500, 2, 7},  {1000, 1, 8},    {5, 200, 9},   {0, 32000, 10}, {4, 250, 11},
-    {8, 125, 12}, {10, 100, 102}, {0, 32000, 110},
-};
-
 SPlmRateCode RateOf(int16_t rateCode)
 {
     const uint16_t code = static_cast<uint16_t>(rateCode);
-    if (code > 14)
-        return {0, 32000, static_cast<int16_t>(code)};
-    return kPlmRateCodeTable[code];
+    if (code >= kPlmRateCodeTable.size())
+        return {0, 32000};
+    return {static_cast<int16_t>(kPlmRateCodeTable[code].rateHz), static_cast<int16_t>(kPlmRateCodeTable[code].periodMs)};
 }
 
 uint64_t Version550SlotStart(int64_t rows, int64_t laps)

@@ -189,15 +189,13 @@ void PutFieldText(uint8_t* record, size_t offset, size_t width, const std::strin
 // Byte sum of a chunk payload: every byte added as unsigned into a 32-bit total, wrapping.
 uint32_t ChunkByteSum(const uint8_t* data, size_t length, uint32_t start = 0);
 
-// One row of the rate-code table: rate in Hz, period in ms and the code value of the row.
+// Rate and period of a rate code (the sensor code's rate-code table), the code read as unsigned
+// 16-bit; codes above 14 give 0 Hz and 32000 ms.
 struct SPlmRateCode
 {
     int16_t rateHz;
     int16_t periodMs;
-    int16_t code;
 };
-extern const SPlmRateCode kPlmRateCodeTable[15];
-// The row of a rate code read as unsigned 16-bit; codes above 14 give 0 Hz and 32000 ms.
 SPlmRateCode RateOf(int16_t rateCode);
 
 // Version 550: E and F of the two-slot layout (first raw slot at F).
