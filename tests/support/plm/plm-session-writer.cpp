@@ -63,7 +63,8 @@ PlmBytes OldChannelRecord(const PlmRowSpec& row)
 {
     PlmBytes rec(plm::kOldChannelRecordSize, 0);
     PutText(rec, plm::old::kName, 20, row.name);
-    std::memcpy(rec.data() + plm::old::kSensorField, row.sensorField.data(), std::min<size_t>(row.sensorField.size(), 10));
+    std::memcpy(rec.data() + plm::old::kSensorField, row.sensorField.data(),
+                std::min<size_t>(row.sensorField.size(), 10));
     Put<int16_t>(rec, plm::old::kSensorId, row.sensorId);
     Put<float>(rec, plm::old::kDisplayMin, row.displayMin);
     Put<float>(rec, plm::old::kDisplayMax, row.displayMax);
@@ -291,10 +292,13 @@ PlmBytes SerializePlm(const PlmImage& img, PlmLayout* layout)
         out.resize(std::max(out.size(), f), 0);
         where.samplesStart = f;
         Append(out, img.slot0);
-        out.resize(std::max(out.size(), f + plm::kSlotSize), 0);
-        Append(out, img.slot1);
+        // A single row's file may end after its own slot's samples.
         if (img.channels.size() > 1 || !img.trailing.empty())
+        {
+            out.resize(std::max(out.size(), f + plm::kSlotSize), 0);
+            Append(out, img.slot1);
             out.resize(std::max(out.size(), f + 2 * plm::kSlotSize), 0);
+        }
         Append(out, img.trailing);
         return out;
     }

@@ -91,7 +91,7 @@ struct PlmImage
     uint16_t version = 0;
     PlmBytes header, session, names, event, identity;
     std::vector<PlmBytes> channels, calibrations, oldChannels, laps, lapExtensions, runSheets, records64;
-    PlmBytes samples; // raw block (400+, 600, 700) or float data (oldest)
+    PlmBytes samples;      // raw block (400+, 600, 700) or float data (oldest)
     PlmBytes slot0, slot1; // 550
     PlmBytes trailing;
     // Chunk sums to store instead of the computed ones, by chunk ordinal (0 header, 1 names,

@@ -34,7 +34,8 @@ SPlmRateCode RateOf(int16_t rateCode)
     const uint16_t code = static_cast<uint16_t>(rateCode);
     if (code >= kPlmRateCodeTable.size())
         return {0, 32000};
-    return {static_cast<int16_t>(kPlmRateCodeTable[code].rateHz), static_cast<int16_t>(kPlmRateCodeTable[code].periodMs)};
+    return {static_cast<int16_t>(kPlmRateCodeTable[code].rateHz),
+            static_cast<int16_t>(kPlmRateCodeTable[code].periodMs)};
 }
 
 uint64_t Version550SlotStart(int64_t rows, int64_t laps)

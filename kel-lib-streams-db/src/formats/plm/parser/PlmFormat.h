@@ -35,8 +35,8 @@ constexpr uint16_t kVersion400 = 400, kVersion450 = 450, kVersion451 = 451;
 constexpr uint16_t kVersion500 = 500, kVersion550 = 550, kVersion600 = 600, kVersion700 = 700;
 constexpr bool IsKnownVersion(uint16_t v)
 {
-    return v == 100 || v == 200 || v == 320 || v == 400 || v == 450 || v == 451 || v == 500 || v == 550 ||
-           v == 600 || v == 700;
+    return v == 100 || v == 200 || v == 320 || v == 400 || v == 450 || v == 451 || v == 500 || v == 550 || v == 600 ||
+           v == 700;
 }
 constexpr bool IsOldestVersion(uint16_t v) { return v == 100 || v == 200 || v == 320; }
 constexpr bool IsFlatVersion(uint16_t v) { return v == 400 || v == 450 || v == 451; }
@@ -45,40 +45,40 @@ constexpr bool IsChunkedVersion(uint16_t v) { return v == 600 || v == 700; }
 // Header (150 bytes).
 namespace hdr
 {
-constexpr size_t kMagic = 0;            // u16
-constexpr size_t kVersion = 2;          // u16
-constexpr size_t kDateTime = 44;        // text, 40
+constexpr size_t kMagic = 0;     // u16
+constexpr size_t kVersion = 2;   // u16
+constexpr size_t kDateTime = 44; // text, 40
 constexpr size_t kDateTimeSize = 40;
-constexpr size_t kStoredLength = 84;    // u32
-constexpr size_t kDuration = 88;        // u32, ms
-constexpr size_t kFloatAreaSize = 92;   // u32, bytes
-constexpr size_t kRowCount = 96;        // i16
-constexpr size_t kLapCount = 98;        // i16
-constexpr size_t kPhysicalCount = 100;  // i16
+constexpr size_t kStoredLength = 84;     // u32
+constexpr size_t kDuration = 88;         // u32, ms
+constexpr size_t kFloatAreaSize = 92;    // u32, bytes
+constexpr size_t kRowCount = 96;         // i16
+constexpr size_t kLapCount = 98;         // i16
+constexpr size_t kPhysicalCount = 100;   // i16
 constexpr size_t kCalculatedCount = 102; // i16
-constexpr size_t kReferenceRow = 118;   // i16, -1 for none
-constexpr size_t kLoggerKind = 120;     // u8
-constexpr size_t kRawBlockSize = 121;   // u32, bytes
-constexpr size_t kBestLapNumber = 125;  // u16
-constexpr size_t kBestLapTime = 127;    // u32
-constexpr size_t kLoggerVersion2 = 136; // u8 (with 137: the u16 compared with 310)
-constexpr size_t kLoggerVersion1 = 137; // u8
-constexpr size_t kPackedVersion = 138;  // u32
-constexpr size_t kLoggerVersion3 = 142; // u8
-constexpr size_t kBestLapRun = 147;     // u16
+constexpr size_t kReferenceRow = 118;    // i16, -1 for none
+constexpr size_t kLoggerKind = 120;      // u8
+constexpr size_t kRawBlockSize = 121;    // u32, bytes
+constexpr size_t kBestLapNumber = 125;   // u16
+constexpr size_t kBestLapTime = 127;     // u32
+constexpr size_t kLoggerVersion2 = 136;  // u8 (with 137: the u16 compared with 310)
+constexpr size_t kLoggerVersion1 = 137;  // u8
+constexpr size_t kPackedVersion = 138;   // u32
+constexpr size_t kLoggerVersion3 = 142;  // u8
+constexpr size_t kBestLapRun = 147;      // u16
 } // namespace hdr
 
 // Session block (874 bytes; versions 500 and up).
 namespace ses
 {
-constexpr size_t kMemoryImageOffset = 0; // u32
-constexpr size_t kLoggerModel = 12;      // u32
-constexpr size_t kRunSheetCount = 18;    // u16
-constexpr size_t kRecord64Count = 22;    // u16
+constexpr size_t kMemoryImageOffset = 0;  // u32
+constexpr size_t kLoggerModel = 12;       // u32
+constexpr size_t kRunSheetCount = 18;     // u16
+constexpr size_t kRecord64Count = 22;     // u16
 constexpr size_t kBestTrueLapNumber = 26; // u16
-constexpr size_t kBestTrueLapRun = 28;   // u16
-constexpr size_t kBestTrueLapTime = 30;  // u32
-constexpr size_t kCalibrationFlag = 40;  // i16
+constexpr size_t kBestTrueLapRun = 28;    // u16
+constexpr size_t kBestTrueLapTime = 30;   // u32
+constexpr size_t kCalibrationFlag = 40;   // i16
 } // namespace ses
 
 // Names block (360 bytes).
@@ -108,17 +108,17 @@ namespace chan
 constexpr size_t kName = 0, kNameSize = 20;
 constexpr size_t kSensorField = 20, kSensorFieldSize = 10;
 constexpr size_t kWord30 = 30, kWord34 = 34, kWord38 = 38, kWord42 = 42; // i32
-constexpr size_t kFilterWord = 62;  // i16
-constexpr size_t kSensorId = 64;    // i16
-constexpr size_t kKind = 68;        // i16
-constexpr size_t kRateCode = 70;    // i16
-constexpr size_t kSampleCount = 72; // u32
-constexpr size_t kDisplayMin = 76;  // f32
-constexpr size_t kDisplayMax = 80;  // f32
-constexpr size_t kWord84 = 84, kWord88 = 88; // i32
-constexpr size_t kSensorParams = 92, kSensorParamsSize = 20; // 5 x 32-bit
-constexpr size_t kScale = 132;      // f32
-constexpr size_t kOffset = 136;     // f32
+constexpr size_t kFilterWord = 62;                                       // i16
+constexpr size_t kSensorId = 64;                                         // i16
+constexpr size_t kKind = 68;                                             // i16
+constexpr size_t kRateCode = 70;                                         // i16
+constexpr size_t kSampleCount = 72;                                      // u32
+constexpr size_t kDisplayMin = 76;                                       // f32
+constexpr size_t kDisplayMax = 80;                                       // f32
+constexpr size_t kWord84 = 84, kWord88 = 88;                             // i32
+constexpr size_t kSensorParams = 92, kSensorParamsSize = 20;             // 5 x 32-bit
+constexpr size_t kScale = 132;                                           // f32
+constexpr size_t kOffset = 136;                                          // f32
 constexpr size_t kExpression = 140, kExpressionSize = 256;
 constexpr size_t kSecondText = 396, kSecondTextSize = 256;
 constexpr size_t kCalculatedMarker = 656; // i32, 1 for a calculated row of the current layout
@@ -139,14 +139,14 @@ constexpr size_t kInvert = 108, kStepped = 110, kRaw = 111, kNoDecimals = 112, k
 // Lap record (134 bytes).
 namespace lap
 {
-constexpr size_t kStart = 0;     // u32, ms
-constexpr size_t kTime = 4;      // u32, ms
-constexpr size_t kNumber = 16;   // i16
-constexpr size_t kSamples = 34;  // u32
-constexpr size_t kKind = 38;     // u8
-constexpr size_t kRun = 83;      // i16
-constexpr size_t kValid = 112;   // u16
-constexpr size_t kCleared = 114; // i32
+constexpr size_t kStart = 0;      // u32, ms
+constexpr size_t kTime = 4;       // u32, ms
+constexpr size_t kNumber = 16;    // i16
+constexpr size_t kSamples = 34;   // u32
+constexpr size_t kKind = 38;      // u8
+constexpr size_t kRun = 83;       // i16
+constexpr size_t kValid = 112;    // u16
+constexpr size_t kCleared = 114;  // i32
 constexpr size_t kTrueTime = 118; // u32
 constexpr uint32_t kUnsetTrueTime = 0xCB3434CBu;
 } // namespace lap
@@ -154,10 +154,10 @@ constexpr uint32_t kUnsetTrueTime = 0xCB3434CBu;
 // Run sheet (4096 bytes).
 namespace run
 {
-constexpr size_t kNumber = 0;     // u16
-constexpr size_t kTeeth = 2;      // i32
-constexpr size_t kTeeth2 = 6;     // i32
-constexpr size_t kWheel = 10;     // f32
+constexpr size_t kNumber = 0; // u16
+constexpr size_t kTeeth = 2;  // i32
+constexpr size_t kTeeth2 = 6; // i32
+constexpr size_t kWheel = 10; // f32
 } // namespace run
 
 // Oldest channel record (98 bytes; versions 100, 200, 320).
