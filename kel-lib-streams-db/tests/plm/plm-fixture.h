@@ -2,6 +2,7 @@
 // A PLM file object over the project's sensor database, and the sessions the tests start from.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/DBSensori.h"
@@ -31,6 +32,13 @@ struct Reader
         return plm.ReadPlmBytes(*source, path, readData, 0, loadFlag, code);
     }
 };
+
+// A row's float samples as loaded.
+inline std::vector<float> Floats(const CPLM& plm, int row)
+{
+    const float* f = plm.RowFloats(row);
+    return f ? std::vector<float>(f, f + plm.RowSampleCount(row)) : std::vector<float>();
+}
 
 inline bool IsOldest(uint16_t v) { return v == 100 || v == 200 || v == 320; }
 

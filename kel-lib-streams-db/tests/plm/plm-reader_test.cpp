@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<float> Floats(const CPLM& plm, int row)
-{
-    const float* f = plm.RowFloats(row);
-    return f ? std::vector<float>(f, f + plm.RowSampleCount(row)) : std::vector<float>();
-}
-
 class PlmRoundTrip : public ::testing::TestWithParam<uint16_t>
 {
 };
