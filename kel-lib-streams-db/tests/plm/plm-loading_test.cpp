@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 
@@ -253,5 +254,37 @@ TEST(PlmLoading, Version400DropsCalculatedRowsWithoutTheMarker)
     Reader kept;
     ASSERT_EQ(kept.Read(testsupport::WritePlm(spec)), 1) << kept.code;
     EXPECT_EQ(kept.plm.RowCount(), 4);
+}
+} // namespace
+
+namespace
+{
+TEST(PlmLoading, DeleteRowMovesTheTablesAndTheSpeedSelection)
+{
+    PlmSessionSpec spec = BaseSession(600);
+    PlmRowSpec calc;
+    calc.calculated = true;
+    calc.name = "Calc";
+    calc.rateCode = 2;
+    spec.rows.push_back(calc);
+    spec.rows.push_back(calc);
+    spec.rows[3].name = "Last";
+    spec.referenceRow = 1;
+    Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.plm.ReferenceRow(), 1);
+    EXPECT_EQ(r.plm.DeleteRow(4), -1);
+    EXPECT_EQ(r.plm.DeleteRow(-1), -1);
+    EXPECT_EQ(r.plm.DeleteRow(2), 0); // after the selection: it stays
+    EXPECT_EQ(r.plm.RowCount(), 3);
+    EXPECT_EQ(r.plm.RowName(2), "Last");
+    EXPECT_EQ(r.plm.ReferenceRow(), 1);
+    EXPECT_TRUE(r.plm.Modified());
+    EXPECT_EQ(r.plm.MeasureSet()->Size(), 3u);
+    EXPECT_EQ(r.plm.DeleteRow(0), 0); // before it: the selection moves down with the row
+    EXPECT_EQ(r.plm.RowName(0), "Speed");
+    EXPECT_EQ(r.plm.ReferenceRow(), 0);
+    EXPECT_EQ(r.plm.DeleteRow(0), 0); // the selected row itself: no speed row is left
+    EXPECT_EQ(r.plm.ReferenceRow(), -1);
 }
 } // namespace

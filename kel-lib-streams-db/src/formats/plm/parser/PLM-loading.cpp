@@ -317,20 +317,16 @@ int CPLM::DeleteRow(int row)
                 return r;
         return -1;
     };
+    // A selection at or after the removed row moves with it, or falls to the first speed row.
     int reference = ReferenceRow();
-    if (reference >= 0)
+    if (reference >= 0 && row <= reference)
     {
-        if (row < reference)
-        {
+        if (row < reference && plm::Get<int16_t>(ChannelRecord(reference - 1), plm::chan::kKind) == 3)
             --reference;
-            if (plm::Get<int16_t>(ChannelRecord(reference), plm::chan::kKind) != 3)
-                reference = firstSpeedRow();
-        }
-        else if (row == reference)
+        else
             reference = firstSpeedRow();
         plm::Put<int16_t>(h, plm::hdr::kReferenceRow, static_cast<int16_t>(reference));
-        if (row <= ReferenceRow() + 1)
-            BuildDistanceTable();
+        BuildDistanceTable();
     }
     for (int r = PhysicalCount(); r < RowCount(); ++r)
         LoadChannel(r, 0);
