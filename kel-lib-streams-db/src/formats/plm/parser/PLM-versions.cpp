@@ -33,6 +33,13 @@ private:
     uint64_t pos_;
 };
 
+// Empty tables have no storage: a copy of nothing touches no pointer.
+void CopyBytes(void* to, const void* from, size_t length)
+{
+    if (length)
+        std::memcpy(to, from, length);
+}
+
 bool Fails(int& resultCode, int code)
 {
     resultCode = code;
@@ -66,7 +73,7 @@ bool CPLM::ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError
             const uint8_t* p = c.Take(part.size);
             if (!p)
                 return false;
-            std::memcpy(part.to, p, part.size);
+            CopyBytes(part.to, p, part.size);
             sum = plm::ChunkByteSum(p, part.size, sum);
         }
         if (sum != plm::Get<uint32_t>(head, plm::kChunkSum))
@@ -130,7 +137,7 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     }
     const uint64_t rows = RowCount();
     const uint64_t rawAt = first + storedRows * plm::kChannelRecordSize + laps * plm::kLapRecordSize;
-    auto readRecords = [&]() { std::memcpy(channels_.data(), file.data() + first, rows * plm::kChannelRecordSize); };
+    auto readRecords = [&]() { CopyBytes(channels_.data(), file.data() + first, rows * plm::kChannelRecordSize); };
     if (!AllocateTables(1, 1))
         return Fails(resultCode, kPlmErrorOpening);
     readRecords();
@@ -145,7 +152,7 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     if (dropped > 0)
         LogMessage(0, 6, "PLM", __LINE__, "CPLM::ReadLornFileVers400", L"Eliminati i canali matematici !!\n");
     FixChannelTable();
-    std::memcpy(laps_.data(), file.data() + first + storedRows * plm::kChannelRecordSize, laps * plm::kLapRecordSize);
+    CopyBytes(laps_.data(), file.data() + first + storedRows * plm::kChannelRecordSize, laps * plm::kLapRecordSize);
     if (Version() == plm::kVersion400)
         for (int i = 0; i < LapCount(); ++i)
             plm::Put<int16_t>(LapRecord(i), plm::lap::kRun, 1);
@@ -154,7 +161,7 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     FindBestLaps();
     if (!tablesOnly)
     {
-        std::memcpy(raw_.data(), file.data() + rawAt, rawNeed);
+        CopyBytes(raw_.data(), file.data() + rawAt, rawNeed);
         SetSampleBlockPointers(1, 1);
     }
     return 1;
@@ -174,9 +181,8 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
         for (uint64_t i = 0; i < rows; ++i)
         {
             const uint8_t* p = file.data() + first + i * pair;
-            std::memcpy(ChannelRecord(static_cast<int>(i)), p, plm::kChannelRecordSize);
-            std::memcpy(CalibrationRecord(static_cast<int>(i)), p + plm::kChannelRecordSize,
-                        plm::kCalibrationRecordSize);
+            CopyBytes(ChannelRecord(static_cast<int>(i)), p, plm::kChannelRecordSize);
+            CopyBytes(CalibrationRecord(static_cast<int>(i)), p + plm::kChannelRecordSize, plm::kCalibrationRecordSize);
         }
     };
     if (!AllocateTables(1, 1))
@@ -202,9 +208,8 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
     for (uint64_t i = 0; i < laps; ++i)
     {
         const uint8_t* p = file.data() + first + rows * pair + i * lapPair;
-        std::memcpy(LapRecord(static_cast<int>(i)), p, plm::kLapRecordSize);
-        std::memcpy(lapExtensions_.data() + i * plm::kLapExtensionSize, p + plm::kLapRecordSize,
-                    plm::kLapExtensionSize);
+        CopyBytes(LapRecord(static_cast<int>(i)), p, plm::kLapRecordSize);
+        CopyBytes(lapExtensions_.data() + i * plm::kLapExtensionSize, p + plm::kLapRecordSize, plm::kLapExtensionSize);
     }
     FixLapTable();
     RebuildRunSheets();
@@ -224,7 +229,7 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
     for (int slot = 0; slot < std::min(physical, 2); ++slot)
     {
         const size_t count = RowSampleCount(slot);
-        std::memcpy(raw_.data() + at, file.data() + slots + slot * plm::kSlotSize, 2 * count);
+        CopyBytes(raw_.data() + at, file.data() + slots + slot * plm::kSlotSize, 2 * count);
         at += count;
     }
     const uint64_t trailingAt = slots + 2 * plm::kSlotSize;
@@ -266,9 +271,9 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
             uint8_t* toA = nullptr;
             uint8_t* toB = nullptr;
             target(static_cast<int>(i), toA, toB);
-            std::memcpy(toA, a, sizeA);
+            CopyBytes(toA, a, sizeA);
             if (sizeB)
-                std::memcpy(toB, b, sizeB);
+                CopyBytes(toB, b, sizeB);
             const uint32_t sum = plm::ChunkByteSum(b, sizeB, plm::ChunkByteSum(a, sizeA));
             mismatch = mismatch || sum != plm::Get<uint32_t>(head, plm::kChunkSum);
         }
@@ -335,7 +340,7 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
     FindBestLaps();
     if (!tablesOnly)
     {
-        std::memcpy(raw_.data(), file.data() + rawAt, rawNeed);
+        CopyBytes(raw_.data(), file.data() + rawAt, rawNeed);
         SetSampleBlockPointers(1, 1);
     }
     return 1;
@@ -385,8 +390,8 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
     {
         const uint8_t* from = old.data() + static_cast<size_t>(i) * plm::kOldChannelRecordSize;
         uint8_t* to = ChannelRecord(i);
-        std::memcpy(to + plm::chan::kName, from + plm::old::kName, plm::chan::kNameSize);
-        std::memcpy(to + plm::chan::kSensorField, from + plm::old::kSensorField, plm::chan::kSensorFieldSize);
+        CopyBytes(to + plm::chan::kName, from + plm::old::kName, plm::chan::kNameSize);
+        CopyBytes(to + plm::chan::kSensorField, from + plm::old::kSensorField, plm::chan::kSensorFieldSize);
         plm::Put<int32_t>(to, plm::chan::kWord30, plm::Get<uint16_t>(from, plm::old::kWord30));
         plm::Put<int32_t>(to, plm::chan::kWord34, plm::Get<uint16_t>(from, plm::old::kWord32));
         plm::Put<int32_t>(to, plm::chan::kWord38, 1);
@@ -398,7 +403,7 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
         plm::Put<int16_t>(to, plm::chan::kRateCode, code);
         plm::Put<int32_t>(to, plm::chan::kWord84, plm::Get<int32_t>(from, plm::old::kWord50));
         plm::Put<int32_t>(to, plm::chan::kWord88, plm::Get<int32_t>(from, plm::old::kWord54));
-        std::memcpy(to + plm::chan::kSensorParams, from + plm::old::kSensorParams, plm::chan::kSensorParamsSize);
+        CopyBytes(to + plm::chan::kSensorParams, from + plm::old::kSensorParams, plm::chan::kSensorParamsSize);
         plm::Put<uint32_t>(to, plm::chan::kSampleCount, counts[i]);
         plm::Put<float>(to, plm::chan::kScale, 1.0f);
         plm::Put<float>(to, plm::chan::kOffset, 0.0f);
@@ -408,7 +413,7 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
         h.displayMin = plm::Get<float>(to, plm::chan::kDisplayMin);
         h.displayMax = plm::Get<float>(to, plm::chan::kDisplayMax);
     }
-    std::memcpy(laps_.data(), file.data() + lapsAt, laps * plm::kLapRecordSize);
+    CopyBytes(laps_.data(), file.data() + lapsAt, laps * plm::kLapRecordSize);
     const bool renumber = laps > 0 && plm::Get<int16_t>(LapRecord(0), plm::lap::kNumber) == 0;
     for (int i = 0; i < LapCount(); ++i)
     {
@@ -420,7 +425,7 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
     }
     SetSampleBlockPointers(1, 1);
     if (!floats_.empty())
-        std::memcpy(floats_.data(), file.data() + dataAt, 4 * floats_.size());
+        CopyBytes(floats_.data(), file.data() + dataAt, 4 * floats_.size());
     // The converted content is a version-451 session and gets the same clean-up of names, kinds,
     // lap starts and run sheets.
     FixChannelTable();
@@ -436,12 +441,12 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
                 int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
                 int16_t kind = plm::Get<int16_t>(rec, plm::chan::kKind);
                 float params[5];
-                std::memcpy(params, rec + plm::chan::kSensorParams, sizeof params);
+                CopyBytes(params, rec + plm::chan::kSensorParams, sizeof params);
                 sensori_->PhysicalToRaw(sensor, kind, RowFloats(i), reinterpret_cast<int16_t*>(RowRaw(i)), params,
                                         RowSampleCount(i));
                 plm::Put<int16_t>(rec, plm::chan::kSensorId, sensor);
                 plm::Put<int16_t>(rec, plm::chan::kKind, kind);
-                std::memcpy(rec + plm::chan::kSensorParams, params, sizeof params);
+                CopyBytes(rec + plm::chan::kSensorParams, params, sizeof params);
             }
         std::fill(floats_.begin(), floats_.end(), 0.0f);
     }
