@@ -265,13 +265,8 @@ TEST(GeometryGates, AnchorsAndCrossingsLogTheirSteps)
         IGeometryUtilities::SearchCrossingGate({SPto(0, 0), SPto(10, 0)}, 0, SSegment(SPto(5, -1), SPto(5, 1)), point,
                                                index);
     });
-    std::vector<std::string> messages;
-    for (const std::string& line : lines)
-    {
-        EXPECT_NE(line.find("geometry-utilities.cpp@IGeometryUtilities::"), std::string::npos) << line;
-        EXPECT_NE(line.find("[11:debug]"), std::string::npos) << line;
-        messages.push_back(geotest::MessageOf(line));
-    }
+    const std::vector<std::string> messages =
+        geotest::MessagesOf(lines, "geometry-utilities.cpp@IGeometryUtilities::", "[11:debug]");
     const std::vector<std::string> expected = {
         "Current Segment Length : 100.000000",
         "ANCHOR POINT 50.000000\t0.000000",

@@ -81,4 +81,19 @@ inline std::string MessageOf(const std::string& line)
     const size_t at = line.find("] ");
     return at == std::string::npos ? line : line.substr(at + 2);
 }
+// The messages of the records logged at `place` (file@function, or a prefix of it); each of them
+// must carry `tag` (module and level, "[11:debug]").
+inline std::vector<std::string> MessagesOf(const std::vector<std::string>& lines, const std::string& place,
+                                           const std::string& tag)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : lines)
+    {
+        if (line.find("{" + place) == std::string::npos)
+            continue;
+        EXPECT_NE(line.find(tag), std::string::npos) << line;
+        messages.push_back(MessageOf(line));
+    }
+    return messages;
+}
 } // namespace geotest
