@@ -1,5 +1,6 @@
 #include "kel-lib-funzioni/src/geodesy.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -468,6 +469,24 @@ void LocalXYToLatLon(double x, double y, double lat0, double lon0, double& latit
     SLocalProjection p;
     InitLocalProjection(lat0, lon0, &p);
     p.ToLatLon(x, y, latitude, longitude);
+}
+
+double HaversineCentralAngle(double lat1, double lon1, double lat2, double lon2)
+{
+    const double a = std::sin((lat1 - lat2) * kDegToRad * 0.5);
+    const double b = std::sin((lon1 - lon2) * kDegToRad * 0.5);
+    const double h = std::cos(lat1 * kDegToRad) * std::cos(lat2 * kDegToRad) * b * b + a * a;
+    return 2.0 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
+}
+
+double HaversineDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    return HaversineCentralAngle(lat1, lon1, lat2, lon2) * kHaversineRadius;
+}
+
+double SLatLon::DistanceTo(const SLatLon& other) const
+{
+    return HaversineDistance(latitude, longitude, other.latitude, other.longitude);
 }
 
 int SLatLon::FormatText(char* buffer) const { return FormatLatLon(*this, buffer, "%2.3f\xB0%c, %3.3f\xB0%c"); }

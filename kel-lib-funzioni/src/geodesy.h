@@ -72,7 +72,15 @@ struct SLatLon
     // FormatTextUtf8 as UTF-8.
     int FormatText(char* buffer) const;
     int FormatTextUtf8(char* buffer) const;
+    // Great-circle distance in metres (HaversineDistance).
+    double DistanceTo(const SLatLon& other) const;
 };
+
+// The haversine formula on a sphere of radius kHaversineRadius; degrees in. The haversine term is
+// clamped to [0, 1], so rounding never turns nearly antipodal points into NaN.
+constexpr double kHaversineRadius = 6372797.560856;                               // metres
+double HaversineCentralAngle(double lat1, double lon1, double lat2, double lon2); // radians
+double HaversineDistance(double lat1, double lon1, double lat2, double lon2);     // metres
 
 // Sines and cosines of one place, for repeated rotations into its local axes.
 struct SEnuRotation

@@ -366,3 +366,29 @@ TEST(Geodesy, CoordinateTexts)
     EXPECT_EQ((SLatLon{-12345678.5, 98765432.25}.FormatText(buffer)), kLatLonTextSize - 1);
     EXPECT_EQ(std::strlen(buffer), static_cast<size_t>(kLatLonTextSize - 1));
 }
+
+TEST(Geodesy, HaversineDistances)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    struct Case
+    {
+        SLatLon a, b;
+        double metres;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 1}, 6372797.560856 * kPi / 180},
+        {{45.5, 9.25}, {45.5, 9.25}, 0},
+        {{0, 0}, {0, 180}, 6372797.560856 * kPi},
+        // The haversine term of these rounds to just above 1: clamped, not NaN.
+        {{8, 0}, {-8, 180}, 6372797.560856 * kPi},
+        {{82, 0}, {-82, 180}, 6372797.560856 * kPi},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.a.latitude) + " " + std::to_string(c.b.latitude));
+        EXPECT_NEAR(c.a.DistanceTo(c.b), c.metres, 1e-6);
+        EXPECT_EQ(c.a.DistanceTo(c.b), HaversineDistance(c.a.latitude, c.a.longitude, c.b.latitude, c.b.longitude));
+        EXPECT_NEAR(HaversineCentralAngle(c.a.latitude, c.a.longitude, c.b.latitude, c.b.longitude),
+                    c.metres / kHaversineRadius, 1e-12);
+    }
+}
