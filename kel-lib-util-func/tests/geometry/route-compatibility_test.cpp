@@ -27,8 +27,8 @@ struct SChecked
 SChecked Check(const Route& master, const Route& candidate, double tolerance)
 {
     SChecked c{false, {}};
-    const std::vector<std::string> lines =
-        geotest::LogLinesOf([&] { c.compatible = IGeometryUtilities::CheckCompatibility(master, candidate, tolerance); });
+    const std::vector<std::string> lines = geotest::LogLinesOf(
+        [&] { c.compatible = IGeometryUtilities::CheckCompatibility(master, candidate, tolerance); });
     c.messages = geotest::MessagesOf(lines, "geometry-utilities.cpp@IGeometryUtilities::CheckCompatibility:", "[11:");
     return c;
 }
@@ -60,7 +60,11 @@ TEST(GeometryCompatibility, ShortRoutesComparePointByPoint)
         {"two and two", {SPto(0, 0), SPto(10, 0)}, {SPto(1, 0), SPto(10, 1)}, 1.5, true},
         {"two and two, second apart", {SPto(0, 0), SPto(10, 0)}, {SPto(0, 0), SPto(10, 3)}, 1.5, false},
         {"two against three", {SPto(0, 0), SPto(10, 0)}, {SPto(0, 0), SPto(5, 0), SPto(10, 0)}, 1.5, false},
-        {"three, middles far apart", {SPto(0, 0), SPto(5, 0), SPto(10, 0)}, {SPto(0, 0), SPto(5, 50), SPto(10, 0)}, 1, true},
+        {"three, middles far apart",
+         {SPto(0, 0), SPto(5, 0), SPto(10, 0)},
+         {SPto(0, 0), SPto(5, 50), SPto(10, 0)},
+         1,
+         true},
         {"three, ends apart", {SPto(0, 0), SPto(5, 0), SPto(10, 0)}, {SPto(0, 0), SPto(5, 0), SPto(10, 2)}, 1, false},
         {"three against four", {SPto(0, 0), SPto(5, 0), SPto(10, 0)}, Line(0, 0, 15, 5), 1, false},
     };

@@ -38,7 +38,7 @@ SResult Sections(const Route& route, double length)
 
 TEST(GeometrySections, OpenRouteOfAStraightATurnAndAStraight)
 {
-    const Route route = {SPto(0, 0),  SPto(250, 0),  SPto(500, 0),  SPto(510, 2),
+    const Route route = {SPto(0, 0),   SPto(250, 0),  SPto(500, 0),   SPto(510, 2),
                          SPto(518, 8), SPto(522, 18), SPto(522, 268), SPto(522, 518)};
     const SResult r = Sections(route, 1000);
     ASSERT_EQ(r.kinds, (std::vector<int32_t>{0, 1, 0}));

@@ -97,8 +97,8 @@ TEST(GeometrySimplify, AdaptiveHalfWidthFollowsTheSignedTurn)
         double halfWidth;
     };
     const Case cases[] = {
-        {1, 0.4},    {1.5, 1.5}, {2, 1.5},  {3, 1.0},   {5, 1.0},   {6, 0.75},  {7.49, 0.75}, {7.51, 0.5},
-        {9, 0.5},    {10, 0.5},  {12, 0.4}, {-1.5, 0.4}, {-5, 0.4}, {-9, 0.4}, {-12, 0.4},
+        {1, 0.4}, {1.5, 1.5}, {2, 1.5},  {3, 1.0},    {5, 1.0},  {6, 0.75}, {7.49, 0.75}, {7.51, 0.5},
+        {9, 0.5}, {10, 0.5},  {12, 0.4}, {-1.5, 0.4}, {-5, 0.4}, {-9, 0.4}, {-12, 0.4},
     };
     const SSegment first(SPto(0, 0), SPto(100, 0));
     for (const Case& c : cases)
@@ -141,12 +141,9 @@ TEST(GeometrySimplify, FixedHalfWidthAndItsLogLines)
     const std::vector<std::string> messages =
         geotest::MessagesOf(lines, "geometry-utilities.cpp@IGeometryUtilities::Simplify:", "[11:debug]");
     const std::vector<std::string> expected = {
-        "Initialize Sleeve between points 0 and 1",
-        "-2.291526",
-        "Checking Point 2 is in current Sleeve",
-        "Initialize Sleeve between points 0 and 2",
-        "Checking Point 1 is in current Sleeve",
-        "90.000000",
+        "Initialize Sleeve between points 0 and 1", "-2.291526",
+        "Checking Point 2 is in current Sleeve",    "Initialize Sleeve between points 0 and 2",
+        "Checking Point 1 is in current Sleeve",    "90.000000",
         "Checking Point 3 is in current Sleeve", // outside, one point before the last: both kept unlogged
     };
     EXPECT_EQ(messages, expected);

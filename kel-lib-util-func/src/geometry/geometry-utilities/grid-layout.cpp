@@ -111,7 +111,8 @@ uint64_t BestColumns(uint64_t n, double width, double height, double ratio)
 SGridLayout ComputeBestGridLayout(SGridLayout& out, uint64_t n, double width, double height, double ratio)
 {
     const auto positive = [](double v) { return v > 0 && std::isfinite(v); };
-    const uint64_t best = positive(width) && positive(height) && positive(ratio) ? BestColumns(n, width, height, ratio) : 0;
+    const uint64_t best =
+        positive(width) && positive(height) && positive(ratio) ? BestColumns(n, width, height, ratio) : 0;
     const double columns = best == 0 ? 1.0 : static_cast<double>(best);
     return Fill(out, CeilCount(static_cast<double>(n) / columns), CeilCount(columns));
 }

@@ -41,8 +41,8 @@ double AdaptiveHalfWidth(double theta)
 
 void LogSleeve(size_t d, size_t j)
 {
-    geolog::Debug({geolog::kSourceFile, kSimplify}, L"Initialize Sleeve between points %d and %d\n", static_cast<int>(d),
-                  static_cast<int>(j));
+    geolog::Debug({geolog::kSourceFile, kSimplify}, L"Initialize Sleeve between points %d and %d\n",
+                  static_cast<int>(d), static_cast<int>(j));
 }
 
 void LogChecking(size_t j)
