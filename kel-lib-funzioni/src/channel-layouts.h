@@ -28,6 +28,7 @@ struct SChannelLayout
     SLayoutPairedGroup paired;
     SLayoutGroup groups14to18[5];
 };
+static_assert(sizeof(SChannelLayout) == 38 * sizeof(uint16_t), "a flat record of 16-bit fields");
 
 // The group selectors of the getters; part b of group 13 has one of its own.
 enum ELayoutGroup : int32_t
