@@ -39,17 +39,24 @@ int64_t RoundHalfAway(double x)
     return SaturateToInt64(r);
 }
 
+// The integer encoders' conversion: rounded half away from zero into the signed 32-bit range,
+// whose low bits the narrower layouts keep.
+int32_t RoundHalfAwayToInt32(double x)
+{
+    const int64_t r = RoundHalfAway(x);
+    if (r > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (r < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
 double EcefLength(const uint8_t* p)
 {
     const double x = ReadLE<int32_t>(p);
     const double y = ReadLE<int32_t>(p + 4);
     const double z = ReadLE<int32_t>(p + 8);
     return std::sqrt(x * x + y * y + z * z);
-}
-
-bool IsGearMeasure(FID code)
-{
-    return FidPhi(code) == FID_PHI_GEAR || (FidPhi(code) == FID_PHI_CODE && FidObj(code) == FID_OBJ_GEAR);
 }
 
 // Block forms of the plain decoders: the same arithmetic as the per-sample routines, in one
@@ -627,22 +634,27 @@ float DecodeNothing(const SConverterContext&, const uint8_t*, uint32_t& status)
 
 // ---- Encoders ----
 
+bool IsGearMeasure(FID code)
+{
+    return FidPhi(code) == FID_PHI_GEAR || (FidPhi(code) == FID_PHI_CODE && FidObj(code) == FID_OBJ_GEAR);
+}
+
 void EncodeInt32(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 4)
-        WriteLE(raw, static_cast<int32_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int32_t>(RoundHalfAwayToInt32(Unscale(c, value))));
 }
 
 void EncodeInt16(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 2)
-        WriteLE(raw, static_cast<int16_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int16_t>(RoundHalfAwayToInt32(Unscale(c, value))));
 }
 
 void EncodeInt8(const SConverterContext& c, double value, uint8_t* raw, int size)
 {
     if (size == 1)
-        WriteLE(raw, static_cast<int8_t>(RoundHalfAway(Unscale(c, value))));
+        WriteLE(raw, static_cast<int8_t>(RoundHalfAwayToInt32(Unscale(c, value))));
 }
 
 void EncodeU32(const SConverterContext& c, double value, uint8_t* raw, int size)
@@ -736,7 +748,7 @@ uint16_t FloatToHalf(float value)
     if (exponent == 0xFF) // infinity stays infinity, NaN stays NaN
         return static_cast<uint16_t>(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
     const int e = static_cast<int>(exponent) - 127 + 15;
-    if (e >= 31) // above 65504
+    if (e >= 31 || (e == 30 && mantissa > 0x7FE000u)) // above 65504, even by less than one unit
         return static_cast<uint16_t>(sign | 0x7C00u);
     if (e <= 0)
     {

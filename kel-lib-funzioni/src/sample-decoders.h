@@ -268,7 +268,11 @@ int FormatRaceTimingGapRear(SConverterContext&, const uint8_t*, char*);
 int FormatRaceTimingBestDiff(SConverterContext&, const uint8_t*, char*);
 int FormatRaceTimingPrevDiff(SConverterContext&, const uint8_t*, char*);
 
-// Encoders: x = (value - offset) / scale of the unit, rounded half away from zero for integers.
+// Gear measures: PHI gear, or PHI code of the object gear.
+bool IsGearMeasure(FID code);
+
+// Encoders: x = (value - offset) / scale of the unit, rounded half away from zero for integers
+// into the signed 32-bit range (the 64-bit range for U32; NaN gives 0) and stored by its low bits.
 void EncodeInt32(const SConverterContext&, double, uint8_t*, int);
 void EncodeInt16(const SConverterContext&, double, uint8_t*, int);
 void EncodeInt8(const SConverterContext&, double, uint8_t*, int);

@@ -947,6 +947,8 @@ TEST(HalfFloat, ConversionRules)
     EXPECT_EQ(HalfToFloat(0x7BFF), 65504.0f);
     EXPECT_EQ(FloatToHalf(70000.0f), 0x7C00);
     EXPECT_EQ(FloatToHalf(-70000.0f), 0xFC00);
+    EXPECT_EQ(FloatToHalf(65505.0f), 0x7C00); // above the largest half, if by less than one unit
+    EXPECT_EQ(FloatToHalf(65504.0f), 0x7BFF);
     EXPECT_EQ(FloatToHalf(1.0f + std::ldexp(1.0f, -11)), 0x3C00); // extra bits cut, not rounded
     EXPECT_EQ(FloatToHalf(std::ldexp(1.5f, -20)), 0x0018);        // subnormal: 24 units of 2^-24
     EXPECT_EQ(FloatToHalf(std::ldexp(1.0f, -30)), 0x0000);
