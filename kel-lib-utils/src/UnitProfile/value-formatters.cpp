@@ -11,21 +11,21 @@
 #include <cmath>
 #include <cstdint>
 
-const CValueFormatterDistance kDistanceFormatter;
-const CValueFormatterGlobalTime kGlobalTimeFormatter;
-const CValueFormatterLapNumber kLapNumberFormatter;
-const CValueFormatterNumber kNumberFormatter;
+constinit const CValueFormatterDistance kDistanceFormatter;
+constinit const CValueFormatterGlobalTime kGlobalTimeFormatter;
+constinit const CValueFormatterLapNumber kLapNumberFormatter;
+constinit const CValueFormatterNumber kNumberFormatter;
 
 namespace
 {
-const CValueFormatterSample kSampleFormatters[] = {
+constinit const CValueFormatterSample kSampleFormatters[] = {
     CValueFormatterSample(0), CValueFormatterSample(1), CValueFormatterSample(2),
     CValueFormatterSample(3), CValueFormatterSample(4), CValueFormatterSample(5),
     CValueFormatterSample(6), CValueFormatterSample(7), CValueFormatterSample(8),
 };
-const CValueFormatterLapTime_s kLapTimeS[] = {CValueFormatterLapTime_s(3), CValueFormatterLapTime_s(4)};
-const CValueFormatterLapTime_ms kLapTimeMs[] = {CValueFormatterLapTime_ms(3), CValueFormatterLapTime_ms(4)};
-const CValueFormatterLapTime_us kLapTimeUs[] = {CValueFormatterLapTime_us(3), CValueFormatterLapTime_us(4)};
+constinit const CValueFormatterLapTime_s kLapTimeS[] = {CValueFormatterLapTime_s(3), CValueFormatterLapTime_s(4)};
+constinit const CValueFormatterLapTime_ms kLapTimeMs[] = {CValueFormatterLapTime_ms(3), CValueFormatterLapTime_ms(4)};
+constinit const CValueFormatterLapTime_us kLapTimeUs[] = {CValueFormatterLapTime_us(3), CValueFormatterLapTime_us(4)};
 
 bool IsMissing(double v) { return v == DBL_MAX || v == -DBL_MAX || std::isnan(v); }
 

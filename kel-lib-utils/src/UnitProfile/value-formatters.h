@@ -4,8 +4,8 @@
 // formatter), and so does a value that is not a number. Values beyond the range of the integer a
 // formatter counts in saturate at its limits.
 //
-// The shared instances are built when the library loads and never change; any thread may use
-// them.
+// The shared instances are constant-initialised, so they exist before any code runs, and never
+// change; any thread may use them.
 #include <cstdint>
 #include <string>
 
@@ -22,7 +22,7 @@ public:
 class CValueFormatterSample final : public CValueFormatter
 {
 public:
-    explicit CValueFormatterSample(int32_t decimals) : decimals(decimals) {}
+    constexpr explicit CValueFormatterSample(int32_t decimals) : decimals(decimals) {}
     using CValueFormatter::Format;
     std::wstring Format(const double& value) const override;
 
@@ -62,7 +62,7 @@ public:
     std::wstring Format(const double& value) const override;
 
 protected:
-    CValueFormatterLapTime(uint64_t fractionDigits, double usPerUnit)
+    constexpr CValueFormatterLapTime(uint64_t fractionDigits, double usPerUnit)
         : fractionDigits(fractionDigits), usPerUnit(usPerUnit)
     {
     }
@@ -75,19 +75,25 @@ private:
 class CValueFormatterLapTime_s final : public CValueFormatterLapTime
 {
 public:
-    explicit CValueFormatterLapTime_s(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1e6) {}
+    constexpr explicit CValueFormatterLapTime_s(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1e6)
+    {
+    }
 };
 
 class CValueFormatterLapTime_ms final : public CValueFormatterLapTime
 {
 public:
-    explicit CValueFormatterLapTime_ms(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1e3) {}
+    constexpr explicit CValueFormatterLapTime_ms(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1e3)
+    {
+    }
 };
 
 class CValueFormatterLapTime_us final : public CValueFormatterLapTime
 {
 public:
-    explicit CValueFormatterLapTime_us(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1.0) {}
+    constexpr explicit CValueFormatterLapTime_us(uint64_t fractionDigits) : CValueFormatterLapTime(fractionDigits, 1.0)
+    {
+    }
 };
 
 // Seconds since 1970 UTC as the time of day ("14:03:07").
