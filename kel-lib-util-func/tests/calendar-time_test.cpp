@@ -1,5 +1,7 @@
 #include "kel-lib-util-func/src/calendar-time.h"
 
+#include "kel-lib-util-func/tests/tm-test-support.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -7,18 +9,7 @@
 
 namespace
 {
-std::tm Tm(int year, int mon1, int day, int h = 0, int m = 0, int s = 0, int isdst = 0)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = mon1 - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    t.tm_isdst = isdst;
-    return t;
-}
+using tmtest::Tm;
 
 bool AllZero(const std::tm& t)
 {
@@ -33,17 +24,7 @@ std::string Fields(const std::tm& t)
            std::to_string(t.tm_isdst);
 }
 
-// Sets TZ for one test and puts UTC back afterwards.
-class CalendarZone : public ::testing::Test
-{
-protected:
-    void Use(const char* tz)
-    {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void TearDown() override { Use("UTC"); }
-};
+using CalendarZone = tmtest::ZoneTest;
 } // namespace
 
 TEST(CalendarTime, NormalizeClampsAndReportsChanges)
