@@ -45,6 +45,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/compiler.h"
 #include "platform/mapped-file.h"
 
 namespace klog
@@ -95,11 +96,14 @@ public:
     {
         uint8_t* first = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
         recordInWindow_ += n;
+        PrefetchNext(first + static_cast<size_t>(n) * recordSize_, static_cast<size_t>(n) * recordSize_);
         return first;
     }
     uint8_t* TakeWriteRecord()
     {
-        return reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_++) * recordSize_);
+        uint8_t* record = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_++) * recordSize_);
+        PrefetchNext(record + recordSize_, recordSize_);
+        return record;
     }
 
     // Modes 3 and 4: *record points to the next record of the file. Returns true when a new
@@ -194,6 +198,16 @@ private:
     void DropDescriptor();
 
     bool NextWriteRecordSlow(uint8_t** record);
+    // The window's next lines, from `next` on for as many bytes as were just taken (and one line
+    // more), are asked for ahead of the next append. A channel that is appended to rarely finds
+    // its window's lines evicted by then: the miss is taken now, while other work goes on. A line
+    // past the window is only a hint that is never used.
+    static void PrefetchNext(const uint8_t* next, size_t bytes)
+    {
+        constexpr size_t kLine = 64;
+        for (size_t at = 0; at <= bytes; at += kLine)
+            KEL_PREFETCH_WRITE(next + at);
+    }
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
     void Fail(int code);
