@@ -96,7 +96,8 @@ public:
     {
         uint8_t* first = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
         recordInWindow_ += n;
-        PrefetchNext(first + static_cast<size_t>(n) * recordSize_, static_cast<size_t>(n) * recordSize_);
+        const size_t bytes = static_cast<size_t>(n) * recordSize_;
+        PrefetchNext(first + bytes, bytes);
         return first;
     }
     uint8_t* TakeWriteRecord()
@@ -204,9 +205,11 @@ private:
     // past the window is only a hint that is never used.
     static void PrefetchNext(const uint8_t* next, size_t bytes)
     {
+        // As addresses: the lines past the window are no pointers into it.
         constexpr size_t kLine = 64;
+        const uintptr_t from = reinterpret_cast<uintptr_t>(next);
         for (size_t at = 0; at <= bytes; at += kLine)
-            KEL_PREFETCH_WRITE(next + at);
+            KEL_PREFETCH_WRITE(reinterpret_cast<const void*>(from + at));
     }
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
