@@ -6,8 +6,6 @@
 #define KEL_NOINLINE __attribute__((noinline))
 #define KEL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
-// Asks for the cache line at `address` to be written soon; never faults, whatever the address.
-#define KEL_PREFETCH_WRITE(address) __builtin_prefetch((address), 1, 3)
 // A printf-style function: `fmt` is the position of the format, `args` of the first argument.
 #define KEL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 // A function the loader runs when the library is unloaded, before its static objects go.
@@ -18,13 +16,11 @@
 #define KEL_NOINLINE __declspec(noinline)
 #define KEL_LIKELY(x) (x)
 #define KEL_UNLIKELY(x) (x)
-#define KEL_PREFETCH_WRITE(address) ((void)(address))
 #define KEL_PRINTF_FORMAT(fmt, args)
 #else
 #define KEL_ALWAYS_INLINE inline
 #define KEL_NOINLINE
 #define KEL_LIKELY(x) (x)
 #define KEL_UNLIKELY(x) (x)
-#define KEL_PREFETCH_WRITE(address) ((void)(address))
 #define KEL_PRINTF_FORMAT(fmt, args)
 #endif

@@ -45,7 +45,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/compiler.h"
 #include "platform/mapped-file.h"
 
 namespace klog
@@ -96,15 +95,11 @@ public:
     {
         uint8_t* first = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_) * recordSize_);
         recordInWindow_ += n;
-        const size_t bytes = static_cast<size_t>(n) * recordSize_;
-        PrefetchNext(first + bytes, bytes);
         return first;
     }
     uint8_t* TakeWriteRecord()
     {
-        uint8_t* record = reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_++) * recordSize_);
-        PrefetchNext(record + recordSize_, recordSize_);
-        return record;
+        return reinterpret_cast<uint8_t*>(writeBase_ + static_cast<size_t>(recordInWindow_++) * recordSize_);
     }
 
     // Modes 3 and 4: *record points to the next record of the file. Returns true when a new
@@ -199,18 +194,6 @@ private:
     void DropDescriptor();
 
     bool NextWriteRecordSlow(uint8_t** record);
-    // The window's next lines, from `next` on for as many bytes as were just taken (and one line
-    // more), are asked for ahead of the next append. A channel that is appended to rarely finds
-    // its window's lines evicted by then: the miss is taken now, while other work goes on. A line
-    // past the window is only a hint that is never used.
-    static void PrefetchNext(const uint8_t* next, size_t bytes)
-    {
-        // As addresses: the lines past the window are no pointers into it.
-        constexpr size_t kLine = 64;
-        const uintptr_t from = reinterpret_cast<uintptr_t>(next);
-        for (size_t at = 0; at <= bytes; at += kLine)
-            KEL_PREFETCH_WRITE(reinterpret_cast<const void*>(from + at));
-    }
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
     void Fail(int code);
