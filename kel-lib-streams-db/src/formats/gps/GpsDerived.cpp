@@ -61,10 +61,10 @@ void CNavSolSamples::PrepareDerivedData()
     if (n == 0)
         return;
     SizeDerivedSeries(n);
-    NavSamplesToLocalFrame(samples_.Accepted().data(), samples_.Accepted().size(), referencePoint_.latitude,
-                           referencePoint_.longitude, seconds_.data(), position_.data(), velocity_.data(),
-                           geodetic_.data(), rotatedPosition_.data(), localVelocity_.data(), quality_.data(),
-                           kinematics_.data());
+    const std::vector<SGpsRawSample> accepted = samples_.Accepted().Contiguous();
+    NavSamplesToLocalFrame(accepted.data(), accepted.size(), referencePoint_.latitude, referencePoint_.longitude,
+                           seconds_.data(), position_.data(), velocity_.data(), geodetic_.data(),
+                           rotatedPosition_.data(), localVelocity_.data(), quality_.data(), kinematics_.data());
     timeAxis_.reserve(n);
     for (const SGpsRawSample& s : samples_.Accepted())
         if (HasFix(s))
@@ -341,7 +341,7 @@ void CNavSolSamples::ProcessSamples()
         r.speedAccCmS = TruncToUInt32ViaInt64(SplineValueAt(splines[kSpdAcc], g));
         rebuilt.push_back(r);
     }
-    samples_.Detach() = std::move(rebuilt);
+    samples_.Detach().Assign(rebuilt);
     fixedCount_ = 0;
     meanPosition_ = SGpsPositionBlock{};
     referencePoint_ = SGpsPositionBlock{};

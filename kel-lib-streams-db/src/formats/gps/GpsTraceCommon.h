@@ -68,7 +68,7 @@ uint64_t GpsTimeMs(const R& s)
 }
 
 template <GpsNavRecord R>
-void LastWeekAndItow(const std::vector<R>& accepted, int16_t& week, uint32_t& itow)
+void LastWeekAndItow(const CChunkedArray<R>& accepted, int16_t& week, uint32_t& itow)
 {
     if (accepted.empty())
     {
@@ -98,7 +98,7 @@ void SetFoldedGpsTime(R& s, uint32_t n, int16_t refWeek)
 
 // The mean earth-centred position of the fixed records (cm in, m out); `count` gets their number.
 template <GpsNavRecord R, class Fixed>
-SGpsPositionBlock MeanPosition(const std::vector<R>& accepted, Fixed fixed, uint32_t& count)
+SGpsPositionBlock MeanPosition(const CChunkedArray<R>& accepted, Fixed fixed, uint32_t& count)
 {
     count = 0;
     double sx = 0.0;
@@ -126,7 +126,7 @@ SGpsPositionBlock MeanPosition(const std::vector<R>& accepted, Fixed fixed, uint
 
 // The centre of the box around the fixed records (cm in, m out).
 template <GpsNavRecord R, class Fixed>
-SGpsPositionBlock BoxCentre(const std::vector<R>& accepted, Fixed fixed)
+SGpsPositionBlock BoxCentre(const CChunkedArray<R>& accepted, Fixed fixed)
 {
     using V = decltype(R::ecefX);
     bool any = false;
@@ -159,7 +159,7 @@ SGpsPositionBlock BoxCentre(const std::vector<R>& accepted, Fixed fixed)
 // The UTC breakdown of the first fixed record (zeroed when it cannot be broken down); false, with
 // the record untouched, without one.
 template <GpsNavRecord R, class Fixed>
-bool FirstFixUtcTime(const std::vector<R>& accepted, Fixed fixed, std::tm& record)
+bool FirstFixUtcTime(const CChunkedArray<R>& accepted, Fixed fixed, std::tm& record)
 {
     for (const R& s : accepted)
     {
@@ -184,7 +184,7 @@ bool FirstFixUtcTime(const std::vector<R>& accepted, Fixed fixed, std::tm& recor
 
 // GPS time minus master clock (us, from `masterClockUs`) of the first fixed record; 0 without one.
 template <GpsNavRecord R, class Fixed, class ClockUs>
-int64_t GpsTimeOffset(const std::vector<R>& accepted, Fixed fixed, ClockUs masterClockUs)
+int64_t GpsTimeOffset(const CChunkedArray<R>& accepted, Fixed fixed, ClockUs masterClockUs)
 {
     for (const R& s : accepted)
     {
@@ -322,7 +322,7 @@ inline void SetDerivedMotion(SGpsDerivedSample& r, const SGpsMotion& m, const SX
 // Appends one derived record per record of the trace's derived series (those `inSeries` takes, in
 // order). With skipRepeatedPositions a record at the position of the last appended one is left out.
 template <GpsNavRecord R, class InSeries, class ClockUs>
-void AppendDerivedSamples(const CGPSSamples& trace, const std::vector<R>& accepted, InSeries inSeries,
+void AppendDerivedSamples(const CGPSSamples& trace, const CChunkedArray<R>& accepted, InSeries inSeries,
                           ClockUs masterClockUs, bool skipRepeatedPositions, std::vector<SGpsDerivedSample>& out)
 {
     const std::vector<SXyz>& geodetic = trace.GetGeodetic();
@@ -356,7 +356,7 @@ void AppendDerivedSamples(const CGPSSamples& trace, const std::vector<R>& accept
 // grid times up to endUs (sample and hold; the last two records are never held), each as `toRaw`
 // gives it with its master clock at the grid time rounded to ms.
 template <GpsNavRecord R, class ClockUs, class ToRaw>
-void AppendHeldRawSamples(const std::vector<R>& accepted, uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+void AppendHeldRawSamples(const CChunkedArray<R>& accepted, uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                           ClockUs masterClockUs, ToRaw toRaw, std::vector<SGpsRawSample>& out)
 {
     if (accepted.empty() || periodUs == 0)

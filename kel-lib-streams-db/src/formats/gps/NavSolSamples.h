@@ -227,7 +227,7 @@ public:
     // a degree-4 moving fit, differentiated and brought back to the sample times.
     void ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count, SXyz* accelerations);
 
-    const std::vector<SGpsRawSample>& GetAcceptedSamples() const { return samples_.Accepted(); }
+    const CChunkedArray<SGpsRawSample>& GetAcceptedSamples() const { return samples_.Accepted(); }
     // Every offered sample as it arrived, duplicates included.
     std::vector<SGpsRawSample> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
     const SGpsRawSample& GetLastAccepted() const { return lastAccepted_; }
@@ -272,7 +272,7 @@ public:
     // Accelerations between consecutive samples, without smoothing.
     void PrepareDerivedData() override;
 
-    const std::vector<SGpsRawSampleDouble>& GetAcceptedSamples() const { return samples_.Accepted(); }
+    const CChunkedArray<SGpsRawSampleDouble>& GetAcceptedSamples() const { return samples_.Accepted(); }
     // Every offered sample as it arrived, duplicates included.
     std::vector<SGpsRawSampleDouble> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
 

@@ -81,7 +81,7 @@ public:
     // Per-sample debug texts, written only with "stats-when-samples=1".
     virtual void LogValore(const uint8_t* value, std::string& text);
     virtual void LogValori(uint32_t count, const uint8_t* first, std::string& text);
-    virtual bool IsPacket() const { return false; }
+    bool IsPacket() const { return packet_; }
     // Bytes a value must hold for this object's own handling (0: the decoder decides).
     virtual uint32_t GetRecordSize() const { return 0; }
 
@@ -123,6 +123,8 @@ protected:
     SStatMisura* stats_;                       // this, or the owned record
     std::unique_ptr<IConverter> ownedDecoder_;
     std::unique_ptr<SStatMisura> ownedStats_;
+    // Set by the packet kinds: asked for every record, so not a virtual call.
+    bool packet_ = false;
 
 private:
     int StoreFloat(uint64_t time, float value);
@@ -134,9 +136,9 @@ private:
 class CCanaleTLM_Packet : public CCanaleTLM
 {
 public:
+    CCanaleTLM_Packet() { packet_ = true; }
     int ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first) override;
     void LogValori(uint32_t count, const uint8_t* first, std::string& text) override;
-    bool IsPacket() const override { return true; }
 };
 
 // Navigation records (56-byte raw GPS samples) for one trace, not owned.
