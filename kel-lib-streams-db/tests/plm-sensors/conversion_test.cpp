@@ -214,6 +214,8 @@ TEST(PlmFormulas, PolynomialSamples)
     EXPECT_EQ(run(0.0f, 1.0f, 1), (std::vector<float>(4, 0.0f)));
     EXPECT_EQ(run(-1.0f, 1.0f, 1), (std::vector<float>(4, 0.0f)));
     EXPECT_EQ(run(1.0f, 0.0f, 2), (std::vector<float>(4, 0.0f)));
+    // A sum too small for its reciprocal to be a float gives 0 as a sum of 0 does.
+    EXPECT_EQ(run(1e-40f, 0.0f, 1), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(run(1.0f, 0.0f, 0, EPolynomialThreshold::Below, 2.5f), (std::vector<float>{2.0f, 0.0f, 0.0f, 1.0f}));
     EXPECT_EQ(run(1.0f, 0.0f, 0, EPolynomialThreshold::Above, 2.0f), (std::vector<float>{0.0f, 11.0f, 0.0f, 0.0f}));
     // Fourth degree, highest coefficient last.

@@ -163,6 +163,10 @@ TEST(SensorDatabase, SetupAgainKeepsOneFreshCopy)
     uint8_t unit = 0;
     EXPECT_FALSE(db.FindUnitForChoice(100, unit));
     EXPECT_EQ(db.FindConversion(11, 10), nullptr);
+    // Without tables a definition is all zero, and a change to it is not kept.
+    db.GetDefinition(17).unit = 111;
+    EXPECT_EQ(db.GetDefinition(17).unit, 0);
+    EXPECT_EQ(db.GetDefinition(17).id, 0);
 }
 
 TEST(SensorConversion, FormulaChoice)

@@ -128,7 +128,15 @@ bool CDBSensori::IsReady() const
     return unitSymbols && unitChoices && unitConversions && sensorDefinitions && linearisationTables;
 }
 
-SSensorDefinition& CDBSensori::GetDefinition(int32_t sensorId) { return sensorDefinitions->Find(sensorId); }
+SSensorDefinition& CDBSensori::GetDefinition(int32_t sensorId)
+{
+    if (!sensorDefinitions)
+    {
+        absentDefinition = SSensorDefinition{};
+        return absentDefinition;
+    }
+    return sensorDefinitions->Find(sensorId);
+}
 
 const SSensorDefinition* CDBSensori::FindDefinitionRow(int32_t sensorId)
 {

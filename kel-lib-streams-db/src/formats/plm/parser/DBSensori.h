@@ -153,8 +153,8 @@ public:
     static bool FillSensorDefinitions(CSensorDefinitionTable& table);
     static bool FillLinearisationTables(CLinearisationTables& table);
 
-    // The stored definition, else the default one; both may be changed by the caller. Only
-    // over a built database.
+    // The stored definition, else the default one; both may be changed by the caller. Without a
+    // built database, an all-zero definition that no lookup keeps.
     SSensorDefinition& GetDefinition(int32_t sensorId);
     // Null when the id has no row (or the database is not built).
     const SSensorDefinition* FindDefinitionRow(int32_t sensorId);
@@ -176,6 +176,7 @@ private:
     std::unique_ptr<CUnitConversionTable> unitConversions;
     std::unique_ptr<CSensorDefinitionTable> sensorDefinitions;
     std::unique_ptr<CLinearisationTables> linearisationTables;
+    SSensorDefinition absentDefinition{};
 };
 
 // The symbol of the code, or the empty text (also without a table).

@@ -589,7 +589,14 @@ void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count,
             continue;
         }
         const float t = y * factor + offset;
-        values[i] = !inverse ? t : (t == 0.0f ? 0.0f : 1.0f / t);
+        if (!inverse)
+        {
+            values[i] = t;
+            continue;
+        }
+        // A sum of 0, or one so small that its reciprocal overflows, has no pace: 0, never infinite.
+        const float r = 1.0f / t;
+        values[i] = std::isfinite(r) ? r : 0.0f;
     }
 }
 

@@ -98,7 +98,7 @@ enum class EPolynomialThreshold
 };
 
 // y = c0 + c1 x + c2 x^2 + c3 x^3 + c4 x^4 over the signed raw sample, then y * F + O, or with
-// the reciprocal flag 1 / (y * F + O).
+// the reciprocal flag 1 / (y * F + O), or 0 where that reciprocal is not finite.
 void ConvertPolynomialSamples(const int16_t* raw, float* values, uint32_t count, float c0, float c1, float c2, float c3,
                               float c4, float factor, float offset, int32_t reciprocal, EPolynomialThreshold mode,
                               float threshold);
