@@ -70,7 +70,8 @@ TEST(LeastSquares, BadInputIsReported)
         std::function<int()> call;
     } cases[] = {
         {"LEAST_SET",
-         "  The number of distinct X values must be\n  at least NTERMS = 4\n  but the input data has only 3\n  distinct "
+         "  The number of distinct X values must be\n  at least NTERMS = 4\n  but the input data has only 3\n  "
+         "distinct "
          "entries.\n",
          [&] { return LEAST_SET(4, x, y, ones, 4, b, c, d); }},
         {"LEAST_SET", "  All weights W must be positive,\n  but weight 2\n  is 0\n",

@@ -101,7 +101,8 @@ TEST(LinearAlgebra, TridiagonalAndPentadiagonalSystems)
 
     int seed = 0;
     double* r = reinterpret_cast<double*>(1);
-    EXPECT_EQ(StderrOf([&] { r = TRIDIAG_RANDOM(3, seed); }), Report("R8VEC_UNIFORM_NEW", "  Input value of SEED = 0.\n"));
+    EXPECT_EQ(StderrOf([&] { r = TRIDIAG_RANDOM(3, seed); }),
+              Report("R8VEC_UNIFORM_NEW", "  Input value of SEED = 0.\n"));
     EXPECT_EQ(r, nullptr);
 }
 
@@ -137,7 +138,8 @@ TEST(LinearAlgebra, BandPrinting)
     const std::string part = StdoutOf([&] { TRIDIAG_PRINT_PART(7, big, 1, 1, 7, 7); });
     EXPECT_NE(part.find("  Col:       6             7       \n"), std::string::npos) << part;
     EXPECT_EQ(part.find("\n     1  ", part.find("Col:       6")), std::string::npos) << "row 1 is outside the band\n"
-                                                                                      << part;
-    EXPECT_NE(part.find("\n     5            15                \n     6            16            18  \n"), std::string::npos)
+                                                                                     << part;
+    EXPECT_NE(part.find("\n     5            15                \n     6            16            18  \n"),
+              std::string::npos)
         << part;
 }

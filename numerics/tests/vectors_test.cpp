@@ -51,7 +51,7 @@ TEST(Vectors, OrderCountsAndScalars)
         std::vector<double> a;
         int order;
     } monotony[] = {{{1, 1, 2}, 1}, {{1, 2, 2}, 1}, {{1, 2, 3}, 2}, {{3, 2, 1}, 4}, {{5, 5, 5}, 0}, {{1, 3, 2}, -1},
-                    {{3, 3, 1}, 3}, {{3, 1, 1}, 3}, {{7}, 0},        {{}, 0},        {{2, 1, 3}, -1}};
+                    {{3, 3, 1}, 3}, {{3, 1, 1}, 3}, {{7}, 0},       {{}, 0},        {{2, 1, 3}, -1}};
     for (const Monotony& m : monotony)
         EXPECT_EQ(R8VEC_MONOTONY(static_cast<int>(m.a.size()), m.a.data()), m.order) << ::testing::PrintToString(m.a);
 

@@ -159,6 +159,27 @@ TEST(FiltriTest, FirMatchesThePlainFormBitForBit)
     }
 }
 
+TEST(FiltriTest, FirLagSearchKeepsTheFirstOfEqualCorrelations)
+{
+    // With 15 samples each correlation has two terms, and the second multiplies 0: correlation j
+    // is the unfiltered sample j. Samples 2 and 3 tie for the largest, so the shift is 2, not 3.
+    std::vector<float> f(15, 0.0f);
+    f[0] = 1.0f;
+    f[2] = 5.0f;
+    f[3] = 5.0f;
+    const std::vector<float> in = f;
+    EXPECT_EQ(PlainLag(PlainConvolve(in), in), 2);
+    CFiltri::FilterFirLowPassAligned(f.data(), 15);
+    EXPECT_EQ(f, PlainFir(in));
+    EXPECT_EQ(f[0], 5.0f);
+    EXPECT_EQ(f[1], 5.0f); // a shift of 3 would bring sample 4, 0, here
+
+    std::vector<double> d(in.begin(), in.end());
+    FilterFirLowPassAlignedDouble(d);
+    EXPECT_EQ(d[0], 5.0);
+    EXPECT_EQ(d[1], 5.0);
+}
+
 TEST(FiltriTest, DoubleFirPassesAConstantAndTracksTheFloatFilter)
 {
     std::vector<double> shortInput(14, 2.0);
