@@ -254,6 +254,35 @@ TEST(FiltriTest, ButterworthPassesLowAndDampsHighFrequencies)
     }
 }
 
+TEST(FiltriTest, ButterworthRunsHalfTheOrderInSections)
+{
+    // A step at sample 3 leaves b0 of a section at its sample 3, and every later section keeps
+    // its first three samples at 0: sample 3 is the product of the sections' b0. Orders 4 and 5
+    // both run two sections, their angles (2i + 1) pi / (2 order).
+    const float rate = 100.0f;
+    const float cutOff = 5.0f;
+    const float c = std::tan(3.1415927f / (rate / cutOff));
+    const float d = c * c;
+    const auto b0 = [&](float angle) { return d / (2.0f * c * std::cos(angle) + 1.0f + d); };
+    struct Case
+    {
+        int32_t order;
+        float want;
+    };
+    const Case cases[] = {
+        {4, b0(3.0f * 3.1415927f / 8.0f) * b0(3.1415927f / 8.0f)},
+        {5, b0(3.0f * 3.1415927f / 10.0f) * b0(3.1415927f / 10.0f)},
+        {3, b0(3.1415927f / 6.0f)},
+    };
+    for (const Case& k : cases)
+    {
+        std::vector<float> step(30, 1.0f);
+        std::fill(step.begin(), step.begin() + 3, 0.0f);
+        CFiltri::FilterButterworthLowPass(step.data(), 30, rate, cutOff, k.order);
+        EXPECT_FLOAT_EQ(step[3], k.want) << k.order;
+    }
+}
+
 TEST(FiltriTest, IirFollowsItsDifferenceEquation)
 {
     const std::vector<float> x = {1, 2, 3, 4, 5};
