@@ -159,6 +159,27 @@ TEST(FiltriTest, FirMatchesThePlainFormBitForBit)
     }
 }
 
+TEST(FiltriTest, FirLagSearchKeepsTheFirstOfEqualCorrelations)
+{
+    // With 15 samples each correlation has two terms, and the second multiplies 0: correlation j
+    // is the unfiltered sample j. Samples 2 and 3 tie for the largest, so the shift is 2, not 3.
+    std::vector<float> f(15, 0.0f);
+    f[0] = 1.0f;
+    f[2] = 5.0f;
+    f[3] = 5.0f;
+    const std::vector<float> in = f;
+    EXPECT_EQ(PlainLag(PlainConvolve(in), in), 2);
+    CFiltri::FilterFirLowPassAligned(f.data(), 15);
+    EXPECT_EQ(f, PlainFir(in));
+    EXPECT_EQ(f[0], 5.0f);
+    EXPECT_EQ(f[1], 5.0f); // a shift of 3 would bring sample 4, 0, here
+
+    std::vector<double> d(in.begin(), in.end());
+    FilterFirLowPassAlignedDouble(d);
+    EXPECT_EQ(d[0], 5.0);
+    EXPECT_EQ(d[1], 5.0);
+}
+
 TEST(FiltriTest, DoubleFirPassesAConstantAndTracksTheFloatFilter)
 {
     std::vector<double> shortInput(14, 2.0);
@@ -230,6 +251,35 @@ TEST(FiltriTest, ButterworthPassesLowAndDampsHighFrequencies)
             tone[i] = (i % 2 == 0) ? 1.0f : -1.0f;
         CFiltri::FilterButterworthLowPass(tone.data(), 200, rate, cutOff, order);
         EXPECT_LT(std::fabs(tone[199]), 1e-3f) << order;
+    }
+}
+
+TEST(FiltriTest, ButterworthRunsHalfTheOrderInSections)
+{
+    // A step at sample 3 leaves b0 of a section at its sample 3, and every later section keeps
+    // its first three samples at 0: sample 3 is the product of the sections' b0. Orders 4 and 5
+    // both run two sections, their angles (2i + 1) pi / (2 order).
+    const float rate = 100.0f;
+    const float cutOff = 5.0f;
+    const float c = std::tan(3.1415927f / (rate / cutOff));
+    const float d = c * c;
+    const auto b0 = [&](float angle) { return d / (2.0f * c * std::cos(angle) + 1.0f + d); };
+    struct Case
+    {
+        int32_t order;
+        float want;
+    };
+    const Case cases[] = {
+        {4, b0(3.0f * 3.1415927f / 8.0f) * b0(3.1415927f / 8.0f)},
+        {5, b0(3.0f * 3.1415927f / 10.0f) * b0(3.1415927f / 10.0f)},
+        {3, b0(3.1415927f / 6.0f)},
+    };
+    for (const Case& k : cases)
+    {
+        std::vector<float> step(30, 1.0f);
+        std::fill(step.begin(), step.begin() + 3, 0.0f);
+        CFiltri::FilterButterworthLowPass(step.data(), 30, rate, cutOff, k.order);
+        EXPECT_FLOAT_EQ(step[3], k.want) << k.order;
     }
 }
 

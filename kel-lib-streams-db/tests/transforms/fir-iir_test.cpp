@@ -205,6 +205,29 @@ TEST(IirTransform, ButterworthSectionsSettleAtTheirGain)
     EXPECT_NEAR(fo.samples.back().value, 2.0f, 1e-5f);
 }
 
+TEST(IirTransform, SectionAnglesAreFloats)
+{
+    // A step at sample 3 through one section: y[3] = b0 and y[4] = b0 + b1 - a1 b0. The angle
+    // pi / (2N) is rounded to float (and doubled in float) before it meets the double arithmetic;
+    // order 3 runs one section whose angle still divides by 2N.
+    std::vector<double> v(40, 1.0);
+    std::fill(v.begin(), v.begin() + 3, 0.0);
+    const DataStream<double> in = SeriesOf<double>(std::vector<uint64_t>(40, 1000), v);
+    const double pi = 3.141592653589793;
+    const double e = std::tan(pi / (10.0 / 1.0));
+    const double e2 = e * e;
+    for (int32_t order : {2, 3})
+    {
+        const float theta = static_cast<float>(1.0 * pi / static_cast<double>(2.0f * static_cast<float>(order)));
+        const double q = static_cast<double>(2.0f * std::cos(theta)) * e;
+        const double b0 = e2 / ((q + 1.0) + e2);
+        const double a1 = (e2 - 1.0) * 2 / ((q + 1.0) + e2);
+        const std::vector<double> out = ValuesOf(Iir(in, 10, 1, order));
+        EXPECT_EQ(out[3], b0) << order;
+        EXPECT_EQ(out[4], b0 + ((b0 + b0) - a1 * b0)) << order;
+    }
+}
+
 TEST(IirTransform, IntegerTermsTruncateBeforeTheyAdd)
 {
     // Steady state 6 + 124 - 33 = 97 in both integer forms; the first three samples pass.

@@ -4,6 +4,7 @@
 // operation is static and reads nothing of the object. Inputs too short for a filter are left as
 // they are; nothing reports an error.
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class CFiltri
@@ -30,6 +31,8 @@ public:
     // the first min(m, n) outputs are the inputs. y must not overlap x, b or a.
     static void FilterIir(const float* x, uint32_t n, float* y, const float* b, const float* a, uint32_t m);
 };
+// A session object derives from it: a member or a virtual operation here would change its layout.
+static_assert(std::is_empty_v<CFiltri>);
 
 // The FIR filter of CFiltri in double precision over the whole vector.
 void FilterFirLowPassAlignedDouble(std::vector<double>& samples);
