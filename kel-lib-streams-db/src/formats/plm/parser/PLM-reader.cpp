@@ -1,0 +1,661 @@
+// CPLM::ReadPlmFile and the steps every version reader shares: checks, table allocation, the
+// sample-size rules and the channel, lap and run-sheet fix-ups.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "kel-lib-streams-db/src/formats/SessionBytes.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "platform/fs.h"
+
+namespace
+{
+// Float samples an open may hold at most (1 GiB): derived counts of calculated rows can outgrow
+// the file by the ratio of the rates, so they are bounded apart from the file's size.
+constexpr uint64_t kMaxFloatSamples = uint64_t{1} << 28;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+} // namespace
+
+int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int loadFlag, int& resultCode,
+                      const SPlmValueDescriptor* runDescriptor, int runMode)
+{
+    // Only a regular file is read; anything else cannot be opened.
+    platform::fs::FileStat stat;
+    if (platform::fs::Stat(path, stat) != platform::SysError::None || !stat.isRegular)
+    {
+        resultCode = kPlmErrorOpening;
+        return 0;
+    }
+    std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(path);
+    return ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
+}
+
+int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
+                       int& resultCode, const SPlmValueDescriptor* runDescriptor, int runMode)
+{
+    packedVersionText_.clear();
+    loggerVersionText_.clear();
+    resultCode = kPlmOk;
+    FreeTables();
+    FreeDistanceTable();
+    header_.fill(0);
+    session_.fill(0);
+    names_.fill(0);
+    event_.fill(0);
+    identity_.fill(0);
+    // The session is only read: no backup copy is made beside it.
+    const uint64_t size = bytes.Size();
+    const uint8_t* data = size ? bytes.Data() : nullptr;
+    if (size && (!data || !bytes.Reach(size)))
+    {
+        resultCode = kPlmErrorOpening;
+        return 0;
+    }
+    const std::span<const uint8_t> file(data, data ? size : 0);
+    int result = ReadSource(file, path, readData, preRead, loadFlag, resultCode);
+    if (result && readData)
+    {
+        BuildRunSet(runDescriptor, runMode);
+        RebuildMeasureSet();
+        for (int row = 0; row < RowCount(); ++row)
+            LoadChannel(row, loadFlag);
+        dataLoaded_ = 1;
+        headerRead_ = 1;
+        FindBestLaps();
+        BuildLapSummary(true);
+        BringInMathChannels();
+        AddDerivedChannels();
+        AddSideFileChannels();
+    }
+    return result;
+}
+
+int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead,
+                     int /*loadFlag*/, int& resultCode)
+{
+    const uint64_t size = file.size();
+    auto copyBlock = [&](uint8_t* to, size_t length, uint64_t at) {
+        // A block the file does not hold whole reads as what there is, the rest zero.
+        std::memset(to, 0, length);
+        if (at < size)
+            std::memcpy(to, file.data() + at, static_cast<size_t>(std::min<uint64_t>(length, size - at)));
+        return at + length <= size;
+    };
+    bool whole = copyBlock(header_.data(), plm::kHeaderSize, 0);
+    const uint16_t version = Version();
+    if (plm::IsOldestVersion(version) || plm::IsFlatVersion(version))
+        whole = copyBlock(names_.data(), plm::kNamesBlockSize, plm::kHeaderSize) && whole;
+    else if (version == plm::kVersion500 || version == plm::kVersion550)
+    {
+        whole = copyBlock(session_.data(), plm::kSessionBlockSize, plm::kHeaderSize) && whole;
+        whole = copyBlock(names_.data(), plm::kNamesBlockSize, 1024) && whole;
+        whole = copyBlock(event_.data(), plm::kEventBlockSize, 1384) && whole;
+    }
+    else if (plm::IsChunkedVersion(version))
+    {
+        bool sumError = false;
+        if (!ReadChunkedHeaderBlocks(file, sumError))
+        {
+            resultCode = kPlmWrongLength;
+            return 0;
+        }
+        if (sumError)
+        {
+            resultCode = kPlmChecksum;
+            return 0;
+        }
+    }
+    else
+    {
+        resultCode = kPlmUnknownVersion;
+        return 0;
+    }
+
+    const int16_t rows = plm::Get<int16_t>(header_.data(), plm::hdr::kRowCount);
+    const int16_t laps = plm::Get<int16_t>(header_.data(), plm::hdr::kLapCount);
+    const uint32_t stored = plm::Get<uint32_t>(header_.data(), plm::hdr::kStoredLength);
+    if (plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) != plm::kMagic)
+        resultCode = kPlmUnknownSignature;
+    else if (version < 600 && (stored != size || !whole))
+        resultCode = kPlmWrongLength;
+    else if (laps <= 0)
+        resultCode = kPlmNoLaps;
+    else if (version < 600 && rows <= 0)
+        resultCode = kPlmNoMeasures;
+    else if (version >= 600 && plm::Get<uint16_t>(session_.data(), plm::ses::kRunSheetCount) == 0)
+        resultCode = kPlmNoRuns;
+    else if (rows > 0 && ((version > 320 && plm::Get<uint32_t>(header_.data(), plm::hdr::kRawBlockSize) == 0) ||
+                          plm::Get<uint32_t>(header_.data(), plm::hdr::kFloatAreaSize) == 0))
+        resultCode = kPlmNoData;
+    if (resultCode != kPlmOk)
+        return 0;
+
+    SetPathTexts(path);
+    if (preRead && version >= 400)
+    {
+        resultCode = kPlmOk;
+        ReadTablesOnly(file, resultCode);
+    }
+    headerRead_ = 1;
+    packedVersionText_ = plm::PackedVersionText(plm::Get<uint32_t>(header_.data(), plm::hdr::kPackedVersion));
+    loggerVersionText_ = plm::LoggerVersionText(header_[plm::hdr::kLoggerVersion1], header_[plm::hdr::kLoggerVersion2],
+                                                header_[plm::hdr::kLoggerVersion3]);
+    readData_ = static_cast<uint32_t>(readData);
+    if (!readData)
+        return 1;
+    int dropped = 0;
+    const int result = ReadVersion(file, dropped, 0, resultCode);
+    if (!result)
+    {
+        dataLoaded_ = 0;
+        return 0;
+    }
+    FixUnitTexts();
+    ChooseReferenceSpeedRow(1);
+    return result;
+}
+
+int CPLM::ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode)
+{
+    switch (Version())
+    {
+    case plm::kVersion100:
+    case plm::kVersion200:
+    case plm::kVersion320: return ReadLornFileVers100(file, dropped, tablesOnly, resultCode);
+    case plm::kVersion400:
+    case plm::kVersion450:
+    case plm::kVersion451: return ReadLornFileVers400(file, dropped, tablesOnly, resultCode);
+    case plm::kVersion500: return ReadLornFileVers500(file, dropped, tablesOnly, resultCode);
+    case plm::kVersion550: return ReadLornFileVers550(file, dropped, tablesOnly, resultCode);
+    case plm::kVersion600: return ReadLornFileVers600(file, dropped, tablesOnly, resultCode);
+    case plm::kVersion700: return ReadLornFileVers700(file, dropped, tablesOnly, resultCode);
+    default: return 0;
+    }
+}
+
+int CPLM::ReadTablesOnly(std::span<const uint8_t> file, int& resultCode)
+{
+    int dropped = 0;
+    return ReadVersion(file, dropped, 1, resultCode);
+}
+
+void CPLM::SetPathTexts(const std::wstring& path)
+{
+    size_t cut = std::wstring::npos;
+    for (size_t i = path.size(); i-- > 0;)
+        if (IsSeparator(path[i]))
+        {
+            cut = i;
+            break;
+        }
+    if (cut == std::wstring::npos)
+    {
+        fileName_ = path;
+        folder_.clear();
+        folderName_.clear();
+        return;
+    }
+    fileName_ = path.substr(cut + 1);
+    folder_ = path.substr(0, cut + 1);
+    size_t begin = cut;
+    while (begin > 0 && !IsSeparator(path[begin - 1]))
+        --begin;
+    folderName_ = path.substr(begin, cut - begin);
+}
+
+void CPLM::FixUnitTexts()
+{
+    static const char kDegreeC[] = "\xC2\xB0"
+                                   "C";
+    static const char kDegreeF[] = "\xC2\xB0"
+                                   "F";
+    for (int row = 0; row < RowCount(); ++row)
+    {
+        uint8_t* rec = ChannelRecord(row);
+        if (!rec)
+            continue;
+        const std::string unit = plm::FieldText(rec, plm::chan::kSensorField, plm::chan::kSensorFieldSize);
+        if (unit == "C")
+            plm::PutFieldText(rec, plm::chan::kSensorField, plm::chan::kSensorFieldSize, kDegreeC);
+        else if (unit == "F")
+            plm::PutFieldText(rec, plm::chan::kSensorField, plm::chan::kSensorFieldSize, kDegreeF);
+        else if (unit.rfind("\xCE\xBB", 0) == 0)
+            plm::PutFieldText(rec, plm::chan::kSensorField, plm::chan::kSensorFieldSize, "lambda");
+    }
+}
+
+bool CPLM::ChooseReferenceSpeedRow(int keep)
+{
+    const int rows = RowCount();
+    int reference = ReferenceRow();
+    auto kind = [&](int row) { return plm::Get<int16_t>(ChannelRecord(row), plm::chan::kKind); };
+    auto preferred = [&](int row) {
+        const uint8_t* cal = CalibrationRecord(row);
+        return cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 95 &&
+               plm::Get<uint32_t>(cal, plm::cal::kSubCode) == 0;
+    };
+    if (loggerVersionText_.rfind(L"41", 0) == 0)
+    {
+        const bool keepIt = keep && reference >= 0 && reference < rows && kind(reference) == 3 && preferred(reference);
+        if (!keepIt)
+        {
+            reference = -1;
+            for (int row = 0; row < rows; ++row)
+            {
+                if (kind(row) != 3)
+                    continue;
+                reference = row;
+                if (preferred(row))
+                    break;
+            }
+        }
+    }
+    else if (!keep || reference < 0 || reference >= rows || kind(reference) != 3)
+        reference = -1;
+    plm::Put<int16_t>(header_.data(), plm::hdr::kReferenceRow, static_cast<int16_t>(reference));
+    return reference >= 0;
+}
+
+uint64_t CPLM::PhysicalSampleSum() const
+{
+    uint64_t sum = 0;
+    for (int row = 0; row < PhysicalCount(); ++row)
+        sum += RowSampleCount(row);
+    return sum;
+}
+
+uint64_t CPLM::AllSampleSum() const
+{
+    uint64_t sum = 0;
+    for (int row = 0; row < RowCount(); ++row)
+        sum += RowSampleCount(row);
+    return sum;
+}
+
+int CPLM::AllocateTables(int withRaw, int withFloats)
+{
+    FreeTables();
+    try
+    {
+        const size_t rows = RowCount(), laps = LapCount();
+        channels_.assign(rows * plm::kChannelRecordSize, 0);
+        calibrations_.assign(rows * plm::kCalibrationRecordSize, 0);
+        channelHeaders_.assign(rows, SPlmChannelHeader{});
+        floatRowStart_.assign(rows, 0);
+        laps_.assign(laps * plm::kLapRecordSize, 0);
+        lapExtensions_.assign(laps * plm::kLapExtensionSize, 0);
+        lapSummary_.assign(laps, SPlmLapSummary{});
+        if (Version() >= 600)
+        {
+            const size_t sheets = plm::Get<uint16_t>(session_.data(), plm::ses::kRunSheetCount);
+            runSheets_.assign(sheets * plm::kRunSheetSize, 0);
+            runBest_.assign(sheets, SPlmRunBestLaps{});
+            records64_.assign(plm::Get<uint16_t>(session_.data(), plm::ses::kRecord64Count) * plm::kRecord64Size, 0);
+        }
+        // The sample areas hold what the rows use, whatever larger size the header stores.
+        if (withRaw)
+            raw_.assign(static_cast<size_t>(rawElements_), 0);
+        rawRowStart_.assign(static_cast<size_t>(PhysicalCount()), 0);
+        if (withFloats)
+        {
+            if (floatElements_ > kMaxFloatSamples)
+                throw std::bad_alloc();
+            floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeTables();
+        return 0;
+    }
+    return 1;
+}
+
+void CPLM::FreeTables()
+{
+    std::vector<uint8_t>().swap(channels_);
+    std::vector<uint8_t>().swap(calibrations_);
+    std::vector<uint8_t>().swap(laps_);
+    std::vector<uint8_t>().swap(lapExtensions_);
+    std::vector<uint8_t>().swap(runSheets_);
+    std::vector<uint8_t>().swap(records64_);
+    std::vector<uint16_t>().swap(raw_);
+    std::vector<size_t>().swap(rawRowStart_);
+    std::vector<float>().swap(floats_);
+    std::vector<size_t>().swap(floatRowStart_);
+    std::vector<SPlmChannelHeader>().swap(channelHeaders_);
+    std::vector<SPlmLapSummary>().swap(lapSummary_);
+    std::vector<SPlmRunBestLaps>().swap(runBest_);
+    FreeDistanceTable();
+    dataLoaded_ = 0;
+    headerRead_ = 0;
+}
+
+int32_t CPLM::SampleCountAtRate(double scale) const
+{
+    uint64_t best = 0;
+    for (int row = 0; row < PhysicalCount(); ++row)
+    {
+        const int16_t rate = plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz;
+        if (rate == 0) // no span: rate codes 10, 14 and unknown ones
+            continue;
+        const double count = static_cast<double>(RowSampleCount(row)) * scale / rate + 0.5;
+        best = std::max<uint64_t>(best, count > 0 ? static_cast<uint64_t>(count) : 0);
+    }
+    return static_cast<int32_t>(std::min<uint64_t>(best, std::numeric_limits<int32_t>::max()));
+}
+
+void CPLM::CheckSampleSizes()
+{
+    const int rows = RowCount(), physical = PhysicalCount();
+    plm::Put<int16_t>(header_.data(), plm::hdr::kCalculatedCount, static_cast<int16_t>(rows - physical));
+    rawDerivedNegative_ = false;
+    if (!channels_.empty())
+    {
+        const uint64_t need = 2 * PhysicalSampleSum();
+        uint32_t raw = plm::Get<uint32_t>(header_.data(), plm::hdr::kRawBlockSize);
+        if (Version() >= 500)
+            raw = static_cast<uint32_t>(std::max<uint64_t>(raw, std::min<uint64_t>(need, UINT32_MAX)));
+        else
+        {
+            const int64_t derived = static_cast<int64_t>(plm::Get<uint32_t>(header_.data(), plm::hdr::kStoredLength)) -
+                                    510 - 668 * static_cast<int64_t>(rows) - 134 * static_cast<int64_t>(LapCount());
+            rawDerivedNegative_ = derived < 0;
+            raw = derived < 0 ? 0 : static_cast<uint32_t>(derived);
+        }
+        plm::Put<uint32_t>(header_.data(), plm::hdr::kRawBlockSize, raw);
+        if (rows > 0 && physical > 0)
+        {
+            uint64_t physicalRates = 0, calculatedRates = 0;
+            for (int row = 0; row < rows; ++row)
+                (row < physical ? physicalRates : calculatedRates) += static_cast<uint16_t>(
+                    plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz);
+            uint64_t floatSize = plm::Get<uint32_t>(header_.data(), plm::hdr::kFloatAreaSize);
+            if (physicalRates > 0)
+            {
+                const float ratio =
+                    static_cast<float>(calculatedRates + physicalRates) / static_cast<float>(physicalRates);
+                const float size = ratio * static_cast<float>(raw) * 2.0f;
+                floatSize =
+                    std::max<uint64_t>(floatSize, size >= 4294967295.0f ? UINT32_MAX : static_cast<uint64_t>(size));
+            }
+            for (int row = physical; row < rows; ++row)
+            {
+                const int16_t rate = plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz;
+                plm::Put<uint32_t>(ChannelRecord(row), plm::chan::kSampleCount,
+                                   static_cast<uint32_t>(SampleCountAtRate(rate)));
+            }
+            uint64_t duration = 0;
+            for (int row = 0; row < rows; ++row)
+                duration = std::max<uint64_t>(
+                    duration, static_cast<uint64_t>(
+                                  plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).periodMs) *
+                                  RowSampleCount(row));
+            plm::Put<uint32_t>(header_.data(), plm::hdr::kDuration,
+                               static_cast<uint32_t>(std::min<uint64_t>(duration, UINT32_MAX)));
+            floatSize = std::max<uint64_t>(floatSize, 4 * AllSampleSum());
+            plm::Put<uint32_t>(header_.data(), plm::hdr::kFloatAreaSize,
+                               static_cast<uint32_t>(std::min<uint64_t>(floatSize, UINT32_MAX)));
+        }
+    }
+    rawElements_ = PhysicalSampleSum();
+    floatElements_ = AllSampleSum();
+}
+
+void CPLM::FixChannelTable()
+{
+    const int rows = RowCount(), physical = PhysicalCount();
+    if (rows <= 0 || channels_.empty())
+        return;
+    for (int row = physical; row < rows; ++row)
+    {
+        const int16_t rate = plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz;
+        plm::Put<uint32_t>(ChannelRecord(row), plm::chan::kSampleCount, static_cast<uint32_t>(SampleCountAtRate(rate)));
+    }
+    for (int row = 0; row < rows; ++row)
+    {
+        uint8_t* rec = ChannelRecord(row);
+        std::string name = plm::FieldText(rec, plm::chan::kName, plm::chan::kNameSize);
+        name.erase(name.find_last_not_of(' ') + 1);
+        name.erase(0, name.find_first_not_of(' ') == std::string::npos ? 0 : name.find_first_not_of(' '));
+        if (name.empty())
+            name = "ch_" + std::to_string(row);
+        plm::PutFieldText(rec, plm::chan::kName, plm::chan::kNameSize, name);
+        const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
+        if (sensor == 0)
+            plm::Put<int16_t>(rec, plm::chan::kKind, 4);
+        else if (sensor == 1 || sensor == 2 || sensor == 38 || sensor == 49 || sensor == 50 || sensor == 93 ||
+                 sensor == 111 || sensor == 3001)
+            plm::Put<int16_t>(rec, plm::chan::kKind, 3);
+        SPlmChannelHeader& h = channelHeaders_[row];
+        const plm::SPlmRateCode rate = plm::RateOf(plm::Get<int16_t>(rec, plm::chan::kRateCode));
+        h.periodMs = rate.periodMs;
+        h.rateHz = rate.rateHz;
+        if (plm::Get<int32_t>(rec, plm::chan::kKeepHeaderWords) != 1)
+            h.word0 = h.word1 = 0;
+        h.displayMin = plm::Get<float>(rec, plm::chan::kDisplayMin);
+        h.displayMax = plm::Get<float>(rec, plm::chan::kDisplayMax);
+    }
+    if (header_[plm::hdr::kLoggerKind] == 4 && rows >= 2)
+    {
+        uint8_t* rec = ChannelRecord(1);
+        const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
+        if (sensor != 91 && sensor != 95)
+        {
+            plm::Put<int16_t>(rec, plm::chan::kSensorId, 91);
+            plm::Put<int16_t>(rec, plm::chan::kKind, 1);
+        }
+    }
+}
+
+void CPLM::FixLapTable()
+{
+    const int laps = LapCount();
+    const uint8_t kind = header_[plm::hdr::kLoggerKind];
+    const uint16_t version = Version();
+    uint64_t rateSum = 0;
+    for (int row = 0; row < PhysicalCount(); ++row)
+        rateSum +=
+            static_cast<uint16_t>(plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz);
+    if (PhysicalCount() > 0 && rateSum > 0)
+    {
+        if (version == plm::kVersion500 && kind >= 4)
+            for (int i = 0; i < laps; ++i)
+            {
+                uint8_t* lap = LapRecord(i);
+                const uint64_t bySamples = uint64_t{plm::Get<uint32_t>(lap, plm::lap::kSamples)} * 1000 / rateSum;
+                const int64_t diff =
+                    static_cast<int64_t>(plm::Get<uint32_t>(lap, plm::lap::kTime)) - static_cast<int64_t>(bySamples);
+                if (diff > 100 || diff < -100)
+                    plm::Put<uint32_t>(lap, plm::lap::kTime, static_cast<uint32_t>(bySamples));
+            }
+        if (kind >= 3)
+        {
+            const uint64_t duration = Duration();
+            uint64_t end = 0;
+            for (int i = 0; i < laps; ++i)
+            {
+                uint8_t* lap = LapRecord(i);
+                const uint32_t time = plm::Get<uint32_t>(lap, plm::lap::kTime);
+                if (end + time > duration)
+                {
+                    const uint32_t cut = end < duration ? static_cast<uint32_t>(duration - end) : 0;
+                    plm::Put<uint32_t>(lap, plm::lap::kTime, cut);
+                    plm::Put<uint32_t>(lap, plm::lap::kSamples, static_cast<uint32_t>(rateSum * cut / 1000));
+                }
+                end += plm::Get<uint32_t>(lap, plm::lap::kTime);
+            }
+        }
+    }
+    for (int i = 0; i < laps; ++i)
+    {
+        uint8_t* lap = LapRecord(i);
+        const uint32_t time = plm::Get<uint32_t>(lap, plm::lap::kTime);
+        const uint32_t trueTime = plm::Get<uint32_t>(lap, plm::lap::kTrueTime);
+        if (trueTime == 0 || trueTime == plm::lap::kUnsetTrueTime)
+            plm::Put<uint32_t>(lap, plm::lap::kTrueTime, time);
+        if (time == 0)
+            plm::Put<int32_t>(lap, plm::lap::kCleared, 0);
+    }
+    uint32_t start = 0;
+    for (int i = 0; i < laps; ++i)
+    {
+        uint8_t* lap = LapRecord(i);
+        plm::Put<uint32_t>(lap, plm::lap::kStart, start);
+        start += plm::Get<uint32_t>(lap, plm::lap::kTime);
+    }
+    if (version == plm::kVersion500 || version == plm::kVersion550)
+    {
+        const uint32_t packed = plm::Get<uint32_t>(header_.data(), plm::hdr::kPackedVersion);
+        const uint16_t loggerVersion = plm::Get<uint16_t>(header_.data(), plm::hdr::kLoggerVersion2);
+        const bool single =
+            packed <= 0x20000F || kind == 3 || ((kind == 5 || kind == 9 || kind == 10) && loggerVersion <= 310);
+        if (single)
+            for (int i = 0; i < laps; ++i)
+                plm::Put<int16_t>(LapRecord(i), plm::lap::kRun, 1);
+    }
+    auto runOf = [&](int i) { return plm::Get<uint16_t>(LapRecord(i), plm::lap::kRun); };
+    if (laps >= 2)
+        for (int i = 1; i < laps; ++i)
+        {
+            const uint16_t previous = runOf(i - 1), own = runOf(i);
+            if (own >= previous)
+                continue;
+            const uint16_t next = static_cast<uint16_t>(previous + 1);
+            for (int j = i; j < laps && runOf(j) == own; ++j)
+                plm::Put<uint16_t>(LapRecord(j), plm::lap::kRun, next);
+        }
+    for (int i = 1; i < laps; ++i)
+    {
+        const int16_t previousNumber = plm::Get<int16_t>(LapRecord(i - 1), plm::lap::kNumber);
+        if (runOf(i) == runOf(i - 1) && plm::Get<int16_t>(LapRecord(i), plm::lap::kNumber) <= previousNumber)
+            plm::Put<int16_t>(LapRecord(i), plm::lap::kNumber, static_cast<int16_t>(previousNumber + 1));
+    }
+    FindBestLaps();
+}
+
+int CPLM::RebuildRunSheets()
+{
+    const int laps = LapCount();
+    if (laps <= 0 || laps_.empty())
+        return 0;
+    std::vector<uint16_t> collected;
+    for (int i = 0; i < laps; ++i)
+    {
+        const uint16_t run = plm::Get<uint16_t>(LapRecord(i), plm::lap::kRun);
+        const bool changed = i == 0 || run != plm::Get<uint16_t>(LapRecord(i - 1), plm::lap::kRun);
+        if (changed && std::find(collected.begin(), collected.end(), run) == collected.end())
+            collected.push_back(run);
+    }
+    const uint16_t n = collected.back();
+    if (n == 0)
+        return 0;
+    // Every sheet starts zero-filled, so run numbers that skip values leave empty sheets.
+    std::vector<uint8_t> sheets(size_t{n} * plm::kRunSheetSize, 0);
+    std::vector<SPlmRunBestLaps> best(n);
+    for (size_t j = 0; j < collected.size() && j < n; ++j)
+    {
+        uint8_t* to = sheets.data() + j * plm::kRunSheetSize;
+        bool copied = false;
+        for (int k = 0; k < RunSheetCount(); ++k)
+            if (plm::Get<uint16_t>(RunSheet(k), plm::run::kNumber) == collected[j])
+            {
+                std::memcpy(to, RunSheet(k), plm::kRunSheetSize);
+                if (static_cast<size_t>(k) < runBest_.size())
+                    best[j] = runBest_[k];
+                copied = true;
+                break;
+            }
+        if (!copied)
+            plm::Put<uint16_t>(to, plm::run::kNumber, collected[j]);
+    }
+    runSheets_.swap(sheets);
+    runBest_.swap(best);
+    plm::Put<uint16_t>(session_.data(), plm::ses::kRunSheetCount, n);
+    if (Version() >= 600)
+        plm::Put<uint32_t>(header_.data(), plm::hdr::kStoredLength, ComputeStoredLength());
+    return 1;
+}
+
+void CPLM::SetSampleBlockPointers(int raw, int floats)
+{
+    size_t offset = 0;
+    for (int row = 0; row < RowCount(); ++row)
+    {
+        if (raw && row < PhysicalCount() && static_cast<size_t>(row) < rawRowStart_.size())
+            rawRowStart_[row] = offset;
+        if (floats && static_cast<size_t>(row) < floatRowStart_.size())
+            floatRowStart_[row] = offset;
+        offset += RowSampleCount(row);
+    }
+}
+
+uint32_t CPLM::ComputeStoredLength() const
+{
+    const uint64_t length =
+        plm::StoredLengthOf(Version(), RowCount(), LapCount(), RunSheetCount(), Record64Count(),
+                            plm::Get<uint32_t>(header_.data(), plm::hdr::kRawBlockSize), trailingLength_);
+    return static_cast<uint32_t>(length);
+}
+
+int CPLM::DropOldCalculatedRows(std::span<const uint8_t> records)
+{
+    const int rows = RowCount(), physical = PhysicalCount();
+    if (plm::Get<int16_t>(header_.data(), plm::hdr::kCalculatedCount) == 0 || physical >= rows ||
+        records.size() < static_cast<size_t>(physical + 1) * plm::kChannelRecordSize)
+        return 0;
+    const uint8_t* first = records.data() + static_cast<size_t>(physical) * plm::kChannelRecordSize;
+    if (plm::Get<int32_t>(first, plm::chan::kCalculatedMarker) == 1)
+        return 0;
+    // The reference row is repaired against the records in the file: the tables are not read yet.
+    int reference = ReferenceRow();
+    if (reference >= physical)
+    {
+        reference = -1;
+        for (int row = 0; row < physical; ++row)
+            if (plm::Get<int16_t>(records.data() + row * plm::kChannelRecordSize, plm::chan::kKind) == 3)
+            {
+                reference = row;
+                break;
+            }
+        plm::Put<int16_t>(header_.data(), plm::hdr::kReferenceRow, static_cast<int16_t>(reference));
+    }
+    RemoveMathRows();
+    return rows - physical;
+}
+
+void CPLM::RemoveMathRows()
+{
+    const int physical = PhysicalCount();
+    plm::Put<int16_t>(header_.data(), plm::hdr::kRowCount, static_cast<int16_t>(physical));
+    plm::Put<int16_t>(header_.data(), plm::hdr::kCalculatedCount, 0);
+    plm::Put<uint32_t>(header_.data(), plm::hdr::kFloatAreaSize,
+                       2 * plm::Get<uint32_t>(header_.data(), plm::hdr::kRawBlockSize));
+    if (ReferenceRow() >= physical)
+    {
+        int reference = -1;
+        for (int row = 0; row < physical && ChannelRecord(row); ++row)
+            if (plm::Get<int16_t>(ChannelRecord(row), plm::chan::kKind) == 3)
+            {
+                reference = row;
+                break;
+            }
+        plm::Put<int16_t>(header_.data(), plm::hdr::kReferenceRow, static_cast<int16_t>(reference));
+        BuildDistanceTable();
+    }
+    plm::Put<uint32_t>(header_.data(), plm::hdr::kStoredLength, ComputeStoredLength());
+    modified_ = 1;
+    if (measureSet_)
+        RebuildMeasureSet();
+}
+
+// Steps of the read that later parts of the reader build: the run set of drag runs, the lap
+// summary over the distance table, the math-channel definitions and derived channels, and the
+// channels and exports that side files in the application folder ask for.
+void CPLM::BuildRunSet(const SPlmValueDescriptor* /*runDescriptor*/, int /*runMode*/) {}
+void CPLM::BuildLapSummary(bool /*resetSelection*/) {}
+void CPLM::BringInMathChannels() {}
+void CPLM::AddDerivedChannels() {}
+void CPLM::AddSideFileChannels() {}

@@ -1,0 +1,302 @@
+#pragma once
+// One PLM session file held in memory: the byte images of its header and blocks, its record
+// tables, the raw samples, the samples converted to floats, the distance table, the path and
+// version texts and the per-row measure objects. Filled by CPLM::ReadPlmFile (PLM-reader.cpp,
+// PLM-versions.cpp), rows loaded by CPLM::LoadChannel (PLM-loading.cpp), best laps in
+// PLM-bestlaps.cpp.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kel-lib-streams-db/src/formats/SessionHelpers.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
+
+class ISessionBytes;
+class CSensori;
+class CPLMGestMathChan;
+class CPLMMisuraSet;
+struct SPlmValueDescriptor;
+
+// Base of CPLM: the value descriptor given at construction.
+class CFilePLM
+{
+public:
+    explicit CFilePLM(const SPlmValueDescriptor* descriptor) : descriptor_(descriptor) {}
+    virtual ~CFilePLM() = default;
+    const SPlmValueDescriptor* ValueDescriptor() const { return descriptor_; }
+
+private:
+    const SPlmValueDescriptor* descriptor_;
+};
+
+// The per-row header that exists only in memory.
+struct SPlmChannelHeader
+{
+    int32_t word0 = 0;
+    int32_t word1 = 0;
+    int16_t periodMs = 0;
+    int16_t rateHz = 0;
+    int32_t decimals = 0;
+    float minimum = 0.0f;
+    float mean = 0.0f;
+    float maximum = 0.0f;
+    float meanNonZero = 0.0f;
+    float displayMin = 0.0f;
+    float displayMax = 0.0f;
+};
+
+struct SPlmLapSummary
+{
+    uint32_t startMs = 0;
+    uint32_t durationMs = 0;
+    float distanceAtStart = 0.0f;
+    float lapDistance = 0.0f;
+};
+
+// Best laps of one run (one entry per run sheet).
+struct SPlmRunBestLaps
+{
+    uint32_t flag = 0;
+    uint16_t bestLap = 0;
+    uint32_t bestLapTime = 0xFFFFFFFFu;
+    uint16_t bestTrueLap = 0;
+    uint32_t bestTrueLapTime = 0xFFFFFFFFu;
+};
+
+// The 26 entries of the file object's message table (codes 0 to 25, table "MSG_TABLE").
+extern const std::array<SIdentTextTriple, 26> kPlmMessageTable;
+
+// Reader result codes.
+enum PlmResult : int
+{
+    kPlmOk = 0,
+    kPlmErrorOpening = 1,
+    kPlmUnknownVersion = 2,
+    kPlmChecksum = 3,
+    kPlmUnknownSignature = 4,
+    kPlmWrongLength = 5,
+    kPlmNoLaps = 7,
+    kPlmNoMeasures = 8,
+    kPlmNoRuns = 9,
+    kPlmNoData = 10,
+};
+
+class CPLM : public CFilePLM, public CFiltri
+{
+public:
+    CPLM(std::wstring applicationFolder, std::wstring workFolder, const SPlmValueDescriptor* descriptor,
+         CSensori* sensori, CPLMGestMathChan* mathChannels, int32_t reserved);
+    ~CPLM() override;
+    CPLM(const CPLM&) = delete;
+    CPLM& operator=(const CPLM&) = delete;
+
+    // --- Reading (PLM-reader.cpp) ---
+    // Nonzero on success; 0 with resultCode set on failure. The file is read through the platform
+    // layer into memory and parsed from there; ReadPlmBytes parses bytes the caller has.
+    int ReadPlmFile(const std::wstring& path, int readData, int preRead, int loadFlag, int& resultCode,
+                    const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
+    int ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
+                     int& resultCode, const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
+    // Version readers over the file's bytes (PLM-versions.cpp); 1 read, 0 failed.
+    int ReadLornFileVers100(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    int ReadLornFileVers400(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    int ReadLornFileVers500(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    int ReadLornFileVers550(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    int ReadLornFileVers600(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    int ReadLornFileVers700(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
+    // The version reader of the header's version with the tables-only flag; 0 for an unknown one.
+    int ReadTablesOnly(std::span<const uint8_t> file, int& resultCode);
+    // Versions 600 and 700: the three header chunks again, sumError set on any mismatch; false
+    // when the file does not hold them. Other versions: nothing, true.
+    bool ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError);
+
+    int AllocateTables(int withRaw, int withFloats);
+    void FreeTables();
+    void CheckSampleSizes();
+    void FixChannelTable();
+    void FixLapTable();
+    int RebuildRunSheets();
+    void SetSampleBlockPointers(int raw, int floats);
+    bool ChooseReferenceSpeedRow(int keep);
+    // Version 400: drops calculated rows that lack the current layout's marker; their number.
+    int DropOldCalculatedRows(std::span<const uint8_t> records);
+    void RemoveMathRows();
+    uint32_t ComputeStoredLength() const;
+
+    // --- Loading (PLM-loading.cpp) ---
+    bool LoadChannel(int row, int rawValues);
+    bool LoadPhysicalChannel(int row, int rawValues);
+    int ApplyChannelCorrections(int row);
+    static void FillRepeatedSpeedSteps(float* samples, uint32_t count, int32_t periodMs);
+    // Calculated rows are computed by the math-channel and drag-run code; until it is built every
+    // calculated row fails to compute and LoadChannel zero-fills it.
+    bool ComputeCalculatedChannel(int row);
+    // Rebuilds the distance table from the reference speed row; the table comes with the
+    // distance lookups' builder, so this answers true and leaves the table as it is.
+    bool BuildDistanceTable();
+    int32_t SampleCountAtRate(double scale) const;
+    bool IsSensorOfGroup(int row) const;
+    uint32_t GetLongestChannelDuration() const;
+    int DeleteRow(int row);
+    void ConvertChannelsToRaw();
+
+    // --- Best laps (PLM-bestlaps.cpp) ---
+    bool IsLapSelectable(int lap) const;
+    bool IsLapKindExcluded(int lap) const;
+    bool GetRunLapRange(int index, int isRunSheetIndex, int& firstLap, int& lastLap) const;
+    int GetRunLapCount(int index, int isRunSheetIndex) const;
+    uint32_t GetRunLongestLap(int index, int isRunSheetIndex) const;
+    uint64_t GetTotalLapTime() const;
+    void FindRunBestLaps(int runSheet, int relaxed, int firstLap, int lastLap);
+    void FindBestLaps();
+
+    // --- Distance lookups (PLM.cpp) ---
+    void FreeDistanceTable();
+    float DistanceAtTime(uint32_t t) const;
+    float LapDistanceAtTime(uint32_t t, int lap) const;
+    float NormalisedLapDistanceAtTime(uint32_t t, int lap) const;
+    void SwapPairedSensorIds();
+
+    // --- State ---
+    uint8_t* Header() { return header_.data(); }
+    const uint8_t* Header() const { return header_.data(); }
+    uint8_t* SessionBlock() { return session_.data(); }
+    const uint8_t* SessionBlock() const { return session_.data(); }
+    const uint8_t* NamesBlock() const { return names_.data(); }
+    const uint8_t* EventBlock() const { return event_.data(); }
+    const uint8_t* IdentityBlock() const { return identity_.data(); }
+    uint16_t Version() const { return plm::Get<uint16_t>(header_.data(), plm::hdr::kVersion); }
+    int RowCount() const { return std::max<int>(0, plm::Get<int16_t>(header_.data(), plm::hdr::kRowCount)); }
+    int LapCount() const { return std::max<int>(0, plm::Get<int16_t>(header_.data(), plm::hdr::kLapCount)); }
+    int PhysicalCount() const;
+    int RunSheetCount() const { return static_cast<int>(runSheets_.size() / plm::kRunSheetSize); }
+    int ReferenceRow() const { return plm::Get<int16_t>(header_.data(), plm::hdr::kReferenceRow); }
+    uint32_t Duration() const { return plm::Get<uint32_t>(header_.data(), plm::hdr::kDuration); }
+
+    // Records; null for an index outside the table.
+    uint8_t* ChannelRecord(int row);
+    const uint8_t* ChannelRecord(int row) const;
+    uint8_t* CalibrationRecord(int row);
+    const uint8_t* CalibrationRecord(int row) const;
+    uint8_t* LapRecord(int lap);
+    const uint8_t* LapRecord(int lap) const;
+    const uint8_t* LapExtensionRecord(int lap) const;
+    uint8_t* RunSheet(int index);
+    const uint8_t* RunSheet(int index) const;
+    const uint8_t* Record64(int index) const;
+    int Record64Count() const { return static_cast<int>(records64_.size() / plm::kRecord64Size); }
+    SPlmChannelHeader* ChannelHeader(int row);
+    const SPlmChannelHeader* ChannelHeader(int row) const;
+    SPlmRunBestLaps* RunBestLaps(int index);
+    SPlmLapSummary* LapSummary(int lap);
+    // A row's samples; null when the row has none.
+    float* RowFloats(int row);
+    const float* RowFloats(int row) const;
+    uint16_t* RowRaw(int row);
+    uint32_t RowSampleCount(int row) const;
+
+    std::vector<float>& DistanceTable() { return distance_; }
+    const std::vector<float>& DistanceTable() const { return distance_; }
+
+    // The channel name of a row as stored (cleaned by FixChannelTable).
+    std::string RowName(int row) const;
+    std::string VehicleName() const;
+    std::string TrackName() const;
+    std::string RacerName() const;
+    std::string NoteText() const;
+    std::string ChampionshipName() const;
+    std::string DateTimeText() const;
+
+    const std::wstring& PackedVersionText() const { return packedVersionText_; }
+    const std::wstring& LoggerVersionText() const { return loggerVersionText_; }
+    const std::wstring& FileName() const { return fileName_; }
+    const std::wstring& Folder() const { return folder_; }
+    const std::wstring& FolderName() const { return folderName_; }
+    const std::wstring& ApplicationFolder() const { return applicationFolder_; }
+    const std::wstring& WorkFolder() const { return workFolder_; }
+
+    bool HeaderRead() const { return headerRead_ != 0; }
+    bool DataLoaded() const { return dataLoaded_ != 0; }
+    bool Modified() const { return modified_ != 0; }
+    void SetModified() { modified_ = 1; }
+    uint32_t TrailingLength() const { return trailingLength_; }
+    bool BestLapFound() const { return bestLapFound_ != 0; }
+    uint8_t SpeedSmoothing() const { return speedSmoothing_; }
+    void SetSpeedSmoothing(uint8_t on) { speedSmoothing_ = on; }
+    float SpeedFactor() const { return speedFactor_; }
+    void SetSpeedFactor(float factor) { speedFactor_ = factor; }
+    CSensori* Sensori() const { return sensori_; }
+    CPLMGestMathChan* MathChannels() const { return mathChannels_; }
+    CPLMMisuraSet* MeasureSet() const { return measureSet_.get(); }
+    void RebuildMeasureSet();
+    float ReferenceLapLength() const { return referenceLapLength_; }
+
+    // The text of a result code from the message table; the last entry's for an unknown code.
+    static const SIdentTextTriple& Message(int32_t code);
+
+private:
+    int ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead, int loadFlag,
+                   int& resultCode);
+    int ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
+    int ReadFlat(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
+    int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);
+    int ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& resultCode, bool logTexts);
+    bool Reallocate(bool fits, int& resultCode);
+    void SetPathTexts(const std::wstring& path);
+    void FixUnitTexts();
+    // Seams for the steps the later parts of the reader fill in.
+    void BuildRunSet(const SPlmValueDescriptor* runDescriptor, int runMode);
+    void BuildLapSummary(bool resetSelection);
+    void BringInMathChannels();
+    void AddDerivedChannels();
+    void AddSideFileChannels();
+
+    uint64_t PhysicalSampleSum() const;
+    uint64_t AllSampleSum() const;
+    void ApplyReferenceTemperature(int row);
+    void StoreStatistics(int row);
+
+    std::unique_ptr<CPLMMisuraSet> measureSet_;
+    std::array<uint8_t, plm::kHeaderSize> header_{};
+    std::array<uint8_t, plm::kSessionBlockSize> session_{};
+    std::array<uint8_t, plm::kIdentityBlockSize> identity_{};
+    std::array<uint8_t, plm::kNamesBlockSize> names_{};
+    std::array<uint8_t, plm::kEventBlockSize> event_{};
+    std::vector<uint8_t> channels_, calibrations_, laps_, lapExtensions_, runSheets_, records64_;
+    std::vector<uint16_t> raw_;
+    std::vector<size_t> rawRowStart_;
+    std::vector<float> floats_;
+    std::vector<size_t> floatRowStart_;
+    std::vector<float> distance_;
+    std::vector<SPlmChannelHeader> channelHeaders_;
+    std::vector<SPlmLapSummary> lapSummary_;
+    std::vector<SPlmRunBestLaps> runBest_;
+    int32_t modified_ = 0;
+    std::wstring folderName_, folder_, fileName_;
+    std::wstring packedVersionText_, loggerVersionText_;
+    int16_t dataLoaded_ = 0;
+    uint8_t headerRead_ = 0;
+    uint32_t readData_ = 0;
+    uint32_t trailingLength_ = 0;
+    CSensori* sensori_;
+    CPLMGestMathChan* mathChannels_;
+    int32_t reserved_;
+    uint8_t speedSmoothing_ = 1;
+    float referenceLapLength_ = 0.0f;
+    float speedFactor_ = 1.0f;
+    uint32_t sessionStartMs_ = 0, sessionEndMs_ = 0, selectedStartMs_ = 0, selectedEndMs_ = 0;
+    float sessionStartDistance_ = 0.0f, sessionEndDistance_ = 0.0f, selectedStartDistance_ = 0.0f,
+          selectedEndDistance_ = 0.0f;
+    uint8_t bestLapFound_ = 0;
+    // Sample counts the areas are sized by (settled by CheckSampleSizes).
+    uint64_t rawElements_ = 0;
+    uint64_t floatElements_ = 0;
+    bool rawDerivedNegative_ = false;
+    std::wstring applicationFolder_;
+    std::wstring workFolder_;
+};
