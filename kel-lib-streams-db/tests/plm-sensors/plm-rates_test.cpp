@@ -9,10 +9,10 @@ TEST(PlmRates, RateByCode)
         int16_t code;
         bool found;
         uint16_t hz;
-    } byRow[] = {{8, true, 1000}, {9, true, 5},    {10, true, 0},   {13, true, 10}, {14, true, 0},
-                 {0, true, 1},    {15, false, 0},  {102, false, 0}, {-1, false, 0}},
-      byCode[] = {{11, true, 4},   {10, true, 0},   {12, true, 8},   {0, true, 1},  {13, false, 0},
-                  {14, false, 0},  {102, false, 0}, {110, false, 0}, {-1, false, 0}};
+    } byRow[] = {{8, true, 1000}, {9, true, 5},   {10, true, 0},   {13, true, 10}, {14, true, 0},
+                 {0, true, 1},    {15, false, 0}, {102, false, 0}, {-1, false, 0}},
+      byCode[] = {{11, true, 4},  {10, true, 0},   {12, true, 8},   {0, true, 1},  {13, false, 0},
+                  {14, false, 0}, {102, false, 0}, {110, false, 0}, {-1, false, 0}};
     for (const auto& c : byRow)
     {
         uint16_t hz = 77;
@@ -35,7 +35,7 @@ TEST(PlmRates, RateLookups)
         int32_t wanted;
         int result, index;
     } lookups[] = {
-        {FindRateIndexByHz, 10, 1, 2},        {FindRateIndexByHz, 0, 1, 10},      {FindRateIndexByHz, 3, 0, -1},
+        {FindRateIndexByHz, 10, 1, 2},         {FindRateIndexByHz, 0, 1, 10},       {FindRateIndexByHz, 3, 0, -1},
         {FindRateIndexByPeriod, 32000, 1, 10}, {FindRateIndexByPeriod, 125, 1, 12}, {FindRateIndexByPeriod, 7, 0, -1},
     };
     for (const auto& c : lookups)
@@ -49,8 +49,8 @@ TEST(PlmRates, RateLookups)
     {
         int32_t hz;
         int result, code, period;
-    } supported[] = {{300, 1, 6, 5},   {1, 1, 0, 1000},    {0, 1, 10, 32000}, {-5, 1, 10, 32000}, {2000, 0, -1, 0},
-                     {1000, 1, 8, 1}, {1001, 0, -1, 0},  {4, 1, 11, 250},   {7, 1, 9, 200},     {999, 1, 7, 2}};
+    } supported[] = {{300, 1, 6, 5},  {1, 1, 0, 1000},  {0, 1, 10, 32000}, {-5, 1, 10, 32000}, {2000, 0, -1, 0},
+                     {1000, 1, 8, 1}, {1001, 0, -1, 0}, {4, 1, 11, 250},   {7, 1, 9, 200},     {999, 1, 7, 2}};
     for (const auto& c : supported)
     {
         int32_t code = 77, period = 77;

@@ -60,7 +60,10 @@ TEST(SensorUnits, UnitTexts)
         {104, none, L"#", L"#"},
         {76, none, L"V", L"V"},
         // Any other sensor shows its field's bytes: UTF-8 here, so a rewritten "°C" stays "°C".
-        {200, TextBytes("\xc2\xb0" "C"), L"\u00b0C", L"\u00b0C"},
+        {200,
+         TextBytes("\xc2\xb0"
+                   "C"),
+         L"\u00b0C", L"\u00b0C"},
         {5, TextBytes("abcdefghijkl"), L"abcdefghij", L"abcdefghij"},
         // A decodable field of a sensor without a row: the sensor id decides, here the field's bytes.
         {2, TextField("0100", "2"), L"\t01002", L"\t01002"},
