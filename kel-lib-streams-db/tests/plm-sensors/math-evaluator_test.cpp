@@ -134,8 +134,8 @@ TEST(MathPasses, InputSlotsResamplingAndShortInputs)
     const uint8_t* c = m.Compiler().Code();
     // Operands rewritten into slots in first-seen order: Speed #1 -> 0, Engine -> 1.
     EXPECT_EQ((std::vector<int>{c[2], c[6], c[10]}), (std::vector<int>{0, 1, 0}));
-    ExpectSame(inputs[0]->values, {10, 20, 30, 40}, "slot 0");
-    ExpectSame(inputs[1]->values, {1, 2, 3, 4}, "slot 1");
+    ExpectSame(std::vector<float>(inputs[0]->first, inputs[0]->first + 4), {10, 20, 30, 40}, "slot 0");
+    ExpectSame(std::vector<float>(inputs[1]->first, inputs[1]->first + 4), {1, 2, 3, 4}, "slot 1");
     m.Tokenizer().ClearTokens();
     m.Tokenizer().ClearIdentifiers();
 
@@ -261,8 +261,8 @@ TEST(MathPasses, GearRatioPeaks)
         in.push_back(std::make_unique<SPlmMathInput>());
         in[0]->values = {10000.0f};
         in[1]->values = {ratio * 10000.0f};
-        in[0]->cursor = in[0]->values.data();
-        in[1]->cursor = in[1]->values.data();
+        in[0]->first = in[0]->cursor = in[0]->values.data();
+        in[1]->first = in[1]->cursor = in[1]->values.data();
         float out = 0;
         for (int i = 0; i < times; ++i)
             interp.Execute(pass, &in, &out);
@@ -279,4 +279,57 @@ TEST(MathPasses, GearRatioPeaks)
     EXPECT_FLOAT_EQ(interp.GearRatioCentre(0, 1), span * 30.5f / 50 + lo);
     EXPECT_FLOAT_EQ(interp.GearRatioCentre(0, 2), span * 40.5f / 50 + lo);
     EXPECT_FLOAT_EQ(interp.GearRatioCentre(0, 3), span * 0.5f / 50 + lo);
+}
+
+TEST(MathPasses, BlocksOfSamplesMatchOneRunPerSample)
+{
+    // 700 samples over three laps: runs of samples cross the block size and stop at lap starts.
+    mathtest::Rows rows;
+    rows.laps = {{0, 23000}, {23000, 31000}, {54000, 40000}};
+    std::vector<float> a(700);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<float>((i * 37) % 101) * 0.25f;
+    rows.Add({"A", 100, a, ""});
+    const int out =
+        rows.Add({"Out", 100, std::vector<float>(700, 0.0f), "deriv(A) + integ(A) + lap_integ(A) + time()"});
+    CPLMGestMathChan m(nullptr, L"/app");
+    ASSERT_EQ(m.ComputeMathChannel(&rows, out), 1);
+    const float dt = 0.1f;
+    float memory = 0, integ = 0, lapInteg = 0, time = 0;
+    uint64_t elapsed = 0, lapEnd = 23000;
+    size_t lap = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        elapsed += 100;
+        if (elapsed > lapEnd && lap + 1 < rows.laps.size())
+        {
+            ++lap;
+            lapEnd = rows.laps[lap].first + rows.laps[lap].second;
+            lapInteg = time = 0;
+        }
+        const float d = (a[i] - memory) / dt;
+        memory = a[i];
+        const float want = ((d + integ) + lapInteg) + time;
+        integ += a[i] * dt;
+        lapInteg += a[i] * dt;
+        time += dt;
+        ASSERT_FLOAT_EQ(rows.rows[out].values[i], want) << "sample " << i;
+    }
+}
+
+TEST(MathPasses, RowReadInPlaceOnlyWhenNothingChangesIt)
+{
+    // An expression over its own row reads the samples as they were before the pass.
+    mathtest::Rows rows;
+    rows.Add({"A", 100, {1, 2, 3}, ""});
+    const int self = rows.Add({"Self", 100, {5, 6, 7}, "Self + A"});
+    CPLMGestMathChan m(nullptr, L"/app");
+    ASSERT_EQ(m.ComputeMathChannel(&rows, self), 1);
+    ExpectSame(rows.rows[self].values, {6, 8, 10}, "own row");
+    // Smoothing works on a copy: the source row keeps its samples.
+    const std::vector<float> spike = {0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0};
+    rows.Add({"S", 100, spike, ""});
+    const int out = rows.Add({"O", 100, std::vector<float>(12, 0.0f), "bike_acclat(S, 0) + S"});
+    ASSERT_EQ(m.ComputeMathChannel(&rows, out), 1);
+    ExpectSame(rows.rows[2].values, spike, "source row");
 }

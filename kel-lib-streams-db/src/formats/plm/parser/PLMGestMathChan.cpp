@@ -89,13 +89,13 @@ void ResamplePlmRow(IPlmMathRows& rows, int source, uint32_t start, int16_t peri
     const int32_t s = rows.MathRowPeriodMs(source);
     if (n == 0 || s <= 0 || start >= n)
         return;
-    const std::vector<float> v(from, from + n);
+    const float* v = from; // read only: the buffer filled is never the source row
     const uint32_t t = static_cast<uint32_t>(periodMs), sp = static_cast<uint32_t>(s);
     const float covered = static_cast<float>(n - start) * static_cast<float>(sp) / static_cast<float>(t);
     const uint32_t m = static_cast<uint32_t>(std::min<float>(static_cast<float>(count), covered));
     if (t == sp)
     {
-        std::copy(v.begin() + start, v.begin() + start + std::min(m, n - start), out);
+        std::copy(v + start, v + start + std::min(m, n - start), out);
         return;
     }
     for (uint32_t i = 0; i < m; ++i)
@@ -255,12 +255,24 @@ int32_t CPLMGestMathChan::CollectInputs(IPlmMathRows* file, int row, PlmMathInpu
         return true;
     });
     const uint32_t count = file->MathRowFloats(row) ? file->MathRowSampleCount(row) : 0;
+    const int16_t period = file->MathRowPeriodMs(row);
+    const bool smoothed = compiler_.NeedsSmoothedInputs();
     for (uint16_t source : operands)
     {
         auto input = std::make_unique<SPlmMathInput>();
-        input->values.assign(count, 0.0f);
-        ResamplePlmRow(*file, source, 0, file->MathRowPeriodMs(row), input->values.data(), count);
-        input->cursor = input->values.data();
+        // A row already on the grid and long enough is read in place, unless the pass smooths its
+        // inputs or writes that very row.
+        const float* same = file->MathRowFloats(source);
+        if (same && !smoothed && source != row && file->MathRowPeriodMs(source) == period &&
+            file->MathRowSampleCount(source) >= count)
+            input->first = same;
+        else
+        {
+            input->values.assign(count, 0.0f);
+            ResamplePlmRow(*file, source, 0, period, input->values.data(), count);
+            input->first = input->values.data();
+        }
+        input->cursor = input->first;
         inputs->push_back(std::move(input));
     }
     return static_cast<int32_t>(operands.size());
@@ -277,7 +289,7 @@ void CPLMGestMathChan::RunPass(IPlmMathRows* file, int row, uint16_t pass, int32
     interpreter_.SetTimeStep(static_cast<float>(period) / 1000.0f);
     const uint32_t count = file->MathRowFloats(row) ? file->MathRowSampleCount(row) : 0;
     for (auto& input : *inputs)
-        input->cursor = input->values.data();
+        input->cursor = input->first;
     if (compiler_.NeedsSmoothedInputs())
     {
         const int16_t half = static_cast<int16_t>(file->MathRowRateHz(row) / 2);
@@ -293,19 +305,37 @@ void CPLMGestMathChan::RunPass(IPlmMathRows* file, int row, uint16_t pass, int32
     int lap = 0;
     uint64_t lapEnd = uint64_t(file->MathLapStartMs(0)) + file->MathLapLengthMs(0);
     uint64_t elapsed = 0;
-    for (uint32_t i = 0; uint64_t(first) + i < count; ++i)
+    // Code that always ends normally runs over blocks of samples that start no new lap.
+    const bool blocks = interpreter_.IsBlockSafe(*inputs);
+    const uint32_t total = first < count ? count - first : 0;
+    const int laps = file->MathLapCount();
+    auto startsLap = [&](uint64_t time) { return time > lapEnd && lap + 1 < laps; };
+    for (uint32_t i = 0; i < total;)
     {
         interpreter_.SetSampleIndex(i);
         elapsed += p;
-        if (elapsed > lapEnd && lap + 1 < file->MathLapCount())
+        if (startsLap(elapsed))
         {
             ++lap;
             lapEnd = uint64_t(file->MathLapStartMs(lap)) + file->MathLapLengthMs(lap);
             interpreter_.ResetLapState();
         }
-        interpreter_.Execute(pass, inputs, out + first + i);
+        uint32_t n = 1;
+        if (blocks)
+        {
+            // Samples i + m for m below n start no lap: elapsed + m x period stays within the lap.
+            uint64_t room = std::min<uint64_t>(kPlmBlockLanes, total - i);
+            if (lap + 1 < laps)
+                room = std::min<uint64_t>(room, elapsed > lapEnd ? 1 : (lapEnd - elapsed) / p + 1);
+            n = static_cast<uint32_t>(room);
+            interpreter_.ExecuteBlock(pass, *inputs, n, out + first + i);
+            elapsed += uint64_t(n - 1) * p;
+        }
+        else
+            interpreter_.Execute(pass, inputs, out + first + i);
         for (auto& input : *inputs)
-            ++input->cursor;
+            input->cursor += n;
+        i += n;
     }
 }
 

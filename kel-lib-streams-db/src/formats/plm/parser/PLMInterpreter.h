@@ -11,15 +11,18 @@
 
 class IUserUnitOfMeasureManager;
 
-// One input channel of an expression: its samples on the output row's grid and the current one.
+// One input channel of an expression: its samples on the output row's grid (its own copy, or
+// the source row itself when that already is the grid and nothing changes it), and the current one.
 struct SPlmMathInput
 {
     std::vector<float> values;
+    const float* first = nullptr;
     const float* cursor = nullptr;
 };
 using PlmMathInputs = std::vector<std::unique_ptr<SPlmMathInput>>;
 
 inline constexpr uint32_t kPlmStackSize = 128;
+inline constexpr uint32_t kPlmBlockLanes = 256;
 inline constexpr size_t kPlmGearBins = 50;
 inline constexpr size_t kPlmGearCentres = 10;
 
@@ -33,6 +36,13 @@ public:
     // of the stack), 0 on an error (out = the top of what is left, or 0) or when none ran (out
     // unchanged).
     int Execute(uint16_t pass, const PlmMathInputs* inputs, float* out);
+    // True when every run of the code over these inputs ends normally and leaves the stack as it
+    // found it (empty): runs of consecutive samples may then go instruction by instruction over
+    // a block of samples, with the same results as one run per sample.
+    bool IsBlockSafe(const PlmMathInputs& inputs) const;
+    // The runs of n <= kPlmBlockLanes consecutive samples from the current sample index, the
+    // inputs read from their cursors on; only for code that IsBlockSafe.
+    void ExecuteBlock(uint16_t pass, const PlmMathInputs& inputs, uint32_t n, float* out);
     void ResetPassState(bool first);
     void ResetLapState();
     void ComputeGearRatios();
@@ -47,22 +57,12 @@ public:
     void GetConstants(std::vector<SPlmMathConstant>& out) const { tokenizer_->GetConstants(out); }
 
 private:
-    bool Pop(float& v)
-    {
-        if (depth_ == 0)
-            return false;
-        v = stack_[--depth_];
-        return true;
-    }
-    bool Push(float v)
-    {
-        if (depth_ >= capacity_)
-            return false;
-        stack_[depth_++] = v;
-        return true;
-    }
-    bool Step(uint8_t op, const uint8_t* instruction, const PlmMathInputs& inputs);
-    bool Function(uint8_t op);
+    // The code over `lanes` samples on a stack whose levels lie `lanes` floats apart: one sample
+    // on the value stack, or a block on the block stack.
+    int RunCode(uint16_t pass, const PlmMathInputs& inputs, float* stack, uint32_t capacity, uint32_t& depth,
+                uint32_t lanes, float* out);
+    // One sample of the gear function in slot n, by the pass.
+    float Gear(int n, float r, float v, float g1, float g2);
     float SpeedFactor() const;
     float DistanceFactor() const;
 
@@ -83,6 +83,8 @@ private:
     uint32_t capacity_ = 0;
     std::unique_ptr<float[]> stack_;
     uint32_t depth_ = 0;
+    std::vector<float> blockStack_;
+    std::array<float, kPlmBlockLanes> previous_{};
 };
 
 // A float truncated to an integer for the bit operators and the gear bins; 0 for a value that is
