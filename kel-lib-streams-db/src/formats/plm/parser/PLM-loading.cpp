@@ -238,18 +238,6 @@ void CPLM::FillRepeatedSpeedSteps(float* s, uint32_t count, int32_t periodMs)
     }
 }
 
-bool CPLM::ComputeCalculatedChannel(int row)
-{
-    const uint8_t* rec = ChannelRecord(row);
-    if (!rec || row < PhysicalCount())
-        return false;
-    const plm::SPlmRateCode rate = plm::RateOf(plm::Get<int16_t>(rec, plm::chan::kRateCode));
-    channelHeaders_[row].periodMs = rate.periodMs;
-    channelHeaders_[row].rateHz = rate.rateHz;
-    // The math expressions and the drag-run computations are not built yet: nothing computes.
-    return false;
-}
-
 bool CPLM::BuildDistanceTable() { return true; }
 
 bool CPLM::IsSensorOfGroup(int row) const

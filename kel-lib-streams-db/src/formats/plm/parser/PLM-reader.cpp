@@ -651,11 +651,8 @@ void CPLM::RemoveMathRows()
         RebuildMeasureSet();
 }
 
-// Steps of the read that later parts of the reader build: the run set of drag runs, the lap
-// summary over the distance table, the math-channel definitions and derived channels, and the
-// channels and exports that side files in the application folder ask for.
-void CPLM::BuildRunSet(const SPlmValueDescriptor* /*runDescriptor*/, int /*runMode*/) {}
+// Steps of the read that later parts of the reader build: the lap summary over the distance
+// table, and the channels and exports that side files in the application folder ask for. The run
+// set, the math-channel definitions and the derived channels are in PLM-math.cpp.
 void CPLM::BuildLapSummary(bool /*resetSelection*/) {}
-void CPLM::BringInMathChannels() {}
-void CPLM::AddDerivedChannels() {}
 void CPLM::AddSideFileChannels() {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 
 const std::array<SIdentTextTriple, 26> kPlmMessageTable = {{

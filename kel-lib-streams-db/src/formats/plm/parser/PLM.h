@@ -20,6 +20,8 @@ class ISessionBytes;
 class CSensori;
 class CPLMGestMathChan;
 class CPLMMisuraSet;
+class CPLMRunSet;
+struct SPLMMathChannelDef;
 struct SPlmValueDescriptor;
 
 // Base of CPLM: the value descriptor given at construction.
@@ -133,8 +135,8 @@ public:
     bool LoadPhysicalChannel(int row, int rawValues);
     int ApplyChannelCorrections(int row);
     static void FillRepeatedSpeedSteps(float* samples, uint32_t count, int32_t periodMs);
-    // Calculated rows are computed by the math-channel and drag-run code; until it is built every
-    // calculated row fails to compute and LoadChannel zero-fills it.
+    // A calculated row by its calculation kind: math expressions, speed from RPM and scaled RPM
+    // (PLM-math.cpp); kinds the drag-run code computes fail until it is built.
     bool ComputeCalculatedChannel(int row);
     // Rebuilds the distance table from the reference speed row; the table comes with the
     // distance lookups' builder, so this answers true and leaves the table as it is.
@@ -144,6 +146,16 @@ public:
     uint32_t GetLongestChannelDuration() const;
     int DeleteRow(int row);
     void ConvertChannelsToRaw();
+
+    // --- Math-channel rows (PLM-math.cpp) ---
+    // A row resampled at periodMs from sample `start` into count floats (zeros past its span).
+    void ResampleChannelRow(int source, uint32_t start, int16_t periodMs, float* out, uint32_t count);
+    int SetMathChannel(const SPLMMathChannelDef& d, int row);
+    int AddMathChannel(const SPLMMathChannelDef& d, int derived, int16_t calcKind);
+    // -1 for an inactive definition; else 0 with the row written (or -1) and the written flag.
+    int FindMathChannel(const SPLMMathChannelDef& d, int16_t& row, int& written);
+    void AssicuraPresenzaCanaleMatematico(int kind, int loadNow);
+    CPLMRunSet* RunSet() const { return runSet_.get(); }
 
     // --- Best laps (PLM-bestlaps.cpp) ---
     bool IsLapSelectable(int lap) const;
@@ -261,7 +273,10 @@ private:
     void ApplyReferenceTemperature(int row);
     void StoreStatistics(int row);
 
+    // Rebuilds the reference row and distance table when a definition names a reference row.
+    void TakeReferenceRow(int row);
     std::unique_ptr<CPLMMisuraSet> measureSet_;
+    std::unique_ptr<CPLMRunSet> runSet_;
     std::array<uint8_t, plm::kHeaderSize> header_{};
     std::array<uint8_t, plm::kSessionBlockSize> session_{};
     std::array<uint8_t, plm::kIdentityBlockSize> identity_{};
