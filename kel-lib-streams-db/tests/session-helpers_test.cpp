@@ -160,8 +160,11 @@ TEST(SessionHelpersTest, UnitLetterScaleAndResets)
     ASSERT_EQ(samples.size(), 4u);
     for (const auto& s : samples)
     {
-        EXPECT_EQ(s.time, 0u);
-        EXPECT_EQ(s.value, 0.0f);
+        // Packed records: the fields are copied out before a check binds a reference to them.
+        const uint64_t time = s.time;
+        const float value = s.value;
+        EXPECT_EQ(time, 0u);
+        EXPECT_EQ(value, 0.0f);
     }
     EXPECT_EQ(ResetSampleVector(samples, size_t{0}), 1);
     EXPECT_TRUE(samples.empty());
