@@ -109,6 +109,13 @@ TEST(GeometryRouteDirections, SplitRouteAtPoints)
          {{SPto(0, 0), SPto(10, 0), SPto(12, 0)},
           {SPto(12, 0), SPto(17, 0)},
           {SPto(17, 0), SPto(20, 0), SPto(30, 0), SPto(35, 0), SPto(40, 0), SPto(50, 0)}}},
+        // Out of route order: the second point matches nowhere after the first. The last piece
+        // still runs to the route's end, and the split is no success.
+        {"points out of route order",
+         line,
+         {SPto(35, 1), SPto(15, 1)},
+         false,
+         {{SPto(0, 0), SPto(10, 0), SPto(20, 0), SPto(30, 0), SPto(35, 0)}, {SPto(35, 0), SPto(40, 0), SPto(50, 0)}}},
         {"one point", line, {SPto(15, 1)}, true, {line}},
         {"one point off the route", line, {SPto(15, 40)}, true, {line}},
         {"no points", line, {}, false, {{SPto(0, 0)}}},
