@@ -353,6 +353,11 @@ TEST(GeometrySegments, Gates)
         // A straight joint: the midpoint gate of length x across it.
         {"bisector, straight", east.BisectorGate(SSegment(SPto(10, 0), SPto(20, 0)), 2), SPto(10, 1), SPto(10, -1)},
         {"bisector, not joined", east.BisectorGate(SSegment(SPto(11, 0), SPto(20, 0)), 2), SPto(0, 0), SPto(0, 0)},
+        // No direction on one side of the joint: no gate, not one of NaN ends.
+        {"bisector, degenerate first",
+         SSegment(SPto(10, 0), SPto(10, 0)).BisectorGate(SSegment(SPto(10, 0), SPto(20, 0)), 2), SPto(0, 0),
+         SPto(0, 0)},
+        {"bisector, degenerate next", east.BisectorGate(SSegment(SPto(10, 0), SPto(10, 0)), 2), SPto(0, 0), SPto(0, 0)},
     };
     for (const Case& c : cases)
     {

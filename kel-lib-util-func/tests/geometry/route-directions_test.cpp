@@ -3,6 +3,7 @@
 #include "kel-lib-util-func/tests/geometry/test-helpers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,6 +33,10 @@ TEST(GeometryRouteDirections, DirectionAtPoint)
         {"20 m away", kStraight, SPto(4, 20), 0, {}},
         {"two points", {SPto(0, 0), SPto(10, 0)}, SPto(4, 0), 0, {}},
         {"past the start index", kStraight, SPto(4, 3), 1, {}},
+        // A start index at the type's limit does not wrap round to the route's first segments;
+        // the last segment is still visited.
+        {"start index at the limit", kStraight, SPto(4, 3), UINT64_MAX, {}},
+        {"start index at the limit, last segment", kStraight, SPto(15, -2), UINT64_MAX, {SPto(15, 0), SPto(16, 0)}},
         {"bend", {SPto(0, 0), SPto(10, 0), SPto(10, 10)}, SPto(11, 5), 0, {SPto(10, 5), SPto(10, 6)}},
         // The last segment of a closed route continues into its first.
         {"closing segment",
@@ -104,6 +109,13 @@ TEST(GeometryRouteDirections, SplitRouteAtPoints)
          {{SPto(0, 0), SPto(10, 0), SPto(12, 0)},
           {SPto(12, 0), SPto(17, 0)},
           {SPto(17, 0), SPto(20, 0), SPto(30, 0), SPto(35, 0), SPto(40, 0), SPto(50, 0)}}},
+        // Out of route order: the second point matches nowhere after the first. The last piece
+        // still runs to the route's end, and the split is no success.
+        {"points out of route order",
+         line,
+         {SPto(35, 1), SPto(15, 1)},
+         false,
+         {{SPto(0, 0), SPto(10, 0), SPto(20, 0), SPto(30, 0), SPto(35, 0)}, {SPto(35, 0), SPto(40, 0), SPto(50, 0)}}},
         {"one point", line, {SPto(15, 1)}, true, {line}},
         {"one point off the route", line, {SPto(15, 40)}, true, {line}},
         {"no points", line, {}, false, {{SPto(0, 0)}}},

@@ -321,7 +321,9 @@ SSegment SSegment::MidpointGate(double x) const
 
 SSegment SSegment::BisectorGate(const SSegment& next, double x) const
 {
-    if (end.Differs(next.start))
+    // A segment without length has no direction to bisect: 0/0 would give a gate of NaN ends,
+    // which IsNonDegenerate takes for a gate.
+    if (end.Differs(next.start) || IsDegenerate() || next.IsDegenerate())
         return SSegment();
     const SPto v = end;
     const double len1 = GetLength();

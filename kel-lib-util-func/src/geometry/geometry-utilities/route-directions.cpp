@@ -76,6 +76,8 @@ bool SplitRouteAtPoints(const Route& route, const std::vector<SPto>& points, std
         return true;
     }
     size_t i = 0;
+    size_t placed = 0;
+    bool lastSkipped = false;
     for (size_t g = 0; g < references.size(); ++g)
     {
         const bool last = g + 1 == references.size();
@@ -91,6 +93,7 @@ bool SplitRouteAtPoints(const Route& route, const std::vector<SPto>& points, std
                 AppendTail(pieces.back(), route, i);
             else
                 pieces.push_back({matched});
+            ++placed;
         }
         // Two points on one route segment: the second matches where the previous match lay. A
         // reference that matches nowhere has no point to add and is skipped.
@@ -104,7 +107,14 @@ bool SplitRouteAtPoints(const Route& route, const std::vector<SPto>& points, std
                 else
                     pieces.push_back({matched});
             }
+            ++placed;
         }
+        else
+            lastSkipped = last;
     }
-    return pieces.size() == points.size();
+    // A skipped last point would leave the last piece short of the route's end, and a split that
+    // placed fewer points than asked is no success even when the piece count comes out right.
+    if (lastSkipped && placed > 0)
+        AppendTail(pieces.back(), route, i);
+    return placed == references.size() && pieces.size() == points.size();
 }

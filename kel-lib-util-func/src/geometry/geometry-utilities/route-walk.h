@@ -24,7 +24,8 @@ void WalkRoute(const Route& route, size_t startIndex, const SPto& point, Take ta
             take(i, placement, next);
         }
     };
-    for (size_t i = startIndex; i + 2 < n; ++i)
+    // Bounded by n - 2, not i + 2 < n: a start index near the type's limit would wrap i + 2.
+    for (size_t i = startIndex; i < n - 2; ++i)
         visit(i, SSegment(route[i + 1], route[i + 2]));
     const SPto& last = route[n - 1];
     const SPto& beforeLast = route[n - 2];
