@@ -135,8 +135,21 @@ int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, in
     SetPathTexts(path);
     if (preRead && version >= 400)
     {
+        // The tables-only read repairs the header and blocks as it goes (a version-400 file loses
+        // its old calculated rows), but the full read below must start from the file's own
+        // counts, or it finds its records at the wrong offsets.
+        const auto header = header_;
+        const auto session = session_;
+        const auto names = names_;
+        const auto event = event_;
+        const auto identity = identity_;
         resultCode = kPlmOk;
         ReadTablesOnly(file, resultCode);
+        header_ = header;
+        session_ = session;
+        names_ = names;
+        event_ = event;
+        identity_ = identity;
     }
     headerRead_ = 1;
     packedVersionText_ = plm::PackedVersionText(plm::Get<uint32_t>(header_.data(), plm::hdr::kPackedVersion));
