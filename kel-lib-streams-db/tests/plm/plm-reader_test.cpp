@@ -268,6 +268,29 @@ TEST(PlmReader, ReadDataZeroStopsAfterTheHeaderChecks)
     EXPECT_EQ(r.plm.PackedVersionText(), L"2.15.05G");
 }
 
+TEST(PlmReader, RowAndLapOperationsAfterAHeaderOnlyReadTouchNoTable)
+{
+    PlmSessionSpec spec = BaseSession(600);
+    spec.referenceRow = 1;
+    spec.rows[0].sensorId = spec.rows[1].sensorId = 78;
+    Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 0, 0), 1);
+    CPLM& plm = r.plm;
+    ASSERT_EQ(plm.RowCount(), 2); // counted by the header, without tables
+    ASSERT_EQ(plm.ChannelRecord(0), nullptr);
+    EXPECT_EQ(plm.SampleCountAtRate(1000), 0);
+    EXPECT_EQ(plm.GetLongestChannelDuration(), 0u);
+    EXPECT_FALSE(plm.LoadPhysicalChannel(0, 0));
+    EXPECT_FALSE(plm.LoadChannel(0, 0));
+    EXPECT_EQ(plm.DeleteRow(0), -1);
+    plm.SwapPairedSensorIds();
+    plm.FixLapTable();
+    EXPECT_FALSE(plm.ChooseReferenceSpeedRow(0));
+    EXPECT_EQ(plm.ReferenceRow(), 1);
+    EXPECT_EQ(plm.RowCount(), 2);
+    EXPECT_EQ(plm.LapCount(), 2);
+}
+
 TEST(PlmReader, PathTextsSplitAtBothSeparators)
 {
     const struct

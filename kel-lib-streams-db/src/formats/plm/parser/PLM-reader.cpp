@@ -241,6 +241,9 @@ void CPLM::FixUnitTexts()
 
 bool CPLM::ChooseReferenceSpeedRow(int keep)
 {
+    // Without tables (a read of the header alone) there is no row to look at.
+    if (channels_.empty())
+        return false;
     const int rows = RowCount();
     int reference = ReferenceRow();
     auto kind = [&](int row) { return plm::Get<int16_t>(ChannelRecord(row), plm::chan::kKind); };
@@ -349,7 +352,7 @@ void CPLM::FreeTables()
 int32_t CPLM::SampleCountAtRate(double scale) const
 {
     uint64_t best = 0;
-    for (int row = 0; row < PhysicalCount(); ++row)
+    for (int row = 0; row < PhysicalCount() && ChannelRecord(row); ++row)
     {
         const int16_t rate = plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz;
         if (rate == 0) // no span: rate codes 10, 14 and unknown ones
@@ -465,11 +468,11 @@ void CPLM::FixChannelTable()
 
 void CPLM::FixLapTable()
 {
-    const int laps = LapCount();
+    const int laps = laps_.empty() ? 0 : LapCount();
     const uint8_t kind = header_[plm::hdr::kLoggerKind];
     const uint16_t version = Version();
     uint64_t rateSum = 0;
-    for (int row = 0; row < PhysicalCount(); ++row)
+    for (int row = 0; row < PhysicalCount() && ChannelRecord(row); ++row)
         rateSum +=
             static_cast<uint16_t>(plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz);
     if (PhysicalCount() > 0 && rateSum > 0)
