@@ -7,6 +7,8 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
 namespace
@@ -29,6 +31,12 @@ int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int l
         return 0;
     }
     std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(path);
+    // A file that cannot be opened reads as empty; it is not an empty session of unknown version.
+    if (stat.size != 0 && bytes->Size() == 0)
+    {
+        resultCode = kPlmErrorOpening;
+        return 0;
+    }
     return ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
 }
 
@@ -38,6 +46,11 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     packedVersionText_.clear();
     loggerVersionText_.clear();
     resultCode = kPlmOk;
+    if (sensori_ && sensori_->GetUnits())
+        speedFactor_ = *sensori_->GetUnits()->GetSpeedInverseFactorPtr();
+    // The measure objects point into the tables freed here: a read that fails must not leave
+    // them behind.
+    measureSet_.reset();
     FreeTables();
     FreeDistanceTable();
     header_.fill(0);
