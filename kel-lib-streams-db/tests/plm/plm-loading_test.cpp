@@ -222,6 +222,8 @@ TEST(PlmLoading, SampleCountAtRateLeavesRowsWithoutARateOut)
     Reader r;
     ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
     EXPECT_EQ(r.plm.SampleCountAtRate(1000), 400); // the 20 Hz row: 8 samples, 400 ms
+    EXPECT_EQ(r.plm.SampleCountAtRate(1e300), INT32_MAX);
+    EXPECT_EQ(r.plm.SampleCountAtRate(-1000), 0);
     EXPECT_EQ(r.plm.RowSampleCount(2), 4u);
 
     // Every physical row without a rate: the float-area rule is skipped, nothing is divided by 0.

@@ -371,7 +371,9 @@ int32_t CPLM::SampleCountAtRate(double scale) const
         if (rate == 0) // no span: rate codes 10, 14 and unknown ones
             continue;
         const double count = static_cast<double>(RowSampleCount(row)) * scale / rate + 0.5;
-        best = std::max<uint64_t>(best, count > 0 ? static_cast<uint64_t>(count) : 0);
+        // The answer is an int32: a larger count (any scale a caller passes) converts as its limit.
+        const double limit = std::numeric_limits<int32_t>::max();
+        best = std::max<uint64_t>(best, count > 0 ? static_cast<uint64_t>(std::min(count, limit)) : 0);
     }
     return static_cast<int32_t>(std::min<uint64_t>(best, std::numeric_limits<int32_t>::max()));
 }
