@@ -222,6 +222,8 @@ TEST(PlmLoading, SampleCountAtRateLeavesRowsWithoutARateOut)
     Reader r;
     ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
     EXPECT_EQ(r.plm.SampleCountAtRate(1000), 400); // the 20 Hz row: 8 samples, 400 ms
+    EXPECT_EQ(r.plm.SampleCountAtRate(1e300), INT32_MAX);
+    EXPECT_EQ(r.plm.SampleCountAtRate(-1000), 0);
     EXPECT_EQ(r.plm.RowSampleCount(2), 4u);
 
     // Every physical row without a rate: the float-area rule is skipped, nothing is divided by 0.
@@ -242,12 +244,20 @@ TEST(PlmLoading, Version400DropsCalculatedRowsWithoutTheMarker)
     spec.rows.push_back(calc);
     spec.rows.push_back(calc);
     spec.laps[1].run = 5;
-    Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1) << r.code;
-    EXPECT_EQ(r.plm.RowCount(), 2);
-    EXPECT_EQ(Floats(r.plm, 1), (std::vector<float>{10, 20, 30, 40, 50, 60, 70, 80}));
-    EXPECT_EQ(plm::Get<int16_t>(r.plm.LapRecord(1), plm::lap::kRun), 1); // every lap in run 1
-    EXPECT_TRUE(r.plm.Modified());
+    const PlmBytes bytes = testsupport::WritePlm(spec);
+    // Also through the tables-only pre-read that an open makes first: it must not leave the
+    // full read with the reduced row count.
+    for (int preRead : {0, 1})
+    {
+        Reader r;
+        auto source = BorrowSessionBytes(bytes.data(), bytes.size());
+        ASSERT_EQ(r.plm.ReadPlmBytes(*source, L"/s/t.plm", 1, preRead, 1, r.code), 1) << r.code;
+        EXPECT_EQ(r.plm.RowCount(), 2) << preRead;
+        EXPECT_EQ(Floats(r.plm, 1), (std::vector<float>{10, 20, 30, 40, 50, 60, 70, 80})) << preRead;
+        EXPECT_EQ(plm::Get<uint32_t>(r.plm.LapRecord(0), plm::lap::kTime), 300u) << preRead;
+        EXPECT_EQ(plm::Get<int16_t>(r.plm.LapRecord(1), plm::lap::kRun), 1) << preRead; // every lap in run 1
+        EXPECT_TRUE(r.plm.Modified()) << preRead;
+    }
 
     // With the marker they stay.
     spec.rows[2].calculatedMarker = spec.rows[3].calculatedMarker = 1;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
+#include "kel-lib-streams-db/tests/plm-sensors/sensors-test-support.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "tests/support/temp-dir.h"
 
@@ -268,6 +270,29 @@ TEST(PlmReader, ReadDataZeroStopsAfterTheHeaderChecks)
     EXPECT_EQ(r.plm.PackedVersionText(), L"2.15.05G");
 }
 
+TEST(PlmReader, RowAndLapOperationsAfterAHeaderOnlyReadTouchNoTable)
+{
+    PlmSessionSpec spec = BaseSession(600);
+    spec.referenceRow = 1;
+    spec.rows[0].sensorId = spec.rows[1].sensorId = 78;
+    Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 0, 0), 1);
+    CPLM& plm = r.plm;
+    ASSERT_EQ(plm.RowCount(), 2); // counted by the header, without tables
+    ASSERT_EQ(plm.ChannelRecord(0), nullptr);
+    EXPECT_EQ(plm.SampleCountAtRate(1000), 0);
+    EXPECT_EQ(plm.GetLongestChannelDuration(), 0u);
+    EXPECT_FALSE(plm.LoadPhysicalChannel(0, 0));
+    EXPECT_FALSE(plm.LoadChannel(0, 0));
+    EXPECT_EQ(plm.DeleteRow(0), -1);
+    plm.SwapPairedSensorIds();
+    plm.FixLapTable();
+    EXPECT_FALSE(plm.ChooseReferenceSpeedRow(0));
+    EXPECT_EQ(plm.ReferenceRow(), 1);
+    EXPECT_EQ(plm.RowCount(), 2);
+    EXPECT_EQ(plm.LapCount(), 2);
+}
+
 TEST(PlmReader, PathTextsSplitAtBothSeparators)
 {
     const struct
@@ -309,6 +334,48 @@ TEST(PlmReader, AnOpenLeavesTheSessionFolderAsItWas)
         after.insert(e.path().filename().string());
     EXPECT_EQ(after, before);
     EXPECT_EQ(dir.Read("session.plm"), std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(PlmReader, EveryReadTakesTheUsersSpeedFactor)
+{
+    plmtest::Sensors sensors;
+    CPLM plm{L"/nowhere/app", L"/nowhere/work", nullptr, &sensors.sensori, nullptr, -1};
+    const PlmBytes bytes = testsupport::WritePlm(BaseSession(451));
+    for (int imperial : {1, 0})
+    {
+        sensors.Systems(0, imperial, 0, 0);
+        auto source = BorrowSessionBytes(bytes.data(), bytes.size());
+        int code = -1;
+        ASSERT_EQ(plm.ReadPlmBytes(*source, L"/s/t.plm", 0, 0, 0, code), 1) << code;
+        EXPECT_EQ(plm.SpeedFactor(), *sensors.units.GetSpeedInverseFactorPtr()) << imperial;
+        EXPECT_NE(plm.SpeedFactor(), 1.0f) << imperial;
+    }
+}
+
+TEST(PlmReader, AFailedReadLeavesNoMeasureObjectsOfThePreviousOne)
+{
+    Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(BaseSession(600))), 1) << r.code;
+    ASSERT_NE(r.plm.MeasureSet(), nullptr);
+    PlmBytes broken = testsupport::WritePlm(BaseSession(600));
+    broken.resize(broken.size() - 1);
+    EXPECT_EQ(r.Read(broken), 0);
+    EXPECT_EQ(r.code, 5);
+    // Its objects pointed into the tables that the failed read freed.
+    EXPECT_EQ(r.plm.MeasureSet(), nullptr);
+}
+
+TEST(PlmReader, AFileThatCannotBeReadCannotBeOpened)
+{
+    testsupport::TempDir dir;
+    const PlmBytes bytes = testsupport::WritePlm(BaseSession(451));
+    const fs::path file = dir.Write("locked.plm", std::string(bytes.begin(), bytes.end()));
+    fs::permissions(file, fs::perms::none);
+    if (std::ifstream(file).is_open())
+        GTEST_SKIP() << "permissions do not lock this user out";
+    Reader r;
+    EXPECT_EQ(r.plm.ReadPlmFile(file.wstring(), 1, 1, 0, r.code), 0);
+    EXPECT_EQ(r.code, 1);
 }
 
 TEST(PlmReader, PathsThatAreNoRegularFileCannotBeOpened)

@@ -96,9 +96,9 @@ int CPLM::ApplyChannelCorrections(int row)
 
 bool CPLM::LoadPhysicalChannel(int row, int rawValues)
 {
-    if (row < 0 || row >= PhysicalCount())
-        return false;
     const uint8_t* rec = ChannelRecord(row);
+    if (row < 0 || row >= PhysicalCount() || !rec)
+        return false;
     const plm::SPlmRateCode rate = plm::RateOf(plm::Get<int16_t>(rec, plm::chan::kRateCode));
     channelHeaders_[row].periodMs = rate.periodMs;
     channelHeaders_[row].rateHz = rate.rateHz;
@@ -252,7 +252,7 @@ bool CPLM::IsSensorOfGroup(int row) const
 uint32_t CPLM::GetLongestChannelDuration() const
 {
     uint64_t longest = 0;
-    for (int row = 0; row < PhysicalCount(); ++row)
+    for (int row = 0; row < PhysicalCount() && ChannelRecord(row); ++row)
         longest = std::max<uint64_t>(
             longest, uint64_t(plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).periodMs) *
                          RowSampleCount(row));
@@ -282,7 +282,7 @@ void CPLM::ConvertChannelsToRaw()
 int CPLM::DeleteRow(int row)
 {
     const int rows = RowCount();
-    if (row < 0 || row >= rows)
+    if (row < 0 || row >= rows || !ChannelRecord(row))
         return -1;
     uint8_t* h = header_.data();
     plm::Put<uint32_t>(h, plm::hdr::kFloatAreaSize,

@@ -7,6 +7,8 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
 namespace
@@ -29,6 +31,12 @@ int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int l
         return 0;
     }
     std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(path);
+    // A file that cannot be opened reads as empty; it is not an empty session of unknown version.
+    if (stat.size != 0 && bytes->Size() == 0)
+    {
+        resultCode = kPlmErrorOpening;
+        return 0;
+    }
     return ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
 }
 
@@ -38,6 +46,11 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     packedVersionText_.clear();
     loggerVersionText_.clear();
     resultCode = kPlmOk;
+    if (sensori_ && sensori_->GetUnits())
+        speedFactor_ = *sensori_->GetUnits()->GetSpeedInverseFactorPtr();
+    // The measure objects point into the tables freed here: a read that fails must not leave
+    // them behind.
+    measureSet_.reset();
     FreeTables();
     FreeDistanceTable();
     header_.fill(0);
@@ -135,8 +148,21 @@ int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, in
     SetPathTexts(path);
     if (preRead && version >= 400)
     {
+        // The tables-only read repairs the header and blocks as it goes (a version-400 file loses
+        // its old calculated rows), but the full read below must start from the file's own
+        // counts, or it finds its records at the wrong offsets.
+        const auto header = header_;
+        const auto session = session_;
+        const auto names = names_;
+        const auto event = event_;
+        const auto identity = identity_;
         resultCode = kPlmOk;
         ReadTablesOnly(file, resultCode);
+        header_ = header;
+        session_ = session;
+        names_ = names;
+        event_ = event;
+        identity_ = identity;
     }
     headerRead_ = 1;
     packedVersionText_ = plm::PackedVersionText(plm::Get<uint32_t>(header_.data(), plm::hdr::kPackedVersion));
@@ -228,6 +254,9 @@ void CPLM::FixUnitTexts()
 
 bool CPLM::ChooseReferenceSpeedRow(int keep)
 {
+    // Without tables (a read of the header alone) there is no row to look at.
+    if (channels_.empty())
+        return false;
     const int rows = RowCount();
     int reference = ReferenceRow();
     auto kind = [&](int row) { return plm::Get<int16_t>(ChannelRecord(row), plm::chan::kKind); };
@@ -336,13 +365,15 @@ void CPLM::FreeTables()
 int32_t CPLM::SampleCountAtRate(double scale) const
 {
     uint64_t best = 0;
-    for (int row = 0; row < PhysicalCount(); ++row)
+    for (int row = 0; row < PhysicalCount() && ChannelRecord(row); ++row)
     {
         const int16_t rate = plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz;
         if (rate == 0) // no span: rate codes 10, 14 and unknown ones
             continue;
         const double count = static_cast<double>(RowSampleCount(row)) * scale / rate + 0.5;
-        best = std::max<uint64_t>(best, count > 0 ? static_cast<uint64_t>(count) : 0);
+        // The answer is an int32: a larger count (any scale a caller passes) converts as its limit.
+        const double limit = std::numeric_limits<int32_t>::max();
+        best = std::max<uint64_t>(best, count > 0 ? static_cast<uint64_t>(std::min(count, limit)) : 0);
     }
     return static_cast<int32_t>(std::min<uint64_t>(best, std::numeric_limits<int32_t>::max()));
 }
@@ -452,11 +483,11 @@ void CPLM::FixChannelTable()
 
 void CPLM::FixLapTable()
 {
-    const int laps = LapCount();
+    const int laps = laps_.empty() ? 0 : LapCount();
     const uint8_t kind = header_[plm::hdr::kLoggerKind];
     const uint16_t version = Version();
     uint64_t rateSum = 0;
-    for (int row = 0; row < PhysicalCount(); ++row)
+    for (int row = 0; row < PhysicalCount() && ChannelRecord(row); ++row)
         rateSum +=
             static_cast<uint16_t>(plm::RateOf(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kRateCode)).rateHz);
     if (PhysicalCount() > 0 && rateSum > 0)

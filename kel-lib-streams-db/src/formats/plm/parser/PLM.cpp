@@ -196,7 +196,7 @@ void CPLM::SwapPairedSensorIds()
 {
     int found[2] = {-1, -1};
     int n = 0;
-    for (int row = 0; row < RowCount() && n < 2; ++row)
+    for (int row = 0; row < RowCount() && ChannelRecord(row) && n < 2; ++row)
     {
         const int16_t id = plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId);
         if (id == 10 || id == 78 || id == 79)
