@@ -136,7 +136,12 @@ void CNumericBackConverter::Describe(const std::vector<std::wstring>& current, d
     }
     else
     {
-        valueText = layout_.steps == EBackSteps::kFloat ? DoubleToWString(value) : IntToWString(SaturateToInt32(value));
+        if (layout_.steps == EBackSteps::kFloat)
+            valueText = DoubleToWString(value);
+        else if (layout_.encode == EncodeU32) // its values reach 4294967295
+            valueText = Int64ToWString(sample_internal::SaturateToInt64(std::trunc(value)));
+        else
+            valueText = IntToWString(SaturateToInt32(value));
         stepText = StepText(layout_.steps, value);
     }
     items.push_back(MakeBackConverterItem(layout_.label, valueText, layout_.kind));

@@ -1,5 +1,6 @@
 #pragma once
-// Generated from the table of device layouts; regenerate rather than edit.
+// The device layouts, one row of device codes and group settings a line, so that each row reads
+// against the device table it transcribes.
 #include <cstdint>
 
 namespace channel_layout_data

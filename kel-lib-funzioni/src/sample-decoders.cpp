@@ -745,8 +745,15 @@ uint16_t FloatToHalf(float value)
     const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
     const uint32_t exponent = (bits >> 23) & 0xFFu;
     const uint32_t mantissa = bits & 0x7FFFFFu;
-    if (exponent == 0xFF) // infinity stays infinity, NaN stays NaN
-        return static_cast<uint16_t>(sign | 0x7C00u | (mantissa != 0 ? 0x200u | (mantissa >> 13) : 0u));
+    if (exponent == 0xFF)
+    {
+        // Infinity stays infinity; a NaN keeps the top of its payload, made non-zero when the cut
+        // would empty it and turn the NaN into an infinity.
+        uint32_t payload = mantissa >> 13;
+        if (mantissa != 0 && payload == 0)
+            payload = 0x200u;
+        return static_cast<uint16_t>(sign | 0x7C00u | payload);
+    }
     const int e = static_cast<int>(exponent) - 127 + 15;
     if (e >= 31 || (e == 30 && mantissa > 0x7FE000u)) // above 65504, even by less than one unit
         return static_cast<uint16_t>(sign | 0x7C00u);

@@ -150,6 +150,7 @@ TEST(BackConverters, DescriptionsAndStepTexts)
         {kSMPL_FMT_S16, {}, -501, L"Signed 16 bit Integer", L"-501", L"100", 2},
         {kSMPL_FMT_S8, {}, 1000, L"Signed 8 bit Integer", L"1000", L"10", 2},
         {kSMPL_FMT_U32, {}, 500, L"Unsigned 32 bit Integer", L"500", L"10", 3},
+        {kSMPL_FMT_U32, {}, 3999999999.9, L"Unsigned 32 bit Integer", L"3999999999", L"100", 3},
         {kSMPL_FMT_U16, {}, 501, L"Unsigned 16 bit Integer", L"501", L"100", 3},
         {kSMPL_FMT_U8, {}, 51, L"Unsigned 8 bit Integer", L"51", L"10", 3},
         {kSMPL_FMT_FLOAT, {}, 2.0, L"32 bit Float", L"2", L"0.1", 4},

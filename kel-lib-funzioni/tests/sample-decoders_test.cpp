@@ -931,16 +931,20 @@ TEST(SampleEncoders, InvalidSamplesDecodeAsNoData)
 
 TEST(HalfFloat, ConversionRules)
 {
-    // Every half converts exactly and back.
+    // Every half converts exactly and back, NaNs with their payloads.
     for (uint32_t h = 0; h <= 0xFFFF; ++h)
+        EXPECT_EQ(FloatToHalf(HalfToFloat(static_cast<uint16_t>(h))), h) << h;
+    // A NaN whose payload lies below the half's bits stays a NaN.
+    const struct
     {
-        const float f = HalfToFloat(static_cast<uint16_t>(h));
-        if (std::isnan(f))
-        {
-            EXPECT_TRUE(std::isnan(HalfToFloat(FloatToHalf(f)))) << h;
-            continue;
-        }
-        EXPECT_EQ(FloatToHalf(f), h) << h;
+        uint32_t floatBits;
+        uint16_t half;
+    } nans[] = {{0x7F800001u, 0x7E00}, {0xFF801FFFu, 0xFE00}, {0x7FC00000u, 0x7E00}, {0x7F802000u, 0x7C01}};
+    for (const auto& n : nans)
+    {
+        float f;
+        std::memcpy(&f, &n.floatBits, sizeof(f));
+        EXPECT_EQ(FloatToHalf(f), n.half) << std::hex << n.floatBits;
     }
     EXPECT_EQ(HalfToFloat(0x3C00), 1.0f);
     EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.0f, -24));

@@ -1,10 +1,13 @@
 #include "kel-lib-utils/src/identifier-managers.h"
 
+#include "kel-lib-progress-msgs/src/empty-wstring.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "kel-lib-util-func/src/number-text.h"
+#include "kel-lib-utils/src/UnitProfile/rounding-math.h"
 
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -210,4 +213,18 @@ std::wstring GetTimeStampText()
     std::tm utc{};
     GetUtcTimeTm(utc);
     return MakeTimeStampText(utc, TakeCounter(gTimeStampCounter, 1000));
+}
+
+const std::wstring& GetRandomTimeStampText()
+{
+    static std::mutex mutex;
+    static std::wstring text;
+    const std::unique_ptr<IMathOps> math(CreateMathOps());
+    if (!math)
+        return EmptyWString();
+    const uint32_t number = math->RandomTimeSeeded(1000, 10000);
+    // Callers on other threads may hold the reference: the lock keeps two writes from interleaving.
+    const std::lock_guard<std::mutex> lock(mutex);
+    text = GetUtcTimeStampWithCounter(number);
+    return text;
 }

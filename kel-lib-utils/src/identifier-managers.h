@@ -96,3 +96,6 @@ uint32_t GetTimeBasedId();
 // Decimal digits YYYYMMDDhhmmssNNN.
 uint64_t GetTimeBasedId64();
 std::wstring GetTimeStampText();
+// "YYYYMMDD_hhmmss_" and a random number from 1000 to 9999 as six digits. The text is shared by the
+// process and stays valid until the next call; the empty text when no math object can be made.
+const std::wstring& GetRandomTimeStampText();

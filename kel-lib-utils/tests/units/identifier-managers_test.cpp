@@ -166,4 +166,22 @@ TEST(TimeIds, CountersOfTheCurrentTime)
     EXPECT_EQ(GetTimeStampText().substr(14), L"001");
 }
 
+TEST(TimeIds, RandomTimeStampText)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::wstring before = GetUtcTimeStamp();
+        const std::wstring& text = GetRandomTimeStampText();
+        const std::wstring after = GetUtcTimeStamp();
+        ASSERT_EQ(text.size(), 22u) << text;
+        const std::wstring stamp = text.substr(0, 15);
+        EXPECT_TRUE(stamp == before || stamp == after) << text;
+        EXPECT_EQ(text.substr(15, 3), L"_00") << text;
+        const int number = std::stoi(text.substr(18));
+        EXPECT_GE(number, 1000) << text;
+        EXPECT_LE(number, 9999) << text;
+        EXPECT_EQ(&GetRandomTimeStampText(), &text); // one shared text, rewritten by each call
+    }
+}
+
 } // namespace
