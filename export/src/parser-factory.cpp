@@ -240,12 +240,13 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
 }
 
 std::wstring CopySessionIntoWorkFolder(const std::wstring& path, const SSessionFormat& format,
-                                      const std::wstring& workFolder, std::wstring* reason)
+                                       const std::wstring& workFolder, std::wstring* reason)
 {
     if (format.IsCompressed())
         return ExpandIntoWorkFolder(path, format.expandedExtension, workFolder, reason);
     const size_t dot = path.rfind(L'.');
-    const std::wstring copy = WorkFolderSessionPath(path, dot != std::wstring::npos ? path.substr(dot) : L"", workFolder);
+    const std::wstring copy =
+        WorkFolderSessionPath(path, dot != std::wstring::npos ? path.substr(dot) : L"", workFolder);
     if (workFolder.empty() || !platform::fs::CopyFile(path, copy, true))
     {
         if (reason != nullptr)

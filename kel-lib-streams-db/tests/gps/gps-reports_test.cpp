@@ -172,7 +172,8 @@ TEST(GpsReports, ListingOfDoubleRecords)
     trace.AddRawSample(1000000, &s);
     std::ostringstream out;
     trace.WriteSamplesReport(out, {}, 0, true);
-    EXPECT_EQ(out.str(), "\nGPS samples\n"
-                         " -- mclk    1000.75 [      1000] MC-ITOW          0 ITOW       5000 [      5000]"
-                         " week  2100 -FIX- 3 nSV  9 Pacc        150 Sacc     40 ECEF 6.37814e+08,0,0 dist 0 speed 5\n");
+    EXPECT_EQ(out.str(),
+              "\nGPS samples\n"
+              " -- mclk    1000.75 [      1000] MC-ITOW          0 ITOW       5000 [      5000]"
+              " week  2100 -FIX- 3 nSV  9 Pacc        150 Sacc     40 ECEF 6.37814e+08,0,0 dist 0 speed 5\n");
 }

@@ -196,12 +196,12 @@ TEST(TlmReport, SmallSessionWhole)
     const std::string fpColumn = std::string(10 - fp.size(), ' ') + fp;
     const std::string lapFp = std::to_string(kPacketLapV3);
     const std::string lapFpColumn = std::string(10 - lapFp.size(), ' ') + lapFp;
-    const std::string speedLine =
-        description("  1", "  1", "    4", "kTIPO_CH_ANALOGICO           ", "    1", "      1001", fpColumn.c_str(),
-                    "Speed                         ", "kSMPL_FMT_S16                 ", "kSMPL_FMT_VOID                ");
-    const std::string gearLine =
-        description("  2", "  2", "    0", "kTIPO_CH_GEAR                ", "    2", "         0", fpColumn.c_str(),
-                    "Gear                          ", "kSMPL_FMT_U8                  ", "kSMPL_FMT_VOID                ");
+    const std::string speedLine = description("  1", "  1", "    4", "kTIPO_CH_ANALOGICO           ", "    1",
+                                              "      1001", fpColumn.c_str(), "Speed                         ",
+                                              "kSMPL_FMT_S16                 ", "kSMPL_FMT_VOID                ");
+    const std::string gearLine = description("  2", "  2", "    0", "kTIPO_CH_GEAR                ", "    2",
+                                             "         0", fpColumn.c_str(), "Gear                          ",
+                                             "kSMPL_FMT_U8                  ", "kSMPL_FMT_VOID                ");
     const auto inSet = [](std::string line, const char* idx) { return line.replace(4, 3, idx); };
 
     std::string expected;
@@ -213,8 +213,8 @@ TEST(TlmReport, SmallSessionWhole)
     expected += "\nKel - Channels information\n";
     expected += "\nS Channels\n";
     expected += speedLine + gearLine;
-    expected += description("  3", "  3", "    0", "kTIPO_CH_CAMERA_STREAM       ", "    3", "         0", fpColumn.c_str(),
-                            "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "kSMPL_FMT_RACE_TIMING_LAPTIME ",
+    expected += description("  3", "  3", "    0", "kTIPO_CH_CAMERA_STREAM       ", "    3", "         0",
+                            fpColumn.c_str(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "kSMPL_FMT_RACE_TIMING_LAPTIME ",
                             "kSMPL_FMT_VOID                ");
     expected += description("  4", "  4", "    0", "kTIPO_CH_LAPTIME             ", "    4", "         0",
                             lapFpColumn.c_str(), "Laps                          ", "kSMPL_FMT_LAP_2G_v3           ",
@@ -240,7 +240,8 @@ TEST(TlmReport, SmallSessionWhole)
                 "manufacturer label   Maker\nmanufacturer id      not received\nmodel label          not received\n"
                 "model id             77\n";
     expected += "\nKel - User information\n";
-    expected += "Racer:        Racer A\nVehicle:      Kart\nChampionship: Cup\nSession Type: Race\nRace Mode:    Sprint\n";
+    expected +=
+        "Racer:        Racer A\nVehicle:      Kart\nChampionship: Cup\nSession Type: Race\nRace Mode:    Sprint\n";
     expected += "\nKel - Track information\n";
     expected += "Track name: Circuit\nTrack type: Road\nid   42\nguid 7\nlat: 45.5 lon: 9.25\n";
 
@@ -266,8 +267,9 @@ TEST(TlmReport, SmallSessionWhole)
     // The one GPS trace: its statistics and its listing, in a stream of its own.
     expected += "\nGPS samples in normal data stream\n";
     expected += "N ok                       13 [100 pct]\n";
-    for (const char* label : {"N err clock definitely     ", "N err clock fixed          ", "N err fix                  ",
-                              "N dup mclock               ", "N err bad length           "})
+    for (const char* label :
+         {"N err clock definitely     ", "N err clock fixed          ", "N err fix                  ",
+          "N dup mclock               ", "N err bad length           "})
         expected += std::string(label) + "0 [0 pct]\n";
     expected += "N reset                    0\n";
     expected += "\nKel - GPS information\n\nGPS samples\n";
@@ -277,7 +279,7 @@ TEST(TlmReport, SmallSessionWhole)
     for (uint32_t i = 0, t = 1000; t <= 7000; t += 500, ++i)
     {
         // Marker lines before the samples at and after each lap record's time.
-        const uint32_t m = t == 2000 || t == 2500 ? 2000
+        const uint32_t m = t == 2000 || t == 2500   ? 2000
                            : t == 3000 || t == 3500 ? 3000
                            : t == 4000 || t == 4500 ? 4000
                            : t == 6000 || t == 6500 ? 6000
@@ -365,9 +367,9 @@ TEST(TlmReport, Vocabularies)
     for (const auto& [code, text] : types)
         EXPECT_EQ(ChannelTypeText(code), text) << code;
     const std::pair<int64_t, std::string> formats[] = {
-        {26, "KSMPL_FMT_TOTAL_ODOMETER      "},       {28, "kSMPL_FMT_RACE_TIMING_LAPTIME "},
-        {30, "kSMPL_FMT_RACE_TIMING_PERSONAL"},       {255, "kSMPL_FMT_VOID                "},
-        {34, "UNKNOWN FORMAT !!!!!!!!!!!!!! "},       {-1, "UNKNOWN FORMAT !!!!!!!!!!!!!! "},
+        {26, "KSMPL_FMT_TOTAL_ODOMETER      "}, {28, "kSMPL_FMT_RACE_TIMING_LAPTIME "},
+        {30, "kSMPL_FMT_RACE_TIMING_PERSONAL"}, {255, "kSMPL_FMT_VOID                "},
+        {34, "UNKNOWN FORMAT !!!!!!!!!!!!!! "}, {-1, "UNKNOWN FORMAT !!!!!!!!!!!!!! "},
     };
     for (const auto& [code, text] : formats)
         EXPECT_EQ(SampleFormatText(code), text) << code;
@@ -464,11 +466,17 @@ TEST(TlmReport, ChannelStatisticsSection)
     const std::string sameName(26 + 30, ' ');
     const std::string expected =
         "\nKel - Channels stats\n"
-        "\nFast" + sameName + "1000 Hz  memo=1  id=   1  device_code=       0 "
+        "\nFast" +
+        sameName +
+        "1000 Hz  memo=1  id=   1  device_code=       0 "
         " id_in_device=  1  device_serial=       0  N ok tot          3 [100 pct] N ok S 3 [100 pct]"
-        "\nSlow" + sameName + " 333 Hz  memo=0  id=   2  device_code=      -1 "
+        "\nSlow" +
+        sameName +
+        " 333 Hz  memo=0  id=   2  device_code=      -1 "
         " id_in_device=  2  device_serial=      77  N ok tot          1 [100 pct] N ok S 1 [100 pct]"
-        "\nLaps" + std::string(26, ' ') + "Not parsed here               "
+        "\nLaps" +
+        std::string(26, ' ') +
+        "Not parsed here               "
         "\n\nTot Hz: 1333"
         "\nKel - Channels Quality\n";
     const size_t at = text.find("\nKel - Channels stats\n");

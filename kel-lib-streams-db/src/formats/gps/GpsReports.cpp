@@ -26,10 +26,7 @@ std::string Label(const char* text)
     return label;
 }
 
-float Percent(uint64_t count, uint64_t total)
-{
-    return static_cast<float>(count) * 100.0f / static_cast<float>(total);
-}
+float Percent(uint64_t count, uint64_t total) { return static_cast<float>(count) * 100.0f / static_cast<float>(total); }
 
 // "<label><count> [<pct> pct]" and the end of the line.
 void CountLine(std::ostream& out, const char* label, uint64_t count, uint64_t total)
@@ -91,8 +88,8 @@ uint32_t ListingTime(const SGpsRawSampleDouble& s) { return TruncatedTime(s.time
 
 // The listing of both record kinds; `each` sees every sample after its line.
 template <class Records, class Each>
-void WriteListing(CGPSSamples& trace, std::ostream& out, const Records& samples,
-                  const std::vector<uint32_t>& markers, uint64_t reference, Each each)
+void WriteListing(CGPSSamples& trace, std::ostream& out, const Records& samples, const std::vector<uint32_t>& markers,
+                  uint64_t reference, Each each)
 {
     if (samples.empty())
         return;
@@ -136,8 +133,8 @@ void WriteFixAndAccuracy(std::ostream& out, const R& s)
 // " mclk ", the clock steps, " MC-ITOW " and " ITOW " of a line; the time itself is written by
 // the caller's `time`.
 template <class Time>
-void WriteClockFields(std::ostream& out, Time time, uint32_t t, uint32_t itow, uint32_t firstTime,
-                      uint32_t firstItow, uint32_t previousTime, uint32_t previousItow)
+void WriteClockFields(std::ostream& out, Time time, uint32_t t, uint32_t itow, uint32_t firstTime, uint32_t firstItow,
+                      uint32_t previousTime, uint32_t previousItow)
 {
     out << StepMark(t, itow, previousTime, previousItow);
     out << " mclk " << std::setfill(' ') << std::setw(10) << time << " [" << std::setw(10)

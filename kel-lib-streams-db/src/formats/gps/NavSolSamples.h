@@ -159,9 +159,9 @@ public:
                                  double /*refLatitude*/, double /*refLongitude*/)
     {
     }
-    virtual void WriteSampleLine(std::ostream& /*out*/, const SGpsRawSampleDouble& /*sample*/,
-                                 uint32_t /*firstTime*/, uint32_t /*firstItow*/, uint32_t /*previousTime*/,
-                                 uint32_t /*previousItow*/, double /*refLatitude*/, double /*refLongitude*/)
+    virtual void WriteSampleLine(std::ostream& /*out*/, const SGpsRawSampleDouble& /*sample*/, uint32_t /*firstTime*/,
+                                 uint32_t /*firstItow*/, uint32_t /*previousTime*/, uint32_t /*previousItow*/,
+                                 double /*refLatitude*/, double /*refLongitude*/)
     {
     }
 
@@ -312,8 +312,8 @@ public:
     void WriteSamplesReport(std::ostream& out, const std::vector<uint32_t>& markers, uint64_t reference,
                             bool full) override;
     using CGPSSamples::WriteSampleLine;
-    void WriteSampleLine(std::ostream& out, const SGpsRawSampleDouble& sample, uint32_t firstTime,
-                         uint32_t firstItow, uint32_t previousTime, uint32_t previousItow, double refLatitude,
+    void WriteSampleLine(std::ostream& out, const SGpsRawSampleDouble& sample, uint32_t firstTime, uint32_t firstItow,
+                         uint32_t previousTime, uint32_t previousItow, double refLatitude,
                          double refLongitude) override;
 
 private:

@@ -92,4 +92,3 @@ void CParserKel_2Gv4::ImportSiblingPlmSession()
     if (!texts.notes.empty())
         SetNotes(texts.notes);
 }
-

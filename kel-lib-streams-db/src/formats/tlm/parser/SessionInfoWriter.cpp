@@ -14,7 +14,7 @@ std::vector<uint8_t> BuildSessionInfoTags(const SSessionInfoOverrides& overrides
 {
     using F = SSessionInfoOverrides;
     static const std::pair<const char*, F::Field> kOrder[] = {
-        {"RCR", F::kRacer},      {"VEH", F::kVehicle},  {"CMP", F::kChampionship}, {"VTY", F::kSessionType},
+        {"RCR", F::kRacer},     {"VEH", F::kVehicle},     {"CMP", F::kChampionship}, {"VTY", F::kSessionType},
         {"RACM", F::kRaceMode}, {"VET", F::kVehicleType}, {"NTE", F::kNotes},
     };
     std::vector<uint8_t> tags;
@@ -41,8 +41,7 @@ bool AppendSessionInfoTags(const SSessionInfoOverrides& overrides, const std::ws
     const bool closed = file.Close();
     if (!written || !closed)
     {
-        LogMessage(klog::kGlobal, klog::kError, kAppend, L"Session-info tags not written whole into %s",
-                   path.c_str());
+        LogMessage(klog::kGlobal, klog::kError, kAppend, L"Session-info tags not written whole into %s", path.c_str());
         return false;
     }
     return true;

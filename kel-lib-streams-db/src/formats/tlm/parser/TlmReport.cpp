@@ -99,7 +99,7 @@ constexpr SCodeText kSampleFormats[] = {
 };
 
 constexpr const char* kLapSources[] = {
-    "UNDEFINED", "Optic Lap", "Optic Split", "Magnetic",  "GPS",         "DEBUG",
+    "UNDEFINED", "Optic Lap", "Optic Split",  "Magnetic",  "GPS",         "DEBUG",
     "FIRMWARE",  "SOFTWARE",  "GPS-Magnetic", "GPS-Optic", "TRANSPONDER", "MOV",
 };
 
@@ -211,7 +211,10 @@ void WriteIdentLines(std::ostream& out, const SLmIdentRecord& record, const std:
     if (name.empty())
     {
         if (GetIdentDeviceCode(record) != 0)
-            out << "\n" << label << "\n" << "Bad ident or unrecognized device" << "\n";
+            out << "\n"
+                << label << "\n"
+                << "Bad ident or unrecognized device"
+                << "\n";
         return;
     }
     if (!label.empty())
@@ -229,12 +232,15 @@ void WriteIdentLines(std::ostream& out, const SLmIdentRecord& record, const std:
 
 void WriteChannelDescription(std::ostream& out, uint32_t idx, const SChannelDescriptor& d)
 {
-    out << "idx " << std::setw(3) << idx << " / " << "id " << std::setw(3) << d.id << " / " << "device_code "
-        << std::setw(5) << d.device_code << " / " << ChannelTypeText(d.type) << "id_in_device " << std::setw(5)
-        << d.id_in_device << " / " << "device_serial " << std::setw(10) << d.device_serial << " / " << "fp_code "
-        << std::setw(10) << d.fp_code << " / ";
+    out << "idx " << std::setw(3) << idx << " / "
+        << "id " << std::setw(3) << d.id << " / "
+        << "device_code " << std::setw(5) << d.device_code << " / " << ChannelTypeText(d.type) << "id_in_device "
+        << std::setw(5) << d.id_in_device << " / "
+        << "device_serial " << std::setw(10) << d.device_serial << " / "
+        << "fp_code " << std::setw(10) << d.fp_code << " / ";
     WritePadded(out, DescriptorName(d), 30);
-    out << " / " << "fmt   " << SampleFormatText(d.fmt) << "raw   " << SampleFormatText(d.raw) << "\n";
+    out << " / "
+        << "fmt   " << SampleFormatText(d.fmt) << "raw   " << SampleFormatText(d.raw) << "\n";
 }
 
 // ---- The parser's part ----------------------------------------------------------------------------
@@ -289,9 +295,12 @@ void CParserKel_2Gv4::WriteTlmReport(const std::wstring& sessionPath)
 void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
 {
     const std::tm* when = GetDateTime();
-    out << "\n" << "Kel - Date and Time: " << (when != nullptr ? WStringToUtf8(TmToDateTimeText(*when)) : "") << "\n";
+    out << "\n"
+        << "Kel - Date and Time: " << (when != nullptr ? WStringToUtf8(TmToDateTimeText(*when)) : "") << "\n";
 
-    out << "\n" << "Kel - Devices information" << "\n";
+    out << "\n"
+        << "Kel - Devices information"
+        << "\n";
     const std::pair<const LmIdentMap*, const char*> identMaps[] = {{&loggerIdents_, "MAIN ident"},
                                                                    {&deviceIdents_, "NET ident"}};
     for (const auto& [map, firstLabel] : identMaps)
@@ -305,10 +314,14 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
             }
     }
 
-    out << "\n" << "Kel - Channels information" << "\n";
+    out << "\n"
+        << "Kel - Channels information"
+        << "\n";
     if (!channelMap_.empty())
     {
-        out << "\n" << "S Channels" << "\n";
+        out << "\n"
+            << "S Channels"
+            << "\n";
         for (const auto& [idx, converter] : channelMap_)
             if (converter != nullptr)
                 WriteChannelDescription(out, idx, converter->GetDescriptor());
@@ -335,7 +348,9 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
 
     if (!canMsgMap_.empty())
     {
-        out << "\n" << "CAN Msgs" << "\n";
+        out << "\n"
+            << "CAN Msgs"
+            << "\n";
         static const char* const kKinds[] = {"S idx ", "M idx ", "G idx ", "A idx "};
         for (const auto& [v, assembler] : canMsgMap_)
         {
@@ -355,7 +370,9 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
         }
     }
 
-    out << "\n" << "Kel - ECU information" << "\n";
+    out << "\n"
+        << "Kel - ECU information"
+        << "\n";
     int number = 1;
     for (const SLmDeviceInfo& ecu : deviceInfo_)
     {
@@ -382,14 +399,18 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
     const auto text = [session](std::string SLmSession::*field) {
         return UpToNul(session != nullptr ? session->*field : EmptyText());
     };
-    out << "\n" << "Kel - User information" << "\n";
+    out << "\n"
+        << "Kel - User information"
+        << "\n";
     out << "Racer:        " << text(&SLmSession::racer) << "\n";
     out << "Vehicle:      " << text(&SLmSession::vehicle) << "\n";
     out << "Championship: " << text(&SLmSession::championship) << "\n";
     out << "Session Type: " << text(&SLmSession::sessionType) << "\n";
     out << "Race Mode:    " << text(&SLmSession::raceMode) << "\n";
 
-    out << "\n" << "Kel - Track information" << "\n";
+    out << "\n"
+        << "Kel - Track information"
+        << "\n";
     out << "Track name: " << text(&SLmSession::track) << "\n";
     out << "Track type: " << text(&SLmSession::trackType) << "\n";
     if (session != nullptr)
@@ -423,12 +444,16 @@ void CParserKel_2Gv4::WriteGpsTraceReports(std::ostream& report, const std::wstr
             trace->WriteStreamStatistics(out);
         if (options.gpsSamples)
         {
-            out << "\n" << "Kel - GPS information" << "\n";
+            out << "\n"
+                << "Kel - GPS information"
+                << "\n";
             trace->WriteSamplesReport(out, lapClocks, reference, false);
         }
         if (options.gpsSamplesFull)
         {
-            out << "\n" << "Kel - FULL GPS information" << "\n";
+            out << "\n"
+                << "Kel - FULL GPS information"
+                << "\n";
             trace->WriteSamplesReport(out, lapClocks, reference, true);
         }
         const std::string text = out.str();

@@ -13,14 +13,12 @@
 
 namespace
 {
-float Percent(uint64_t count, uint64_t total)
-{
-    return static_cast<float>(count) * 100.0f / static_cast<float>(total);
-}
+float Percent(uint64_t count, uint64_t total) { return static_cast<float>(count) * 100.0f / static_cast<float>(total); }
 
 void CountLine(std::ostream& out, const char* label, uint64_t count, uint64_t total)
 {
-    out << label << count << " [" << Percent(count, total) << " pct]" << "\n";
+    out << label << count << " [" << Percent(count, total) << " pct]"
+        << "\n";
 }
 
 void OffsetLine(std::ostream& out, const std::vector<uint64_t>& list)
@@ -53,12 +51,14 @@ void WriteBeaconBlock(std::ostream& out, const std::string& heading, const std::
     double longitude = 0.0;
     for (const SBeaconPoint& p : points)
     {
-        out << "Lap " << p.lap << ": [" << p.latitude << ", " << p.longitude << "]" << "\n";
+        out << "Lap " << p.lap << ": [" << p.latitude << ", " << p.longitude << "]"
+            << "\n";
         latitude += p.latitude;
         longitude += p.longitude;
     }
     const SLatLon mean{latitude / points.size(), longitude / points.size()};
-    out << "Beacon Average Position: [" << mean.latitude << "," << mean.longitude << "]" << "\n";
+    out << "Beacon Average Position: [" << mean.latitude << "," << mean.longitude << "]"
+        << "\n";
     double sum = 0.0;
     double smallest = std::numeric_limits<double>::max();
     double largest = 0.0;
@@ -70,7 +70,8 @@ void WriteBeaconBlock(std::ostream& out, const std::string& heading, const std::
         largest = std::max(largest, d);
     }
     out << std::setprecision(5) << "Beacon Sprawl in Meters [avg, min, max]: [" << sum / points.size() << ","
-        << smallest << "," << largest << "]" << "\n";
+        << smallest << "," << largest << "]"
+        << "\n";
 }
 } // namespace
 
@@ -79,8 +80,9 @@ bool PositionAt(const std::vector<SGpsDerivedSample>& positions, uint64_t t, dou
     if (positions.empty())
         return false;
     // The first record after t; a time before the first record takes the first position.
-    const auto after = std::upper_bound(positions.begin(), positions.end(), t,
-                                        [](uint64_t time, const SGpsDerivedSample& s) { return time < s.masterClockUs; });
+    const auto after =
+        std::upper_bound(positions.begin(), positions.end(), t,
+                         [](uint64_t time, const SGpsDerivedSample& s) { return time < s.masterClockUs; });
     if (after == positions.begin() || after == positions.end())
     {
         const SGpsDerivedSample& s = after == positions.begin() ? positions.front() : positions.back();
@@ -147,7 +149,9 @@ void WriteChannelStatistics(std::ostream& out, const CCanaleTLM* converter)
 
 void WriteReport(std::ostream& out, const SStatLap& stats, const std::string& label)
 {
-    out << "\n" << "Kel - Laps information" << "\n";
+    out << "\n"
+        << "Kel - Laps information"
+        << "\n";
     const uint64_t total =
         stats.badLengths.size() + stats.lapLines.size() + stats.badMasterClocks.size() + stats.allocationFailures;
     if (total == 0)
@@ -168,12 +172,19 @@ void WriteReport(std::ostream& out, const SStatLap& stats, const std::string& la
 
 void WriteReport(std::ostream& out, const SStatQuando& timeline)
 {
-    out << "\n\n" << "Kel - When Happened:" << "\n" << "Mclk, DMclk-All, DMclk-Simil" << "\n" << timeline.log.str();
+    out << "\n\n"
+        << "Kel - When Happened:"
+        << "\n"
+        << "Mclk, DMclk-All, DMclk-Simil"
+        << "\n"
+        << timeline.log.str();
 }
 
 void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
 {
-    out << "\n" << "Kel - Channels stats" << "\n";
+    out << "\n"
+        << "Kel - Channels stats"
+        << "\n";
     float rate = 0.0f;
     for (const auto& [idx, converter] : channelMap_)
     {
@@ -181,7 +192,8 @@ void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
         if (converter != nullptr && converter->GetDescriptor().period_us != 0)
             rate += 1000000.0f / static_cast<float>(converter->GetDescriptor().period_us);
     }
-    out << "\n\n" << "Tot Hz: " << static_cast<uint32_t>(rate);
+    out << "\n\n"
+        << "Tot Hz: " << static_cast<uint32_t>(rate);
     if (!m_errS.empty() || !m_errM.empty() || !m_errA.empty() || !m_errG.empty() || !m_errC.empty())
     {
         out << "\n\n";
@@ -192,11 +204,15 @@ void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
         WriteOffsetList(out, "N generic err C", m_errC);
         WriteOffsetList(out, "N in file err", m_errInFile);
     }
-    out << "\n" << "Kel - Channels Quality" << "\n";
+    out << "\n"
+        << "Kel - Channels Quality"
+        << "\n";
     for (ILmChannel* channel : channels_)
         if (channel != nullptr)
             channel->DumpStatistics(out);
-    out << "\n" << "Kel - Channels Min/Max Times" << "\n";
+    out << "\n"
+        << "Kel - Channels Min/Max Times"
+        << "\n";
     for (ILmChannel* channel : channels_)
         if (channel != nullptr)
             channel->DumpMinMaxTimes(out);
@@ -241,9 +257,8 @@ void CParserKel_2Gv4::WriteBeaconPositions(std::ostream& out)
                 for (const auto& [index, split] : lap->splits)
                     if (split != nullptr && split->source1 == source && split->splitNumber == number)
                         points.push_back(at(split->lapNumber, split->end));
-            WriteBeaconBlock(out,
-                             "Printing " + sourceName + " Beacon Position - Split Number " + std::to_string(number),
-                             points);
+            WriteBeaconBlock(
+                out, "Printing " + sourceName + " Beacon Position - Split Number " + std::to_string(number), points);
         }
     }
 }
