@@ -472,7 +472,7 @@ TEST(TlmReport, ChannelStatisticsSection)
         " id_in_device=  1  device_serial=       0  N ok tot          3 [100 pct] N ok S 3 [100 pct]"
         "\nSlow" +
         sameName +
-        " 333 Hz  memo=0  id=   2  device_code=      -1 "
+        "333.333 Hz  memo=0  id=   2  device_code=      -1 "
         " id_in_device=  2  device_serial=      77  N ok tot          1 [100 pct] N ok S 1 [100 pct]"
         "\nLaps" +
         std::string(26, ' ') +
@@ -584,4 +584,42 @@ TEST(TlmDebugTags, PayloadsBackToBackAndNoEmptyFiles)
     inMemory.SetDebugTags({{"TLOG", ".tlog"}});
     ASSERT_TRUE(inMemory.ParsaFile().ok);
     EXPECT_FALSE(std::filesystem::exists(".tlog"));
+}
+
+namespace
+{
+// Reaches the parser's channel maps, as a damaged session could leave them.
+class ReportProbe : public CParserKel_2Gv4
+{
+public:
+    using CParserKel_2Gv4::CParserKel_2Gv4;
+    using CParserKel_2Gv4::WriteGeneralSections;
+    TlmChannelMap& Channels() { return channelMap_; }
+    TlmChannelSetMap& Acquisitions() { return acquisitionMap_; }
+};
+} // namespace
+
+TEST(TlmReport, SetMembersNeverBeyondTheIdList)
+{
+    ReportProbe probe(nullptr, L"", L"");
+    auto converter = std::make_unique<CCanaleTLM>();
+    converter->SetDescriptor(MakeTlmChannel(1, "One", kNumberCode, kTlmFmtS16, 2, 1000));
+    CCanaleTLM* one = converter.get();
+    probe.Channels()[1] = std::move(converter);
+    // The payload claims five channels; its id list holds one.
+    static const uint8_t payload[] = {7, 0, 100, 0, 5, 0, 1, 0};
+    auto set = std::make_unique<SChannelSet>();
+    set->payload = payload;
+    set->ids = {1};
+    set->resolved = {true};
+    set->members = {one};
+    probe.Acquisitions()[7] = std::move(set);
+    std::ostringstream out;
+    probe.WriteGeneralSections(out);
+    const std::string text = out.str();
+    const size_t at = text.find("\nAcquisDescs\n");
+    ASSERT_NE(at, std::string::npos);
+    const std::string section = text.substr(at, text.find("\nKel - ECU information") - at);
+    EXPECT_EQ(std::count(section.begin(), section.end(), '\n'), 2 + 1) << section;
+    EXPECT_NE(section.find("idx   7 / id   1 / "), std::string::npos);
 }

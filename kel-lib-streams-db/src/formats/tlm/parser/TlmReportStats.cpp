@@ -136,7 +136,11 @@ void WriteChannelStatistics(std::ostream& out, const CCanaleTLM* converter)
     else
     {
         WritePadded(out, channel->GetName() == name ? std::string() : "-> " + channel->GetName(), 30);
-        out << std::setw(4) << (d.period_us != 0 ? 1000000u / d.period_us : 0u) << " Hz ";
+        // A floating-point rate: it shows the stream's precision of the moment.
+        if (d.period_us != 0)
+            out << std::setw(4) << 1000000.0f / static_cast<float>(d.period_us) << " Hz ";
+        else
+            out << std::setw(4) << 0 << " Hz ";
         out << " memo=" << ((d.flags >> 1) & 1u) << " ";
         out << " id=" << std::setw(4) << static_cast<int16_t>(d.id) << " ";
         out << " device_code=" << std::setw(8) << static_cast<int16_t>(d.device_code) << " ";
