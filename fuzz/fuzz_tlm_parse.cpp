@@ -1,5 +1,5 @@
 // The TLM parse from memory: the input is the whole session file. Every channel, lap and GPS
-// trace the parse produces is read back.
+// trace the parse produces is read back; part of the inputs also write the diagnostic outputs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz-support.h"
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
@@ -56,8 +57,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> bytes(data, data + size); // exactly `size` bytes: reads past them are caught
+    // A quarter of the inputs (by their length) run with every report switch and a debug tag on:
+    // the report, its statistics and GPS dumps and the debug-tag file are written into the fuzz
+    // folder, which is emptied after each input.
+    const bool report = size % 4 == 1;
+    ConverterOptions& options = *GetConverterOptions();
+    options.statMisure = options.statLap = options.statGps = report;
+    options.gpsSamples = options.gpsSamplesFull = options.statsWhenSamples = report;
     {
-        CParserKel_2Gv4 parser(nullptr, g_work, L"fuzz.tlm", BorrowSessionBytes(bytes.data(), bytes.size()));
+        const std::wstring path = report ? g_work + L"fuzz.tlm" : L"fuzz.tlm";
+        CParserKel_2Gv4 parser(nullptr, g_work, path, BorrowSessionBytes(bytes.data(), bytes.size()));
+        if (report)
+            parser.SetDebugTags({{"TLOG", ".tlog"}, {"XDBG", ".xdbg"}});
         if (parser.ParsaFile().ok)
             ReadBack(parser);
     }

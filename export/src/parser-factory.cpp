@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmSessionFormat.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-utils/src/app-folders.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "logging/log.h"
 #include "platform/fs.h"
 
 namespace
@@ -48,6 +50,16 @@ std::wstring StemHash(const std::wstring& stem)
     for (size_t i = kStemHashDigits; i-- > 0; h >>= 4)
         out[i] = L"0123456789abcdef"[h & 0xF];
     return out;
+}
+
+// The session's own file in the work folder: its stem and `extension`.
+std::wstring WorkFolderSessionPath(const std::wstring& path, const std::wstring& extension,
+                                   const std::wstring& workFolder)
+{
+    std::wstring stem = GetWorkFolderStem(path);
+    if (stem.empty())
+        stem = L"session";
+    return workFolder + stem + extension;
 }
 
 // The text of a failed expansion: the stream's fault, or the file's cause.
@@ -176,18 +188,24 @@ std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstrin
         if (rc != ILz77::kFileError || failure.atSource)
             return {};
     }
+    // Beside the session there is a file of that name already, or the folder is not writable.
+    return ExpandIntoWorkFolder(path, expandedExtension, workFolder, &why);
+}
+
+std::wstring ExpandIntoWorkFolder(const std::wstring& path, const std::wstring& expandedExtension,
+                                  const std::wstring& workFolder, std::wstring* reason)
+{
+    std::wstring ignored;
+    std::wstring& why = reason != nullptr ? *reason : ignored;
     if (workFolder.empty())
         return {};
-    // Beside the session there is a file of that name already, or the folder is not writable.
-    std::wstring stem = GetWorkFolderStem(path);
-    if (stem.empty())
-        stem = L"session";
-    const std::wstring inWork = workFolder + stem + expandedExtension;
+    const std::wstring inWork = WorkFolderSessionPath(path, expandedExtension, workFolder);
     if (PathExists(inWork))
     {
         why = inWork + L" exists already";
         return {};
     }
+    SLz77Failure failure;
     const int32_t rc = ILz77::DecodeFile(path, inWork, &failure);
     if (rc == ILz77::kOk)
         return inWork;
@@ -221,8 +239,27 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
     }
 }
 
+std::wstring CopySessionIntoWorkFolder(const std::wstring& path, const SSessionFormat& format,
+                                       const std::wstring& workFolder, std::wstring* reason)
+{
+    if (format.IsCompressed())
+        return ExpandIntoWorkFolder(path, format.expandedExtension, workFolder, reason);
+    const size_t dot = path.rfind(L'.');
+    const std::wstring copy =
+        WorkFolderSessionPath(path, dot != std::wstring::npos ? path.substr(dot) : L"", workFolder);
+    if (workFolder.empty() || !platform::fs::CopyFile(path, copy, true))
+    {
+        if (reason != nullptr)
+            *reason = L"the session could not be copied to " + copy;
+        LogMessage(klog::kGlobal, klog::kError, "CreateParserForFile", L"Can't copy %s to %s", path.c_str(),
+                   copy.c_str());
+        return {};
+    }
+    return copy;
+}
+
 ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder,
-                               std::wstring* expansion)
+                               std::wstring* expansion, const SSessionInfoOverrides* overrides)
 {
     try
     {
@@ -230,12 +267,24 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         SSessionFormat format;
         if (!formats.Find(path, format) || format.create == nullptr)
             return nullptr;
-        SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter()};
-        if (format.IsCompressed())
+        SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter(), path};
+        const bool tlm = format.kind == kSessionKindTlm || format.kind == kSessionKindTlz;
+        if (overrides != nullptr && tlm)
+        {
+            request.path = CopySessionIntoWorkFolder(path, format, workFolder, expansion);
+            if (request.path.empty())
+                return nullptr;
+            // A short write is logged there; the copy is parsed as it is.
+            AppendSessionInfoTags(*overrides, request.path);
+        }
+        else if (format.IsCompressed())
         {
             request.path = ExpandCompressedSession(path, format.expandedExtension, workFolder, expansion);
             if (request.path.empty())
                 return nullptr;
+            // Expanded beside the compressed file, the session goes by that name.
+            if (request.path == ExpandedSibling(path, format.expandedExtension))
+                request.outputPath = request.path;
         }
         std::unique_ptr<ILmParser> parser = format.create(request);
         if (parser != nullptr && format.IsCompressed())

@@ -8,6 +8,7 @@
 
 class IGestInfoWIP;
 class ILmParser;
+struct SSessionInfoOverrides;
 
 // The session-format table with every format of the reader registered (done on first use).
 CSessionFormats& GetReaderSessionFormats();
@@ -48,6 +49,16 @@ platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size);
 std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstring& expandedExtension,
                                      const std::wstring& workFolder, std::wstring* reason = nullptr);
 
+// Expands a compressed session into the work folder only: "<stem>" + `expandedExtension` there,
+// never replacing a file. Empty on failure, `reason` then saying why.
+std::wstring ExpandIntoWorkFolder(const std::wstring& path, const std::wstring& expandedExtension,
+                                  const std::wstring& workFolder, std::wstring* reason = nullptr);
+
+// The session's own copy in the work folder: a plain session copied, a compressed one expanded
+// (never replacing a file). Empty on failure, `reason` then saying why.
+std::wstring CopySessionIntoWorkFolder(const std::wstring& path, const SSessionFormat& format,
+                                       const std::wstring& workFolder, std::wstring* reason = nullptr);
+
 // Expands beside the compressed file only (no fallback), with its format's extension; empty on
 // failure, for a path of no compressed format, and for an expanded file that cannot be read or
 // is empty (which is then deleted).
@@ -56,6 +67,11 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path);
 // Makes the parser of the path's format with `workFolder` (made by CreateWorkFolder) as the
 // parser's folder, a compressed session expanded first; no parser for a kind no format reads.
 // The caller owns the parser. No exception escapes: a failure is no parser, and `expansion` gets
-// the reason when it was the expansion of a compressed session that failed.
+// the reason when it was the expansion of a compressed session (or the copy below) that failed.
+//
+// With `overrides`, a TLM session is parsed from a copy in the work folder (a compressed one
+// expanded there) with the session-info tags appended to it: the user's files never change.
+// The diagnostic outputs are named after the session as given (the expanded file when it lies
+// beside the compressed one), never after a file in the work folder.
 ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder,
-                               std::wstring* expansion = nullptr);
+                               std::wstring* expansion = nullptr, const SSessionInfoOverrides* overrides = nullptr);

@@ -44,6 +44,8 @@ struct SSessionParserRequest
     std::wstring path;                          // the file to parse (for a compressed session, its expanded form)
     std::wstring workFolder;                    // the open's own folder, ending with a separator
     ISiblingSessionImporter* sibling = nullptr; // may be null
+    // The session as the user gave it, after which diagnostic outputs are named; empty: `path`.
+    std::wstring outputPath;
 };
 
 // Makes a format's parser; null when it cannot be made.

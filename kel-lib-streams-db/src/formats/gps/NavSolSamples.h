@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,30 @@ public:
     // Computes the position blocks where unset and the derived series.
     virtual void PrepareDerivedData() {}
 
+    // Text reports (GpsReports.cpp). The statistics section under `title`; nothing when nothing
+    // was counted.
+    virtual void WriteStatisticsReport(const std::string& title, std::ostream& out, const SStatGPS& stats);
+    // The statistics of the trace's own samples.
+    virtual void WriteStreamStatistics(std::ostream& out);
+    // The listing of the accepted samples (full: every received one), a marker line before the
+    // first sample at or after each marker time. `reference` packs latitude (low) and longitude
+    // (high) in 1e-7 degree. This base lists nothing.
+    virtual void WriteSamplesReport(std::ostream& /*out*/, const std::vector<uint32_t>& /*markers*/,
+                                    uint64_t /*reference*/, bool /*full*/)
+    {
+    }
+    // One listing line; each class writes the record it stores.
+    virtual void WriteSampleLine(std::ostream& /*out*/, const SGpsRawSample& /*sample*/, uint32_t /*firstTime*/,
+                                 uint32_t /*firstItow*/, uint32_t /*previousTime*/, uint32_t /*previousItow*/,
+                                 double /*refLatitude*/, double /*refLongitude*/)
+    {
+    }
+    virtual void WriteSampleLine(std::ostream& /*out*/, const SGpsRawSampleDouble& /*sample*/, uint32_t /*firstTime*/,
+                                 uint32_t /*firstItow*/, uint32_t /*previousTime*/, uint32_t /*previousItow*/,
+                                 double /*refLatitude*/, double /*refLongitude*/)
+    {
+    }
+
     // Read access to the state, for reports and tests.
     const SStatGPS& GetStatistics() const { return stats_; }
     uint32_t GetAccelerationPeriodMs() const { return accelerationPeriodMs_; }
@@ -232,6 +257,14 @@ public:
     std::vector<SGpsRawSample> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
     const SGpsRawSample& GetLastAccepted() const { return lastAccepted_; }
 
+    // Also lists the samples whose firmware diagnostic word is not the normal one.
+    void WriteSamplesReport(std::ostream& out, const std::vector<uint32_t>& markers, uint64_t reference,
+                            bool full) override;
+    using CGPSSamples::WriteSampleLine;
+    void WriteSampleLine(std::ostream& out, const SGpsRawSample& sample, uint32_t firstTime, uint32_t firstItow,
+                         uint32_t previousTime, uint32_t previousItow, double refLatitude,
+                         double refLongitude) override;
+
 private:
     void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSample* sample, uint64_t highestUs);
 
@@ -275,6 +308,13 @@ public:
     const CChunkedArray<SGpsRawSampleDouble>& GetAcceptedSamples() const { return samples_.Accepted(); }
     // Every offered sample as it arrived, duplicates included.
     std::vector<SGpsRawSampleDouble> GetReceivedSamples() const { return samples_.ReceivedSamples(); }
+
+    void WriteSamplesReport(std::ostream& out, const std::vector<uint32_t>& markers, uint64_t reference,
+                            bool full) override;
+    using CGPSSamples::WriteSampleLine;
+    void WriteSampleLine(std::ostream& out, const SGpsRawSampleDouble& sample, uint32_t firstTime, uint32_t firstItow,
+                         uint32_t previousTime, uint32_t previousItow, double refLatitude,
+                         double refLongitude) override;
 
 private:
     void AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawSampleDouble* sample, uint64_t highestUs);

@@ -1,8 +1,8 @@
 // The parts of the TLM parse that plug into the parse loop and the tag dispatch from outside the
 // channel and record code: lap tags and lap packets, GPS tags and traces, events, time tags,
-// identities, the diagnostic report, the debug-tag files and the sibling PLM session. Each is
-// called at its place in the parse; the report and the debug-tag files do nothing yet, and the
-// sibling session is read through the importer the PLM reader provides.
+// identities and the sibling PLM session. Each is called at its place in the parse; the sibling
+// session is read through the importer the PLM reader provides. The report and the debug-tag files
+// are in TlmReport.cpp and TlmDebugTags.cpp.
 #include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
@@ -65,12 +65,6 @@ void CParserKel_2Gv4::EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentM
 
 void CParserKel_2Gv4::ParseIdentFields() { ParseTlmEcuIdents(enfTags_, deviceInfo_); }
 
-// Writes nothing yet: the debug-tag files are still to be built.
-void CParserKel_2Gv4::SalvaTagDiDebugSePresenti() {}
-
-// Writes nothing yet: the diagnostic report is still to be built.
-void CParserKel_2Gv4::WriteTlmReport(const std::wstring&) {}
-
 void CParserKel_2Gv4::ImportSiblingPlmSession()
 {
     // The PLM reader provides the importer; without one no sibling session is read.
@@ -98,5 +92,3 @@ void CParserKel_2Gv4::ImportSiblingPlmSession()
     if (!texts.notes.empty())
         SetNotes(texts.notes);
 }
-
-std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& folder) { return CParser::GetLogFilePath(folder); }

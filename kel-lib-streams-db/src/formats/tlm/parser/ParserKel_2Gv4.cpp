@@ -58,7 +58,8 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
 CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& folder, const std::wstring& path,
                                  std::unique_ptr<ISessionBytes> bytes, const std::vector<std::string>& channelNames)
     : CParser(folder, path), bytes_(std::move(bytes)), channelNames_(channelNames),
-      progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel)
+      progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel),
+      outputPath_(path)
 {
     ReadOptions();
     timeline_.reset(new (std::nothrow) SStatQuandoTlm());
@@ -240,7 +241,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     // The report, the clean-up and the sibling import must not let anything escape the parse.
     try
     {
-        WriteTlmReport(filePath_);
+        WriteTlmReport(outputPath_);
     }
     catch (...)
     {

@@ -187,9 +187,19 @@ public:
     void EstraiIdents(const std::list<SAtomTagInfo>& tags, LmIdentMap& target);
     void ParseIdentFields();
     void RemoveEmptyGpsTraces();
-    // Report, debug tags and the sibling PLM session.
+    // Report, debug tags and the sibling PLM session. The report and the debug-tag files are
+    // named after the output path.
     void SalvaTagDiDebugSePresenti();
-    void WriteTlmReport(const std::wstring& path);
+    void WriteTlmReport(const std::wstring& sessionPath);
+    // The name, serial number, firmware and hardware texts of an identity record (the report's
+    // file name).
+    static void DescribeVersions(const SLmIdentRecord& record, std::wstring& name, std::wstring& serial,
+                                 std::wstring& firmware, std::wstring& hardware);
+    // The session as the user named it, after which the diagnostic outputs are named: the parsed
+    // file unless the factory says otherwise (a copy of the session parsed in the work folder).
+    // Empty: no diagnostic file is written.
+    void SetOutputPath(const std::wstring& path) { outputPath_ = path; }
+    const std::wstring& GetOutputPath() const { return outputPath_; }
     void ImportSiblingPlmSession();
     // The rate of a GPS trace read from a GPS packet channel's period.
     void SetGpsTraceRate(ILmGpsTrace* trace, float hz);
@@ -288,6 +298,14 @@ protected:
     void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
                     uint32_t count);
 
+    // The report's sections (TlmReport.cpp, TlmReportStats.cpp).
+    void WriteGeneralSections(std::ostream& out);
+    void WriteChannelStatisticsSection(std::ostream& out);
+    void WriteBeaconPositions(std::ostream& out);
+    // The GPS dumps of every trace: appended to `report` for a single trace, else each in a file
+    // of its own beside the report.
+    void WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath);
+
     // The walk over the session's bytes a window at a time: the atom-tag walk runs over what has
     // been read, and a callback that needs bytes beyond it stops the walk, which is resumed there
     // once they are read. False when the walk was stopped, or the bytes could not be read
@@ -366,6 +384,7 @@ protected:
     uint32_t level_;
     std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> debugTags_;
     std::wstring reasonText_;
+    std::wstring outputPath_;
     ISiblingSessionImporter* siblingImporter_ = nullptr;
 
     // Option switches read once per parse.

@@ -15,6 +15,7 @@ std::unique_ptr<ILmParser> CreateTlmParser(const SSessionParserRequest& request)
     GetConverterOptions()->CollectDebugTags(tags);
     parser->SetDebugTags(tags);
     parser->SetSiblingImporter(request.sibling);
+    parser->SetOutputPath(request.outputPath.empty() ? request.path : request.outputPath);
     return parser;
 }
 } // namespace
