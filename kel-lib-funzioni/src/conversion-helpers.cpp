@@ -318,7 +318,8 @@ int32_t Clock12Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, 
     const int32_t length = seconds < 0
                                ? FormatIntoBuffer(buffer, size, "%02d:%02d%s", shown, minutes, half)
                                : FormatIntoBuffer(buffer, size, "%02d:%02d:%02d%s", shown, minutes, seconds, half);
-    return length < size ? 0 : 1;
+    // No buffer holds no text: that is no success either.
+    return buffer != nullptr && length < size ? 0 : 1;
 }
 
 int32_t Clock24Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds)

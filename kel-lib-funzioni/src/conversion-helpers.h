@@ -81,7 +81,8 @@ void RightJustify(char* field, const uint8_t* width, uint8_t shift);
 uint32_t CopyUntilDelimiter(char* output, const char* source, uint32_t* capacityLength, char delimiter);
 
 // "hh:mm:ssAM" / "hh:mmPM" (negative seconds leave them out), hours modulo 12 with 0 as 12. 0 when
-// the whole text fit; a buffer too small gets the text cut and terminated, and the result is 1.
+// the whole text fit; a buffer too small gets the text cut and terminated, and the result is 1,
+// as for a null buffer.
 int32_t Clock12Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds);
 // "hh:mm:ss" or "hh:mm"; the length of the whole text (see FormatIntoBuffer).
 int32_t Clock24Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds);

@@ -344,4 +344,6 @@ TEST(ConversionHelpers, ClockTexts)
         EXPECT_EQ(result, c.result) << c.text;
         EXPECT_EQ(buffer[c.size], 'z') << c.text;
     }
+    EXPECT_EQ(Clock12Text(nullptr, 16, 1, 2, 3), 1);
+    EXPECT_EQ(Clock24Text(nullptr, 16, 1, 2, 3), 8);
 }
