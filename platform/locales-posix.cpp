@@ -59,6 +59,10 @@ std::string QuotedValue(const std::string& rest)
 
 bool ReadAddressSection(const std::filesystem::path& file, AddressSection& section)
 {
+    // A copy may name anything in the folder: opening a FIFO or a device would block the caller.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;

@@ -1,6 +1,7 @@
 #include "kel-lib-funzioni/src/conversion-helpers.h"
 
 #include "kel-lib-funzioni/src/printf-engine.h"
+#include "kel-lib-funzioni/src/sample-decoders-internal.h"
 
 #include <cstring>
 
@@ -56,7 +57,8 @@ uint32_t RoundUpToMultiple(uint32_t value, uint32_t step)
     return value + step - value % step;
 }
 
-int32_t RoundToInt(float x) { return static_cast<int32_t>(x < 0.0f ? x - 0.5f : x + 0.5f); }
+// A plain conversion of a float beyond the int range, or of NaN, would be undefined.
+int32_t RoundToInt(float x) { return sample_internal::SaturateToInt32(x < 0.0f ? x - 0.5f : x + 0.5f); }
 
 float CelsiusToFahrenheit(float x) { return x * kFahrenheitPerCelsius + kFahrenheitZero; }
 float FahrenheitToCelsius(float x) { return (x - kFahrenheitZero) * kCelsiusPerFahrenheit; }
@@ -69,10 +71,11 @@ int32_t MilesToKm(int32_t x) { return RoundToInt(MilesToKm(static_cast<float>(x)
 
 void DegreesToDms(double degrees, int32_t& wholeDegrees, int32_t& minutes, int32_t& seconds)
 {
-    wholeDegrees = static_cast<int32_t>(degrees);
+    // As in RoundToInt: a plain conversion of an angle beyond the int range would be undefined.
+    wholeDegrees = sample_internal::SaturateToInt32(degrees);
     const double fractionMinutes = (degrees - wholeDegrees) * 60.0;
-    minutes = static_cast<int32_t>(fractionMinutes);
-    seconds = static_cast<int32_t>((fractionMinutes - minutes) * 60.0);
+    minutes = sample_internal::SaturateToInt32(fractionMinutes);
+    seconds = sample_internal::SaturateToInt32((fractionMinutes - minutes) * 60.0);
 }
 
 void DmsToDegrees(double& degrees, int32_t wholeDegrees, int32_t minutes, int32_t seconds)
@@ -315,7 +318,8 @@ int32_t Clock12Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, 
     const int32_t length = seconds < 0
                                ? FormatIntoBuffer(buffer, size, "%02d:%02d%s", shown, minutes, half)
                                : FormatIntoBuffer(buffer, size, "%02d:%02d:%02d%s", shown, minutes, seconds, half);
-    return length < size ? 0 : 1;
+    // No buffer holds no text: that is no success either.
+    return buffer != nullptr && length < size ? 0 : 1;
 }
 
 int32_t Clock24Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds)

@@ -7,7 +7,7 @@
 
 // The value itself when it is a multiple of the step or the step is 0.
 uint32_t RoundUpToMultiple(uint32_t value, uint32_t step);
-// Half away from zero.
+// Half away from zero, saturated at the int limits; NaN gives 0.
 int32_t RoundToInt(float x);
 
 // Single-precision constants 1.8, 32, 0.5555556, 0.62137276 and 1.60934: the two directions of a
@@ -21,7 +21,8 @@ int32_t FahrenheitToCelsius(int32_t x);
 int32_t KmToMiles(int32_t x);
 int32_t MilesToKm(int32_t x);
 
-// Every part truncates toward zero, so a negative angle has negative parts.
+// Every part truncates toward zero, so a negative angle has negative parts; parts beyond the int
+// range saturate and NaN gives 0.
 void DegreesToDms(double degrees, int32_t& wholeDegrees, int32_t& minutes, int32_t& seconds);
 void DmsToDegrees(double& degrees, int32_t wholeDegrees, int32_t minutes, int32_t seconds);
 
@@ -80,7 +81,8 @@ void RightJustify(char* field, const uint8_t* width, uint8_t shift);
 uint32_t CopyUntilDelimiter(char* output, const char* source, uint32_t* capacityLength, char delimiter);
 
 // "hh:mm:ssAM" / "hh:mmPM" (negative seconds leave them out), hours modulo 12 with 0 as 12. 0 when
-// the whole text fit; a buffer too small gets the text cut and terminated, and the result is 1.
+// the whole text fit; a buffer too small gets the text cut and terminated, and the result is 1,
+// as for a null buffer.
 int32_t Clock12Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds);
 // "hh:mm:ss" or "hh:mm"; the length of the whole text (see FormatIntoBuffer).
 int32_t Clock24Text(char* buffer, int32_t size, int32_t hours, int32_t minutes, int32_t seconds);

@@ -13,7 +13,7 @@ public:
 
     void Put(char c)
     {
-        ++produced_;
+        Advance(produced_);
         if (cursor_ == nullptr)
         {
             if (const PrintfOutputFn output = gOutput.load(std::memory_order_relaxed))
@@ -22,7 +22,7 @@ public:
         }
         if (cursor_->count < cursor_->limit)
             *cursor_->position++ = c;
-        ++cursor_->count;
+        Advance(cursor_->count);
     }
 
     void Repeat(char c, uint32_t times)
@@ -34,6 +34,13 @@ public:
     int32_t Produced() const { return produced_; }
 
 private:
+    // The counts saturate: a width near 2^32 or a text of 2 GiB would overflow them otherwise.
+    static void Advance(int32_t& count)
+    {
+        if (count < INT32_MAX)
+            ++count;
+    }
+
     SPrintfCursor* cursor_;
     int32_t produced_ = 0;
 };

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 #include <string>
 
 TEST(Checksums, SumLittleEndianWordsAndDropTheTail)
@@ -66,6 +69,36 @@ TEST(ConversionHelpers, RoundingAndUnits)
     double degrees = 0;
     DmsToDegrees(degrees, 45, 45, 45);
     EXPECT_DOUBLE_EQ(degrees, 45.7625);
+}
+
+// Values beyond the int range have no defined plain conversion: they saturate, and NaN gives 0.
+TEST(ConversionHelpers, RoundingSaturatesOutsideTheIntRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int32_t got;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {RoundToInt(3e9f), INT_MAX},
+        {RoundToInt(-3e9f), INT_MIN},
+        {RoundToInt(inf), INT_MAX},
+        {RoundToInt(-inf), INT_MIN},
+        {RoundToInt(nan), 0},
+        {RoundToInt(2147483520.0f), 2147483520}, // the largest float below 2^31 still converts
+        {CelsiusToFahrenheit(INT_MAX), INT_MAX},
+        {MilesToKm(INT_MIN), INT_MIN},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].got, cases[i].expected) << i;
+
+    int32_t d = 1, m = 1, s = 1;
+    DegreesToDms(std::nan(""), d, m, s);
+    EXPECT_EQ((std::array{d, m, s}), (std::array{0, 0, 0}));
+    DegreesToDms(-1e12, d, m, s);
+    EXPECT_EQ(d, INT_MIN);
 }
 
 TEST(ConversionHelpers, HexReadersFollowTheirOwnCaseRules)
@@ -311,4 +344,6 @@ TEST(ConversionHelpers, ClockTexts)
         EXPECT_EQ(result, c.result) << c.text;
         EXPECT_EQ(buffer[c.size], 'z') << c.text;
     }
+    EXPECT_EQ(Clock12Text(nullptr, 16, 1, 2, 3), 1);
+    EXPECT_EQ(Clock24Text(nullptr, 16, 1, 2, 3), 8);
 }

@@ -21,6 +21,15 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
+int32_t FormatWithCursor(SPrintfCursor& cursor, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int32_t produced = PrintfEngine(format, args, &cursor);
+    va_end(args);
+    return produced;
+}
+
 struct Case
 {
     std::string got;
@@ -84,6 +93,18 @@ TEST(PrintfEngine, CutOutputIsTerminatedAndCountsTheWholeLength)
     EXPECT_EQ(FormatIntoBuffer(buffer, 0, "%d", 12345), 5);
     EXPECT_EQ(buffer[0], 'q');
     EXPECT_EQ(FormatIntoBuffer(nullptr, 10, "abc"), 3);
+}
+
+// A cursor near the top of the count range: the count stops at the largest int rather than
+// overflowing, and nothing more is stored.
+TEST(PrintfEngine, CountSaturatesAtTheLargestInt)
+{
+    char buffer[8] = "zzzzzzz";
+    SPrintfCursor cursor{buffer, 7, INT32_MAX - 2};
+    EXPECT_EQ(FormatWithCursor(cursor, "%s", "abcdef"), 6);
+    EXPECT_EQ(cursor.count, INT32_MAX);
+    EXPECT_EQ(cursor.position, buffer);
+    EXPECT_EQ(buffer[0], 'z');
 }
 
 // The engine matches snprintf wherever their rules agree: decimal and hexadecimal with widths.

@@ -3,6 +3,7 @@
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 TEST(SystemLocales, ReadsCountryCodesFromLocaleDefinitions)
 {
@@ -19,6 +20,9 @@ TEST(SystemLocales, ReadsCountryCodesFromLocaleDefinitions)
     dir.Write("loop_A", "LC_ADDRESS\ncopy \"loop_B\"\nEND LC_ADDRESS\n");
     dir.Write("loop_B", "LC_ADDRESS\ncopy \"loop_A\"\nEND LC_ADDRESS\n");
     dir.Write("bad_copy", "LC_ADDRESS\ncopy \"../escape\"\nEND LC_ADDRESS\n");
+    // A copy of something that is no file is left out, and opening it must not block.
+    ASSERT_EQ(::mkfifo((dir.str() + "pipe").c_str(), 0600), 0);
+    dir.Write("pipe_copy", "LC_ADDRESS\ncopy \"pipe\"\nEND LC_ADDRESS\n");
     ASSERT_TRUE(platform::ListSystemLocalesIn(dir.str(), locales));
     ASSERT_EQ(locales.size(), 3u);
     EXPECT_EQ(locales[0].countryCode, "IT"); // fur_IT
