@@ -33,22 +33,51 @@ void LogZeroChunkSize(const std::wstring& source, const klog::Site& caller)
     LogMessage(klog::kUtilFunc, klog::kError, caller, L"Chunk size of 0 bytes for file %s", source.c_str());
 }
 
-// True when the path, or a folder above it, is the folder `ancestor` (links followed, so two
-// spellings of one folder are the same).
+// True when the folder `path` is the folder `ancestor` or would lie below it. The part of the
+// path that exists is resolved by the system, as the copy's own calls will be (links and ".."
+// followed); the rest names folders still to be made, which cannot be the ancestor, and its ".."
+// steps only undo those. The new folders then lie below the resolved part, so that part and the
+// folders above it, climbed through "..", decide.
 bool IsInside(const std::wstring& path, const std::wstring& ancestor)
 {
-    std::wstring p = platform::fs::AbsolutePath(path);
-    for (;;)
+    // Quietly: a folder still to be made is no failure here.
+    auto isFolder = [](const std::wstring& p) {
+        platform::fs::FileStat st;
+        return platform::fs::Stat(p, st) == platform::SysError::None && st.isFolder;
+    };
+    const std::wstring absolute = platform::fs::AbsolutePath(path);
+    std::wstring resolved = L"/";
+    std::vector<std::wstring> toMake;
+    for (size_t at = 0; at < absolute.size();)
     {
-        while (p.size() > 1 && detail::IsSep(p.back()))
-            p.pop_back();
+        size_t end = at;
+        while (end < absolute.size() && !detail::IsSep(absolute[end]))
+            ++end;
+        const std::wstring part = absolute.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == L".")
+            continue;
+        if (part == L"..")
+        {
+            if (!toMake.empty())
+                toMake.pop_back();
+            else
+                resolved += L"../";
+        }
+        else if (toMake.empty() && isFolder(resolved + part))
+            resolved += part + L"/";
+        else
+            toMake.push_back(part);
+    }
+    // Each step names the parent of the last; the root is its own parent.
+    for (std::wstring p = resolved; isFolder(p); p += L"../")
+    {
         if (platform::fs::IsSameFile(p, ancestor))
             return true;
-        const size_t sep = p.find_last_of(L"/\\");
-        if (sep == std::wstring::npos || p.size() <= 1)
+        if (platform::fs::IsSameFile(p, p + L".."))
             return false;
-        p.resize(sep + 1);
     }
+    return false;
 }
 
 bool CopyTree(const std::wstring& source, const std::wstring& destination)

@@ -266,11 +266,12 @@ TEST(FileCopies, TreeIntoItselfAndLinksAreRefused)
     fs::create_directory_symlink(d.path() / "src", d.path() / "alias");
     const std::wstring src = d.wstr() + L"src/";
     const std::wstring refused[] = {
-        src,                        // onto itself
-        src + L"sub/inner/",        // below itself
-        d.wstr() + L"src/./sub/x/", // another spelling
-        d.wstr() + L"alias/sub/x/", // through a link
-        d.wstr() + L"src\\new\\",   // the other separator
+        src,                              // onto itself
+        src + L"sub/inner/",              // below itself
+        d.wstr() + L"src/./sub/x/",       // another spelling
+        d.wstr() + L"alias/sub/x/",       // through a link
+        d.wstr() + L"src\\new\\",         // the other separator
+        d.wstr() + L"made/../src/sub/x/", // back through a folder still to be made
     };
     for (const std::wstring& dst : refused)
     {
@@ -279,6 +280,14 @@ TEST(FileCopies, TreeIntoItselfAndLinksAreRefused)
     EXPECT_FALSE(fs::exists(d.path() / "src/sub/inner"));
     EXPECT_FALSE(fs::exists(d.path() / "src/new"));
 
+    EXPECT_FALSE(fs::exists(d.path() / "made"));
+
+    // Out of the source again through "..": a link's ".." is the parent of the folder it names.
+    for (const char* beside : {"src/../beside/", "alias/../beside-too/"})
+    {
+        EXPECT_TRUE(CopyFolderTree(src, d.wstr() + fs::path(beside).wstring())) << beside;
+        EXPECT_TRUE(fs::exists(d.path() / beside / "sub/c.txt")) << beside;
+    }
     EXPECT_TRUE(CopyFolderTree(src, d.wstr() + L"copy/"));
     EXPECT_TRUE(fs::exists(d.path() / "copy/sub/c.txt"));
     EXPECT_FALSE(fs::exists(d.path() / "copy/sub/loop")) << "a link to a folder is not descended";

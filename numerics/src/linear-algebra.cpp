@@ -74,6 +74,8 @@ double* TRIDIAG_MATVEC(int n, const double a[], const double x[])
 
 double* TRIDIAG_SOLVE(int n, double a[], const double b[])
 {
+    if (n < 1)
+        return nullptr; // no system to solve, and no last row to start the back substitution
     // Factors into a copy, so that a zero pivot leaves the caller's matrix as it was.
     std::vector<double> diag(n);
     for (int i = 0; i < n; ++i)

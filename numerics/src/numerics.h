@@ -50,7 +50,8 @@ double* HERMITE_SPLINE_COEFFS(int n, const double t[], const double y[], const d
 void HERMITE_SPLINE_EVAL(int n, const double t[], const double c[], double tval, double& value, double& slope);
 void LINEAR_SPLINE_EVAL(int n, const double t[], const double y[], double tval, double& value, double& slope);
 double LINEAR_SPLINE_INTEGRAL(int n, const double t[], const double y[], double a, double b);
-// false, dy unchanged, when the system has a zero pivot (an interval of zero width).
+// false, dx and dy unchanged, when n < 1 or the system has a zero pivot (an interval of zero
+// width, or two interval middles on one abscissa).
 bool LINEAR_SPLINE_FROM_INTEGRALS(int n, const double ix[], const double iv[], double dx[], double dy[]);
 double STEP_SPLINE_EVAL(int n, const double t[], const double y[], double tval);
 // 0 for odd n, 1 for even n; -1 for n < 4, -2 when the piece's abscissas are not increasing.
@@ -90,7 +91,7 @@ double NEWTON_FORM_EVAL(int ntab, const double x[], const double dif[], double x
 // ---- linear algebra ----
 double* R8GE_FS_NEW(int n, double a[], const double b[]);
 double* TRIDIAG_MATVEC(int n, const double a[], const double x[]);
-// Null, a unchanged, when a pivot is 0.
+// Null, a unchanged, when a pivot is 0 or n < 1.
 double* TRIDIAG_SOLVE(int n, double a[], const double b[]);
 double* PENTADIAG_SOLVE(int n, double a1[], double a2[], double a3[], double a4[], double a5[], double b[]);
 double* TRIDIAG_RANDOM(int n, int& seed);

@@ -251,6 +251,11 @@ double LINEAR_SPLINE_INTEGRAL(int n, const double t[], const double y[], double 
 
 bool LINEAR_SPLINE_FROM_INTEGRALS(int n, const double ix[], const double iv[], double dx[], double dy[])
 {
+    if (n < 1)
+    {
+        FailureReport("LINEAR_SPLINE_FROM_INTEGRALS").Line("  N < 1.");
+        return false;
+    }
     // An interval of zero width has no mean value: its equation divides by the width.
     for (int i = 0; i < n; ++i)
         if (ix[i + 1] == ix[i])
@@ -269,6 +274,15 @@ bool LINEAR_SPLINE_FROM_INTEGRALS(int n, const double ix[], const double iv[], d
         const double ql = 0.5 * (ix[i] + mid[i]);
         const double qr = 0.5 * (mid[i] + ix[i + 1]);
         const double wl = mid[i] - mid[i - 1], wr = mid[i + 1] - mid[i];
+        // Intervals that fold back can put two middles on one abscissa: the line through them
+        // has no slope.
+        if (wl == 0.0 || wr == 0.0)
+        {
+            FailureReport("LINEAR_SPLINE_FROM_INTEGRALS")
+                .Line("  The middles of intervals ", wl == 0.0 ? i - 1 : i, " and ", wl == 0.0 ? i : i + 1,
+                      " coincide.");
+            return false;
+        }
         a[2 + 3 * (i - 1)] = (mid[i] - ql) / wl;
         a[1 + 3 * i] = (ql - mid[i - 1]) / wl + (mid[i + 1] - qr) / wr;
         a[3 * (i + 1)] = (qr - mid[i]) / wr;

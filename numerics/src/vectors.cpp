@@ -2,6 +2,7 @@
 #include "numerics/src/failure-report.h"
 #include "numerics/src/numerics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -197,7 +198,9 @@ int R8VEC_BRACKET3(int n, const double t[], double tval, int& left)
         else
             lo = mid + 1;
     }
-    left = lo;
+    // A tval that compares with nothing (NaN) leaves the searched side empty, and lo one past it;
+    // the interval must still name two abscissas of the table.
+    left = std::clamp(lo, 1, n - 1);
     return 0;
 }
 

@@ -79,6 +79,8 @@ TEST(LinearAlgebra, TridiagonalAndPentadiagonalSystems)
         EXPECT_EQ(a, before);
         EXPECT_EQ(err, "");
     }
+    double none[3] = {1, 2, 3};
+    EXPECT_EQ(TRIDIAG_SOLVE(0, none, none), nullptr) << "no rows, nothing to solve";
 
     const int n = 6;
     std::vector<double> a1(n), a2(n), a3(n), a4(n), a5(n), x(n), b(n, 0.0);

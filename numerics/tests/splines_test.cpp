@@ -180,18 +180,26 @@ TEST(Splines, LinearSplineFromIntegrals)
         EXPECT_DOUBLE_EQ(dx[i], 0.5 * (ix[i] + ix[i + 1]));
         EXPECT_NEAR(dy[i], 3 * dx[i] - 1, 1e-12) << i;
     }
-    // An interval of zero width, first or inside: refused, dx and dy unchanged.
-    const double inner[] = {0, 1, 1, 2}, first[] = {1, 1, 2, 3};
+    // An interval of zero width, first or inside, intervals folding back onto one middle, or no
+    // interval at all: refused, dx and dy unchanged.
+    const double inner[] = {0, 1, 1, 2}, first[] = {1, 1, 2, 3}, folded[] = {0, 1, 0, 2}, later[] = {0, 2, 3, 2};
     const struct
     {
+        int n;
         const double* ix;
         const char* report;
-    } cases[] = {{inner, "  Interval 1 has zero width.\n"}, {first, "  Interval 0 has zero width.\n"}};
+    } cases[] = {
+        {3, inner, "  Interval 1 has zero width.\n"},
+        {3, first, "  Interval 0 has zero width.\n"},
+        {3, folded, "  The middles of intervals 0 and 1 coincide.\n"},
+        {3, later, "  The middles of intervals 1 and 2 coincide.\n"},
+        {0, first, "  N < 1.\n"},
+    };
     for (const auto& c : cases)
     {
         double fy[3] = {7, 8, 9}, fx[3] = {1, 2, 3};
         bool ok = true;
-        const std::string err = StderrOf([&] { ok = LINEAR_SPLINE_FROM_INTEGRALS(3, c.ix, iv, fx, fy); });
+        const std::string err = StderrOf([&] { ok = LINEAR_SPLINE_FROM_INTEGRALS(c.n, c.ix, iv, fx, fy); });
         EXPECT_FALSE(ok) << c.report;
         EXPECT_EQ(fy[0], 7.0);
         EXPECT_EQ(fy[2], 9.0);

@@ -1,6 +1,7 @@
 #include "numerics/src/numerics.h"
 #include "numerics/tests/capture.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -122,6 +123,13 @@ TEST(Vectors, Brackets)
             R8VEC_BRACKET3(40, many.data(), tv, l);
             ASSERT_EQ(l, expected) << tv << " from " << start;
         }
+    // A NaN lies in no interval; from every start the answer still names one of the table.
+    for (int start = -1; start <= 6; ++start)
+    {
+        int l = start;
+        ASSERT_EQ(R8VEC_BRACKET3(5, t, std::nan(""), l), 0);
+        EXPECT_TRUE(l >= 1 && l <= 4) << l << " from " << start;
+    }
     int left = 5;
     EXPECT_EQ(StderrOf([&] { EXPECT_EQ(R8VEC_BRACKET3(1, t, 0.5, left), 1); }),
               Report("R8VEC_BRACKET3", "  N must be at least 2.\n"));
