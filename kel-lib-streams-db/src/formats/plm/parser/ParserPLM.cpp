@@ -14,6 +14,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-util-func/src/calendar-time.h"
@@ -43,15 +44,22 @@ std::wstring AppFolder() { return CExePathName::GetInstance().GetExeFolderW(); }
 SPlmValueDescriptor& InitPlmValueDescriptor(SPlmValueDescriptor& d, int32_t kind, int32_t value)
 {
     d = SPlmValueDescriptor{};
-    d.kind = std::max(kind, 0);
+    d.kind = kind;
+    ClampPlmDescriptorType(d.kind);
     if (d.kind <= 2)
-        d.values[d.kind] = std::clamp(value, 0, 1);
+    {
+        d.values[d.kind] = value;
+        ClampPlmFlagValue(d.values[d.kind]);
+    }
     else if (d.kind == 3)
-        d.values[3] = 0;
+    {
+        d.values[3] = value;
+        ClearPlmReservedValue(d.values[3]);
+    }
     else
     {
-        d.kind = 4;
-        d.values[4] = std::clamp(value, 0, 3);
+        d.values[4] = value;
+        ClampPlmLevelValue(d.values[4]);
     }
     return d;
 }
