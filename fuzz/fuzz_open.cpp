@@ -1,5 +1,9 @@
-// Writes the input as a session file, opens it as ".tlm" and, compressed, as ".tlz", calls every
-// getter with valid and invalid numbers and closes it.
+// Writes the input as a session file, opens it as ".tlm", compressed as ".tlz" and as ".plm", and
+// split into a ".plm" session and its ".wlm" or ".gpk" sibling; calls every getter with valid and
+// invalid numbers and closes it.
+//
+// The split form: byte 0 picks the sibling (even: WLM, odd: GPK), bytes 1 to 4 (little-endian) the
+// length of the PLM part, cut to what follows; the rest is the sibling.
 #include <zlib.h>
 
 #include <cstddef>
@@ -165,5 +169,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OpenReadClose(raw, pick);
     std::remove(raw.c_str());
     std::remove((g_dir + "/raw.tlm").c_str());
+
+    // As a PLM session of its own.
+    const std::string plm = g_dir + "/input.plm";
+    if (fuzzsupport::WriteFile(plm, data, size))
+        OpenReadClose(plm, pick);
+    std::remove(plm.c_str());
+
+    // Split into a PLM session and one sibling beside it.
+    if (size >= 5)
+    {
+        uint32_t length = 0;
+        for (int i = 4; i >= 1; --i)
+            length = (length << 8) | data[i];
+        const size_t rest = size - 5;
+        const size_t plmLength = length < rest ? length : rest;
+        const std::string session = g_dir + "/pair.plm";
+        const std::string sibling = g_dir + ((data[0] & 1) == 0 ? "/pair.wlm" : "/pair.gpk");
+        if (fuzzsupport::WriteFile(session, data + 5, plmLength) &&
+            fuzzsupport::WriteFile(sibling, data + 5 + plmLength, rest - plmLength))
+            OpenReadClose(session, pick);
+        std::remove(session.c_str());
+        std::remove(sibling.c_str());
+    }
     return 0;
 }

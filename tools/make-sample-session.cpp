@@ -1,12 +1,14 @@
-// Writes the sample session of the demo: <stem>.tlm and the same session compressed as
+// Writes the sample sessions of the demo: <stem>.tlm and the same session compressed as
 // <stem>.tlz beside it (opening the compressed one then expands it into the open's work folder,
-// since <stem>.tlm exists).
+// since <stem>.tlm exists), and the PLM session <stem>-plm.plm with its raw GPS log
+// <stem>-plm.wlm.
 //   make-sample-session <output folder> [stem]
 #include <cstdio>
 #include <string>
 
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "tools/plm-sample-session.h"
 #include "tools/sample-session.h"
 
 int main(int argc, char** argv)
@@ -34,6 +36,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", compressed.c_str());
         return 1;
     }
-    std::printf("%s\n%s\n", plain.c_str(), compressed.c_str());
+    const std::string plm = folder + stem + "-plm.plm";
+    const std::string wlm = folder + stem + "-plm.wlm";
+    for (const auto& [path, bytes] :
+         {std::pair{plm, testsupport::WritePlm(plmsample::Build())}, std::pair{wlm, plmsample::Wlm()}})
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f == nullptr || std::fclose(f) != 0 || !ok)
+        {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    std::printf("%s\n%s\n%s\n%s\n", plain.c_str(), compressed.c_str(), plm.c_str(), wlm.c_str());
     return 0;
 }

@@ -5,7 +5,6 @@
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/TlmSessionFormat.h"
 #include "kel-lib-util-func/src/calendar-time.h"
 #include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-util-func/src/text-conversion.h"
@@ -85,7 +84,7 @@ CSessionFormats& GetReaderSessionFormats()
     // One line per session format of the reader.
     static CSessionFormats& formats = []() -> CSessionFormats& {
         CSessionFormats& table = CSessionFormats::GetInstance();
-        RegisterTlmSessionFormats(table);
+        RegisterReaderSessionFormats(table);
         return table;
     }();
     return formats;

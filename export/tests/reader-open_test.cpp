@@ -72,10 +72,11 @@ TEST_F(ReaderTest, FailedParseSetsTheErrorTextAndLeavesNothing)
 
 TEST_F(ReaderTest, RefusalsWithoutAParser)
 {
-    // No PLM reader: "no parser", and nothing is left in the temporary folder.
-    EXPECT_EQ(open_file(Write("old.plm", testsupport::TlmBytes(100, 1)).c_str()), -2);
-    EXPECT_EQ(open_file(Write("old.PLM", testsupport::TlmBytes(100, 1)).c_str()), -2);
-    EXPECT_STREQ(get_last_open_error(), "");
+    // A ".plm" path has its parser: a file that is none fails with the reader's text, and
+    // nothing is left in the temporary folder.
+    EXPECT_EQ(open_file(Write("old.plm", testsupport::TlmBytes(100, 1)).c_str()), 0);
+    EXPECT_EQ(open_file(Write("old.PLM", testsupport::TlmBytes(100, 1)).c_str()), 0);
+    EXPECT_STREQ(get_last_open_error(), "File has an unknown version.");
     EXPECT_TRUE(WorkFolders().empty());
 
     // Null pointers from the host.

@@ -7,6 +7,7 @@
 #include "kel-lib-util-func/src/path-helpers.h"
 #include "logging/log.h"
 
+#include <algorithm>
 #include <deque>
 #include <source_location>
 
@@ -186,6 +187,34 @@ bool get_file_stat(const std::wstring& path, SFileStat64& out)
 }
 
 bool FileExists(const std::wstring& path) { return get_file_state(path) == 0; }
+
+std::wstring FindFileNoCase(const std::wstring& path)
+{
+    if (FileExists(path))
+        return path;
+    size_t cut = path.size();
+    while (cut > 0 && !IsSep(path[cut - 1]))
+        --cut;
+    const std::wstring folder = path.substr(0, cut);
+    const std::wstring name = path.substr(cut);
+    if (name.empty())
+        return {};
+    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    std::vector<pfs::FolderEntry> entries;
+    // Every name of the folder: the file's own name may hold pattern characters.
+    if (!pfs::ListFolder(folder + L"*", entries))
+        return {};
+    for (const pfs::FolderEntry& e : entries)
+    {
+        if (e.isFolder || e.name.size() != name.size())
+            continue;
+        if (std::equal(name.begin(), name.end(), e.name.begin(),
+                       [&](wchar_t a, wchar_t b) { return fold(a) == fold(b); }) &&
+            FileExists(folder + e.name))
+            return folder + e.name;
+    }
+    return {};
+}
 
 bool FolderExists(const std::wstring& path) { return get_file_state(path) == 1; }
 

@@ -49,6 +49,10 @@ int32_t get_file_state(const std::wstring& path);
 using SFileStat64 = platform::fs::FileStat;
 bool get_file_stat(const std::wstring& path, SFileStat64& out);
 bool FileExists(const std::wstring& path);
+// The regular file that `path` names, its file name compared without regard to ASCII case within
+// its folder: the path itself when it names one, else the first match in listing order; empty
+// when there is none.
+std::wstring FindFileNoCase(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 // True for the root folder, the one drive this platform has.
 bool IsUsableDrive(const std::wstring& path);

@@ -824,3 +824,28 @@ TEST(FileSystemListing, ExtensionWalk)
     ListFilesWithInfoByExtensions(false, D, infos, {L"dat"});
     EXPECT_EQ(infos.back().name, D + L"sub/y.dat");
 }
+
+TEST(FileSystemFiles, FindFileNoCaseComparesTheNameWithoutCase)
+{
+    testsupport::TempDir d;
+    d.Write("RUN.WLM", "w");
+    d.Write("run.gpk", "g");
+    d.Write("Run.Gpk", "G");
+    d.Write("a*b.plm", "s");
+    std::filesystem::create_directories(d.path() / "DIR.WLM");
+    const std::wstring base = d.wstr();
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"run.wlm", L"RUN.WLM"}, // found by its other case
+        {L"RUN.WLM", L"RUN.WLM"}, // as given
+        {L"run.gpk", L"run.gpk"}, // the exact name before another case of it
+        {L"RUN.GPK", L"Run.Gpk"}, // the first match in listing order
+        {L"A*B.PLM", L"a*b.plm"}, // pattern characters are plain characters
+        {L"ab.plm", L""},         // and match nothing else
+        {L"dir.wlm", L""},        // a folder is no file
+        {L"run.wl", L""},
+    };
+    for (const auto& [asked, found] : cases)
+        EXPECT_EQ(IFileSystem::FindFileNoCase(base + asked), found.empty() ? L"" : base + found)
+            << std::string(asked.begin(), asked.end());
+    EXPECT_EQ(IFileSystem::FindFileNoCase(base + L"missing/run.wlm"), L"");
+}

@@ -91,3 +91,8 @@ private:
     std::vector<SSessionFormat> formats_;
     ISiblingSessionImporter* sibling_ = nullptr;
 };
+
+// Registers every session format of the reader and installs the reader of sibling sessions.
+// Defined by the target that links every format's target (kel-reader-formats, after all of
+// them); whatever links the reader links that target too.
+void RegisterReaderSessionFormats(CSessionFormats& formats);

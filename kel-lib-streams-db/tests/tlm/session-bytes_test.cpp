@@ -135,6 +135,13 @@ TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
     EXPECT_EQ(s.parser->GetSessionTypeName(), "Race");
     EXPECT_EQ(s.parser->GetNotes(), "notes");
     EXPECT_EQ(s.parser->GetTrackName(), "Circle Park") << "the track name stays the session's own";
+
+    // The sibling's name is found without regard to case.
+    ParsedSession upper;
+    upper.dir.Write("session.PLM", "x");
+    ASSERT_TRUE(parseWithImporter(upper));
+    EXPECT_EQ(importer.calls, 2);
+    EXPECT_EQ(importer.askedPath, upper.dir.wstr() + L"session.PLM");
 }
 
 TEST(TlmSessionBytes, FileReadInWindowsParsesAsBytesInMemory)

@@ -72,8 +72,9 @@ void CParserKel_2Gv4::ImportSiblingPlmSession()
         return;
     std::wstring folder, name;
     SplitPath(filePath_, &folder, &name, nullptr);
-    const std::wstring candidate = folder + name + L".plm";
-    if (IFileSystem::get_file_state(candidate) != 0)
+    // "RUN.TLM" finds "run.plm" too: the extension and the name are compared without case.
+    const std::wstring candidate = IFileSystem::FindFileNoCase(folder + name + L".plm");
+    if (candidate.empty())
         return; // no regular file of that name
     const std::wstring plmFolder = workFolder_ + L"plm/";
     IFileSystem::CreateMissingFolders(plmFolder, true);

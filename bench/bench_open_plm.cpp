@@ -1,0 +1,222 @@
+// Opening a large generated PLM session (version 700) through the exported functions: about 100
+// physical rows from 10 to 1000 Hz, one speed row, a tenth of the rows smoothed with one to three
+// passes, a few laps; 128 MiB by default (KEL_BENCH_MIB, as for the TLM benchmarks).
+//   BM_PlmOpenFloor/<MiB>    the floor of the TLM open benchmark on this file: reading it once in
+//                            1 MiB pieces and writing 12 bytes per decoded sample once, in 64 KiB
+//                            pieces, into one file per channel in the same folder;
+//   BM_PlmOpen/<MiB>         open_file on the session; "xFloor" is its time over the floor's of
+//                            the same run (goal: at most 2);
+//   BM_PlmOpenPeakRss/<MiB>  the peak resident memory the open adds, in a child process of its
+//                            own ("peakMiB", "xSession" against the session's size), and what
+//                            the open session still holds ("heldMiB").
+// The close that follows every open is not timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/kelmatlab.h"
+#include "kel-lib-util-func/src/exe_path_name.h"
+#include "tests/support/plm/plm-session-writer.h"
+#include "tests/support/temp-dir.h"
+#include "tests/support/tlm/bench-session.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace testsupport;
+using Clock = std::chrono::steady_clock;
+
+struct SPlmSession
+{
+    TempDir dir;
+    std::string path;
+    uint64_t fileBytes = 0;
+    std::vector<uint64_t> samplesPerChannel{0}; // by channel number from 1, as the floor wants
+    uint64_t samples = 0;
+    double floorSeconds = 0;
+};
+
+std::unique_ptr<SPlmSession> g_session;
+uint64_t g_sessionMib = 0;
+
+// Rate codes of 10, 20, 50, 100, 200, 500 and 1000 Hz.
+constexpr int16_t kRateCodes[] = {2, 3, 4, 5, 6, 7, 8};
+constexpr uint32_t kRates[] = {10, 20, 50, 100, 200, 500, 1000};
+constexpr int kRows = 100;
+
+PlmSessionSpec BuildSpec(uint64_t targetBytes)
+{
+    uint64_t hzSum = 10; // the speed row
+    for (int i = 0; i < kRows; ++i)
+        hzSum += kRates[i % 7];
+    // Two bytes a raw sample: the recording long enough for the size.
+    const uint32_t seconds = static_cast<uint32_t>(targetBytes / (2 * hzSum));
+    PlmSessionSpec s;
+    s.version = 700;
+    s.racer = "Bench";
+    s.dateTime = "01-06-24 09:00:00";
+    s.serial = 777;
+    for (int i = 0; i <= kRows; ++i)
+    {
+        PlmRowSpec row;
+        const bool speed = i == kRows;
+        row.name = speed ? "Speed" : "ch" + std::to_string(i);
+        row.sensorId = speed ? 111 : 0;
+        row.rateCode = speed ? 2 : kRateCodes[i % 7];
+        if (!speed && i % 10 == 0)
+            row.filterWord = static_cast<int16_t>(1 + (i / 10) % 3); // smoothing passes
+        const uint32_t n = (speed ? 10 : kRates[i % 7]) * seconds;
+        row.raw.resize(n);
+        for (uint32_t k = 0; k < n; ++k)
+            row.raw[k] = static_cast<uint16_t>((k * 37u + static_cast<uint32_t>(i) * 101u) % 4096u);
+        s.rows.push_back(std::move(row));
+    }
+    const uint32_t laps = 5;
+    for (uint32_t l = 0; l < laps; ++l)
+        s.laps.push_back(PlmLapSpec{seconds * 1000 / laps, 0, static_cast<int16_t>(l + 1), 1});
+    s.runSheets = {1};
+    return s;
+}
+
+SPlmSession& SessionOf(uint64_t mib)
+{
+    if (g_session != nullptr && g_sessionMib == mib)
+        return *g_session;
+    g_session.reset();
+    auto session = std::make_unique<SPlmSession>();
+    session->path = (session->dir.path() / "big.plm").string();
+    {
+        const PlmSessionSpec spec = BuildSpec(mib << 20);
+        for (const PlmRowSpec& row : spec.rows)
+        {
+            session->samplesPerChannel.push_back(row.raw.size());
+            session->samples += row.raw.size();
+        }
+        const PlmBytes bytes = WritePlm(spec);
+        std::ofstream out(session->path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            std::abort();
+    }
+    session->fileBytes = fs::file_size(session->path);
+    g_session = std::move(session);
+    g_sessionMib = mib;
+    return *g_session;
+}
+
+SPlmSession& Session(const benchmark::State& state) { return SessionOf(static_cast<uint64_t>(state.range(0))); }
+
+void BM_PlmOpenFloor(benchmark::State& state)
+{
+    SPlmSession& s = Session(state);
+    const fs::path work = s.dir.path() / "floor";
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        fs::create_directories(work);
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(RunParseFloor(s.path, work, s.samplesPerChannel));
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        fs::remove_all(work);
+        state.ResumeTiming();
+    }
+    s.floorSeconds = seconds / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+}
+
+void BM_PlmOpen(benchmark::State& state)
+{
+    SPlmSession& s = Session(state);
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        const int index = open_file(s.path.c_str());
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        if (index <= 0)
+            state.SkipWithError(get_last_open_error());
+        else
+            close_file_i(index);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
+    state.counters["samples"] = static_cast<double>(s.samples);
+    if (s.floorSeconds > 0)
+        state.counters["xFloor"] = seconds / static_cast<double>(state.iterations()) / s.floorSeconds;
+}
+
+void BM_PlmOpenPeakRss(benchmark::State& state)
+{
+    SPlmSession& s = Session(state);
+    ResidentGrowth growth;
+    for (auto _ : state)
+    {
+        int index = 0;
+        growth = MeasureResidentGrowth([&] { index = open_file(s.path.c_str()); },
+                                       [&] {
+                                           if (index > 0)
+                                               close_file_i(index);
+                                       });
+    }
+    state.counters["sessionMiB"] = static_cast<double>(s.fileBytes) / (1 << 20);
+    state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
+    state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(s.fileBytes);
+    state.counters["heldMiB"] = static_cast<double>(growth.held) / (1 << 20);
+}
+
+std::vector<uint64_t> Sizes()
+{
+    // One size unless asked for more: the session is held whole while it is written.
+    return std::getenv("KEL_BENCH_MIB") != nullptr ? BenchSessionSizesMiB() : std::vector<uint64_t>{128};
+}
+
+void RegisterAll()
+{
+    using Fn = void (*)(benchmark::State&);
+    for (const uint64_t mib : Sizes())
+    {
+        const auto arg = static_cast<int64_t>(mib);
+        for (const auto& [name, fn] :
+             {std::pair<const char*, Fn>{"BM_PlmOpenFloor", BM_PlmOpenFloor}, {"BM_PlmOpen", BM_PlmOpen}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(arg)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PlmOpenPeakRss", BM_PlmOpenPeakRss)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Everything the run writes, the library's work folders too, goes below one folder that is
+    // removed at the end.
+    TempDir base;
+    const fs::path tmp = base.path() / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
+    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
+    CExePathName::GetInstance().SetBaseFolderA(base.str());
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    g_session.reset();
+    benchmark::Shutdown();
+    return 0;
+}

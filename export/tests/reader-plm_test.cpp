@@ -1,0 +1,356 @@
+// PLM sessions through the exports: every version the reader knows, names, units, samples, laps,
+// texts, dates, the logger id, the GPK and WLM siblings, failures, and the TLM session that takes
+// its texts from a PLM session beside it.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "export/tests/reader-fixture.h"
+#include "tests/support/plm/plm-session-writer.h"
+#include "tests/support/plm/plm-sibling-writer.h"
+
+using namespace readertest;
+using testsupport::PlmBytes;
+using testsupport::PlmLapSpec;
+using testsupport::PlmRowSpec;
+using testsupport::PlmSessionSpec;
+
+namespace
+{
+bool IsOldest(uint16_t v) { return v < 400; }
+
+// Two rows (10 Hz and 100 Hz), three laps, the texts, a date and an identity.
+PlmSessionSpec Session(uint16_t version)
+{
+    PlmSessionSpec s;
+    s.version = version;
+    s.vehicle = "Kart 7";
+    s.track = "Lake Ring";
+    s.racer = "Robin Racer";
+    s.championship = version >= 500 ? "Spring Trophy" : "";
+    s.sessionType = 3;
+    s.dateTime = "05-03-2015 12:34:56";
+    s.serial = 90210;
+    s.deviceType = 48;
+    PlmRowSpec a;
+    a.name = "Throttle";
+    a.sensorId = 0;
+    a.rateCode = 2;
+    PlmRowSpec b;
+    b.name = "Oil";
+    b.sensorField = "C";
+    b.rateCode = 5;
+    for (uint16_t i = 0; i < 30; ++i)
+        a.raw.push_back(static_cast<uint16_t>(10 * i));
+    for (uint16_t i = 0; i < 300; ++i)
+        b.raw.push_back(static_cast<uint16_t>(i % 50));
+    if (IsOldest(version))
+    {
+        a.rateCode = 1; // the old codes: 10 Hz and 100 Hz
+        b.rateCode = 4;
+        for (uint16_t r : a.raw)
+            a.values.push_back(r);
+        for (uint16_t r : b.raw)
+            b.values.push_back(r);
+    }
+    s.rows = {a, b};
+    s.laps = {PlmLapSpec{1000, 0, 1, 1}, PlmLapSpec{1200, 1150, 2, 1}, PlmLapSpec{800, 0, 3, 1}};
+    if (version >= 600)
+        s.runSheets = {1};
+    return s;
+}
+
+// Every path under the folder with its bytes (only the names when `withBytes` is false).
+std::map<std::string, std::string> Snapshot(const fs::path& folder, const fs::path& skip, bool withBytes = true)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+    {
+        if (e.path().string().rfind(skip.string(), 0) == 0)
+            continue;
+        std::string bytes;
+        if (withBytes && e.is_regular_file())
+        {
+            std::ifstream in(e.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        files[e.path().string()] = bytes;
+    }
+    return files;
+}
+
+PlmBytes Gpk(const std::vector<int32_t>& timesMs)
+{
+    double x = 0, y = 0, z = 0;
+    // An origin near 45 N, 9 E, in ECEF metres.
+    x = 4468652.0, y = 707757.0, z = 4487348.0;
+    std::vector<testsupport::GpkPointSpec> points;
+    for (size_t i = 0; i < timesMs.size(); ++i)
+    {
+        testsupport::GpkPointSpec p;
+        p.timeMs = timesMs[i];
+        p.north = 5.0 * static_cast<double>(i + 1);
+        p.velocity[0] = 6.0;
+        p.velocity[1] = 8.0;
+        points.push_back(p);
+    }
+    return testsupport::WriteGpk(x, y, z, points);
+}
+
+class PlmReaderTest : public ReaderTest
+{
+protected:
+    std::string Plm(const std::string& name, const PlmSessionSpec& spec)
+    {
+        return Write(name, testsupport::WritePlm(spec));
+    }
+};
+} // namespace
+
+TEST_F(PlmReaderTest, EveryVersionOpensThroughTheExports)
+{
+    for (uint16_t version : {100, 320, 400, 450, 451, 550, 600, 700})
+    {
+        SCOPED_TRACE(version);
+        const int index = Open(Plm("v" + std::to_string(version) + ".plm", Session(version)));
+        ASSERT_GT(index, 0) << get_last_open_error();
+        ASSERT_EQ(get_channels_count(index), 2);
+        EXPECT_STREQ(get_channel_name(index, 0), "Throttle");
+        EXPECT_STREQ(get_channel_name(index, 1), "Oil");
+        ASSERT_EQ(get_channel_samples_count(index, 0), 30);
+        ASSERT_EQ(get_channel_samples_count(index, 1), 300);
+        const Series a = ChannelSamples(index, 0);
+        const Series b = ChannelSamples(index, 1);
+        EXPECT_DOUBLE_EQ(a.times[0], 0.0);
+        EXPECT_NEAR(a.times[29], 2.9, 1e-9);
+        EXPECT_NEAR(b.times[1], 0.01, 1e-9);
+        EXPECT_DOUBLE_EQ(a.values[7], 70.0);
+        EXPECT_DOUBLE_EQ(b.values[57], 7.0);
+
+        ASSERT_EQ(get_laps_count(index), 3);
+        double start = -1, duration = -1;
+        ASSERT_EQ(get_lap_info(index, 1, &start, &duration), KELMATLAB_OUTPUTS_SET);
+        // The true lap time where the version stores one.
+        EXPECT_NEAR(duration, IsOldest(version) ? 1.2 : 1.15, 1e-9);
+        EXPECT_GT(get_lap_channel_samples_count(index, 1, 0), 0);
+
+        EXPECT_STREQ(get_racer_name(index), "Robin Racer");
+        EXPECT_STREQ(get_vehicle_name(index), "Kart 7");
+        EXPECT_STREQ(get_track_name(index), "Lake Ring");
+        EXPECT_STREQ(get_championship_name(index), version >= 500 ? "Spring Trophy" : "");
+        EXPECT_STREQ(get_session_type_name(index), version >= 500 ? "Race" : "Generic testing");
+        const kelmatlab_date_time* when = get_date_and_time(index);
+        ASSERT_NE(when, nullptr);
+        EXPECT_EQ(when->years_since_1900, 115);
+        EXPECT_EQ(when->month, 2);
+        EXPECT_EQ(when->day_of_month, 5);
+        EXPECT_EQ(when->hours * 3600 + when->minutes * 60 + when->seconds, 12 * 3600 + 34 * 60 + 56);
+        // Only the chunked versions carry the identity block.
+        EXPECT_EQ(get_logger_id(index), version >= 600 ? 90210 : 0);
+        get_GPS_raw_channels_count(index);
+        EXPECT_LE(get_GPS_raw_channel_samples_count(index, 0), 0) << "no raw GPS";
+        close_file_i(index);
+    }
+}
+
+TEST_F(PlmReaderTest, NamesAndUnitsReachTheHostAsStored)
+{
+    PlmSessionSpec s = Session(700);
+    PlmRowSpec blank = s.rows[0], silent = s.rows[0];
+    s.rows[1].sensorId = 111; // its unit is the one in the sensor field
+    s.rows[1].name = "  Oil  ";
+    blank.name = "  ";
+    silent.name = "Silent";
+    silent.raw.clear(); // no samples: no channel
+    PlmRowSpec twin = s.rows[1];
+    twin.name = "Oil";
+    s.rows = {s.rows[0], s.rows[1], blank, twin, silent};
+    const int index = Open(Plm("names.plm", s));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 4);
+    EXPECT_STREQ(get_channel_name(index, 1), "Oil");
+    EXPECT_STREQ(get_channel_name_no_spaces(index, 2), "ch_2");
+    EXPECT_STREQ(get_channel_name(index, 3), "Oil dup 1");
+    EXPECT_STREQ(get_channel_name_no_spaces(index, 3), "Oil_dup_1");
+    EXPECT_STREQ(get_channel_units(index, 1), "\xC2\xB0"
+                                              "C");
+}
+
+TEST_F(PlmReaderTest, DatesAndSessionTypes)
+{
+    struct Case
+    {
+        const char* text;
+        int day, month, year; // month 1 to 12, full year
+        int seconds;          // of the day
+    } cases[] = {
+        {"03-11-07 14:05:09", 3, 11, 2007, 14 * 3600 + 5 * 60 + 9},
+        {"3-13-95 25:61:61", 3, 12, 1995, 86399},
+        {"05-03-2015 12:00:00", 5, 3, 2015, 43200},
+        {"29-02-2024 00:00:01", 29, 2, 2024, 1},
+        {"30-02-2023 00:00:00", 28, 2, 2023, 0},
+        {"31-09-10 00:00:00", 30, 9, 2010, 0},
+        {"1-1-89 0:0:0", 1, 1, 2089, 0},
+        {"1-1-90 0:0:0", 1, 1, 1990, 0},
+        {"", 1, 1, 2000, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        PlmSessionSpec s = Session(700);
+        s.dateTime = c.text;
+        const int index = Open(Plm("d" + std::to_string(n++) + ".plm", s));
+        ASSERT_GT(index, 0) << get_last_open_error();
+        const kelmatlab_date_time* w = get_date_and_time(index);
+        EXPECT_EQ(std::vector<int>({w->day_of_month, w->month + 1, w->years_since_1900 + 1900,
+                                    w->hours * 3600 + w->minutes * 60 + w->seconds}),
+                  std::vector<int>({c.day, c.month, c.year, c.seconds}))
+            << '"' << c.text << '"';
+    }
+    const std::pair<uint32_t, const char*> types[] = {{0, "Generic testing"}, {21, "Test "}, {41, "Dyno"}, {42, ""}};
+    for (const auto& [type, name] : types)
+    {
+        PlmSessionSpec s = Session(600);
+        s.sessionType = type;
+        const int index = Open(Plm("t" + std::to_string(type) + ".plm", s));
+        ASSERT_GT(index, 0) << get_last_open_error();
+        EXPECT_STREQ(get_session_type_name(index), name) << type;
+    }
+}
+
+TEST_F(PlmReaderTest, GpkSiblingGivesTheSpeedChannel)
+{
+    {
+        Write("Run.Gpk", Gpk({0, 100, 200, 250, 300, 400}));
+        const int index = Open(Plm("RUN.PLM", Session(700)));
+        ASSERT_GT(index, 0) << get_last_open_error();
+        ASSERT_EQ(get_channels_count(index), 3);
+        EXPECT_STREQ(get_channel_name(index, 2), "GPS Speed - GPK");
+        EXPECT_STREQ(get_channel_units(index, 2), "km/h");
+        const Series s = ChannelSamples(index, 2);
+        ASSERT_EQ(s.times.size(), 6u);
+        EXPECT_NEAR(s.times[3], 0.25, 1e-9);
+        EXPECT_DOUBLE_EQ(s.values[0], 10.0);
+    }
+    // Two points, or a repeated position that leaves two, give no channel.
+    Write("two.gpk", Gpk({0, 100}));
+    const int index = Open(Plm("two.plm", Session(700)));
+    ASSERT_GT(index, 0);
+    EXPECT_EQ(get_channels_count(index), 2);
+}
+
+TEST_F(PlmReaderTest, WlmSiblingGivesRawGpsAndReplacesMarkedRows)
+{
+    PlmSessionSpec s = Session(700);
+    s.rows[1].rowFlag = 0xFD;
+    std::vector<testsupport::WlmSampleSpec> samples = testsupport::WlmCircle(45.0, 9.0, 60.0, 40, 100, 1000);
+    // A jump of the time of week by 5 s at the 11th sample: the rest follow the logger clock.
+    for (size_t i = 10; i < samples.size(); ++i)
+        samples[i].towMs += 5000;
+    Write("lap.wlm", testsupport::WriteWlmBlock(samples));
+    Write("lap.gpk", Gpk({0, 100, 200}));
+    const int index = Open(Plm("lap.plm", s));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 1) << "the marked row is left out and the GPK is not read";
+    ASSERT_EQ(get_GPS_raw_channels_count(index), 9);
+    EXPECT_STREQ(get_GPS_raw_channel_name(index, 7), "ITOW");
+    EXPECT_STREQ(get_GPS_raw_channel_units(index, 7), "ms");
+    EXPECT_STREQ(get_GPS_raw_channel_name(index, 6), "N Satellites");
+    const int n = get_GPS_raw_channel_samples_count(index, 7);
+    ASSERT_EQ(n, 40);
+    std::vector<double> t(n), v(n);
+    ASSERT_EQ(get_GPS_raw_channel_samples(index, 7, t.data(), v.data(), n), n);
+    for (int i = 1; i < n; ++i)
+        EXPECT_DOUBLE_EQ(v[i] - v[i - 1], 100.0) << i;
+    ASSERT_EQ(get_GPS_raw_channel_samples(index, 6, t.data(), v.data(), 1), 1);
+    EXPECT_DOUBLE_EQ(v[0], 9.0);
+    EXPECT_GT(get_GPS_channels_count(index), 0);
+}
+
+TEST_F(PlmReaderTest, BrokenWlmLeavesTheRowsAndTheGpk)
+{
+    PlmSessionSpec s = Session(700);
+    s.rows[1].rowFlag = 0xFD;
+    Write("b.wlm", PlmBytes(100, 'w'));
+    Write("b.gpk", Gpk({0, 100, 200}));
+    const int index = Open(Plm("b.plm", s));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_channels_count(index), 3);
+    get_GPS_raw_channels_count(index);
+    EXPECT_LE(get_GPS_raw_channel_samples_count(index, 0), 0);
+}
+
+TEST_F(PlmReaderTest, FailuresSayWhy)
+{
+    const PlmBytes good = testsupport::WritePlm(Session(700));
+    PlmSessionSpec noLaps = Session(451);
+    noLaps.laps.clear();
+    PlmSessionSpec noRows = Session(451);
+    noRows.rows.clear();
+    PlmSessionSpec noRuns = Session(700);
+    noRuns.runSheets.clear();
+    PlmBytes badMagic = testsupport::WritePlm(Session(451));
+    badMagic[0] ^= 0x55;
+    PlmBytes badSum = good;
+    badSum[40] ^= 0x01;
+    PlmBytes unknown = testsupport::WritePlm(Session(451));
+    unknown[2] = 0x77;
+    const std::pair<PlmBytes, const char*> cases[] = {
+        {testsupport::WritePlm(Session(500)), "Error opening file."},
+        {PlmBytes(good.begin(), good.begin() + 100), "File has a wrong length stored."},
+        {unknown, "File has an unknown version."},
+        {badMagic, "File has an unknown signature."},
+        {badSum, "Checksum error while reading the plm file. Impossible to open it."},
+        {testsupport::WritePlm(noLaps), "It's impossible to open test as it doesn't include any lap."},
+        {testsupport::WritePlm(noRows), "It's impossible to open test as it doesn't include any measure."},
+        {testsupport::WritePlm(noRuns), "It's impossible to open test as it doesn't include any run."},
+    };
+    int n = 0;
+    for (const auto& [bytes, text] : cases)
+    {
+        EXPECT_EQ(open_file(Write("f" + std::to_string(n++) + ".plm", bytes).c_str()), 0) << text;
+        EXPECT_STREQ(get_last_open_error(), text);
+    }
+    EXPECT_TRUE(WorkFolders().empty()) << "no work folder is left behind";
+}
+
+TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
+{
+    Write("keep.wlm", testsupport::WriteWlmBlock(testsupport::WlmCircle(45.0, 9.0, 60.0, 30, 100, 0)));
+    Write("keep.gpk", Gpk({0, 100, 200}));
+    const std::string path = Plm("keep.plm", Session(700));
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+    const auto before = Snapshot(Folder(), Tmp());
+    const auto programBefore = Snapshot(program, Tmp(), false);
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_GT(get_GPS_channels_count(index), 0);
+    EXPECT_EQ(close_file_i(index), index);
+    EXPECT_EQ(Snapshot(Folder(), Tmp()), before);
+    EXPECT_EQ(Snapshot(program, Tmp(), false), programBefore) << "no side file in the program folder";
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
+TEST_F(PlmReaderTest, TlmSessionTakesTheTextsOfItsPlmSibling)
+{
+    PlmSessionSpec s = Session(700);
+    s.racer = "Plm Racer";
+    s.vehicle = "";
+    s.sessionType = 41;
+    s.loggerModel = 431; // a drag logger: its run sheet is read too
+    Write("Race.PLM", testsupport::WritePlm(s));
+    const int index = Open(Sample("race.tlm"));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_STREQ(get_racer_name(index), "Plm Racer");
+    EXPECT_STREQ(get_championship_name(index), "Spring Trophy");
+    EXPECT_STRNE(get_vehicle_name(index), "") << "an empty text is not taken";
+    EXPECT_STREQ(get_session_type_name(index), "Dyno");
+    EXPECT_STREQ(get_track_name(index), "Circle Park") << "the track stays the session's own";
+
+    // A sibling that cannot be read changes nothing.
+    Write("plain.plm", PlmBytes(500, 3));
+    const int plain = Open(Sample("plain.tlm"));
+    ASSERT_GT(plain, 0);
+    EXPECT_STREQ(get_racer_name(plain), "Alex Driver");
+    EXPECT_STREQ(get_session_type_name(plain), "Practice");
+}

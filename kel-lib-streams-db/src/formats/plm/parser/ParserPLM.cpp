@@ -1,0 +1,352 @@
+#include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
+#include "kel-lib-streams-db/src/formats/SessionRecords.h"
+#include "kel-lib-streams-db/src/formats/SessionVocabularies.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/DBSensori.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-util-func/src/calendar-time.h"
+#include "kel-lib-util-func/src/exe_path_name.h"
+#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/identity-record.h"
+#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+
+namespace
+{
+// The logger-memory converter's table of version-500 sessions; its last entry ends it.
+const std::array<SIdentTextTriple, 5> kVersion500Messages = {{
+    {0, L"MSG_ERR_OK", L"MSG_TABLE", L"All OK."},
+    {1001, L"MSGAPP_FILENOCHAN", L"MSG_TABLE", L"The file has no channels stored."},
+    {1002, L"MSGAPP_INSUFF_TRY", L"MSG_TABLE",
+     L"Insufficient memory to perform the operation. Try to close other applications."},
+    {1003, L"MSG_ERR_OPENING", L"MSG_TABLE", L"Error opening the file."},
+    {1004, L"MSG_ENDTABLE", L"MSG_TABLE", L"Generic error."},
+}};
+
+const wchar_t kGenericFailure[] = L"Generic exception caught while opening plm file";
+
+std::wstring AppFolder() { return CExePathName::GetInstance().GetExeFolderW(); }
+
+std::wstring AppFolderWithoutSeparator()
+{
+    std::wstring folder = AppFolder();
+    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
+        folder.pop_back();
+    return folder;
+}
+} // namespace
+
+SPlmValueDescriptor& InitPlmValueDescriptor(SPlmValueDescriptor& d, int32_t kind, int32_t value)
+{
+    d = SPlmValueDescriptor{};
+    d.kind = kind;
+    ClampPlmDescriptorType(d.kind);
+    if (d.kind <= 2)
+    {
+        d.values[d.kind] = value;
+        ClampPlmFlagValue(d.values[d.kind]);
+    }
+    else if (d.kind == 3)
+    {
+        d.values[3] = value;
+        ClearPlmReservedValue(d.values[3]);
+    }
+    else
+    {
+        d.values[4] = value;
+        ClampPlmLevelValue(d.values[4]);
+    }
+    return d;
+}
+
+SPlmDateFields ParsePlmDateFields(const std::string& text)
+{
+    SPlmDateFields f;
+    std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &f.day, &f.month, &f.year, &f.hour, &f.minute, &f.second);
+    // A year of three or more digits is a full year; two digits are 1990 to 2089.
+    if (f.year < 90)
+        f.year += 2000;
+    else if (f.year < 100)
+        f.year += 1900;
+    f.year = std::clamp(f.year, 1900, 2100);
+    f.month = std::clamp(f.month, 1, 12);
+    f.day = std::clamp(f.day, 1, 31);
+    f.hour = std::clamp(f.hour, 0, 23);
+    f.minute = std::clamp(f.minute, 0, 59);
+    f.second = std::clamp(f.second, 0, 59);
+    return f;
+}
+
+std::tm PlmDateTimeRecord(const std::string& text)
+{
+    const SPlmDateFields f = ParsePlmDateFields(text);
+    std::tm record = ZeroCalendarTime();
+    record.tm_sec = f.second;
+    record.tm_min = f.minute;
+    record.tm_hour = f.hour;
+    record.tm_mday = f.day;
+    record.tm_mon = f.month - 1;
+    record.tm_year = f.year - 1900;
+    record.tm_isdst = 0;
+    std::tm copy = record;
+    if (MkTime64(copy) != -1)
+    {
+        record.tm_wday = copy.tm_wday;
+        record.tm_yday = copy.tm_yday;
+    }
+    NormalizeTm(record);
+    return record;
+}
+
+const SIdentTextTriple& PlmResultMessage(int32_t code)
+{
+    if (code <= 1000)
+        return CPLM::Message(code);
+    for (const SIdentTextTriple& m : kVersion500Messages)
+        if (m.code == code)
+            return m;
+    return kVersion500Messages.back();
+}
+
+bool IsPlmDragModel(uint32_t model)
+{
+    constexpr uint32_t kModels[] = {18, 48, 59, 60, 70, 317, 318, 431, 433, 436, 20001};
+    return std::find(std::begin(kModels), std::end(kModels), model) != std::end(kModels);
+}
+
+CParserPLM::CParserPLM(const std::wstring& workFolder, const std::wstring& path) : CParser(workFolder, path) {}
+
+CParserPLM::~CParserPLM() = default;
+
+std::wstring CParserPLM::SiblingPath(const wchar_t* extension) const
+{
+    // The stem keeps the path's final '.', whatever the extension was.
+    const std::wstring stem = filePath_.size() >= 3 ? filePath_.substr(0, filePath_.size() - 3) : std::wstring();
+    return IFileSystem::FindFileNoCase(stem + extension);
+}
+
+SParseResult CParserPLM::ParsaFile()
+{
+    try
+    {
+        return ParseWithFileObject();
+    }
+    catch (...)
+    {
+        return {false, kGenericFailure};
+    }
+}
+
+void CParserPLM::ReadSiblings(bool& wlmUsed, bool& gpkPresent)
+{
+    wlmUsed = false;
+    gpkPresent = false;
+    const std::wstring wlm = SiblingPath(L"wlm");
+    if (!wlm.empty())
+    {
+        const std::wstring folder = workFolder_ + L"wlm/";
+        IFileSystem::CreateMissingFolders(folder, true);
+        CParserWLM reader(folder, wlm);
+        wlmUsed = reader.ReadIntoParser(*this).ok;
+    }
+    // A raw log that cannot be used leaves the positions file to give the speed.
+    if (!wlmUsed)
+        gpkPresent = !SiblingPath(L"gpk").empty();
+}
+
+SParseResult CParserPLM::ParseWithFileObject()
+{
+    bool wlmUsed = false, gpkPresent = false;
+    ReadSiblings(wlmUsed, gpkPresent);
+
+    // Declared in this order so that they go in the reverse one: file object, math-channel
+    // manager, sensor converter, sensor database.
+    auto database = std::make_unique<CDBSensori>();
+    if (!database->IsReady())
+        return {false, PlmResultMessage(kPlmErrorOpening).text};
+    auto sensori = std::make_unique<CSensori>(GetUserUnitsOfMeasureMgr(), database.get());
+    SPlmValueDescriptor descriptor;
+    InitPlmValueDescriptor(descriptor, 0, 0);
+    auto mathChannels = std::make_unique<CPLMGestMathChan>(GetUserUnitsOfMeasureMgr(), AppFolderWithoutSeparator());
+    auto plm = std::make_unique<CPLM>(AppFolder(), workFolder_, &descriptor, sensori.get(), mathChannels.get(), -1);
+    int code = kPlmOk;
+    if (plm->ReadPlmFile(std::wstring(filePath_), 1, 1, 0, code, &descriptor, -1) == 0)
+        return {false, PlmResultMessage(code).text};
+
+    AddChannels(*plm, wlmUsed);
+    if (gpkPresent)
+        AddGpkSpeedChannel(plm->RowCount());
+    AddLaps(*plm);
+    AddTexts(*plm);
+    SetDateTime(PlmDateTimeRecord(plm->DateTimeText()));
+    if (IsPlmDragModel(plm::Get<uint32_t>(plm->SessionBlock(), plm::ses::kLoggerModel)))
+    {
+        ApplyDeviceChannelDefaults();
+        ReadFirstRunSheet(*plm);
+    }
+    AddIdentity(*plm);
+    return {true, L""};
+}
+
+void CParserPLM::AddChannels(CPLM& plm, bool wlmUsed)
+{
+    CPLMMisuraSet* measures = plm.MeasureSet();
+    for (int row = 0; row < plm.RowCount(); ++row)
+    {
+        const CPLMMisura* measure = measures ? measures->At(static_cast<size_t>(row)) : nullptr;
+        if (measure == nullptr || measure->ChannelRecord() == nullptr || measure->ChannelHeader() == nullptr)
+            continue;
+        if (wlmUsed && measure->IsSkipMarked())
+            continue;
+        // Never past the samples the file object holds for the row.
+        const uint32_t count =
+            std::min(plm::Get<uint32_t>(measure->ChannelRecord(), plm::chan::kSampleCount), plm.RowSampleCount(row));
+        const float* samples = plm.RowFloats(row);
+        const int16_t periodMs = measure->ChannelHeader()->periodMs;
+        if (count == 0 || samples == nullptr || periodMs <= 0)
+            continue;
+        const std::string name = plm.RowName(row);
+        const uint64_t periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
+        auto channel = std::make_unique<CParsedChannel<float>>(name, row, workFolder_);
+        channel->SetPeriod(periodUs);
+        // The host reads units as UTF-8.
+        channel->SetUnit(WStringToUtf8(measure->UnitText()));
+        FID fid = 0;
+        GetPlmChannelFid(fid, plm::Get<int16_t>(measure->ChannelRecord(), plm::chan::kSensorId), measure->UnitText(),
+                         Utf8ToWString(name));
+        channel->SetFpCode(fid);
+        CParsedChannel<float>* kept = channel.get();
+        AddChannel(channel.release());
+        kept->AddValori(0, periodUs, count, samples);
+        kept->CloseStorage();
+    }
+}
+
+void CParserPLM::AddGpkSpeedChannel(int rowCount)
+{
+    const std::wstring folder = workFolder_ + L"gpk/";
+    IFileSystem::CreateMissingFolders(folder, true);
+    CParserGPK reader(folder, SiblingPath(L"gpk"));
+    if (!reader.ParsaFile().ok)
+        return;
+    auto channel = std::make_unique<CParsedChannel<float>>("GPS Speed - GPK", rowCount, workFolder_);
+    channel->SetUnit("km/h");
+    CParsedChannel<float>* kept = channel.get();
+    AddChannel(channel.release());
+    std::map<int32_t, uint32_t> intervals;
+    int32_t previous = 0;
+    for (const SGpkPoint& p : reader.GetPoints())
+    {
+        // A time before the session's start has no microsecond time of its own.
+        if (p.timeMs < 0)
+            continue;
+        kept->AddValore(uint64_t{static_cast<uint32_t>(p.timeMs)} * 1000, static_cast<float>(p.speed));
+        // Only forward steps make a period: a repeated time gives no interval.
+        if (p.timeMs > previous)
+            ++intervals[p.timeMs - previous];
+        previous = p.timeMs;
+    }
+    uint32_t best = 0;
+    int32_t period = 0;
+    for (const auto& [interval, n] : intervals)
+        if (n > best)
+        {
+            best = n;
+            period = interval;
+        }
+    if (best > 0)
+        kept->SetPeriod(uint64_t{static_cast<uint32_t>(period)} * 1000);
+    kept->CloseStorage();
+}
+
+void CParserPLM::AddLaps(const CPLM& plm)
+{
+    uint16_t number = 1;
+    for (int j = 0; j < plm.LapCount(); ++j)
+    {
+        const uint8_t* rec = plm.LapRecord(j);
+        if (rec == nullptr)
+            continue;
+        SLmLap* lap = GetOrCreateLap(1, number);
+        if (lap == nullptr)
+            continue;
+        const uint64_t start = plm::Get<uint32_t>(rec, plm::lap::kStart);
+        const uint64_t time = plm::Get<uint32_t>(rec, plm::lap::kTime);
+        const uint32_t trueTime = plm::Get<uint32_t>(rec, plm::lap::kTrueTime);
+        lap->start = start * 1000;
+        // Summed in 64 bits: a lap may end past 2^32 ms.
+        lap->end = (start + time) * 1000;
+        lap->duration = uint64_t{trueTime != 0 ? trueTime : static_cast<uint32_t>(time)} * 1000;
+        lap->timeStamp = lap->end;
+        lap->session = rec[plm::lap::kRun];
+        lap->index = 0;
+        lap->lapNumber = number;
+        lap->source1 = 7;
+        lap->source2 = 2;
+        ++number;
+    }
+}
+
+void CParserPLM::AddTexts(const CPLM& plm)
+{
+    SetRacerName(plm.RacerName());
+    SetVehicleName(plm.VehicleName());
+    SetChampionshipName(plm.ChampionshipName());
+    SetTrackName(plm.TrackName());
+    SetSessionTypeName(
+        SessionTypeName(this, static_cast<int32_t>(plm::Get<uint32_t>(plm.EventBlock(), plm::event::kSessionType))));
+}
+
+void CParserPLM::ReadFirstRunSheet(const CPLM& plm)
+{
+    // Without run sheets there is no first one to read.
+    if (plm.RunSheetCount() == 0)
+        return;
+    std::wstring ignored;
+    ReadRunSheet(ignored, plm.RunSheet(0));
+}
+
+void CParserPLM::AddIdentity(const CPLM& plm)
+{
+    SIdentityRecord record;
+    InitIdentityRecord(record);
+    record.deviceCode = plm::Get<uint32_t>(plm.IdentityBlock(), plm::ident::kDeviceType);
+    record.serialNumber = plm::Get<uint32_t>(plm.IdentityBlock(), plm::ident::kSerial);
+    SVersionBytes version{};
+    ParseVersionText(plm.LoggerVersionText(), version);
+    SetIdentityFirmwareVersion(record, version);
+    SetIdentityChecksum(record, ComputeIdentityChecksum(record));
+    SLmIdentRecord stored;
+    std::memcpy(stored.data(), &record, stored.size());
+    loggerIdents_.emplace(record.serialNumber, std::vector<SLmIdentRecord>{stored});
+}
+
+bool CParserPLM::ImportPlmSessionInfo()
+{
+    SPlmValueDescriptor descriptor;
+    InitPlmValueDescriptor(descriptor, 0, 0);
+    CPLM plm(AppFolder(), workFolder_, &descriptor, nullptr, nullptr, -1);
+    int code = kPlmOk;
+    // Tables without samples: the run sheets are there, the channels are not loaded.
+    if (plm.ReadPlmFile(std::wstring(filePath_), 0, 1, 0, code, &descriptor, -1) == 0)
+        return false;
+    AddTexts(plm);
+    // No channel defaults here: the importing parser's channels are its own.
+    if (IsPlmDragModel(plm::Get<uint32_t>(plm.SessionBlock(), plm::ses::kLoggerModel)))
+        ReadFirstRunSheet(plm);
+    return true;
+}
