@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
@@ -247,6 +248,18 @@ TEST(PlmMathRows, DerivedChannelsByDeviceType)
     EXPECT_EQ(noZero.Row("CVT"), -1);
     EXPECT_EQ(noZero.Row("Drive"), -1);
     EXPECT_EQ(noZero.Expression(noZero.Row("Speed")), "(RPM / 60000) * 18 * 1524 * 1.0000 / 80");
+
+    // A circumference is printed truncated; one that is not finite or does not fit prints as 0.
+    for (auto [wheel, text] : {std::pair{2000.7f, "2000"},
+                               {std::numeric_limits<float>::quiet_NaN(), "0"},
+                               {std::numeric_limits<float>::infinity(), "0"},
+                               {-1e20f, "0"}})
+    {
+        MathReader odd;
+        ASSERT_TRUE(odd.Read(DeviceSession(48, true, "Wheel", {0, 0}, wheel)));
+        EXPECT_EQ(odd.Expression(odd.Row("Speed")), std::string("(RPM / 60000) * 18 * ") + text + " * 1.0000 / 80")
+            << wheel;
+    }
 
     // A physical row named "Speed" already there: kind 1 adds nothing.
     MathReader hasSpeed;
