@@ -332,6 +332,15 @@ TEST(PlmRuns, WindowsTwinsStartOffsetAndNoFolders)
     plm::Put<int16_t>(r.plm.Header(), plm::hdr::kReferenceRow, 1);
     twins.DetectStartOffset();
     EXPECT_EQ(plm::Get<uint32_t>(r.plm.RunSheet(0), CPLMRun::kTimeStartOffset), 200u);
+
+    // A window longer than the speed row: the search stops at the row's end, not in the next row.
+    MathReader still;
+    ASSERT_TRUE(
+        still.Read(WritePlm(Session({Physical("Still", 111, 2, {0, 0}), Physical("Next", 111, 2, {5, 5})}, 2000))));
+    plm::Put<int16_t>(still.plm.Header(), plm::hdr::kReferenceRow, 0);
+    CPLMRun idle(&still.plm, nullptr, -1, 0);
+    idle.DetectStartOffset();
+    EXPECT_EQ(plm::Get<uint32_t>(still.plm.RunSheet(0), CPLMRun::kTimeStartOffset), 0u);
 }
 
 TEST(PlmRuns, SpeedAndScaledRpmStayInsideTheRows)
