@@ -2,6 +2,7 @@
 // of the language's examples.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -135,6 +136,31 @@ TEST(MathTokenizer, CharacterErrorsNameCharactersAndNumbers)
     EXPECT_EQ(names.tok.Token(2)->first, 10u);
     EXPECT_EQ(names.tok.Token(2)->last, 13u);
     EXPECT_FLOAT_EQ(names.tok.Token(2)->number, 2.25f);
+}
+
+TEST(MathTokenizer, LettersWhoseLowByteEndsANameStillEndTheScan)
+{
+    // Under a host's UTF-8 locale these are letters, and their low bytes are "(", "+" and NUL.
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") && !std::setlocale(LC_CTYPE, "C.utf8"))
+        GTEST_SKIP() << "no UTF-8 locale";
+    struct Case
+    {
+        const wchar_t* text;
+        const char* tokens;
+    } cases[] = {
+        {L"\u0128", "U D1"},
+        {L"a*\u012B", "I51:0 O34 U D1"},
+        {L"\u0100b", "U D1"},
+    };
+    for (const Case& c : cases)
+    {
+        Tokenizer t;
+        EXPECT_FALSE(t.Run(c.text));
+        EXPECT_EQ(t.code, 102);
+        EXPECT_EQ(Describe(t.tok), c.tokens);
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 TEST(MathTokenizer, LookupOrderLastMatchAndAppend)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
@@ -248,6 +249,18 @@ TEST(PlmMathRows, DerivedChannelsByDeviceType)
     EXPECT_EQ(noZero.Row("Drive"), -1);
     EXPECT_EQ(noZero.Expression(noZero.Row("Speed")), "(RPM / 60000) * 18 * 1524 * 1.0000 / 80");
 
+    // A circumference is printed truncated; one that is not finite or does not fit prints as 0.
+    for (auto [wheel, text] : {std::pair{2000.7f, "2000"},
+                               {std::numeric_limits<float>::quiet_NaN(), "0"},
+                               {std::numeric_limits<float>::infinity(), "0"},
+                               {-1e20f, "0"}})
+    {
+        MathReader odd;
+        ASSERT_TRUE(odd.Read(DeviceSession(48, true, "Wheel", {0, 0}, wheel)));
+        EXPECT_EQ(odd.Expression(odd.Row("Speed")), std::string("(RPM / 60000) * 18 * ") + text + " * 1.0000 / 80")
+            << wheel;
+    }
+
     // A physical row named "Speed" already there: kind 1 adds nothing.
     MathReader hasSpeed;
     ASSERT_TRUE(hasSpeed.Read(DeviceSession(59, true, "Speed")));
@@ -319,6 +332,15 @@ TEST(PlmRuns, WindowsTwinsStartOffsetAndNoFolders)
     plm::Put<int16_t>(r.plm.Header(), plm::hdr::kReferenceRow, 1);
     twins.DetectStartOffset();
     EXPECT_EQ(plm::Get<uint32_t>(r.plm.RunSheet(0), CPLMRun::kTimeStartOffset), 200u);
+
+    // A window longer than the speed row: the search stops at the row's end, not in the next row.
+    MathReader still;
+    ASSERT_TRUE(
+        still.Read(WritePlm(Session({Physical("Still", 111, 2, {0, 0}), Physical("Next", 111, 2, {5, 5})}, 2000))));
+    plm::Put<int16_t>(still.plm.Header(), plm::hdr::kReferenceRow, 0);
+    CPLMRun idle(&still.plm, nullptr, -1, 0);
+    idle.DetectStartOffset();
+    EXPECT_EQ(plm::Get<uint32_t>(still.plm.RunSheet(0), CPLMRun::kTimeStartOffset), 0u);
 }
 
 TEST(PlmRuns, SpeedAndScaledRpmStayInsideTheRows)

@@ -253,7 +253,9 @@ void CPLM::AssicuraPresenzaCanaleMatematico(int kind, int loadNow)
         const float c = plm::Get<float>(sheet, plm::run::kWheel);
         small = std::min(a, b) == 0 ? 18 : std::min(a, b);
         large = std::max(a, b) == 0 ? 80 : std::max(a, b);
-        circumference = c == 0.0f ? 1524 : static_cast<int32_t>(c);
+        // A circumference that is not finite or does not fit the printed integer is written as 0.
+        const int64_t whole = PlmTruncate(c);
+        circumference = c == 0.0f ? 1524 : whole >= INT32_MIN && whole <= INT32_MAX ? static_cast<int32_t>(whole) : 0;
     }
     const std::string rpmName = rpm >= 0 ? RowName(rpm) : "", zeroName = zero >= 0 ? RowName(zero) : "";
     uint8_t* rpmRec = rpm >= 0 ? ChannelRecord(rpm) : nullptr;

@@ -211,7 +211,9 @@ bool CPLMTokenizer::Tokenize(const std::wstring& expression, int32_t& code, uint
             state = State::Start;
             continue;
         }
-        size_t q = p;
+        // The character that began the name is its first, whatever its low byte: a letter such as
+        // U+0128, whose low byte is "(", would otherwise give an empty name at the same place forever.
+        size_t q = p + 1;
         while (q < text.size() && !InSet(nameEnds_, text[q]) && (static_cast<uint32_t>(text[q]) & 0xFFu) != 0)
             ++q;
         AddName(text, start, q);
