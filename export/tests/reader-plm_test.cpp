@@ -354,3 +354,33 @@ TEST_F(PlmReaderTest, TlmSessionTakesTheTextsOfItsPlmSibling)
     EXPECT_STREQ(get_racer_name(plain), "Alex Driver");
     EXPECT_STREQ(get_session_type_name(plain), "Practice");
 }
+
+TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
+{
+    // A 20 Hz row "Volt * 2" over a 10 Hz row: resampled linearly, the last two outputs hold the
+    // last input.
+    PlmSessionSpec s;
+    s.version = 700;
+    PlmRowSpec volt;
+    volt.name = "Volt";
+    volt.rateCode = 2;
+    volt.raw = {10, 20, 40, 80};
+    PlmRowSpec twice;
+    twice.name = "Twice";
+    twice.sensorId = 71;
+    twice.rateCode = 3;
+    twice.calculated = true;
+    twice.expression = "Volt * 2";
+    s.rows = {volt, twice};
+    s.laps = {PlmLapSpec{1000, 0, 1, 1}};
+    s.runSheets = {1};
+    const int index = Open(Plm("math.plm", s));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 2);
+    EXPECT_STREQ(get_channel_name(index, 1), "Twice");
+    const Series out = ChannelSamples(index, 1);
+    EXPECT_EQ(out.values, (std::vector<double>{20, 30, 40, 60, 80, 120, 160, 160}));
+    ASSERT_EQ(out.times.size(), 8u);
+    EXPECT_NEAR(out.times[1], 0.05, 1e-9);
+    close_file_i(index);
+}
