@@ -35,6 +35,9 @@ public:
     // Run-sheet offsets: the time start offset, and the twelve pairs of precise times (tenths of
     // a millisecond) and their millisecond twins.
     static constexpr size_t kTimeStartOffset = 649;
+    static constexpr size_t kEtOffset = 1257;
+    // T60, T330, T660, T1000 and T1320: ms from the start of the run.
+    static constexpr size_t kSplitOffsets[5] = {515, 519, 523, 527, 531};
     static constexpr std::pair<size_t, size_t> kTimeTwins[12] = {{1293, 507},  {1297, 511}, {1301, 515},  {1305, 519},
                                                                  {1309, 523},  {1313, 527}, {1317, 531},  {1321, 547},
                                                                  {1325, 1281}, {1329, 553}, {1333, 1285}, {1337, 1289}};
@@ -45,6 +48,25 @@ public:
     bool ComputeSpeedFromRpm(int row);
     bool ComputeScaledRpm(int row);
     void DetectStartOffset();
+
+    // (Re)allocates the profile and the work profile; false (none, step 1000) for count <= 1 or
+    // step 0.
+    bool AllocProfiles(int64_t count, float step);
+    // Rebuilds the distance profile over the run's window from the reference speed row.
+    void Recompute();
+    // Longitudinal acceleration (g) from engine speed into the row over the run's window.
+    bool ComputeAccelFromRpm(int row);
+    // The profile at t ms from the window start, held at its last entry; 0 without a profile.
+    float ProfileValueAt(uint32_t t) const;
+    // The predicted-speed profile at t ms from the run start; 0 past the predicted ET.
+    float ThirdProfileValueAt(uint32_t t) const;
+    // The row at the run's start and at its requested split times (null outs are skipped).
+    bool ValueAtRunSplits(int row, float* lead, float& start, float* at60 = nullptr, float* at330 = nullptr,
+                          float* at660 = nullptr, float* at1000 = nullptr, float* at1320 = nullptr) const;
+    const std::vector<float>& Profile() const { return profiles_[0]; }
+    const std::vector<float>& WorkProfile() const { return profiles_[1]; }
+    std::vector<float>& PredictedSpeed() { return profiles_[2]; }
+    float ProfileStep() const { return profileStep_; }
 
     int RunSheetIndex() const { return sheet_; }
     uint16_t FirstLap() const { return firstLap_; }
@@ -82,6 +104,8 @@ public:
     // True only when every run succeeds (true without runs).
     bool ComputeSpeedFromRpm(int row);
     bool ComputeScaledRpm(int row);
+    bool ComputeAccelFromRpm(int row);
+    void RecomputeAll();
     size_t Count() const { return runs_.size(); }
     CPLMRun& Run(size_t i) { return *runs_[i]; }
 

@@ -138,9 +138,6 @@ public:
     // A calculated row by its calculation kind: math expressions, speed from RPM and scaled RPM
     // (PLM-math.cpp); kinds the drag-run code computes fail until it is built.
     bool ComputeCalculatedChannel(int row);
-    // Rebuilds the distance table from the reference speed row; the table comes with the
-    // distance lookups' builder, so this answers true and leaves the table as it is.
-    bool BuildDistanceTable();
     int32_t SampleCountAtRate(double scale) const;
     bool IsSensorOfGroup(int row) const;
     uint32_t GetLongestChannelDuration() const;
@@ -173,6 +170,43 @@ public:
     float LapDistanceAtTime(uint32_t t, int lap) const;
     float NormalisedLapDistanceAtTime(uint32_t t, int lap) const;
     void SwapPairedSensorIds();
+
+    // --- Distance table and its lookups (PLM-distance.cpp) ---
+    // Integrates the reference speed row into one distance per 100 ms, then refreshes the lap
+    // summary and every run's profile; false (no table) when the row cannot give one.
+    bool BuildDistanceTable();
+    bool SetCurrentEntry(int row);
+    // 'Y' the selection covers 100 m, 'N' no candidate, 'd' one, 'D' several, 'G' "GPS_Speed" taken.
+    char ChooseDistanceSpeedChannel(bool select);
+    bool IsUsableSpeedRow(int row) const;
+    bool CoversHundredMetres(int row) const;
+    bool IsReferenceSpeedSensor(int row) const;
+    bool HasVersion41() const;
+    void BuildLapSummary(bool resetSelection);
+    float GetLapStartDistance(int lap) const;
+    float GetLapLength(int lap) const;
+    float GetLapDistanceAt(int lap, uint32_t t) const;
+    uint32_t TimeAtDistance(float d) const;
+    uint32_t TimeInLapAtDistance(float x, int lap) const;
+    uint32_t TimeAtLapDistance(float x, int lap) const;
+    float CorrectedTimeAtLapDistance(float x, int lap) const;
+    float CorrectedTimeBetween(float a, float b, int lap) const;
+    uint32_t SetSelectionEndDistance(float d);
+    float SetSelectionEndTime(uint32_t t);
+    uint32_t SetSelectionStartDistance(float d);
+    float SetSelectionStartTime(uint32_t t);
+    float ValueAtTime(int row, uint32_t t) const;
+    float ValueAtDistance(int row, float d) const;
+    float ValueAtLapDistance(int row, int lap, float x) const;
+    // Signed ms from the lap's end to cover the distance on the speed row (backward below 0).
+    int32_t TimeToDistanceFromLapEnd(int lap, float x) const;
+    // Moves every lap boundary by the mean time to cover the distance; code 13 to 16 when not.
+    bool ShiftLapBoundaries(float distance, int32_t& code);
+    uint32_t SelectionStartTime() const { return selectedStartMs_; }
+    uint32_t SelectionEndTime() const { return selectedEndMs_; }
+    float SelectionStartDistance() const { return selectedStartDistance_; }
+    float SelectionEndDistance() const { return selectedEndDistance_; }
+    void SetReferenceLapLength(float length) { referenceLapLength_ = length; }
 
     // --- State ---
     uint8_t* Header() { return header_.data(); }
@@ -263,7 +297,6 @@ private:
     void FixUnitTexts();
     // Seams for the steps the later parts of the reader fill in.
     void BuildRunSet(const SPlmValueDescriptor* runDescriptor, int runMode);
-    void BuildLapSummary(bool resetSelection);
     void BringInMathChannels();
     void AddDerivedChannels();
     void AddSideFileChannels();
@@ -275,6 +308,16 @@ private:
 
     // Rebuilds the reference row and distance table when a definition names a reference row.
     void TakeReferenceRow(int row);
+    // The factors e (user speed unit to m/s) and f (metres to the user's distance unit), read
+    // once per rebuild.
+    struct SUnitFactors
+    {
+        float speedToMs;
+        float metresToUser;
+    };
+    SUnitFactors UnitFactors() const;
+    bool IntegrateDistanceTable();
+    const SPlmLapSummary* SummaryOf(int lap) const;
     std::unique_ptr<CPLMMisuraSet> measureSet_;
     std::unique_ptr<CPLMRunSet> runSet_;
     std::array<uint8_t, plm::kHeaderSize> header_{};
