@@ -285,6 +285,55 @@ public:
     // The text of a result code from the message table; the last entry's for an unknown code.
     static const SIdentTextTriple& Message(int32_t code);
 
+    // --- Lookups and accessors (PLM-lookups.cpp) ---
+    // Text and key of a result code; the table's last entry for a code it does not hold.
+    static void GetMessage(int32_t code, std::wstring& text, std::wstring& key, std::wstring& table);
+    std::wstring GetFilePath() const { return folder_ + fileName_; }
+    const std::wstring& GetFolder() const { return folder_; }
+    float* GetChannelSamples(int row) { return RowFloats(row); }
+    uint16_t IsLoaded() const { return static_cast<uint16_t>(dataLoaded_); }
+    bool GetLoadedLapCount(int16_t& count) const;
+    uint32_t GetLoggerId() const;
+    int16_t GetCurrentEntry() const { return static_cast<int16_t>(ReferenceRow()); }
+    int32_t GetCreationParameter() const { return reserved_; }
+    bool HasDistanceTable() const { return !distance_.empty(); }
+    CPLMRunSet* GetRunSet() const { return runSet_.get(); }
+    uint32_t GetTotalTime() const;
+    float GetTotalDistance() const;
+    const uint32_t* GetSessionEndTimePtr() const { return &sessionEndMs_; }
+    const float* GetSessionEndDistancePtr() const { return &sessionEndDistance_; }
+    const uint32_t* GetRangeEndTimePtr() const { return &selectedEndMs_; }
+    const float* GetRangeEndDistancePtr() const { return &selectedEndDistance_; }
+    std::wstring* GetAuxText1Ptr() { return &auxText1_; }
+    std::wstring* GetAuxText2Ptr() { return &auxText2_; }
+    int FindChannelByName(const std::wstring& name) const;
+    int FindNextGearChannel(int start) const;
+    int FindNextZAngularRateChannel(int start) const;
+    int FindNextYAccelChannel(int start) const;
+    int FindNextSensor198Channel(int start) const;
+    int FindNextSensor43Channel(int start) const;
+    int FindNextChannelOfSensorSet(int start) const;
+    int FindNextSpeedChannel(int start) const;
+    bool GetLapStartTime(int32_t lap, uint32_t& start) const;
+    int FindBestLapIndex(bool requireLapTime) const;
+    int FindRunSheetIndex(uint16_t run) const;
+    bool PassesMinLapTimeFilter(int32_t lap) const;
+    void CollectLapEndTimes(std::vector<int32_t>& out) const;
+    int CollectRunStartOffsets(std::vector<uint32_t>& out) const;
+    // Null (or 0) for a channel, lap or sample outside the tables.
+    float* GetSampleAddress(int32_t row, int32_t lap, uint32_t t);
+    float GetScaledSample(int32_t row, int32_t lap, uint32_t t, uint32_t extra) const;
+    void SetLapEnabled(uint8_t value, int32_t lap);
+    static uint8_t SetLapRecordEnabled(uint8_t value, uint8_t* lapRecord);
+    void SetLoadFilters(uint8_t on) { speedSmoothing_ = on; }
+    void SetSensorObjects(CSensori* sensori, CPLMGestMathChan* mathChannels)
+    {
+        sensori_ = sensori;
+        mathChannels_ = mathChannels;
+    }
+    // The process-wide minimum true lap time, shared by every file object.
+    static void SetLapFilter(bool enabled, uint32_t minimumMs);
+
 private:
     int ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead, int loadFlag,
                    int& resultCode);
@@ -357,4 +406,8 @@ private:
     bool rawDerivedNegative_ = false;
     std::wstring applicationFolder_;
     std::wstring workFolder_;
+    std::wstring auxText1_, auxText2_;
 };
+
+// Finds the name on the file object the pointer designates, read again at every row.
+int FindPlmChannelByNameIndirect(CPLM* const* file, const std::wstring& name);

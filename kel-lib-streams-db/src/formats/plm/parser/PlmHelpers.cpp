@@ -134,8 +134,8 @@ namespace
 // The range search of both time lookups: true when it answered (a bad range 0, a range of one
 // record, an exact key); else the neighbours lo and hi are left for the caller.
 template <class Record, class Key, class KeyAt>
-bool Locate(const Record* records, uint32_t count, Key key, uint64_t& time, uint32_t first, uint32_t last,
-            uint32_t& lo, uint32_t& hi, KeyAt keyAt)
+bool Locate(const Record* records, uint32_t count, Key key, uint64_t& time, uint32_t first, uint32_t last, uint32_t& lo,
+            uint32_t& hi, KeyAt keyAt)
 {
     time = 0;
     if (!Range(records, count, first, last))
