@@ -308,3 +308,22 @@ TEST(PlmLapShift, MovesBoundariesByTheMeanTime)
     EXPECT_FALSE(r.plm.ShiftLapBoundaries(5.0f, code));
     EXPECT_EQ(code, 16);
 }
+
+TEST(PlmDistanceTable, BuiltWhenTheReaderConvertsTheSpeedRow)
+{
+    // A converted load (load flag 0) of a drag session: the reader builds the table from the
+    // reference row, the lap summary over it and the run's profile.
+    PlmSessionSpec s = SpeedSession({SpeedRow("Speed", 2, std::vector<uint16_t>(300, 2000))}, {10000, 20000});
+    Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(s), 0), 1);
+    const std::vector<float> v = Floats(r.plm, 0);
+    ASSERT_EQ(v.size(), 300u);
+    const float perStep = v[10] / 3.6f / 10; // metres per 100 ms
+    const std::vector<float>& t = r.plm.DistanceTable();
+    ASSERT_EQ(t.size(), 302u);
+    EXPECT_NEAR(t[100], 100 * perStep, 1e-2f);
+    EXPECT_NEAR(r.plm.LapSummary(1)->distanceAtStart, 100 * perStep, 1e-2f);
+    EXPECT_NEAR(r.plm.GetTotalDistance(), t[300], 1e-2f);
+    ASSERT_EQ(r.plm.RunSet()->Count(), 1u);
+    EXPECT_NEAR(r.plm.RunSet()->Run(0).ProfileValueAt(1000), 10 * perStep, 1e-3f);
+}

@@ -26,7 +26,9 @@ PlmSessionSpec LookupSession(uint16_t version = 600)
     const int16_t runs[] = {1, 1, 2, 2, 3};
     for (int i = 0; i < 5; ++i)
         s.laps.push_back(PlmLapSpec{60000, 30000u + 1000u * i, static_cast<int16_t>(i + 1), runs[i],
-                                    static_cast<uint8_t>(i == 1 ? 1 : i == 3 ? 8 : 0)});
+                                    static_cast<uint8_t>(i == 1   ? 1
+                                                         : i == 3 ? 8
+                                                                  : 0)});
     s.runSheets = {1, 2, 3};
     return s;
 }
@@ -52,8 +54,7 @@ TEST(PlmLookups, ChannelSearches)
                           Case{&CPLM::FindNextZAngularRateChannel, -1, 2},
                           Case{&CPLM::FindNextZAngularRateChannel, 2, 3}, Case{&CPLM::FindNextYAccelChannel, 0, 4},
                           Case{&CPLM::FindNextYAccelChannel, 4, -1}, Case{&CPLM::FindNextSensor198Channel, -1, -1},
-                          Case{&CPLM::FindNextSensor43Channel, -1, -1},
-                          Case{&CPLM::FindNextChannelOfSensorSet, -1, -1},
+                          Case{&CPLM::FindNextSensor43Channel, -1, -1}, Case{&CPLM::FindNextChannelOfSensorSet, -1, -1},
                           Case{&CPLM::FindNextGearChannel, 65536, 1}}) // 16-bit start: 0
         EXPECT_EQ((r.plm.*c.find)(c.start), c.row) << c.start;
 }
@@ -134,8 +135,8 @@ TEST(PlmLookups, SampleAccessRoundsTwoWays)
         int row, lap;
         uint32_t t, extra;
     };
-    for (const Case& c : {Case{9, 0, 0, 0}, Case{-1, 0, 0, 0}, Case{0, 2, 0, 0}, Case{0, -1, 0, 0},
-                          Case{0, 0, 500, 0}, Case{0, 0, 0, 5}})
+    for (const Case& c : {Case{9, 0, 0, 0}, Case{-1, 0, 0, 0}, Case{0, 2, 0, 0}, Case{0, -1, 0, 0}, Case{0, 0, 500, 0},
+                          Case{0, 0, 0, 5}})
     {
         if (c.extra == 0)
         {

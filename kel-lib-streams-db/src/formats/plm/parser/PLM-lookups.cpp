@@ -93,10 +93,7 @@ int CPLM::FindNextYAccelChannel(int start) const
 {
     return FindNextRow(*this, start, plm::chan::kSensorId, {10, 405, 3003});
 }
-int CPLM::FindNextSensor198Channel(int start) const
-{
-    return FindNextRow(*this, start, plm::chan::kSensorId, {198});
-}
+int CPLM::FindNextSensor198Channel(int start) const { return FindNextRow(*this, start, plm::chan::kSensorId, {198}); }
 int CPLM::FindNextSensor43Channel(int start) const { return FindNextRow(*this, start, plm::chan::kSensorId, {43}); }
 int CPLM::FindNextChannelOfSensorSet(int start) const
 {

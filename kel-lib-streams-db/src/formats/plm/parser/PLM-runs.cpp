@@ -134,6 +134,11 @@ bool CPLMRun::AllocProfiles(int64_t count, float step)
 
 void CPLMRun::Recompute()
 {
+    if (mode_ != -1)
+    {
+        RecomputeTiming();
+        return;
+    }
     const int s = file_->ReferenceRow();
     const SPlmChannelHeader* header = file_->ChannelHeader(s);
     const float* v = file_->RowFloats(s);
