@@ -238,8 +238,6 @@ void CPLM::FillRepeatedSpeedSteps(float* s, uint32_t count, int32_t periodMs)
     }
 }
 
-bool CPLM::BuildDistanceTable() { return true; }
-
 bool CPLM::IsSensorOfGroup(int row) const
 {
     const uint8_t* rec = ChannelRecord(row);

@@ -381,7 +381,7 @@ void CPLM::BringInMathChannels()
         }
     }
     if (reference >= 0)
-        TakeReferenceRow(reference);
+        SetCurrentEntry(reference);
     if (writtenCount > 0)
         for (int r = PhysicalCount(); r < RowCount(); ++r)
             LoadChannel(r, 0);
@@ -411,8 +411,10 @@ bool CPLM::ComputeCalculatedChannel(int row)
         ok = !runSet_ || runSet_->ComputeSpeedFromRpm(row);
     else if (kind == 5)
         ok = !runSet_ || runSet_->ComputeScaledRpm(row);
-    else if (kind == 4 || (kind >= 6 && kind <= 12))
-        ok = false; // acceleration, compliance and limiter rows come with the drag-run computations
+    else if (kind == 4)
+        ok = !runSet_ || runSet_->ComputeAccelFromRpm(row);
+    else if (kind >= 6 && kind <= 12)
+        ok = false; // compliance and limiter rows come with their own computations
     else
     {
         CPlmMathRowsView view(*this);

@@ -682,8 +682,7 @@ void CPLM::RemoveMathRows()
         RebuildMeasureSet();
 }
 
-// Steps of the read that later parts of the reader build: the lap summary over the distance
-// table, and the channels and exports that side files in the application folder ask for. The run
-// set, the math-channel definitions and the derived channels are in PLM-math.cpp.
-void CPLM::BuildLapSummary(bool /*resetSelection*/) {}
+// A step of the read that a later part of the reader builds: the channels and exports that side
+// files in the application folder ask for. The run set, the math-channel definitions and the
+// derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
 void CPLM::AddSideFileChannels() {}

@@ -2,8 +2,10 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
@@ -117,6 +119,166 @@ void CPLMRun::DetectStartOffset()
     }
 }
 
+bool CPLMRun::AllocProfiles(int64_t count, float step)
+{
+    std::vector<float>().swap(profiles_[0]);
+    std::vector<float>().swap(profiles_[1]);
+    profileStep_ = 1000.0f;
+    if (count <= 1 || step == 0.0f)
+        return false;
+    profiles_[0].assign(static_cast<size_t>(count), 0.0f);
+    profiles_[1].assign(static_cast<size_t>(count), 0.0f);
+    profileStep_ = step;
+    return true;
+}
+
+void CPLMRun::Recompute()
+{
+    if (mode_ != -1)
+    {
+        RecomputeTiming();
+        return;
+    }
+    const int s = file_->ReferenceRow();
+    const SPlmChannelHeader* header = file_->ChannelHeader(s);
+    const float* v = file_->RowFloats(s);
+    if (s < 0 || s >= file_->RowCount() || !header || !v || header->periodMs <= 0)
+    {
+        AllocProfiles(0, 0.0f);
+        return;
+    }
+    const uint32_t p = static_cast<uint32_t>(header->periodMs);
+    const uint64_t e = windowStart_ / p;
+    const uint64_t d = (uint64_t(windowStart_) + windowLength_) / p;
+    // The window comes from lap times: entry i reads sample e + i - 1, which the row must hold.
+    const uint64_t count = file_->RowSampleCount(s);
+    const int64_t n = std::min<int64_t>(int64_t(d - e), int64_t(count + 1) - int64_t(e));
+    if (!AllocProfiles(n, static_cast<float>(p)))
+        return;
+    IUserUnitOfMeasureManager* units = file_->Sensori() ? file_->Sensori()->GetUnits() : nullptr;
+    const float* ksPtr = units ? units->GetSpeedInverseFactorPtr() : nullptr;
+    const float* kdPtr = units ? units->GetDistanceInverseFactorPtr() : nullptr;
+    const float ks = ksPtr ? *ksPtr : 1.0f / 3.6f, kd = kdPtr ? *kdPtr : 1.0f;
+    const float r = header->rateHz;
+    const bool v41 = file_->HasVersion41();
+    const bool rawSpeed = v41 && file_->IsReferenceSpeedSensor(s);
+    std::vector<float>& work = profiles_[1];
+    float sum = 0.0f;
+    for (int64_t i = 1; i < n; ++i)
+    {
+        const float x = v[e + i - 1];
+        float step;
+        if (rawSpeed)
+            step = x <= 0.001f ? 0.000001f : x;
+        else if (v41)
+        {
+            const float y = ks * x;
+            step = y <= 0.001f ? 0.000001f : y;
+        }
+        else
+            step = std::max(ks * x, 0.001f);
+        sum = sum + step / r;
+        work[i] = sum * kd;
+    }
+    profiles_[0] = work;
+}
+
+bool CPLMRun::ComputeAccelFromRpm(int row)
+{
+    if (row < 0 || row >= file_->RowCount())
+        return false;
+    float* out = file_->RowFloats(row);
+    const SPlmChannelHeader* header = file_->ChannelHeader(row);
+    int rpmRow = -1;
+    for (int r = 0; r < file_->PhysicalCount() && rpmRow < 0; ++r)
+        if (plm::Get<int16_t>(file_->ChannelRecord(r), plm::chan::kSensorId) == 77)
+            rpmRow = r;
+    const float* rpm = file_->RowFloats(rpmRow);
+    if (!out || !header || header->periodMs <= 0 || rpmRow < 0 || !rpm)
+        return false;
+    const uint32_t p = static_cast<uint32_t>(header->periodMs);
+    const uint8_t* firstLap = file_->LapRecord(firstLap_);
+    const uint64_t e = (firstLap ? plm::Get<uint32_t>(firstLap, plm::lap::kStart) : windowStart_) / p;
+    const uint64_t limit = std::min<uint64_t>(file_->RowSampleCount(row), file_->RowSampleCount(rpmRow));
+    if (e >= limit)
+        return true;
+    const uint64_t n = std::min<uint64_t>(windowLength_ / p, limit - e);
+    const uint8_t* sheet = file_->RunSheet(sheet_);
+    const int32_t t1 = sheet ? plm::Get<int32_t>(sheet, plm::run::kTeeth) : 0;
+    const int32_t t2 = sheet ? plm::Get<int32_t>(sheet, plm::run::kTeeth2) : 0;
+    const float c = sheet ? plm::Get<float>(sheet, plm::run::kWheel) : 0.0f;
+    float factor = static_cast<float>(std::min(t1, t2)) * 0.016666668f * c * 0.10197162f /
+                   (static_cast<float>(std::max(t1, t2)) * static_cast<float>(p));
+    // Both teeth counts 0 (or any factor that is not a number) give no acceleration.
+    if (!std::isfinite(factor))
+        factor = 0.0f;
+    out[e] = 0.0f;
+    for (uint64_t j = e + 1; j < e + n; ++j)
+        out[j] = (rpm[j] - rpm[j - 1]) * factor;
+    if (n > 4)
+    {
+        const std::vector<float> copy(out + e, out + e + n);
+        for (uint64_t k = 3; k + 4 <= n; ++k)
+        {
+            float sum = 0.0f;
+            for (uint64_t m = k - 3; m <= k + 3; ++m)
+                sum += copy[m];
+            out[e + k] = sum / 7.0f;
+        }
+    }
+    return true;
+}
+
+namespace
+{
+float ProfileAt(const std::vector<float>& profile, float step, uint64_t t)
+{
+    if (profile.empty() || step <= 0.0f)
+        return 0.0f;
+    const uint64_t p = static_cast<uint64_t>(step), last = profile.size() - 1;
+    const uint64_t i = t / p;
+    if (i >= last)
+        return profile[last];
+    return profile[i] + (profile[i + 1] - profile[i]) * static_cast<float>(t - i * p) / static_cast<float>(p);
+}
+} // namespace
+
+float CPLMRun::ProfileValueAt(uint32_t t) const { return ProfileAt(profiles_[0], profileStep_, t); }
+
+float CPLMRun::ThirdProfileValueAt(uint32_t t) const
+{
+    const uint8_t* sheet = file_->RunSheet(sheet_);
+    const uint8_t* firstLap = file_->LapRecord(firstLap_);
+    if (!sheet || !firstLap)
+        return 0.0f;
+    const uint64_t limit = uint64_t(plm::Get<uint32_t>(sheet, kEtOffset)) + plm::Get<uint32_t>(sheet, kTimeStartOffset);
+    if (t > limit)
+        return 0.0f;
+    return ProfileAt(profiles_[2], profileStep_, uint64_t(plm::Get<uint32_t>(firstLap, plm::lap::kStart)) + t);
+}
+
+bool CPLMRun::ValueAtRunSplits(int row, float* lead, float& start, float* at60, float* at330, float* at660,
+                               float* at1000, float* at1320) const
+{
+    float* splits[] = {at60, at330, at660, at1000, at1320};
+    for (float* out : {lead, &start, at60, at330, at660, at1000, at1320})
+        if (out)
+            *out = 0.0f;
+    const uint8_t* sheet = file_->RunSheet(sheet_);
+    int first = 0, last = 0;
+    if (profiles_[0].empty() || !sheet || !file_->GetRunLapRange(sheet_, 1, first, last))
+        return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (splits[i] && plm::Get<uint32_t>(sheet, kSplitOffsets[i]) == 0)
+            return false;
+    const uint32_t s = plm::Get<uint32_t>(sheet, kTimeStartOffset);
+    start = InterpolatePlmChannelAt(*file_, row, first, s);
+    for (size_t i = 0; i < 5; ++i)
+        if (splits[i])
+            *splits[i] = InterpolatePlmChannelAt(*file_, row, first, plm::Get<uint32_t>(sheet, kSplitOffsets[i]) + s);
+    return true;
+}
+
 CPLMRunSet::CPLMRunSet(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode) : file_(file)
 {
     for (int i = 0; i < file->RunSheetCount(); ++i)
@@ -129,6 +291,20 @@ bool CPLMRunSet::ComputeSpeedFromRpm(int row)
     for (auto& run : runs_)
         ok = run->ComputeSpeedFromRpm(row) && ok;
     return ok;
+}
+
+bool CPLMRunSet::ComputeAccelFromRpm(int row)
+{
+    bool ok = true;
+    for (auto& run : runs_)
+        ok = run->ComputeAccelFromRpm(row) && ok;
+    return ok;
+}
+
+void CPLMRunSet::RecomputeAll()
+{
+    for (auto& run : runs_)
+        run->Recompute();
 }
 
 bool CPLMRunSet::ComputeScaledRpm(int row)

@@ -138,9 +138,6 @@ public:
     // A calculated row by its calculation kind: math expressions, speed from RPM and scaled RPM
     // (PLM-math.cpp); kinds the drag-run code computes fail until it is built.
     bool ComputeCalculatedChannel(int row);
-    // Rebuilds the distance table from the reference speed row; the table comes with the
-    // distance lookups' builder, so this answers true and leaves the table as it is.
-    bool BuildDistanceTable();
     int32_t SampleCountAtRate(double scale) const;
     bool IsSensorOfGroup(int row) const;
     uint32_t GetLongestChannelDuration() const;
@@ -173,6 +170,43 @@ public:
     float LapDistanceAtTime(uint32_t t, int lap) const;
     float NormalisedLapDistanceAtTime(uint32_t t, int lap) const;
     void SwapPairedSensorIds();
+
+    // --- Distance table and its lookups (PLM-distance.cpp) ---
+    // Integrates the reference speed row into one distance per 100 ms, then refreshes the lap
+    // summary and every run's profile; false (no table) when the row cannot give one.
+    bool BuildDistanceTable();
+    bool SetCurrentEntry(int row);
+    // 'Y' the selection covers 100 m, 'N' no candidate, 'd' one, 'D' several, 'G' "GPS_Speed" taken.
+    char ChooseDistanceSpeedChannel(bool select);
+    bool IsUsableSpeedRow(int row) const;
+    bool CoversHundredMetres(int row) const;
+    bool IsReferenceSpeedSensor(int row) const;
+    bool HasVersion41() const;
+    void BuildLapSummary(bool resetSelection);
+    float GetLapStartDistance(int lap) const;
+    float GetLapLength(int lap) const;
+    float GetLapDistanceAt(int lap, uint32_t t) const;
+    uint32_t TimeAtDistance(float d) const;
+    uint32_t TimeInLapAtDistance(float x, int lap) const;
+    uint32_t TimeAtLapDistance(float x, int lap) const;
+    float CorrectedTimeAtLapDistance(float x, int lap) const;
+    float CorrectedTimeBetween(float a, float b, int lap) const;
+    uint32_t SetSelectionEndDistance(float d);
+    float SetSelectionEndTime(uint32_t t);
+    uint32_t SetSelectionStartDistance(float d);
+    float SetSelectionStartTime(uint32_t t);
+    float ValueAtTime(int row, uint32_t t) const;
+    float ValueAtDistance(int row, float d) const;
+    float ValueAtLapDistance(int row, int lap, float x) const;
+    // Signed ms from the lap's end to cover the distance on the speed row (backward below 0).
+    int32_t TimeToDistanceFromLapEnd(int lap, float x) const;
+    // Moves every lap boundary by the mean time to cover the distance; code 13 to 16 when not.
+    bool ShiftLapBoundaries(float distance, int32_t& code);
+    uint32_t SelectionStartTime() const { return selectedStartMs_; }
+    uint32_t SelectionEndTime() const { return selectedEndMs_; }
+    float SelectionStartDistance() const { return selectedStartDistance_; }
+    float SelectionEndDistance() const { return selectedEndDistance_; }
+    void SetReferenceLapLength(float length) { referenceLapLength_ = length; }
 
     // --- State ---
     uint8_t* Header() { return header_.data(); }
@@ -251,6 +285,55 @@ public:
     // The text of a result code from the message table; the last entry's for an unknown code.
     static const SIdentTextTriple& Message(int32_t code);
 
+    // --- Lookups and accessors (PLM-lookups.cpp) ---
+    // Text and key of a result code; the table's last entry for a code it does not hold.
+    static void GetMessage(int32_t code, std::wstring& text, std::wstring& key, std::wstring& table);
+    std::wstring GetFilePath() const { return folder_ + fileName_; }
+    const std::wstring& GetFolder() const { return folder_; }
+    float* GetChannelSamples(int row) { return RowFloats(row); }
+    uint16_t IsLoaded() const { return static_cast<uint16_t>(dataLoaded_); }
+    bool GetLoadedLapCount(int16_t& count) const;
+    uint32_t GetLoggerId() const;
+    int16_t GetCurrentEntry() const { return static_cast<int16_t>(ReferenceRow()); }
+    int32_t GetCreationParameter() const { return reserved_; }
+    bool HasDistanceTable() const { return !distance_.empty(); }
+    CPLMRunSet* GetRunSet() const { return runSet_.get(); }
+    uint32_t GetTotalTime() const;
+    float GetTotalDistance() const;
+    const uint32_t* GetSessionEndTimePtr() const { return &sessionEndMs_; }
+    const float* GetSessionEndDistancePtr() const { return &sessionEndDistance_; }
+    const uint32_t* GetRangeEndTimePtr() const { return &selectedEndMs_; }
+    const float* GetRangeEndDistancePtr() const { return &selectedEndDistance_; }
+    std::wstring* GetAuxText1Ptr() { return &auxText1_; }
+    std::wstring* GetAuxText2Ptr() { return &auxText2_; }
+    int FindChannelByName(const std::wstring& name) const;
+    int FindNextGearChannel(int start) const;
+    int FindNextZAngularRateChannel(int start) const;
+    int FindNextYAccelChannel(int start) const;
+    int FindNextSensor198Channel(int start) const;
+    int FindNextSensor43Channel(int start) const;
+    int FindNextChannelOfSensorSet(int start) const;
+    int FindNextSpeedChannel(int start) const;
+    bool GetLapStartTime(int32_t lap, uint32_t& start) const;
+    int FindBestLapIndex(bool requireLapTime) const;
+    int FindRunSheetIndex(uint16_t run) const;
+    bool PassesMinLapTimeFilter(int32_t lap) const;
+    void CollectLapEndTimes(std::vector<int32_t>& out) const;
+    int CollectRunStartOffsets(std::vector<uint32_t>& out) const;
+    // Null (or 0) for a channel, lap or sample outside the tables.
+    float* GetSampleAddress(int32_t row, int32_t lap, uint32_t t);
+    float GetScaledSample(int32_t row, int32_t lap, uint32_t t, uint32_t extra) const;
+    void SetLapEnabled(uint8_t value, int32_t lap);
+    static uint8_t SetLapRecordEnabled(uint8_t value, uint8_t* lapRecord);
+    void SetLoadFilters(uint8_t on) { speedSmoothing_ = on; }
+    void SetSensorObjects(CSensori* sensori, CPLMGestMathChan* mathChannels)
+    {
+        sensori_ = sensori;
+        mathChannels_ = mathChannels;
+    }
+    // The process-wide minimum true lap time, shared by every file object.
+    static void SetLapFilter(bool enabled, uint32_t minimumMs);
+
 private:
     int ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead, int loadFlag,
                    int& resultCode);
@@ -263,7 +346,6 @@ private:
     void FixUnitTexts();
     // Seams for the steps the later parts of the reader fill in.
     void BuildRunSet(const SPlmValueDescriptor* runDescriptor, int runMode);
-    void BuildLapSummary(bool resetSelection);
     void BringInMathChannels();
     void AddDerivedChannels();
     void AddSideFileChannels();
@@ -275,6 +357,16 @@ private:
 
     // Rebuilds the reference row and distance table when a definition names a reference row.
     void TakeReferenceRow(int row);
+    // The factors e (user speed unit to m/s) and f (metres to the user's distance unit), read
+    // once per rebuild.
+    struct SUnitFactors
+    {
+        float speedToMs;
+        float metresToUser;
+    };
+    SUnitFactors UnitFactors() const;
+    bool IntegrateDistanceTable();
+    const SPlmLapSummary* SummaryOf(int lap) const;
     std::unique_ptr<CPLMMisuraSet> measureSet_;
     std::unique_ptr<CPLMRunSet> runSet_;
     std::array<uint8_t, plm::kHeaderSize> header_{};
@@ -314,4 +406,8 @@ private:
     bool rawDerivedNegative_ = false;
     std::wstring applicationFolder_;
     std::wstring workFolder_;
+    std::wstring auxText1_, auxText2_;
 };
+
+// Finds the name on the file object the pointer designates, read again at every row.
+int FindPlmChannelByNameIndirect(CPLM* const* file, const std::wstring& name);
