@@ -593,6 +593,7 @@ class ReportProbe : public CParserKel_2Gv4
 {
 public:
     using CParserKel_2Gv4::CParserKel_2Gv4;
+    using CParserKel_2Gv4::WriteChannelStatisticsSection;
     using CParserKel_2Gv4::WriteGeneralSections;
     TlmChannelMap& Channels() { return channelMap_; }
     TlmChannelSetMap& Acquisitions() { return acquisitionMap_; }
@@ -622,4 +623,24 @@ TEST(TlmReport, SetMembersNeverBeyondTheIdList)
     const std::string section = text.substr(at, text.find("\nKel - ECU information") - at);
     EXPECT_EQ(std::count(section.begin(), section.end(), '\n'), 2 + 1) << section;
     EXPECT_NE(section.find("idx   7 / id   1 / "), std::string::npos);
+}
+
+TEST(TlmReport, TotalRateBeyondTheUint32Range)
+{
+    // 5000 channels at a period of 1 us: 5e9 Hz in all.
+    ReportProbe probe(nullptr, L"", L"");
+    for (uint16_t idx = 1; idx <= 5000; ++idx)
+    {
+        auto converter = std::make_unique<CCanaleTLM>();
+        converter->SetDescriptor(MakeTlmChannel(idx, "Fast", kNumberCode, kTlmFmtS16, 2, 1));
+        probe.Channels()[idx] = std::move(converter);
+    }
+    std::ostringstream out;
+    probe.WriteChannelStatisticsSection(out);
+    const std::string text = out.str();
+    const size_t at = text.find("\n\nTot Hz: ");
+    ASSERT_NE(at, std::string::npos);
+    const double total = std::stod(text.substr(at + 10));
+    EXPECT_GT(total, 4294967295.0);
+    EXPECT_NEAR(total, 5e9, 1e7);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-streams-db/src/formats/DataStreamSample.h"
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
@@ -196,8 +197,10 @@ void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
         if (converter != nullptr && converter->GetDescriptor().period_us != 0)
             rate += 1000000.0f / static_cast<float>(converter->GetDescriptor().period_us);
     }
+    // Thousands of channels at a microsecond's period pass the uint32 range, where a plain
+    // conversion of the float would be undefined.
     out << "\n\n"
-        << "Tot Hz: " << static_cast<uint32_t>(rate);
+        << "Tot Hz: " << static_cast<uint64_t>(datastream_detail::TruncToInt64(rate));
     if (!m_errS.empty() || !m_errM.empty() || !m_errA.empty() || !m_errG.empty() || !m_errC.empty())
     {
         out << "\n\n";
