@@ -272,7 +272,7 @@ void CPLMvers500::HandleSampleWord()
         return;
     SkipFillerBytes();
     const uint8_t number = sequence_[sequencePos_];
-    sequencePos_ = static_cast<uint16_t>((sequencePos_ + 1) % sequence_.size());
+    sequencePos_ = static_cast<uint16_t>(sequencePos_ + 1u == sequence_.size() ? 0 : sequencePos_ + 1u);
     SkipFillerBytes();
     if (IsFiller(number))
         return;
@@ -415,7 +415,9 @@ bool CPLMvers500::ParseMemoryWindow()
         ReadLapInfoWords(kWindowSize);
     while (ReadBufferWord(kWindowSize))
     {
-        if (low == 0xFF && high == 0xFF)
+        // Taken from the window again, not from the two bytes just stored (a stall per word).
+        const uint16_t word = Get16(&window[position - 2]);
+        if (word == kErasedWord)
         {
             // Erased memory: a long run ends the data, a short one stands for samples of 0.
             position -= 2;
@@ -429,7 +431,7 @@ bool CPLMvers500::ParseMemoryWindow()
             std::memset(&window[position], 0, 2 * size_t{run});
             continue;
         }
-        switch (high)
+        switch (word >> 8)
         {
         case 0x90:
             if (low != 0)
