@@ -198,9 +198,6 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
             const uint64_t bytes = 2 * uint64_t{RowSampleCount(slot)};
             fits = fits && bytes <= plm::kSlotSize && Cursor(file, slots + slot * plm::kSlotSize).Fits(bytes);
         }
-    const uint32_t imageAt = plm::Get<uint32_t>(session_.data(), plm::ses::kMemoryImageOffset);
-    if (version == plm::kVersion500 && imageAt > file.size())
-        fits = false;
     if (!Reallocate(fits, resultCode))
         return 0;
     readRecords();
@@ -217,13 +214,7 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
     if (tablesOnly)
         return 1;
     if (version == plm::kVersion500)
-    {
-        // The samples of this version are in the logger memory image, which a converter of its
-        // own turns into rows; until it is built the read stops here.
-        trailingLength_ = static_cast<uint32_t>(file.size() - imageAt);
-        FreeTables();
-        return Fails(resultCode, kPlmErrorOpening);
-    }
+        return ReadMemoryImageSamples(file, resultCode);
     // Version 550: row 0's slot, then row 1's when there is a second row.
     size_t at = 0;
     for (int slot = 0; slot < std::min(physical, 2); ++slot)

@@ -207,6 +207,17 @@ public:
     float SelectionStartDistance() const { return selectedStartDistance_; }
     float SelectionEndDistance() const { return selectedEndDistance_; }
     void SetReferenceLapLength(float length) { referenceLapLength_ = length; }
+    // --- Helpers (PLM-helpers.cpp) ---
+    // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
+    int FindReferenceTemperatureRow() const;
+    // The selected speed row when it is a speed channel, else the first speed row; -1 when none.
+    int16_t GetSpeedChannelIndex() const;
+    // A zeroed distance table of `count` values; 0 (no table) when it cannot be had.
+    int AllocDistanceTable(uint32_t count);
+    // Samples of a row a lap spans (0 for a missing row or lap, or a period of 0 or less).
+    uint32_t GetLapSampleCount(int row, int lap) const;
+    // 100 ms steps of the distance table a lap spans.
+    uint32_t GetLapDistanceSteps(int lap) const;
 
     // --- State ---
     uint8_t* Header() { return header_.data(); }
@@ -341,6 +352,9 @@ private:
     int ReadFlat(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
     int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);
     int ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& resultCode, bool logTexts);
+    // Version 500: the samples decoded from the memory image through the work files
+    // (PLM-vers500.cpp).
+    int ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode);
     bool Reallocate(bool fits, int& resultCode);
     void SetPathTexts(const std::wstring& path);
     void FixUnitTexts();

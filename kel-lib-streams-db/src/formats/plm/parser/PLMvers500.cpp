@@ -1,0 +1,863 @@
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
+#include "kel-lib-util-func/src/calendar-time.h"
+
+using platform::fs::File;
+
+const std::array<SIdentTextTriple, 5> kPlmVers500Messages = {{
+    {kVers500Ok, L"MSG_ERR_OK", L"MSG_TABLE", L"All OK."},
+    {kVers500NoChannels, L"MSGAPP_FILENOCHAN", L"MSG_TABLE", L"The file has no channels stored."},
+    {kVers500NoMemory, L"MSGAPP_INSUFF_TRY", L"MSG_TABLE",
+     L"Insufficient memory to perform the operation. Try to close other applications."},
+    {kVers500ErrorOpening, L"MSG_ERR_OPENING", L"MSG_TABLE", L"Error opening the file."},
+    {kVers500EndTable, L"MSG_ENDTABLE", L"MSG_TABLE", L"Generic error."},
+}};
+
+namespace
+{
+constexpr int32_t kAbsent = -1;
+constexpr SAnalysisLayoutRecord Row(int32_t kind, int32_t sequenceSize, bool extras)
+{
+    SAnalysisLayoutRecord r{};
+    r.kind = kind;
+    r.regions = {{{0, 212},
+                  {200, sequenceSize},
+                  {6144, 1440},
+                  {extras ? 2208 : kAbsent, extras ? 3840 : kAbsent},
+                  {extras ? 7696 : kAbsent, extras ? 192 : kAbsent},
+                  {extras ? 7952 : kAbsent, extras ? 192 : kAbsent}}};
+    return r;
+}
+constexpr std::array<SAnalysisLayoutRecord, 5> kLayouts = {
+    Row(3, 5000, false), Row(5, 5000, false), Row(10, 5000, false), Row(9, 5000, false), Row(7, 2000, true),
+};
+
+constexpr uint32_t kHeaderRead = 200;
+constexpr uint32_t kExtraRowsAt = 7696;
+constexpr uint32_t kDeviceBlockAt = 32768;
+constexpr uint32_t kOldLapTableAt = 8192;
+constexpr uint32_t kOldDataAt = 0x6000;
+constexpr uint32_t kNewDataAt = 0x10000;
+constexpr uint32_t kOldLayoutBelow = 0x010300;
+constexpr uint16_t kFlagRemeasured = 0x8000;
+constexpr uint8_t kLapKindClosing = 10;
+constexpr uint16_t kErasedWord = 0xFFFF;
+constexpr uint32_t kEndRun = 256;       // erased words that end the data
+constexpr uint32_t kEndSeenTail = 8192; // bytes at a block's end searched for an end run
+
+bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
+
+uint16_t Get16(const uint8_t* p) { return plm::Get<uint16_t>(p, 0); }
+uint32_t Get32(const uint8_t* p) { return plm::Get<uint32_t>(p, 0); }
+
+// True when the bytes hold 256 consecutive erased words.
+bool HoldsEndRun(const uint8_t* p, size_t bytes)
+{
+    uint32_t run = 0;
+    for (size_t i = 0; i + 2 <= bytes; i += 2)
+    {
+        run = Get16(p + i) == kErasedWord ? run + 1 : 0;
+        if (run >= kEndRun)
+            return true;
+    }
+    return false;
+}
+
+// Reads up to `size` bytes at `at`; the rest of the buffer is zero.
+bool ReadAt(File& f, uint64_t at, uint8_t* to, size_t size)
+{
+    std::memset(to, 0, size);
+    return f.Seek(static_cast<int64_t>(at)) && f.ReadFull(to, size) >= 0;
+}
+
+void ChooseBestLap(std::span<const SAnalysisLap> laps, SAnalysisBestLap& best)
+{
+    best = SAnalysisBestLap{};
+    SAnalysisBestLap fastest{0, 0, 0xFFFFFFFFu};
+    for (size_t i = 0; i < laps.size(); ++i)
+    {
+        const uint32_t t = laps[i].duration;
+        const uint16_t number = static_cast<uint16_t>(i + 1);
+        if (t < fastest.time)
+            fastest = {number, laps[i].tag, t};
+        if (laps[i].kind == 1 && t < best.time)
+            best = {number, laps[i].tag, t};
+    }
+    if (best.number == 0xFFFF)
+        best = fastest;
+}
+} // namespace
+
+SAnalysisBestLap SelectBestAnalysisLap(std::span<const SAnalysisLap> laps)
+{
+    SAnalysisBestLap best;
+    ChooseBestLap(laps, best);
+    return best;
+}
+
+CPLMvers500::CPLMvers500(std::wstring folder)
+    : folder_(std::move(folder)), paaPath_(folder_ + L"ANALYSIS.PAA"), plaPath_(folder_ + L"ANALYSIS.PLA")
+{
+}
+
+CPLMvers500::~CPLMvers500() { ReleaseConverter(); }
+
+const SIdentTextTriple& CPLMvers500::Message(uint32_t code)
+{
+    for (const SIdentTextTriple& m : kPlmVers500Messages)
+        if (static_cast<uint32_t>(m.code) == code)
+            return m;
+    return kPlmVers500Messages.back();
+}
+
+void CPLMvers500::GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out)
+{
+    out = kLayouts[0];
+    for (const SAnalysisLayoutRecord& r : kLayouts)
+        if (r.kind == kind)
+        {
+            out = r;
+            return;
+        }
+}
+
+int32_t CPLMvers500::LayoutKindOfDevice(uint32_t deviceType)
+{
+    switch (deviceType)
+    {
+    case 21:
+    case 33: return 4;
+    case 22:
+    case 23:
+    case 44: return 9;
+    case 24:
+    case 25:
+    case 41:
+    case 43:
+    case 46:
+    case 10001:
+    case 10002: return 10;
+    case 26:
+    case 30:
+    case 31:
+    case 32:
+    case 48:
+    case 81:
+    case 82:
+    case 83:
+    case 9999: return 255;
+    case 27:
+    case 28:
+    case 29:
+    case 34:
+    case 35:
+    case 36: return 6;
+    case 37:
+    case 38:
+    case 42:
+    case 49:
+    case 50: return 7;
+    default: return 3;
+    }
+}
+
+bool CPLMvers500::ResetScanState()
+{
+    sampleCounts.fill(0);
+    errorList.fill(0);
+    lapsOfKind3 = lapsOfKind4 = 0;
+    lapTimeSum = 0;
+    lapCount = 0;
+    totalSamples = 0;
+    lapMarker_ = false;
+    sum = sumBefore = 0;
+    pendingSkip = 0;
+    lapInfoStep_ = 0;
+    sequencePos_ = 0;
+    lapFrameErrors = 0;
+    totalFrameErrors = 0;
+    lapSamples = 0;
+    errorFill = 0;
+    frameNumber = 0;
+    return true;
+}
+
+uint16_t CPLMvers500::PrepareWritePass()
+{
+    lapMarker_ = false;
+    dataStart = 2048 + 1024 * keptChannels + 256 * uint32_t{lapCount};
+    slots.clear();
+    uint32_t running = dataStart;
+    auto give = [&](size_t number) {
+        if (!kept[number] || sampleCounts[number] == 0)
+            return;
+        Slot s;
+        s.stagingOffset = static_cast<uint32_t>(slots.size()) * kStagingSize;
+        s.fileStart = running;
+        s.size = 2 * sampleCounts[number];
+        slotOf[number] = static_cast<uint16_t>(slots.size());
+        slots.push_back(s);
+        running += s.size;
+    };
+    for (size_t n = 0; n < 24; ++n)
+        give(n);
+    for (size_t n = 32; n < kChannelNumbers; ++n)
+        give(n);
+    if (in_.IsOpen())
+        in_.Seek(oldLayout ? kOldDataAt : kNewDataAt);
+    errorFill = 0;
+    frameNumber = 1;
+    sequencePos_ = 0;
+    realSamples = true;
+    uint16_t i = 0;
+    for (; i < kErrorListSize; ++i)
+    {
+        if (errorList[i] == 0)
+            return i;
+        if (errorList[i] == 1)
+        {
+            realSamples = false;
+            return i;
+        }
+    }
+    return static_cast<uint16_t>(kErrorListSize - 1);
+}
+
+float CPLMvers500::MeasuredDuration(uint32_t samples) const
+{
+    if (samples < 2 || sampleRate == 0)
+        return 0.0f;
+    const float reduced = static_cast<float>(static_cast<double>(static_cast<float>(samples)) - 1.5);
+    const float seconds = reduced / static_cast<float>(sampleRate);
+    return static_cast<float>(static_cast<double>(seconds) * 1000.0);
+}
+
+bool CPLMvers500::ReadBufferWord(uint32_t limit)
+{
+    if (position + 2 > limit || position + 2 > window.size())
+        return false;
+    low = window[position];
+    high = window[position + 1];
+    position += 2;
+    sumBefore = sum;
+    sum = static_cast<uint8_t>(sum + low + high);
+    return true;
+}
+
+void CPLMvers500::FinishPendingWordSkip()
+{
+    for (uint32_t counter = pendingSkip; counter <= 3; ++counter)
+        ReadBufferWord(kWindowSize);
+    pendingSkip = 0;
+}
+
+void CPLMvers500::SkipFillerBytes()
+{
+    if (sequencePos_ < nextChannel_.size())
+        sequencePos_ = nextChannel_[sequencePos_];
+}
+
+void CPLMvers500::HandleSampleWord()
+{
+    lapMarker_ = false;
+    if (sequence_.empty())
+        return;
+    SkipFillerBytes();
+    const uint8_t number = sequence_[sequencePos_];
+    sequencePos_ = static_cast<uint16_t>(sequencePos_ + 1u == sequence_.size() ? 0 : sequencePos_ + 1u);
+    SkipFillerBytes();
+    if (IsFiller(number))
+        return;
+    if (pass_ == 1)
+    {
+        ++sampleCounts[number];
+        ++totalSamples;
+        ++lapSamples;
+        return;
+    }
+    if (!kept[number] || sampleCounts[number] == 0)
+        return;
+    Slot& s = slots[slotOf[number]];
+    // A slot never takes more than the samples it was laid out for.
+    if (s.flushed + s.fill >= s.size)
+        return;
+    uint8_t* at = staging_.data() + s.stagingOffset + s.fill;
+    at[0] = realSamples ? low : 0;
+    at[1] = realSamples ? high : 0;
+    s.fill += 2;
+    if (s.fill == kStagingSize)
+        FlushSlot(s);
+}
+
+void CPLMvers500::FlushSlot(Slot& s)
+{
+    if (s.fill == 0)
+        return;
+    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) || !out_.WriteAll(staging_.data() + s.stagingOffset, s.fill))
+        writeFailed_ = true;
+    s.flushed += s.fill;
+    s.fill = 0;
+}
+
+void CPLMvers500::RecordFrameError()
+{
+    ++totalFrameErrors;
+    if (lapFrameErrors < 32000)
+        ++lapFrameErrors;
+    errorList[errorFill] = frameNumber;
+    if (errorFill < kErrorListSize - 1)
+        ++errorFill;
+}
+
+void CPLMvers500::LookupFrameError()
+{
+    realSamples = true;
+    for (size_t i = 0; i < kErrorListSize && errorList[i] != 0; ++i)
+        if (errorList[i] == frameNumber)
+        {
+            realSamples = false;
+            return;
+        }
+}
+
+void CPLMvers500::CheckFrameChecksum()
+{
+    sum = 0;
+    ++frameNumber;
+    if (pass_ == 2)
+        LookupFrameError();
+    else if (low != sumBefore)
+        RecordFrameError();
+}
+
+void CPLMvers500::ClosePaaRecord()
+{
+    SAnalysisLap& lap = CurrentLap();
+    const float measured = MeasuredDuration(lapSamples);
+    if (std::fabs(static_cast<double>(lap.duration) - measured) > 500.0)
+    {
+        lap.duration = static_cast<uint32_t>(measured);
+        lap.flags |= kFlagRemeasured;
+    }
+    lap.start = lapTimeSum;
+    lapTimeSum += lap.duration;
+    lapFrameErrors = 0;
+    lapSamples = 0;
+    if (splitMode_)
+        return;
+    if (lapCount < kMaxLaps)
+        ++lapCount;
+    else
+        laps[lapCount] = SAnalysisLap{};
+}
+
+void CPLMvers500::ReadLapInfoWords(uint32_t limit)
+{
+    for (; lapInfoStep_ >= 1 && lapInfoStep_ <= 5; ++lapInfoStep_)
+    {
+        if (!ReadBufferWord(limit))
+            return;
+        const uint16_t word = static_cast<uint16_t>(high << 8 | low);
+        if (lapInfoSkip_)
+            continue;
+        SAnalysisLap& lap = CurrentLap();
+        switch (lapInfoStep_)
+        {
+        case 1:
+        {
+            if (!splitMode_)
+                lap.number = static_cast<int16_t>(word & 0x0FFF);
+            const uint8_t t = static_cast<uint8_t>(word >> 12);
+            splitSlot_ = t >= 1 && t <= 10 ? t : 1;
+            if (splitMode_)
+                lap.splitKinds[splitSlot_ - 1u] = markerKind_;
+            break;
+        }
+        case 2: lapInfoLow_ = word; break;
+        case 3:
+        {
+            const uint32_t value = uint32_t{word} << 16 | lapInfoLow_;
+            if (splitMode_)
+                lap.splitTimes[splitSlot_ - 1u] = static_cast<int32_t>(value);
+            else
+                lap.duration = value;
+            break;
+        }
+        case 4: lap.flags |= word; break;
+        default:
+            CheckFrameChecksum();
+            lap.tag = high;
+            lap.frameErrors = lapFrameErrors;
+            if (!splitMode_)
+            {
+                lap.samples = lapSamples;
+                if (lap.samples != 0)
+                    ClosePaaRecord();
+            }
+        }
+    }
+    lapInfoStep_ = 0;
+}
+
+bool CPLMvers500::ParseMemoryWindow()
+{
+    if (pendingSkip)
+        FinishPendingWordSkip();
+    if (lapInfoStep_)
+        ReadLapInfoWords(kWindowSize);
+    while (ReadBufferWord(kWindowSize))
+    {
+        // Taken from the window again, not from the two bytes just stored (a stall per word).
+        const uint16_t word = Get16(&window[position - 2]);
+        if (word == kErasedWord)
+        {
+            // Erased memory: a long run ends the data, a short one stands for samples of 0.
+            position -= 2;
+            sum = sumBefore;
+            uint32_t run = 0;
+            while (run < kEndRun && position + 2 * (run + 1) <= window.size() &&
+                   Get16(&window[position + 2 * run]) == kErasedWord)
+                ++run;
+            if (run >= kEndRun)
+                return true;
+            std::memset(&window[position], 0, 2 * size_t{run});
+            continue;
+        }
+        switch (word >> 8)
+        {
+        case 0x90:
+            if (low != 0)
+            {
+                lapMarker_ = true;
+                if (pass_ == 1)
+                {
+                    CurrentLap().kind = low;
+                    lapsOfKind3 += low == 3;
+                    lapsOfKind4 += low == 4;
+                    CurrentLap().samples = lapSamples;
+                    ClosePaaRecord();
+                }
+                break;
+            }
+            ++frameNumber;
+            lapMarker_ = false;
+            if (pass_ == 2)
+                LookupFrameError();
+            else if (sequencePos_ != 0)
+                RecordFrameError();
+            sequencePos_ = 0;
+            break;
+        case 0xD0:
+            lapMarker_ = false;
+            CheckFrameChecksum();
+            if (pass_ == 1 && sequencePos_ != 0)
+                RecordFrameError();
+            sequencePos_ = 0;
+            break;
+        case 0xD1:
+            lapMarker_ = false;
+            pendingSkip = 1;
+            while (pendingSkip <= 3 && ReadBufferWord(kWindowSize))
+                ++pendingSkip;
+            if (pendingSkip > 3)
+                pendingSkip = 0;
+            break;
+        case 0xD2:
+        {
+            lapMarker_ = true;
+            markerKind_ = low;
+            if (low == 2 || low == 3 || low == 4 || low == 5 || low == 7)
+                sequencePos_ = 0;
+            lapInfoSkip_ = pass_ == 2 || lapSamples == 0;
+            if (lapInfoSkip_)
+                CheckFrameChecksum();
+            else
+            {
+                if (low <= 13 || low >= 16)
+                {
+                    CurrentLap().kind = low <= 13 ? low : kLapKindClosing;
+                    splitMode_ = false;
+                }
+                else
+                    splitMode_ = true;
+                lapsOfKind3 += low == 3;
+                lapsOfKind4 += low == 4;
+            }
+            lapInfoStep_ = 1;
+            ReadLapInfoWords(kWindowSize);
+            break;
+        }
+        default: HandleSampleWord();
+        }
+    }
+    return false;
+}
+
+bool CPLMvers500::RunPass(int pass)
+{
+    pass_ = pass;
+    position = 0;
+    sum = sumBefore = 0;
+    pendingSkip = 0;
+    lapInfoStep_ = 0;
+    splitMode_ = false;
+    window.assign(window.size(), 0xFF);
+    if (!in_.Seek(memoryDataAt_))
+        return false;
+    blocksRead_ = 0;
+    bool more = true;
+    uint32_t filled = 0;
+    auto readBlock = [&]() {
+        const int64_t got = in_.ReadFull(window.data() + filled, kBlockSize);
+        if (got <= 0)
+            return more = false;
+        ++blocksRead_;
+        more = got == kBlockSize && blocksRead_ < kBlockLimit &&
+               !HoldsEndRun(window.data() + filled + kBlockSize - kEndSeenTail, kEndSeenTail);
+        filled += kBlockSize;
+        return true;
+    };
+    if (!readBlock())
+        return false;
+    for (;;)
+    {
+        while (more && filled + kBlockSize <= window.size())
+            readBlock();
+        if (ParseMemoryWindow())
+            break;
+        // The block behind the parsed MiB opens the next window.
+        std::memmove(window.data(), window.data() + kWindowSize, kBlockSize);
+        std::fill(window.begin() + kBlockSize, window.end(), uint8_t{0xFF});
+        filled = filled > kWindowSize ? filled - kWindowSize : 0;
+        position = position >= kWindowSize ? position - kWindowSize : 0;
+    }
+    return true;
+}
+
+bool CPLMvers500::ReadAnalysisPaa(int deviceKind, uint32_t& code)
+{
+    File paa;
+    if (!paa.Open(paaPath_, File::Mode::ReadRegular) || !paa.ReadExact(memoryHeader_.data(), kHeaderRead))
+        return false;
+    // The three extra-channel rows: channel kind, calculation kind, rate code.
+    if (!ReadAt(paa, kExtraRowsAt, extraRows_.data(), extraRows_.size()))
+        return false;
+    paa.Close();
+    uint32_t n = 0;
+    for (size_t i = 0; i < 24; ++i)
+        n += memoryHeader_[i] != 0;
+    if (deviceKind == 7)
+        for (size_t i = 0; i < 64; ++i)
+            n += extraRows_[i] != 0;
+    if (n == 0)
+    {
+        code = kVers500NoChannels;
+        return false;
+    }
+    window.assign(kWindowSize + kBlockSize, 0);
+    laps.assign(kMaxLaps + 1, SAnalysisLap{});
+    return true;
+}
+
+bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
+{
+    if (!in_.Open(paaPath_, File::Mode::ReadRegular))
+        return false;
+    std::vector<uint8_t> head(kBlockSize);
+    if (!ReadAt(in_, 0, head.data(), head.size()))
+        return false;
+    std::memcpy(deviceBlock_.data(), &head[kDeviceBlockAt], deviceBlock_.size());
+    SAnalysisLayoutRecord layout;
+    GetLayoutRecord(LayoutKindOfDevice(Get32(&head[kDeviceBlockAt + 4])), layout);
+    // Bytes of the table the layout does not hold are fillers.
+    sequence_.assign(5000, 0xFF);
+    uint8_t* const targets[6] = {memoryHeader_.data(), sequence_.data(),  fixedDefs_.data(),
+                                 extraDefs_.data(),    extraRows_.data(), sixth_.data()};
+    const size_t capacity[6] = {memoryHeader_.size(), sequence_.size(),  fixedDefs_.size(),
+                                extraDefs_.size(),    extraRows_.size(), sixth_.size()};
+    for (size_t r = 0; r < 6; ++r)
+    {
+        const auto [at, size] = layout.regions[r];
+        if (at < 0 || size < 0)
+            continue;
+        const size_t length = std::min<size_t>({static_cast<size_t>(size), capacity[r], head.size() - at});
+        std::memcpy(targets[r], &head[at], length);
+    }
+    firmware_ = Get32(&head[192]);
+    const uint32_t version = uint32_t{head[193]} << 16 | uint32_t{head[194]} << 8 | head[195];
+    const bool extras = deviceKind == 7;
+    auto isChannel = [extras](uint8_t b) { return b < 24 || (extras && b >= 32 && b <= 249); };
+    size_t size = 4000;
+    if (deviceKind == 5 || deviceKind == 9 || deviceKind == 10)
+        size = 500;
+    else if (extras)
+        size = 1000;
+    else if (std::any_of(sequence_.begin() + 4001, sequence_.end(), isChannel))
+        size = 5000;
+    sequence_.resize(size);
+    // Where each position's skip over fillers lands (at most one turn), so that a table of few
+    // channel bytes costs no more per word than a full one.
+    nextChannel_.assign(size, 0);
+    uint16_t next = 0;
+    for (size_t turn = 0; turn < 2 * size; ++turn)
+    {
+        const size_t at = size - 1 - turn % size;
+        if (!IsFiller(sequence_[at]))
+            next = static_cast<uint16_t>(at);
+        nextChannel_[at] = next; // the second turn settles the positions behind the last channel
+    }
+    sampleRate = static_cast<uint16_t>(std::count_if(sequence_.begin(), sequence_.end(), isChannel));
+    // Without a channel byte no word could be given to a channel.
+    if (sampleRate == 0)
+    {
+        code = kVers500NoChannels;
+        return false;
+    }
+    oldLayout = version < kOldLayoutBelow;
+    memoryDataAt_ = oldLayout ? kOldDataAt : kNewDataAt;
+    // Old firmware kept the durations of laps 1 to 255 in a table of their own.
+    if (oldLayout)
+        for (uint32_t i = 0; i < 255; ++i)
+        {
+            laps[i].number = static_cast<int16_t>(i + 1);
+            laps[i].duration = Get32(&head[kOldLapTableAt + 4 * i]);
+        }
+    return true;
+}
+
+void CPLMvers500::CloseFinalLap()
+{
+    if (lapMarker_)
+        return;
+    SAnalysisLap& lap = CurrentLap();
+    const int16_t previous = lapCount > 0 ? laps[lapCount - 1u].number : 0;
+    lap = SAnalysisLap{};
+    lap.kind = kLapKindClosing;
+    lap.number = lapCount < kMaxLaps ? static_cast<int16_t>(previous + 1) : previous;
+    lap.duration = static_cast<uint32_t>(MeasuredDuration(lapSamples));
+    lap.frameErrors = lapFrameErrors;
+    lap.samples = lapSamples;
+    lap.start = lapTimeSum;
+    lapTimeSum += lap.duration;
+    if (lapCount < kMaxLaps)
+        ++lapCount;
+}
+
+void CPLMvers500::BuildChannelRecords()
+{
+    auto fill = [&](std::array<uint8_t, 668>& rec, const uint8_t* def, uint8_t number, uint8_t kind, uint8_t calc,
+                    uint8_t rate) {
+        rec.fill(0);
+        uint8_t* r = rec.data();
+        std::memcpy(r + plm::chan::kName, def, plm::chan::kNameSize);
+        std::memcpy(r + plm::chan::kSensorField, def + 20, plm::chan::kSensorFieldSize);
+        plm::Put<int32_t>(r, plm::chan::kWord30, 1);
+        plm::Put<int16_t>(r, plm::chan::kSensorId, plm::Get<int16_t>(def, 30));
+        plm::Put<int16_t>(r, plm::chan::kKind, kind);
+        plm::Put<int16_t>(r, plm::chan::kRateCode, rate);
+        plm::Put<uint32_t>(r, plm::chan::kSampleCount, sampleCounts[number]);
+        std::memcpy(r + plm::chan::kDisplayMin, def + 32, 8);
+        std::memcpy(r + plm::chan::kSensorParams, def + 40, plm::chan::kSensorParamsSize);
+        plm::Put<float>(r, plm::chan::kScale, 1.0f);
+        plm::Put<float>(r, plm::chan::kOffset, 0.0f);
+        r[plm::chan::kChannelNumber] = number;
+        plm::Put<int16_t>(r, plm::chan::kCalcKind, calc);
+    };
+    for (uint8_t i = 0; i < 24; ++i)
+        fill(records_[i], &fixedDefs_[i * 60u], i, memoryHeader_[i], memoryHeader_[24 + i], memoryHeader_[48 + i]);
+    if (deviceKind_ == 7)
+        for (uint8_t i = 0; i < 64; ++i)
+            fill(records_[32 + i], &extraDefs_[i * 60u], static_cast<uint8_t>(32 + i), extraRows_[i],
+                 extraRows_[64 + i], extraRows_[128 + i]);
+}
+
+void CPLMvers500::SelectChannelRecords()
+{
+    // Only channels that get a record get samples; the header counts exactly those records.
+    kept.fill(false);
+    keptChannels = 0;
+    for (size_t i = 0; i < 24; ++i)
+        if (memoryHeader_[i] != 0 && memoryHeader_[48 + i] != 10)
+            kept[i] = true;
+    if (deviceKind_ == 7)
+        for (size_t i = 0; i < 64; ++i)
+            if (extraRows_[i] != 0)
+                kept[32 + i] = true;
+    keptChannels = static_cast<uint32_t>(std::count(kept.begin(), kept.end(), true));
+}
+
+void CPLMvers500::BuildPlaHeader()
+{
+    const uint32_t n = keptChannels, m = lapCount;
+    headerArea_.assign(dataStart, 0);
+    uint8_t* h = headerArea_.data();
+    uint64_t keptSamples = 0;
+    for (const Slot& s : slots)
+        keptSamples += s.size / 2;
+    const SAnalysisBestLap best = SelectBestAnalysisLap(std::span(laps.data(), m));
+    std::tm now{};
+    GetLocalTimeTm(now);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d %02d:%02d:%02d", now.tm_mday % 100, (now.tm_mon + 1) % 100,
+                  now.tm_year % 100, now.tm_hour % 100, now.tm_min % 100, now.tm_sec % 100);
+    plm::Put<uint16_t>(h, plm::hdr::kMagic, plm::kMagic);
+    plm::Put<uint16_t>(h, plm::hdr::kVersion, plm::kVersion500);
+    plm::PutFieldText(h, plm::hdr::kDateTime, plm::hdr::kDateTimeSize, stamp);
+    plm::Put<uint32_t>(h, plm::hdr::kStoredLength, static_cast<uint32_t>(dataStart + 2 * keptSamples));
+    plm::Put<uint32_t>(h, 88, lapTimeSum);
+    plm::Put<uint32_t>(h, 92, static_cast<uint32_t>(4 * keptSamples));
+    plm::Put<uint16_t>(h, 96, static_cast<uint16_t>(n));
+    plm::Put<uint16_t>(h, 98, static_cast<uint16_t>(m));
+    plm::Put<uint16_t>(h, 100, static_cast<uint16_t>(n));
+    plm::Put<uint32_t>(h, 104, static_cast<uint32_t>(MeasuredDuration(totalSamples)));
+    plm::Put<uint32_t>(h, 108, lapTimeSum);
+    plm::Put<uint16_t>(h, 118, Get16(&memoryHeader_[76]));
+    h[120] = static_cast<uint8_t>(deviceKind_);
+    plm::Put<uint32_t>(h, 121, static_cast<uint32_t>(2 * keptSamples));
+    plm::Put<uint16_t>(h, 125, best.number);
+    plm::Put<uint32_t>(h, 127, best.time);
+    h[131] = static_cast<uint8_t>(lapsOfKind3);
+    h[132] = static_cast<uint8_t>(lapsOfKind4);
+    h[133] = memoryHeader_[78];
+    h[134] = static_cast<uint8_t>((memoryHeader_[73] != 0) | (memoryHeader_[74] != 0) << 1 |
+                                  (memoryHeader_[146] != 0) << 2 | (memoryHeader_[72] != 0) << 7);
+    h[135] = 255;
+    plm::Put<uint16_t>(h, 136, static_cast<uint16_t>(Get32(&deviceBlock_[24])));
+    plm::Put<uint32_t>(h, 138, 0x00215050u);
+    plm::Put<uint32_t>(h, 143, Get32(&deviceBlock_[16]));
+    plm::Put<uint16_t>(h, 147, best.tag);
+    uint8_t* block = h + plm::kHeaderSize;
+    const uint16_t override = Get16(&memoryHeader_[142]);
+    plm::Put<uint32_t>(block, 12, override != 0 ? override : Get32(&deviceBlock_[4]));
+    plm::Put<uint16_t>(block, 16, memoryHeader_[147]);
+    plm::Put<uint16_t>(block, 18, 1);
+    plm::Put<uint16_t>(block, 20, Get16(&memoryHeader_[154]));
+    uint8_t* rec = h + 2048;
+    for (size_t number = 0; number < 96; ++number)
+        if (kept[number])
+        {
+            std::memcpy(rec, records_[number].data(), plm::kChannelRecordSize);
+            rec += plm::kChannelRecordSize + plm::kCalibrationRecordSize;
+        }
+    for (uint32_t i = 0; i < m; ++i, rec += plm::kLapRecordSize + plm::kLapExtensionSize)
+    {
+        const SAnalysisLap& lap = laps[i];
+        plm::Put<uint32_t>(rec, plm::lap::kStart, lap.start);
+        plm::Put<uint32_t>(rec, plm::lap::kTime, lap.duration);
+        plm::Put<int16_t>(rec, plm::lap::kNumber, lap.number);
+        plm::Put<uint32_t>(rec, plm::lap::kSamples, lap.samples);
+        rec[plm::lap::kKind] = lap.kind;
+        plm::Put<uint16_t>(rec, 39, lap.flags);
+        plm::Put<int16_t>(rec, 41, lap.frameErrors);
+        for (size_t s = 0; s < 10; ++s)
+        {
+            plm::Put<int32_t>(rec, 43 + 4 * s, lap.splitTimes[s]);
+            rec[85 + s] = lap.splitKinds[s];
+        }
+        plm::Put<int16_t>(rec, plm::lap::kRun, static_cast<int16_t>(lap.tag));
+        plm::Put<uint16_t>(rec, plm::lap::kValid, 1);
+    }
+}
+
+bool CPLMvers500::FinishPla()
+{
+    uint64_t end = dataStart;
+    for (const Slot& s : slots)
+        end += s.size;
+    // Zero padding to the next multiple of 64 KiB, a whole block when the samples end on one.
+    const uint64_t imageAt = (end / kBlockSize + 1) * kBlockSize;
+    std::vector<uint8_t> block(kBlockSize, 0);
+    if (!out_.Seek(static_cast<int64_t>(end)) || !out_.WriteAll(block.data(), imageAt - end))
+        return false;
+    if (!in_.Seek(0))
+        return false;
+    uint64_t length = imageAt;
+    for (;;)
+    {
+        std::fill(block.begin(), block.end(), uint8_t{0});
+        const int64_t got = in_.ReadFull(block.data(), block.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!out_.WriteAll(block.data(), block.size()))
+            return false;
+        length += block.size();
+        if (static_cast<size_t>(got) < block.size())
+            break;
+    }
+    uint8_t word[4];
+    plm::Put<uint32_t>(word, 0, static_cast<uint32_t>(length));
+    if (!out_.Seek(plm::hdr::kStoredLength) || !out_.WriteAll(word, 4))
+        return false;
+    plm::Put<uint32_t>(word, 0, static_cast<uint32_t>(imageAt));
+    return out_.Seek(plm::kHeaderSize) && out_.WriteAll(word, 4) && out_.Close();
+}
+
+bool CPLMvers500::WriteSampleArea(uint32_t& code)
+{
+    if (!out_.Open(plaPath_, File::Mode::WriteTruncate))
+    {
+        code = kVers500ErrorOpening;
+        return false;
+    }
+    staging_.assign(slots.size() * size_t{kStagingSize}, 0);
+    if (!out_.WriteAll(headerArea_.data(), headerArea_.size()) || !RunPass(2))
+    {
+        code = kVers500ErrorOpening;
+        return false;
+    }
+    for (Slot& s : slots)
+        FlushSlot(s);
+    if (writeFailed_ || !FinishPla())
+    {
+        code = kVers500ErrorOpening;
+        return false;
+    }
+    return true;
+}
+
+bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
+{
+    code = kVers500Ok;
+    deviceKind_ = deviceKind;
+    bool ok = false;
+    try
+    {
+        ok = ReadAnalysisPaa(deviceKind, code) && PrepareMemoryLayout(deviceKind, code) && ResetScanState() &&
+             RunPass(1);
+        if (ok)
+        {
+            CloseFinalLap();
+            BuildChannelRecords();
+            SelectChannelRecords();
+            PrepareWritePass();
+            BuildPlaHeader();
+            ok = WriteSampleArea(code);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        code = kVers500NoMemory;
+        ok = false;
+    }
+    ReleaseConverter();
+    return ok;
+}
+
+void CPLMvers500::ReleaseConverter()
+{
+    in_.Close();
+    out_.Close();
+    std::vector<uint8_t>().swap(window);
+    std::vector<uint8_t>().swap(headerArea_);
+    std::vector<uint8_t>().swap(staging_);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The converter of a version-500 session's logger memory image: "ANALYSIS.PAA" (the raw image,
+// written by the reader into its work folder) becomes "ANALYSIS.PLA" (a version-500 PLM file:
+// header area, every kept channel's samples one after the other, then the image again).
+//
+// The image is decoded twice, in 64 KiB blocks through a window of 1 MiB plus the block carried
+// behind it: a counting pass (samples per channel number, laps, frames whose check sum fails) and
+// a write pass that stages every kept channel's samples in a 128 KiB buffer of its own and
+// writes whole buffers, so the samples land contiguous without a second sort. Every file is
+// reached through the platform layer's file handles.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kel-lib-streams-db/src/formats/SessionHelpers.h"
+#include "platform/fs.h"
+
+// One section of the first 64 KiB of a memory image: a byte offset and length, -1 when absent.
+struct SAnalysisLayoutRecord
+{
+    int32_t kind = 0;
+    std::array<std::array<int32_t, 2>, 6> regions{};
+};
+
+// Messages of the converter (codes 0 and 1001 to 1004, table "MSG_TABLE").
+extern const std::array<SIdentTextTriple, 5> kPlmVers500Messages;
+
+enum PlmVers500Code : uint32_t
+{
+    kVers500Ok = 0,
+    kVers500NoChannels = 1001,
+    kVers500NoMemory = 1002,
+    kVers500ErrorOpening = 1003,
+    kVers500EndTable = 1004,
+};
+
+// One lap as the decoder builds it (serialized as lap record of the PLA).
+struct SAnalysisLap
+{
+    uint32_t start = 0;
+    uint32_t duration = 0;
+    int16_t number = 0;
+    uint32_t samples = 0;
+    uint8_t kind = 0;
+    uint16_t flags = 0;
+    int16_t frameErrors = 0;
+    std::array<int32_t, 10> splitTimes{};
+    uint16_t tag = 0;
+    std::array<uint8_t, 10> splitKinds{};
+};
+
+// The best lap of a lap table: 1-based number (0xFFFF before a choice), its tag and its duration.
+struct SAnalysisBestLap
+{
+    uint16_t number = 0xFFFF;
+    uint16_t tag = 0xFFFF;
+    uint32_t time = 0xFFFFFFFFu;
+};
+// The fastest lap of kind 1, else the fastest of all; the earlier of equal times.
+SAnalysisBestLap SelectBestAnalysisLap(std::span<const SAnalysisLap> laps);
+
+class CPLMvers500
+{
+public:
+    static constexpr uint32_t kBlockSize = 0x10000;
+    static constexpr uint32_t kWindowSize = 0x100000;
+    static constexpr uint32_t kBlockLimit = 512;
+    static constexpr uint32_t kStagingSize = 0x20000;
+    static constexpr uint32_t kMaxLaps = 1023;
+    static constexpr size_t kErrorListSize = 2000;
+    static constexpr size_t kChannelNumbers = 250;
+
+    // `folder` ends with a separator; the work files are named directly behind it.
+    explicit CPLMvers500(std::wstring folder);
+    ~CPLMvers500();
+    CPLMvers500(const CPLMvers500&) = delete;
+    CPLMvers500& operator=(const CPLMvers500&) = delete;
+
+    // The whole conversion; true on success. `code` is 0 on success or the failing message code
+    // (0 also when the PAA or its first data block cannot be read).
+    bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
+
+    static const SIdentTextTriple& Message(uint32_t code);
+    static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
+    // Layout kind of a device type code (kinds without an entry of their own use kind 3's).
+    static int32_t LayoutKindOfDevice(uint32_t deviceType);
+
+    // Steps of the conversion that tests and callers may run on their own.
+    bool ResetScanState();
+    // Lays the kept channels' samples out behind the header area, rewinds the input and restarts
+    // frame numbering; the index at which the frame-error check stopped.
+    uint16_t PrepareWritePass();
+    float GetMeasuredRecordDuration() const { return MeasuredDuration(lapSamples); }
+    float MeasuredDuration(uint32_t samples) const;
+    // Finishes a 0xD1 group that the previous window's end cut (words read through the sum).
+    void FinishPendingWordSkip();
+
+    // Decoder state, open to the steps' tests.
+    struct Slot
+    {
+        uint32_t stagingOffset = 0, fill = 0, fileStart = 0, flushed = 0, size = 0;
+    };
+    std::array<uint32_t, kChannelNumbers> sampleCounts{};
+    std::array<uint16_t, kChannelNumbers> slotOf{};
+    std::array<bool, kChannelNumbers> kept{}; // the channel number has a record in the PLA
+    std::vector<Slot> slots;
+    std::array<uint32_t, kErrorListSize> errorList{};
+    uint32_t errorFill = 0;
+    uint32_t frameNumber = 0;
+    bool realSamples = true;
+    uint32_t keptChannels = 0; // the PLA's channel records
+    uint16_t lapCount = 0;
+    uint16_t sampleRate = 0;
+    uint32_t dataStart = 0; // of the PLA's sample area
+    bool oldLayout = false;
+    std::vector<uint8_t> window;
+    uint32_t position = 0;
+    uint32_t pendingSkip = 0; // 0, or the next word (1..3) of a cut 0xD1 group
+    uint8_t sum = 0, sumBefore = 0;
+    uint8_t low = 0, high = 0;
+    std::vector<SAnalysisLap> laps; // 1024 entries: the kept ones and the one being decoded
+    uint16_t lapsOfKind3 = 0, lapsOfKind4 = 0;
+    uint32_t lapTimeSum = 0;
+    uint32_t totalSamples = 0;
+    uint32_t lapSamples = 0;
+    int16_t lapFrameErrors = 0;
+    int32_t totalFrameErrors = 0;
+
+private:
+    bool ReadAnalysisPaa(int deviceKind, uint32_t& code);
+    bool PrepareMemoryLayout(int deviceKind, uint32_t& code);
+    bool RunPass(int pass);
+    // Parses the window's first MiB; true when the end of the data was met.
+    bool ParseMemoryWindow();
+    bool ReadBufferWord(uint32_t limit);
+    void SkipFillerBytes();
+    void HandleSampleWord();
+    void ReadLapInfoWords(uint32_t limit);
+    void CheckFrameChecksum();
+    void RecordFrameError();
+    void LookupFrameError();
+    void ClosePaaRecord();
+    void CloseFinalLap();
+    void SelectChannelRecords();
+    void BuildChannelRecords();
+    void BuildPlaHeader();
+    bool WriteSampleArea(uint32_t& code);
+    bool FinishPla();
+    void FlushSlot(Slot& slot);
+    void ReleaseConverter();
+    SAnalysisLap& CurrentLap() { return laps[lapCount]; }
+
+    std::wstring folder_, paaPath_, plaPath_;
+    platform::fs::File in_, out_;
+    int deviceKind_ = 0;
+    std::array<uint8_t, 212> memoryHeader_{};
+    std::array<uint8_t, 24 * 60> fixedDefs_{};
+    std::array<uint8_t, 64 * 60> extraDefs_{};
+    std::array<uint8_t, 192> extraRows_{};
+    std::array<uint8_t, 192> sixth_{};
+    std::array<uint8_t, 128> deviceBlock_{};
+    std::vector<uint8_t> sequence_;
+    std::vector<uint16_t> nextChannel_;
+    uint16_t sequencePos_ = 0;
+    uint32_t firmware_ = 0;
+    std::array<std::array<uint8_t, 668>, 96> records_{};
+    std::vector<uint8_t> headerArea_;
+    std::vector<uint8_t> staging_;
+    int pass_ = 1;
+    uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
+    bool lapMarker_ = false;
+    bool splitMode_ = false;
+    uint8_t splitSlot_ = 0;
+    uint16_t lapInfoLow_ = 0;
+    uint8_t markerKind_ = 0;   // L of the 0xD2 word whose group is being read
+    bool lapInfoSkip_ = false; // the group is skipped, not interpreted
+    uint32_t memoryDataAt_ = 0x10000;
+    bool writeFailed_ = false;
+    uint32_t blocksRead_ = 0;
+    uint64_t endOffset_ = 0; // data-area bytes the first pass decoded
+};
