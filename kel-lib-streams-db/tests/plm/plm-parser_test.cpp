@@ -429,6 +429,19 @@ TEST(PlmParser, ChannelsLapsTextsAndIdentity)
     EXPECT_EQ(GetIdentDeviceCode(ident), 430u);
 }
 
+TEST(PlmParser, LapsEndingPastThe32BitMillisecondEndAfterTheirStart)
+{
+    SessionFolder f;
+    PlmSessionSpec spec = BaseSession(700);
+    spec.laps = {PlmLapSpec{4294967000u, 0, 1, 1}, PlmLapSpec{1000, 0, 2, 1}};
+    const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(spec)));
+    ASSERT_TRUE(p.result.ok) << p.result.message;
+    const SLmLap* lap = p.parser->GetSessions().at(1)->laps.at(2);
+    EXPECT_EQ(lap->start, 4294967000000u);
+    EXPECT_EQ(lap->end, 4294968000000u);
+    EXPECT_EQ(lap->duration, 1000000u);
+}
+
 TEST(PlmParser, GpkSiblingGivesASpeedChannel)
 {
     struct Case
