@@ -580,6 +580,16 @@ TEST(PlmSiblingImport, TextsAndTheRunSheetOfAReadableSibling)
     EXPECT_EQ(sibling.GetSessionTexts()->at("Run Name"), "Q2");
     EXPECT_TRUE(sibling.GetChannels().empty());
 
+    // Every version imports without a sensor converter or a math-channel manager.
+    for (uint16_t version : {100, 320, 400, 450, 451, 550, 600})
+    {
+        PlmSessionSpec old = BaseSession(version);
+        old.loggerModel = 431;
+        CParserPLM reader(f.work, f.Put("v" + std::to_string(version) + ".plm", testsupport::WritePlm(old)));
+        EXPECT_TRUE(reader.ImportPlmSessionInfo()) << version;
+        EXPECT_EQ(reader.GetRacerName(), "Racer") << version;
+    }
+
     // What cannot be read gives nothing, not "Generic testing".
     CParserPLM broken(f.work, f.Put("b.plm", PlmBytes(300, 7)));
     EXPECT_FALSE(broken.ImportPlmSessionInfo());
