@@ -341,6 +341,42 @@ TEST(WlmReader, SolutionsAndPoints)
     EXPECT_EQ(DecodeWlmSolution(record).ratio, 0.0f);
 }
 
+TEST(GpkWlmParsers, MessagesSayWhyNothingWasTaken)
+{
+    SessionFolder f;
+    struct Case
+    {
+        const char* name;
+        PlmBytes bytes; // empty: no file
+        std::wstring message;
+    } gpk[] =
+        {
+            {"none.gpk", {}, L"Can't read GPK"},
+            {"two.gpk", Gpk({0, 100}), L"No points in GPK"},
+            {"three.gpk", Gpk({0, 100, 200}), L""},
+        },
+      wlm[] = {
+          {"none.wlm", {}, L"Can't read file WLM"},
+          {"two.wlm", testsupport::WriteWlmBlock(WlmSamples(2)), L"No points in file WLM"},
+          {"three.wlm", testsupport::WriteWlmBlock(WlmSamples(3)), L""},
+      };
+    auto path = [&](const Case& c) { return c.bytes.empty() ? f.dir.wstr() + L"none" : f.Put(c.name, c.bytes); };
+    for (const Case& c : gpk)
+    {
+        CParserGPK reader(f.work, path(c));
+        const SParseResult r = reader.ParsaFile();
+        EXPECT_EQ(r.ok, c.message.empty()) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+    for (const Case& c : wlm)
+    {
+        CParserWLM reader(f.work, path(c));
+        const SParseResult r = reader.ParsaFile();
+        EXPECT_EQ(r.ok, c.message.empty()) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+}
+
 TEST(WlmReader, TimeOfWeekJumpsAreRepairedWithTheLatestCorrection)
 {
     struct Case
