@@ -341,6 +341,42 @@ TEST(WlmReader, SolutionsAndPoints)
     EXPECT_EQ(DecodeWlmSolution(record).ratio, 0.0f);
 }
 
+TEST(GpkWlmParsers, MessagesSayWhyNothingWasTaken)
+{
+    SessionFolder f;
+    struct Case
+    {
+        const char* name;
+        PlmBytes bytes; // empty: no file
+        std::wstring message;
+    } gpk[] =
+        {
+            {"none.gpk", {}, L"Can't read GPK"},
+            {"two.gpk", Gpk({0, 100}), L"No points in GPK"},
+            {"three.gpk", Gpk({0, 100, 200}), L""},
+        },
+      wlm[] = {
+          {"none.wlm", {}, L"Can't read file WLM"},
+          {"two.wlm", testsupport::WriteWlmBlock(WlmSamples(2)), L"No points in file WLM"},
+          {"three.wlm", testsupport::WriteWlmBlock(WlmSamples(3)), L""},
+      };
+    auto path = [&](const Case& c) { return c.bytes.empty() ? f.dir.wstr() + L"none" : f.Put(c.name, c.bytes); };
+    for (const Case& c : gpk)
+    {
+        CParserGPK reader(f.work, path(c));
+        const SParseResult r = reader.ParsaFile();
+        EXPECT_EQ(r.ok, c.message.empty()) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+    for (const Case& c : wlm)
+    {
+        CParserWLM reader(f.work, path(c));
+        const SParseResult r = reader.ParsaFile();
+        EXPECT_EQ(r.ok, c.message.empty()) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+}
+
 TEST(WlmReader, TimeOfWeekJumpsAreRepairedWithTheLatestCorrection)
 {
     struct Case
@@ -427,6 +463,19 @@ TEST(PlmParser, ChannelsLapsTextsAndIdentity)
     const SLmIdentRecord& ident = p.parser->GetLoggerIdents().at(4242).front();
     EXPECT_EQ(GetIdentSerialNumber(ident), 4242u);
     EXPECT_EQ(GetIdentDeviceCode(ident), 430u);
+}
+
+TEST(PlmParser, LapsEndingPastThe32BitMillisecondEndAfterTheirStart)
+{
+    SessionFolder f;
+    PlmSessionSpec spec = BaseSession(700);
+    spec.laps = {PlmLapSpec{4294967000u, 0, 1, 1}, PlmLapSpec{1000, 0, 2, 1}};
+    const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(spec)));
+    ASSERT_TRUE(p.result.ok) << p.result.message;
+    const SLmLap* lap = p.parser->GetSessions().at(1)->laps.at(2);
+    EXPECT_EQ(lap->start, 4294967000000u);
+    EXPECT_EQ(lap->end, 4294968000000u);
+    EXPECT_EQ(lap->duration, 1000000u);
 }
 
 TEST(PlmParser, GpkSiblingGivesASpeedChannel)
@@ -566,6 +615,16 @@ TEST(PlmSiblingImport, TextsAndTheRunSheetOfAReadableSibling)
     EXPECT_EQ(sibling.GetSessionTypeName(), "Race");
     EXPECT_EQ(sibling.GetSessionTexts()->at("Run Name"), "Q2");
     EXPECT_TRUE(sibling.GetChannels().empty());
+
+    // Every version imports without a sensor converter or a math-channel manager.
+    for (uint16_t version : {100, 320, 400, 450, 451, 550, 600})
+    {
+        PlmSessionSpec old = BaseSession(version);
+        old.loggerModel = 431;
+        CParserPLM reader(f.work, f.Put("v" + std::to_string(version) + ".plm", testsupport::WritePlm(old)));
+        EXPECT_TRUE(reader.ImportPlmSessionInfo()) << version;
+        EXPECT_EQ(reader.GetRacerName(), "Racer") << version;
+    }
 
     // What cannot be read gives nothing, not "Generic testing".
     CParserPLM broken(f.work, f.Put("b.plm", PlmBytes(300, 7)));
