@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/open-peak-rss.h"
 #include "export/kelmatlab.h"
 #include "kel-lib-util-func/src/exe_path_name.h"
 #include "kel-lib-util-func/src/text-conversion.h"
@@ -133,19 +134,7 @@ void BM_OpenTlm(benchmark::State& state)
 void BM_OpenPeakRss(benchmark::State& state)
 {
     SBigSession& s = Session(state);
-    ResidentGrowth growth;
-    for (auto _ : state)
-    {
-        int index = 0;
-        growth = MeasureResidentGrowth([&] { index = open_file(s.plain.c_str()); },
-                                       [&] {
-                                           if (index > 0)
-                                               close_file_i(index);
-                                       });
-    }
-    state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
-    state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(s.fileBytes);
-    state.counters["heldMiB"] = static_cast<double>(growth.held) / (1 << 20);
+    ReportOpenPeakRss(state, s.plain, s.fileBytes);
 }
 
 // zlib's inflate of the compressed file into a file, then the plain open of that file.

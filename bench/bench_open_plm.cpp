@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/open-peak-rss.h"
 #include "export/kelmatlab.h"
 #include "kel-lib-util-func/src/exe_path_name.h"
 #include "tests/support/plm/plm-session-writer.h"
@@ -157,20 +158,7 @@ void BM_PlmOpen(benchmark::State& state)
 void BM_PlmOpenPeakRss(benchmark::State& state)
 {
     SPlmSession& s = Session(state);
-    ResidentGrowth growth;
-    for (auto _ : state)
-    {
-        int index = 0;
-        growth = MeasureResidentGrowth([&] { index = open_file(s.path.c_str()); },
-                                       [&] {
-                                           if (index > 0)
-                                               close_file_i(index);
-                                       });
-    }
-    state.counters["sessionMiB"] = static_cast<double>(s.fileBytes) / (1 << 20);
-    state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
-    state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(s.fileBytes);
-    state.counters["heldMiB"] = static_cast<double>(growth.held) / (1 << 20);
+    ReportOpenPeakRss(state, s.path, s.fileBytes);
 }
 
 std::vector<uint64_t> Sizes()
