@@ -74,7 +74,12 @@ std::vector<std::pair<uint64_t, float>> Records(ILmChannel* c)
     r.resize(c->GetValori(r.data(), r.size()));
     std::vector<std::pair<uint64_t, float>> out;
     for (const auto& s : r)
-        out.emplace_back(s.time, s.value);
+    {
+        // Packed records: the fields are copied out before anything binds a reference to them.
+        const uint64_t time = s.time;
+        const float value = s.value;
+        out.emplace_back(time, value);
+    }
     return out;
 }
 
