@@ -6,6 +6,7 @@
 #include <map>
 
 #include "export/tests/reader-fixture.h"
+#include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/plm/plm-session-writer.h"
 #include "tests/support/plm/plm-sibling-writer.h"
 
@@ -382,5 +383,33 @@ TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
     EXPECT_EQ(out.values, (std::vector<double>{20, 30, 40, 60, 80, 120, 160, 160}));
     ASSERT_EQ(out.times.size(), 8u);
     EXPECT_NEAR(out.times[1], 0.05, 1e-9);
+    close_file_i(index);
+}
+
+TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
+{
+    testsupport::MemoryImageSpec spec;
+    for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
+    {
+        testsupport::MemoryChannelSpec c;
+        c.number = number;
+        c.name = name;
+        c.sensorId = 0;
+        spec.channels.push_back(c);
+    }
+    spec.sequence = {0, 24, 3};
+    testsupport::MemoryDataWriter data(spec);
+    data.Frame({100, 200});
+    data.Frame({101, 201});
+    data.Frames(6, 300);
+    PlmSessionSpec session =
+        testsupport::Version500Session(spec, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
+    const int index = Open(Plm("memory.plm", session));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 2);
+    EXPECT_STREQ(get_channel_name(index, 0), "RPM");
+    EXPECT_STREQ(get_channel_name(index, 1), "Water");
+    EXPECT_EQ(get_channel_samples_count(index, 1), 8);
+    EXPECT_EQ(get_laps_count(index), 2);
     close_file_i(index);
 }
