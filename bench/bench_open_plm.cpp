@@ -52,7 +52,7 @@ constexpr int16_t kRateCodes[] = {2, 3, 4, 5, 6, 7, 8};
 constexpr uint32_t kRates[] = {10, 20, 50, 100, 200, 500, 1000};
 constexpr int kRows = 100;
 
-PlmSessionSpec BuildSpec(uint64_t targetBytes)
+PlmSessionSpec BuildSessionLayout(uint64_t targetBytes)
 {
     uint64_t hzSum = 10; // the speed row
     for (int i = 0; i < kRows; ++i)
@@ -94,13 +94,13 @@ SPlmSession& SessionOf(uint64_t mib)
     auto session = std::make_unique<SPlmSession>();
     session->path = (session->dir.path() / "big.plm").string();
     {
-        const PlmSessionSpec spec = BuildSpec(mib << 20);
-        for (const PlmRowSpec& row : spec.rows)
+        const PlmSessionSpec layout = BuildSessionLayout(mib << 20);
+        for (const PlmRowSpec& row : layout.rows)
         {
             session->samplesPerChannel.push_back(row.raw.size());
             session->samples += row.raw.size();
         }
-        const PlmBytes bytes = WritePlm(spec);
+        const PlmBytes bytes = WritePlm(layout);
         std::ofstream out(session->path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out)

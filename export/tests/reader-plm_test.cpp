@@ -101,9 +101,9 @@ PlmBytes Gpk(const std::vector<int32_t>& timesMs)
 class PlmReaderTest : public ReaderTest
 {
 protected:
-    std::string Plm(const std::string& name, const PlmSessionSpec& spec)
+    std::string Plm(const std::string& name, const PlmSessionSpec& session)
     {
-        return Write(name, testsupport::WritePlm(spec));
+        return Write(name, testsupport::WritePlm(session));
     }
 };
 } // namespace
@@ -388,22 +388,22 @@ TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
 
 TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
 {
-    testsupport::MemoryImageSpec spec;
+    testsupport::MemoryImageSpec image;
     for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
     {
         testsupport::MemoryChannelSpec c;
         c.number = number;
         c.name = name;
         c.sensorId = 0;
-        spec.channels.push_back(c);
+        image.channels.push_back(c);
     }
-    spec.sequence = {0, 24, 3};
-    testsupport::MemoryDataWriter data(spec);
+    image.sequence = {0, 24, 3};
+    testsupport::MemoryDataWriter data(image);
     data.Frame({100, 200});
     data.Frame({101, 201});
     data.Frames(6, 300);
     PlmSessionSpec session =
-        testsupport::Version500Session(spec, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
+        testsupport::Version500Session(image, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
     const int index = Open(Plm("memory.plm", session));
     ASSERT_GT(index, 0) << get_last_open_error();
     ASSERT_EQ(get_channels_count(index), 2);
