@@ -15,6 +15,7 @@ namespace
 constexpr size_t kChunk = 1 << 16;
 constexpr const char* kBinaryRead = "IFileSystem::LeggiFileAsBinary";
 constexpr const char* kTextWrite = "IFileSystem::ScriviTextSuFile";
+constexpr const char* kTextAppend = "IFileSystem::AppendTextToFile";
 
 // The helpers below log as their caller, the operation that was asked for.
 
@@ -114,10 +115,11 @@ bool ReadText(const std::wstring& path, const klog::Site& caller, std::string& o
 }
 
 // Writes bytes in text mode (LF written as CR LF), checking every write and the close.
-bool WriteText(const std::wstring& path, const std::string& text, const klog::Site& caller)
+bool WriteText(const std::wstring& path, const std::string& text, const klog::Site& caller,
+               File::Mode mode = File::Mode::WriteTruncate)
 {
     File f;
-    if (!f.Open(path, File::Mode::WriteTruncate))
+    if (!f.Open(path, mode))
     {
         LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
@@ -221,6 +223,11 @@ bool LeggiFileAsTextLines(const std::wstring& path, std::vector<std::string>& li
 }
 
 bool ScriviTextSuFile(const std::wstring& path, const std::string& text) { return WriteText(path, text, kTextWrite); }
+
+bool AppendTextToFile(const std::wstring& path, const std::string& text)
+{
+    return WriteText(path, text, kTextAppend, File::Mode::Append);
+}
 
 bool ScriviTextSuFile(const std::wstring& path, const std::vector<std::string>& lines)
 {

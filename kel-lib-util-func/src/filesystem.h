@@ -38,6 +38,8 @@ bool LeggiFileAsTextLines(const std::wstring& path, std::vector<std::string>& li
 bool ScriviTextSuFile(const std::wstring& path, const std::string& text);
 bool ScriviTextSuFile(const std::wstring& path, const std::vector<std::string>& lines);
 bool ScriviTextSuFile(const std::wstring& path, const std::wstring& text);
+// The text added at the end of the file (created when missing), LF written as CR LF.
+bool AppendTextToFile(const std::wstring& path, const std::string& text);
 // Exactly `length` bytes; false (no file touched) for an empty path, null data or length 0.
 bool WriteFileAsBinary(const std::wstring& path, const void* data, uint32_t length);
 
