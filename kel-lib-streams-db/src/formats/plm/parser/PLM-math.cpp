@@ -413,8 +413,10 @@ bool CPLM::ComputeCalculatedChannel(int row)
         ok = !runSet_ || runSet_->ComputeScaledRpm(row);
     else if (kind == 4)
         ok = !runSet_ || runSet_->ComputeAccelFromRpm(row);
-    else if (kind >= 6 && kind <= 12)
-        ok = false; // compliance and limiter rows come with their own computations
+    else if (kind >= 6 && kind <= 11)
+        ok = ComputeBoostComplianceRow(row, kind);
+    else if (kind == 12)
+        ok = !runSet_ || runSet_->ComputeLimiterTime(row);
     else
     {
         CPlmMathRowsView view(*this);

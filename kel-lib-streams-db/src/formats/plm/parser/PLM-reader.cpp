@@ -685,4 +685,9 @@ void CPLM::RemoveMathRows()
 // A step of the read that a later part of the reader builds: the channels and exports that side
 // files in the application folder ask for. The run set, the math-channel definitions and the
 // derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
-void CPLM::AddSideFileChannels() {}
+void CPLM::AddSideFileChannels()
+{
+    AddBoostComplianceRows();
+    AddLimiterRow();
+    ExportRunsToCsv();
+}

@@ -130,6 +130,16 @@ public:
     std::vector<float>& PredictedSpeed() { return profiles_[2]; }
     float ProfileStep() const { return profileStep_; }
 
+    // Boost-limit compliance over the run's window: the kind-6 row and the rows of kinds 7 to 11
+    // (-1 for a missing one), following "FIA.txt" of the application folder.
+    bool ComputeBoostCompliance(int row, int row7, int row8, int row9, int row10, int row11);
+
+    // The time over the rev limiter into the kind-12 row, following "VOR-limiter.txt".
+    bool ComputeLimiterTime(int row);
+    // The run's channels resampled into a CSV file beside the session, following "Exporter.txt";
+    // false when nothing was written.
+    bool ExportCsv();
+
     int RunSheetIndex() const { return sheet_; }
     uint16_t FirstLap() const { return firstLap_; }
     uint16_t LastLap() const { return lastLap_; }
@@ -179,6 +189,11 @@ public:
     bool ComputeScaledRpm(int row);
     bool ComputeAccelFromRpm(int row);
     void RecomputeAll();
+    bool ComputeBoostCompliance(int row, int row7, int row8, int row9, int row10, int row11);
+
+    bool ComputeLimiterTime(int row);
+    bool ExportAllRuns();
+
     size_t Count() const { return runs_.size(); }
     CPLMRun& Run(size_t i) { return *runs_[i]; }
 

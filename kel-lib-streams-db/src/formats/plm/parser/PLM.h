@@ -363,6 +363,12 @@ private:
     void BringInMathChannels();
     void AddDerivedChannels();
     void AddSideFileChannels();
+    // The side files' parts of the read: the compliance rows of "FIA.txt" and their computation,
+    void AddBoostComplianceRows();
+    bool ComputeBoostComplianceRow(int row, int kind);
+    // the limiter row of "VOR-limiter.txt", and the CSV export of "Exporter.txt".
+    void AddLimiterRow();
+    void ExportRunsToCsv();
 
     uint64_t PhysicalSampleSum() const;
     uint64_t AllSampleSum() const;
