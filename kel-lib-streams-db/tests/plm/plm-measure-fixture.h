@@ -18,12 +18,12 @@ struct Measures
     CPLM plm{L"/nowhere/app", L"/nowhere/work", nullptr, &sensors.sensori, nullptr, -1};
     int code = -1;
 
-    bool Read(const PlmSessionSpec& spec, int readData = 1)
+    bool Read(const PlmBytes& bytes, int readData = 1)
     {
-        const PlmBytes bytes = testsupport::WritePlm(spec);
         auto source = BorrowSessionBytes(bytes.data(), bytes.size());
         return plm.ReadPlmBytes(*source, L"/s/t.plm", readData, 0, 0, code) == 1;
     }
+    bool Read(const PlmSessionSpec& spec, int readData = 1) { return Read(testsupport::WritePlm(spec), readData); }
     bool Read(int16_t sensor, const Params& params = {}, int readData = 1)
     {
         return Read(Session(sensor, params), readData);

@@ -145,9 +145,10 @@ TEST(PlmMeasureSettings, DisplayFormatAndDecimals)
         {93, "", 0, 0, 0, 0, L"%.1f", 1, L"1.2"},
         {97, "", 0, 0, 0, 0, L"%.3f", 3, L"1.235"},
         {112, "", 0, 0, 0, 0, L"%.2f", 2, L"1.23"},
-        {77, std::string("\x09"
-                         "02013",
-                         6),
+        {77,
+         std::string("\x09"
+                     "02013",
+                     6),
          0, 0, 0, 0, L"%.3f", 3, L"1.235"}, // the field's sub-code
     };
     for (const auto& c : cases)
@@ -218,6 +219,14 @@ TEST(PlmMeasureSettings, NoRecordOrNoSamples)
     outside.UpdateUnitText();
     EXPECT_TRUE(outside.DisplayFormat().empty());
 
+    // A view that outlives a failed re-read of its file object finds no records to write to.
+    CPLMMisura stale(&f.plm, 0, 0);
+    PlmBytes broken = testsupport::WritePlm(Measures::Session(8, {}));
+    broken.resize(broken.size() - 1);
+    EXPECT_FALSE(f.Read(broken));
+    EXPECT_EQ(stale.SetOffset(1.0f), 0.0f);
+    EXPECT_FALSE(stale.SetInvert(1));
+
     // A header-only read holds no records: a view changes nothing and reloads nothing.
     Measures header;
     ASSERT_TRUE(header.Read(8, {}, 0));
@@ -257,9 +266,8 @@ TEST(PlmMeasureSettings, RunSheetTimes)
         EPlmRunTime time;
         size_t ms, tenths;
     } cases[] = {
-        {EPlmRunTime::DialIn, 507, 1293},        {EPlmRunTime::EighthMileEt, 523, 1309},
-        {EPlmRunTime::TimeC, 547, 1321},         {EPlmRunTime::TimeD, 553, 1329},
-        {EPlmRunTime::CarReaction, 1281, 1325}, {EPlmRunTime::Shaft1to1, 1289, 1337},
+        {EPlmRunTime::DialIn, 507, 1293}, {EPlmRunTime::EighthMileEt, 523, 1309}, {EPlmRunTime::TimeC, 547, 1321},
+        {EPlmRunTime::TimeD, 553, 1329},  {EPlmRunTime::CarReaction, 1281, 1325}, {EPlmRunTime::Shaft1to1, 1289, 1337},
     };
     uint32_t n = 1000;
     for (const auto& c : cases)

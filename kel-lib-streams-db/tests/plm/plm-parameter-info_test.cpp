@@ -21,9 +21,9 @@ Info Describe(Measures& f, int n)
 {
     Info i{};
     i.flag2 = 0xEE;
-    float (CPLMMisura::*const entries[])(uint8_t&, uint8_t&, uint8_t&, std::wstring&, std::wstring&) const = {
-        &CPLMMisura::GetParameterInfo_1, &CPLMMisura::GetParameterInfo_2, &CPLMMisura::GetParameterInfo_3,
-        &CPLMMisura::GetParameterInfo_4, &CPLMMisura::GetParameterInfo_5};
+    float (CPLMMisura::*const entries[])(uint8_t&, uint8_t&, uint8_t&, std::wstring&, std::wstring&)
+        const = {&CPLMMisura::GetParameterInfo_1, &CPLMMisura::GetParameterInfo_2, &CPLMMisura::GetParameterInfo_3,
+                 &CPLMMisura::GetParameterInfo_4, &CPLMMisura::GetParameterInfo_5};
     i.value = (f.M().*entries[n - 1])(i.flag1, i.flag2, i.flag3, i.label, i.key);
     return i;
 }
@@ -112,8 +112,8 @@ TEST(PlmParameterInfo, TablePairTexts)
     std::memcpy(p.data(), words, sizeof words);
     Measures f;
     ASSERT_TRUE(f.Read(90, p));
-    const wchar_t* const texts[] = {L"[0] 0 - [1] 10", L"[2] 2 - [3] 300", L"[4] 4 - [5] 65535",
-                                    L"[6] 6 - [7] 70", L"[8] 7 - [9] 9"};
+    const wchar_t* const texts[] = {L"[0] 0 - [1] 10", L"[2] 2 - [3] 300", L"[4] 4 - [5] 65535", L"[6] 6 - [7] 70",
+                                    L"[8] 7 - [9] 9"};
     for (int n = 1; n <= 5; ++n)
     {
         const Info i = Describe(f, n);

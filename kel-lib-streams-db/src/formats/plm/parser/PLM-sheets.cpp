@@ -14,9 +14,8 @@ struct STimeSlots
 };
 
 // By EPlmRunTime; the slots lie at odd, packed offsets.
-constexpr STimeSlots kTimeSlots[] = {{507, 1293}, {511, 1297}, {515, 1301},  {519, 1305},
-                                     {523, 1309}, {527, 1313}, {531, 1317},  {547, 1321},
-                                     {553, 1329}, {1281, 1325}, {1285, 1333}, {1289, 1337}};
+constexpr STimeSlots kTimeSlots[] = {{507, 1293}, {511, 1297}, {515, 1301}, {519, 1305},  {523, 1309},  {527, 1313},
+                                     {531, 1317}, {547, 1321}, {553, 1329}, {1281, 1325}, {1285, 1333}, {1289, 1337}};
 } // namespace
 
 bool CPLM::SetRunSheetTime(int index, EPlmRunTime time, uint32_t ms, uint32_t tenths)

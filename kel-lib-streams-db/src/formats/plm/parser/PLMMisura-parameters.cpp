@@ -123,8 +123,8 @@ void DescribeSwapped(SInfo& info, int32_t n, int16_t sensor, const float p[5], f
 }
 } // namespace
 
-float CPLMMisura::GetParameterInfo(int32_t number, uint8_t& flag1, uint8_t& flag2, uint8_t& flag3,
-                                   std::wstring& label, std::wstring& key) const
+float CPLMMisura::GetParameterInfo(int32_t number, uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                                   std::wstring& key) const
 {
     SInfo info;
     const uint8_t* rec = LiveChannelRecord();

@@ -16,7 +16,10 @@
 
 namespace
 {
-bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 float Param(const uint8_t* rec, int n) { return plm::Get<float>(rec, plm::chan::kSensorParams + 4 * (n - 1)); }
 void PutParam(uint8_t* rec, int n, float v) { plm::Put<float>(rec, plm::chan::kSensorParams + 4 * (n - 1), v); }
