@@ -88,6 +88,23 @@ enum PlmResult : int
     kPlmNoData = 10,
 };
 
+// The times a drag-run sheet keeps in milliseconds and again in tenths of a millisecond.
+enum class EPlmRunTime : int
+{
+    DialIn,
+    Reaction,
+    Feet60,
+    Feet330,
+    EighthMileEt,
+    TimeA,
+    TimeB,
+    TimeC,
+    TimeD,
+    CarReaction,
+    ShiftRpm,
+    Shaft1to1,
+};
+
 class CPLM : public CFilePLM, public CFiltri
 {
 public:
@@ -342,6 +359,9 @@ public:
         sensori_ = sensori;
         mathChannels_ = mathChannels;
     }
+    // Stores both forms of a run-sheet time (PLM-sheets.cpp); false, nothing stored, for a sheet
+    // or time outside the tables.
+    bool SetRunSheetTime(int index, EPlmRunTime time, uint32_t ms, uint32_t tenths);
     // The process-wide minimum true lap time, shared by every file object.
     static void SetLapFilter(bool enabled, uint32_t minimumMs);
 

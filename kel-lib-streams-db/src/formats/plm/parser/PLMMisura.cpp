@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 
 namespace
 {
+std::mutex& RegistryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::vector<CPLMMisura*>& LiveMeasures()
 {
     static std::vector<CPLMMisura*> live;
@@ -16,7 +22,19 @@ std::vector<CPLMMisura*>& LiveMeasures()
 }
 } // namespace
 
-const std::vector<CPLMMisura*>& CPLMMisura::Registry() { return LiveMeasures(); }
+std::vector<CPLMMisura*> CPLMMisura::Registry()
+{
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    return LiveMeasures();
+}
+
+void CPLMMisura::ForEachView(const CPLM* owner, int32_t row, const std::function<void(CPLMMisura&)>& apply)
+{
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    for (CPLMMisura* m : LiveMeasures())
+        if (m->owner_ == owner && m->row_ == row)
+            apply(*m);
+}
 
 CPLMMisura::CPLMMisura(CPLM* owner, int32_t row, int32_t extra) : owner_(owner), row_(row), extra_(extra)
 {
@@ -25,18 +43,16 @@ CPLMMisura::CPLMMisura(CPLM* owner, int32_t row, int32_t extra) : owner_(owner),
     calibrationRecord_ = owner->CalibrationRecord(row);
     channelHeader_ = owner->ChannelHeader(row);
     samples_ = owner->RowFloats(row);
-    std::vector<CPLMMisura*>& live = LiveMeasures();
-    if (std::find(live.begin(), live.end(), this) == live.end())
-        live.push_back(this);
-    if (channelRecord_ && owner->Sensori())
     {
-        const std::string name = owner->RowName(row);
-        const uint8_t* field = channelRecord_ + plm::chan::kSensorField;
-        const int16_t sensor = plm::Get<int16_t>(channelRecord_, plm::chan::kSensorId);
-        std::wstring text;
-        SetUnitText(GetPlmChannelUnit(*owner->Sensori(), text, row, owner->RowCount(), name, field, sensor));
-        SetDisplayFormat(GetPlmChannelFormat(*owner->Sensori(), text, row, owner->RowCount(), name, field, sensor));
-        decimals_ = owner->Sensori()->GetDecimalsForSensor(field, sensor);
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        std::vector<CPLMMisura*>& live = LiveMeasures();
+        if (std::find(live.begin(), live.end(), this) == live.end())
+            live.push_back(this);
+    }
+    if (channelRecord_)
+    {
+        UpdateUnitText();
+        UpdateDisplayFormat();
     }
     if (channelHeader_)
         channelHeader_->decimals = decimals_;
@@ -45,6 +61,7 @@ CPLMMisura::CPLMMisura(CPLM* owner, int32_t row, int32_t extra) : owner_(owner),
 
 CPLMMisura::~CPLMMisura()
 {
+    std::lock_guard<std::mutex> lock(RegistryLock());
     std::vector<CPLMMisura*>& live = LiveMeasures();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
@@ -69,18 +86,16 @@ void CPLMMisura::SetFlagBit0(bool on) { words_[0] = on ? words_[0] | 0x01u : wor
 
 void CPLMMisura::SetUnitText(const std::wstring& text)
 {
-    for (CPLMMisura* m : LiveMeasures())
-        if (m->owner_ == owner_ && m->row_ == row_)
-            m->unitText_ = text;
-    unitText_ = text;
+    const std::wstring copy = text; // the text may be another view's
+    ForEachView(owner_, row_, [&](CPLMMisura& m) { m.unitText_ = copy; });
+    unitText_ = copy;
 }
 
 void CPLMMisura::SetDisplayFormat(const std::wstring& text)
 {
-    for (CPLMMisura* m : LiveMeasures())
-        if (m->owner_ == owner_ && m->row_ == row_)
-            m->displayFormat_ = text;
-    displayFormat_ = text;
+    const std::wstring copy = text;
+    ForEachView(owner_, row_, [&](CPLMMisura& m) { m.displayFormat_ = copy; });
+    displayFormat_ = copy;
 }
 
 void CPLMMisura::RewriteBinarySensorField()

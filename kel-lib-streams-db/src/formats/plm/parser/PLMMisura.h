@@ -1,13 +1,17 @@
 #pragma once
 // The per-row view of a PLM file object and the set of them, one per row. Every live measure
-// object is listed in one process-wide registry (unlocked: the host makes one call at a time), so
-// that a new unit or format text of one row reaches every other measure object of that row.
+// object is listed in one process-wide registry, so that a new unit or format text of one row
+// reaches every other measure object of that row. The registry takes a lock of its own: measure
+// objects of different file objects may be built and destroyed on different threads.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CPLM;
+class IUserUnitOfMeasureManager;
 struct SPlmChannelHeader;
 
 class CPLMMisura
@@ -43,11 +47,66 @@ public:
     void SetUnitText(const std::wstring& text);
     void SetDisplayFormat(const std::wstring& text);
 
-    // Live measure objects, in creation order.
-    static const std::vector<CPLMMisura*>& Registry();
+    // Live measure objects, in creation order: a copy taken under the registry's lock.
+    static std::vector<CPLMMisura*> Registry();
+
+    // --- Measure settings and display formats (PLMMisura-settings.cpp) ---
+    // Each change marks the file object modified; the ones that change samples reload the row
+    // when the file object holds them. Without a channel (or calibration) record nothing changes
+    // and the result is 0 or false.
+    float SetScale(float value);
+    float SetOffset(float value);
+    // The low 5 bits of the filter word, read back signed (-16..15).
+    int32_t SetFilterPasses(int32_t value);
+    uint32_t SetSensorSubCode(uint32_t value);
+    bool SetInvert(int32_t value);
+    // The five sensor parameters; false (logged, nothing changed) for a sensor id the parameter
+    // does not apply to.
+    bool SetParametro_1(float value);
+    bool SetParametro_2(float value);
+    bool SetParametro_3(float value);
+    bool SetParametro_4(float value);
+    bool SetParametro_5(float value);
+    // Format, decimals and value text, and the unit text, shared with the row's other views.
+    void UpdateDisplayFormat();
+    void UpdateUnitText();
+    // The current value and its text in the display format.
+    void SetCurrentValue(float value);
+    float CurrentValue() const { return currentValue_; }
+    const std::wstring& ValueText() const { return currentText_; }
+
+    // --- Sensor parameter descriptions (PLMMisura-parameters.cpp) ---
+    // What parameter 1..5 of the row's sensor shows: the value, a label and its translation key,
+    // flag1 (an editable setting), flag2 (always 0) and flag3 (the engine-speed sensor).
+    float GetParameterInfo_1(uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                             std::wstring& key) const;
+    float GetParameterInfo_2(uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                             std::wstring& key) const;
+    float GetParameterInfo_3(uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                             std::wstring& key) const;
+    float GetParameterInfo_4(uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                             std::wstring& key) const;
+    float GetParameterInfo_5(uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                             std::wstring& key) const;
+    // By number; a number outside 1..5 gives the unused-parameter texts and 0.
+    float GetParameterInfo(int32_t number, uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
+                           std::wstring& key) const;
 
 private:
     void RewriteBinarySensorField();
+    // The records looked up again at each call, so that a view outliving a re-read of its file
+    // object never writes through a stale pointer.
+    uint8_t* LiveChannelRecord() const;
+    uint8_t* LiveCalibrationRecord() const;
+    // Marks the file object modified and reloads the row when it holds its samples.
+    void Changed(bool reload) const;
+    bool SetParameter(int32_t number, float value);
+    float SetChannelFloat(size_t offset, float value);
+    // The units manager of the owner's converter (null without one) and its length factor.
+    const IUserUnitOfMeasureManager* Units() const;
+    float UserLengthFactor() const;
+    // Applies `apply` to every registered view of the owner's row, under the registry's lock.
+    static void ForEachView(const CPLM* owner, int32_t row, const std::function<void(CPLMMisura&)>& apply);
 
     CPLM* owner_;
     int32_t row_;
