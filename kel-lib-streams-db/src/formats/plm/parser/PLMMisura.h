@@ -46,6 +46,15 @@ public:
     // Live measure objects, in creation order.
     static const std::vector<CPLMMisura*>& Registry();
 
+    // Time lookups over the row's samples as the owner holds them now (t in ms).
+    // The sample period in the channel header; 0 without one.
+    int16_t GetPeriodMs() const;
+    // Linear between the samples around t, or the sample held when the row is stepped; 0 below
+    // two samples or without a period.
+    float ValueAtTime(uint32_t t) const;
+    // The sample at t / period, held at the last one; 0 below two samples or without a period.
+    float HeldValueAtTime(uint32_t t) const;
+
 private:
     void RewriteBinarySensorField();
 
