@@ -4,6 +4,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 namespace
 {
@@ -142,6 +143,27 @@ TEST(PlmDistanceTable, NoTableBelowHundredMetres)
     EXPECT_EQ(r.plm.DistanceAtTime(5000), 0.0f);
     EXPECT_EQ(r.plm.TimeAtDistance(10.0f), 0u);
     EXPECT_EQ(r.plm.LapSummary(0)->lapDistance, 0.0f);
+}
+
+TEST(PlmDistanceTable, HundredMetresInMetresEntriesInFeet)
+{
+    // With feet as the distance unit the floor stays 100 m: 99.9 m (327.8 ft) give no table, and
+    // the entries of 199.8 m are kept in feet.
+    CUserUnitsOfMeasureMgr feet;
+    feet.SetSpeedSystem(0);
+    feet.SetDistanceSystem(1);
+    DistanceReader shortRun(&feet);
+    ASSERT_EQ(shortRun.Read(SpeedSession({SpeedRow("Speed", 5, std::vector<uint16_t>(1000, 36))}, {10000})), 1);
+    EXPECT_TRUE(shortRun.plm.DistanceTable().empty());
+
+    DistanceReader r(&feet);
+    ASSERT_EQ(r.Read(SpeedSession({SpeedRow("Speed", 5, std::vector<uint16_t>(1000, 72))}, {10000})), 1);
+    const std::vector<float>& t = r.plm.DistanceTable();
+    ASSERT_EQ(t.size(), 102u);
+    EXPECT_NEAR(t[1], 2.0f / 0.3048f, 1e-3f);
+    EXPECT_NEAR(t[100], 199.8f / 0.3048f, 0.01f);
+    EXPECT_NEAR(t[101] - t[100], 0.001f, 1e-4f);
+    EXPECT_NEAR(r.plm.LapSummary(0)->lapDistance, 199.8f / 0.3048f, 0.01f);
 }
 
 TEST(PlmDistanceTable, SelectingTheSpeedRow)

@@ -1,8 +1,11 @@
 // Small helpers of the PLM file object: vector searches, interpolation, paths and conversions.
 #include <gtest/gtest.h>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/SensorClassRows.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
+#include "tests/support/temp-dir.h"
 
 TEST(PlmVectorLookups, ValueAtTimeRoundedInterpolatesAndRoundsHalfUp)
 {
@@ -92,7 +95,10 @@ TEST(PlmHelpers, PathsLinesRatesAndConversions)
     EXPECT_DOUBLE_EQ(MicrosecondsToSeconds(2500000), 2.5);
 }
 
-TEST(PlmHelpers, InterpolatesRowsInsideLapsAndVectors)
+namespace
+{
+// Row 0 of three samples 100 ms apart, row 1 of one sample, and two laps of 150 ms.
+plmtest::PlmSessionSpec ShortRows()
 {
     using namespace plmtest;
     PlmSessionSpec s;
@@ -106,8 +112,14 @@ TEST(PlmHelpers, InterpolatesRowsInsideLapsAndVectors)
     s.rows = {row, one};
     s.laps = {PlmLapSpec{150, 0, 1, 1}, PlmLapSpec{150, 0, 2, 1}};
     s.runSheets = {1};
-    Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(s), 1), 1);
+    return s;
+}
+} // namespace
+
+TEST(PlmHelpers, InterpolatesRowsInsideLapsAndVectors)
+{
+    plmtest::Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(ShortRows()), 1), 1);
     struct Case
     {
         int row, lap;
@@ -124,4 +136,101 @@ TEST(PlmHelpers, InterpolatesRowsInsideLapsAndVectors)
     EXPECT_FLOAT_EQ(InterpolateFloatVector(v, 3, 100, 900), 30.0f);
     EXPECT_EQ(InterpolateFloatVector(v, 1, 100, 50), 0.0f);
     EXPECT_EQ(InterpolateFloatVector(v, 3, 0, 50), 0.0f);
+}
+
+TEST(PlmHelpers, MeasureTimeLookupsInterpolateOrHold)
+{
+    plmtest::Reader r;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(ShortRows()), 1), 1);
+    CPLMMisura m(&r.plm, 0, 0), single(&r.plm, 1, 0);
+    EXPECT_EQ(m.GetPeriodMs(), 100);
+    struct Case
+    {
+        uint32_t t;
+        float linear, held;
+    };
+    for (const Case& c :
+         {Case{0, 10, 10}, Case{150, 30, 20}, Case{199, 39.8f, 20}, Case{200, 40, 40}, Case{5000, 40, 40}})
+    {
+        EXPECT_FLOAT_EQ(m.ValueAtTime(c.t), c.linear) << c.t;
+        EXPECT_FLOAT_EQ(m.HeldValueAtTime(c.t), c.held) << c.t;
+    }
+    // A stepped row holds its samples in the value lookup as well.
+    r.plm.CalibrationRecord(0)[plm::cal::kStepped] = 1;
+    EXPECT_FLOAT_EQ(m.ValueAtTime(150), 20.0f);
+    EXPECT_EQ(single.ValueAtTime(0), 0.0f);
+    EXPECT_EQ(single.HeldValueAtTime(0), 0.0f);
+}
+
+TEST(PlmHelpers, ListsTheFilesOfAFolder)
+{
+    testsupport::TempDir dir;
+    dir.Write("b.etp", "x");
+    dir.Write("a.txt", "x");
+    dir.Write("sub/c.txt", "x");
+    std::vector<std::wstring> names = {L"old"};
+    EXPECT_EQ(ListAllFiles(names, dir.wstr()), 1);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"a.txt", L"b.etp"}));
+    EXPECT_EQ(ListAllFiles(names, dir.wstr() + L"missing/"), 1);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST(PlmHelpers, IdListLayoutsFindTheirRecords)
+{
+    const IdListLayout::Records records = {{7, {100}}, {9, {20}}};
+    struct Case
+    {
+        const char* what;
+        bool compact;
+        std::vector<uint16_t> words;
+        uint32_t length; // bytes
+        bool ok;
+        std::vector<uint16_t> found; // ids of the non-null entries, 0 for a null one
+        uint64_t total;
+    };
+    const Case cases[] = {
+        {"ids from word 3", false, {0, 0, 3, 7, 5, 9}, 12, true, {7, 0, 9}, 120},
+        {"compact: ids from word 2", true, {0, 2, 9, 9}, 8, true, {9, 9}, 40},
+        {"length mismatch", false, {0, 0, 3, 7, 5, 9}, 10, false, {}, 0},
+        {"no ids", true, {0, 0, 0, 0}, 4, false, {}, 0},
+        {"three bytes", true, {0, 1, 7}, 3, false, {}, 0},
+        {"count word outside", false, {0, 0}, 4, false, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        IdListLayout layout;
+        ASSERT_TRUE(layout.Build(std::vector<uint16_t>{0, 0, 1, 7}.data(), 8, records));
+        const bool ok = c.compact ? layout.BuildCompact(c.words.data(), c.length, records)
+                                  : layout.Build(c.words.data(), c.length, records);
+        EXPECT_EQ(ok, c.ok);
+        std::vector<uint16_t> found;
+        for (const SIdListRecord* rec : layout.Layout())
+            found.push_back(rec ? static_cast<uint16_t>(rec == &records.at(7) ? 7 : 9) : 0);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(layout.TotalSize(), c.total);
+    }
+    IdListLayout layout;
+    EXPECT_FALSE(layout.Build(nullptr, 8, records));
+}
+
+TEST(PlmHelpers, SensorClassRowsAndByteReversal)
+{
+    struct Case
+    {
+        int16_t id, rewritten, sensorClass, kind;
+    };
+    // 54 and 56 are looked up as 82 and 84; an id not in the table finds the row of sensor 70.
+    for (const Case& c : {Case{54, 82, 2, 1}, Case{56, 84, 2, 1}, Case{77, 77, 14, 7}, Case{1000, 1000, 2, 1},
+                          Case{0, 0, 0, 4}, Case{12345, 12345, 15, 1}})
+    {
+        int16_t id = c.id;
+        const SPhysToRawRow* row = FindSensorClassRow(id);
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(id, c.rewritten);
+        EXPECT_EQ(row->sensorClass, c.sensorClass) << c.id;
+        EXPECT_EQ(row->channelKind, c.kind) << c.id;
+    }
+    EXPECT_EQ(ReverseHighBytes24(0x11223344u), 0x00332211u);
+    EXPECT_EQ(ReverseHighBytes24(0x000000FFu), 0u);
 }

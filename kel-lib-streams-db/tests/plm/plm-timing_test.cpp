@@ -2,10 +2,12 @@
 // the ET-prediction files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "tests/support/temp-dir.h"
 
 namespace
@@ -26,9 +28,10 @@ std::vector<std::string> Lines(const std::string& text)
 // 10 Hz "RPM" row that starts at sample 5, one lap of 20 s.
 struct TimingSession
 {
+    explicit TimingSession(IUserUnitOfMeasureManager* units = nullptr) : sensori(units, &database) {}
     testsupport::TempDir app;
     CDBSensori database;
-    CSensori sensori{nullptr, &database};
+    CSensori sensori;
     std::unique_ptr<CPLM> plm;
     std::wstring Folder() const { return app.wstr() + L"user/et_prediction/"; }
 
@@ -229,5 +232,54 @@ TEST(PlmTiming, ReadingsAndStartDetection)
         EXPECT_EQ(s.Sheet(1285), 500u);
         EXPECT_EQ(s.Sheet(1333), 5000u);
         EXPECT_EQ(s.Sheet(CPLMRun::kTimeStartOffset), c.startOffset);
+    }
+}
+
+TEST(PlmTiming, StretchInTheUserUnits)
+{
+    // 60 per sample every 10 ms: km/h (1/6 m a step) without a units manager, mph (0.88 ft) with
+    // one in imperial speed. The uncalibrated stretch to sample e reaches e steps.
+    CUserUnitsOfMeasureMgr imperial;
+    imperial.SetSpeedSystem(1);
+    const float kmh = 60.0f / 360.0f;
+    struct Case
+    {
+        const char* what;
+        IUserUnitOfMeasureManager* units;
+        float step, distance, startDistance;
+        uint32_t tEnd, end;
+        float kLow, kHigh; // the factor found
+    };
+    const Case cases[] = {
+        {"km/h, reached at once", nullptr, kmh, 16.6617f, 0, 1000, 100, 1, 1},
+        {"mph, reached at once", &imperial, 0.88f, 87.995f, 0, 1000, 100, 1, 1},
+        // Out of reach in 202 passes: the factor keeps its last correction.
+        {"km/h, far", nullptr, kmh, 100.0f, 0, 5000, 500, 4, 5},
+        // The end time past the profile: the stretch stops at its last entry.
+        {"end past the profile", nullptr, kmh, 100.0f, 0, 50000, 2000, -200, 0},
+        // A stretch of no length keeps the factor of its first pass.
+        {"no length", nullptr, kmh, 100.0f, 100.0f, 5000, 500, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TimingSession s(c.units);
+        ASSERT_TRUE(s.Read());
+        CPLMRun run(s.plm.get(), nullptr, -1, 0);
+        run.Recompute();
+        ASSERT_EQ(run.Profile().size(), 2000u);
+        const std::vector<float> v(2000, 60.0f);
+        uint32_t end = 0;
+        const float k = run.CalibrateStretchUserUnits(10, v.data(), c.distance, c.startDistance, c.tEnd, 0, end);
+        EXPECT_EQ(end, c.end);
+        EXPECT_GE(k, c.kLow);
+        EXPECT_LE(k, c.kHigh);
+        // The work profile integrates the samples; the profile adds the factor's share of one step
+        // (the factor of the last pass: one that misses is corrected once more after it).
+        EXPECT_NEAR(run.WorkProfile()[50], 50 * c.step, 1e-3f);
+        if (c.kLow == c.kHigh)
+        {
+            EXPECT_NEAR(run.Profile()[50], (49 + k) * c.step, 1e-3f);
+        }
     }
 }

@@ -116,6 +116,10 @@ public:
     // One calibrated stretch: D feet reached at time T (ms from the run start); the factor.
     float CalibrateStretch(int32_t distanceFt, int32_t timeMs, float divisor, bool predict, uint32_t p, const float* v,
                            uint32_t start, uint32_t count, uint32_t& end);
+    // A stretch in the user's units: distance D (D0 at its start) reached at tEnd ms from the run
+    // start, samples from tStart on; the profile is written, the factor returned, out = end index.
+    float CalibrateStretchUserUnits(uint32_t p, const float* v, float distance, float startDistance, uint32_t tEnd,
+                                    uint32_t tStart, uint32_t& end);
     void ComputeLaunchReadings(uint32_t from, uint32_t to, int lap);
     void ComputeRunMaxima(uint32_t from, uint32_t to, int lap);
     void ComputeShiftPoint(uint32_t from, uint32_t to, int lap, bool force);

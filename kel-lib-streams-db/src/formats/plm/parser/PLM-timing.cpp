@@ -8,7 +8,9 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-streams-db/src/formats/transforms/PolyFit.h"
+#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
 namespace
@@ -527,6 +529,35 @@ void CPLMRun::FindStartOffset(int row, float threshold)
     PutSheet(kTimeStartOffset, 0);
 }
 
+namespace
+{
+// Repeats a pass with the factor until the distance it reaches lies 0 to 0.01 past the target,
+// at most 202 passes; a pass that misses corrects the factor, also after the last one.
+template <class Pass, class Correct>
+float CalibrateFactor(float target, Pass pass, Correct correct)
+{
+    float c = 1.0f;
+    for (int n = 0;; ++n)
+    {
+        const float x = pass(c);
+        if (x - target >= 0.0f && x - target <= 0.01f)
+            break;
+        c = correct(c, x);
+        if (n >= 201)
+            break;
+    }
+    return c;
+}
+
+// The profile's distance at t ms (from the run start, plus the start offset), extrapolated from
+// its entries e - 2 and e - 1, one period p apart.
+float DistanceAtEnd(const std::vector<float>& w, uint32_t e, int64_t t, uint32_t p)
+{
+    return (w[e - 1] - w[e - 2]) * static_cast<float>(t - int64_t(p) * (int64_t(e) - 2)) / static_cast<float>(p) +
+           w[e - 2];
+}
+} // namespace
+
 float CPLMRun::CalibrateStretch(int32_t distanceFt, int32_t timeMs, float divisor, bool predict, uint32_t p,
                                 const float* v, uint32_t start, uint32_t count, uint32_t& end)
 {
@@ -540,27 +571,19 @@ float CPLMRun::CalibrateStretch(int32_t distanceFt, int32_t timeMs, float diviso
         return 1.0f;
     const float d = static_cast<float>(distanceFt);
     const int64_t l = static_cast<int32_t>(SheetU32(kTimeStartOffset));
-    float c = 1.0f, top = v[start];
+    float top = v[start];
     if (predict)
         PutSheet(kEtFlag, 0);
-    for (int pass = 0;; ++pass)
-    {
+    auto pass = [&](float c) {
         for (uint32_t j = start; j < e; ++j)
         {
             work[j] = c * v[j - 1] * kFeetPerSecondPerMph * static_cast<float>(p) / 1000.0f + work[j - 1];
             if (predict)
                 top = std::max(top, v[j]);
         }
-        const float x = (work[e - 1] - work[e - 2]) *
-                            static_cast<float>(int64_t(timeMs) + l - int64_t(p) * (int64_t(e) - 2)) /
-                            static_cast<float>(p) +
-                        work[e - 2];
-        if (x - d >= 0.0f && x - d <= 0.01f)
-            break;
-        c = c - (x - (d + 0.005f)) / divisor;
-        if (pass >= 201)
-            break;
-    }
+        return DistanceAtEnd(work, e, int64_t(timeMs) + l, p);
+    };
+    const float c = CalibrateFactor(d, pass, [&](float c, float x) { return c - (x - (d + 0.005f)) / divisor; });
     if (predict)
     {
         PutSheetFloat(kTopSpeed, top);
@@ -574,6 +597,40 @@ float CPLMRun::CalibrateStretch(int32_t distanceFt, int32_t timeMs, float diviso
             PutSheet(kEtFlag, 1);
     }
     return c;
+}
+
+float CPLMRun::CalibrateStretchUserUnits(uint32_t p, const float* v, float distance, float startDistance, uint32_t tEnd,
+                                         uint32_t tStart, uint32_t& end)
+{
+    std::vector<float>& work = profiles_[1];
+    std::vector<float>& profile = profiles_[0];
+    const uint32_t n = static_cast<uint32_t>(std::min(work.size(), profile.size()));
+    if (p == 0)
+        return end = 0, 1.0f;
+    // The times come from the run sheet: the stretch is kept inside the profile.
+    const uint32_t start = std::max<uint32_t>(tStart / p, 1);
+    const uint32_t e = std::min(tEnd / p, n);
+    end = e;
+    if (!v || e < 2 || e <= start)
+        return 1.0f;
+    // From metres (feet with mph) per second to the user's speed unit; km/h without a manager.
+    IUserUnitOfMeasureManager* units = file_->Sensori() ? file_->Sensori()->GetUnits() : nullptr;
+    const float* smallToLarge = units ? units->GetSpeedSmallToLargePtr() : nullptr;
+    const float u = smallToLarge && *smallToLarge > 0.0f ? *smallToLarge : 3.6f;
+    const float r = static_cast<float>(p) / (u * 1000.0f);
+    const int64_t l = static_cast<int32_t>(SheetU32(kTimeStartOffset));
+    const float span = (distance - startDistance) * 10.0f;
+    auto pass = [&](float c) {
+        for (uint32_t j = start; j < e; ++j)
+        {
+            work[j] = r * v[j - 1] + work[j - 1];
+            profile[j] = c * v[j - 1] * r + work[j - 1];
+        }
+        return DistanceAtEnd(profile, e, int64_t(tEnd) + l, p);
+    };
+    // A stretch of no length cannot correct its factor: it keeps the first pass.
+    return CalibrateFactor(distance, pass,
+                           [&](float c, float x) { return span != 0.0f ? c - (x - distance) / span : c; });
 }
 
 void CPLMRun::RecomputeTiming()

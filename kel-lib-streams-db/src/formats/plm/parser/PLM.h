@@ -332,6 +332,10 @@ public:
     const float* GetSessionEndDistancePtr() const { return &sessionEndDistance_; }
     const uint32_t* GetRangeEndTimePtr() const { return &selectedEndMs_; }
     const float* GetRangeEndDistancePtr() const { return &selectedEndDistance_; }
+    const uint32_t* GetSessionStartTimePtr() const { return &sessionStartMs_; }
+    const float* GetSessionStartDistancePtr() const { return &sessionStartDistance_; }
+    const uint32_t* GetRangeStartTimePtr() const { return &selectedStartMs_; }
+    const float* GetRangeStartDistancePtr() const { return &selectedStartDistance_; }
     std::wstring* GetAuxText1Ptr() { return &auxText1_; }
     std::wstring* GetAuxText2Ptr() { return &auxText2_; }
     int FindChannelByName(const std::wstring& name) const;

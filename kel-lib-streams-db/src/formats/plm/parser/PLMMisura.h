@@ -92,6 +92,15 @@ public:
     float GetParameterInfo(int32_t number, uint8_t& flag1, uint8_t& flag2, uint8_t& flag3, std::wstring& label,
                            std::wstring& key) const;
 
+    // Time lookups over the row's samples as the owner holds them now (t in ms).
+    // The sample period in the channel header; 0 without one.
+    int16_t GetPeriodMs() const;
+    // Linear between the samples around t, or the sample held when the row is stepped; 0 below
+    // two samples or without a period.
+    float ValueAtTime(uint32_t t) const;
+    // The sample at t / period, held at the last one; 0 below two samples or without a period.
+    float HeldValueAtTime(uint32_t t) const;
+
 private:
     void RewriteBinarySensorField();
     // The records looked up again at each call, so that a view outliving a re-read of its file

@@ -2,6 +2,8 @@
 // goes with it.
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 
+#include "kel-lib-streams-db/src/formats/plm/parser/SensorClassRows.h"
+
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 #include <algorithm>
@@ -49,17 +51,7 @@ void StoreAsScaled(int16_t& sensorId, int16_t& channelKind, const float* values,
     StoreDivided(values, raw, params, divisor, count);
 }
 
-int16_t KindOf(int16_t sensorId)
-{
-    for (const SPhysToRawRow& row : SensorClassTable)
-    {
-        if (row.sensorId == sensorId)
-        {
-            return row.channelKind;
-        }
-    }
-    return KindOf(70);
-}
+int16_t KindOf(int16_t sensorId) { return SensorClassRowOf(sensorId)->channelKind; }
 
 } // namespace
 
