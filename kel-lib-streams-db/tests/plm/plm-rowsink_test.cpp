@@ -111,11 +111,8 @@ TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
         PlmSessionSpec spec;
         bool handedAway;
     } cases[] = {
-        {"chunked", Plain(700), true},
-        {"flat", Plain(451), true},
-        {"math row", math, false},
-        {"thermocouple", thermocouple, false},
-        {"slots", Plain(550), false},
+        {"chunked", Plain(700), true},         {"flat", Plain(451), true},   {"math row", math, false},
+        {"thermocouple", thermocouple, false}, {"slots", Plain(550), false},
     };
     for (const auto& c : cases)
     {

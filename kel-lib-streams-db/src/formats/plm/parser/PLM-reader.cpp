@@ -280,6 +280,7 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         }
         if (n)
             std::memcpy(raw_.data(), bytes.Data() + at, 2 * size_t{n});
+        bytes.Forget(end);
         rawRowStart_[row] = 0;
         if (row != reference)
         {
@@ -291,7 +292,6 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         rawRowStart_[row] = kNoSamples;
         if (row != reference)
             floatRowStart_[row] = kNoSamples;
-        bytes.Forget(end);
         at = end;
     }
     return true;
