@@ -78,6 +78,11 @@ void WriteDefinitionFields(uint8_t* rec, uint8_t* cal, uint8_t* session, const S
     }
 }
 
+// Device types whose sessions get the calculated rows from RPM (kinds 1 to 4), or the scaled
+// RPM row (kind 5).
+bool HasRpmDerivedChannels(uint32_t device) { return device == 48 || device == 56 || device == 59 || device == 60; }
+bool HasScaledRpmChannel(uint32_t device) { return device == 18 || device == 70 || device == 317 || device == 318; }
+
 int16_t RowOfKind3OrFirst(const CPLM& plm, int row)
 {
     if (plm.ChannelRecord(row) && plm::Get<int16_t>(plm.ChannelRecord(row), plm::chan::kKind) == 3)
@@ -387,13 +392,19 @@ void CPLM::BringInMathChannels()
             LoadChannel(r, 0);
 }
 
+bool CPLM::HasDerivedChannels() const
+{
+    const uint32_t device = plm::Get<uint32_t>(identity_.data(), plm::ident::kDeviceType);
+    return HasRpmDerivedChannels(device) || HasScaledRpmChannel(device);
+}
+
 void CPLM::AddDerivedChannels()
 {
     const uint32_t device = plm::Get<uint32_t>(identity_.data(), plm::ident::kDeviceType);
-    if (device == 48 || device == 56 || device == 59 || device == 60)
+    if (HasRpmDerivedChannels(device))
         for (int kind = 1; kind <= 4; ++kind)
             AssicuraPresenzaCanaleMatematico(kind, 1);
-    if (device == 18 || device == 70 || device == 317 || device == 318)
+    if (HasScaledRpmChannel(device))
         AssicuraPresenzaCanaleMatematico(5, 1);
 }
 

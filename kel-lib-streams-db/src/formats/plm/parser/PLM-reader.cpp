@@ -6,6 +6,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
@@ -16,6 +17,9 @@ namespace
 // Float samples an open may hold at most (1 GiB): derived counts of calculated rows can outgrow
 // the file by the ratio of the rates, so they are bounded apart from the file's size.
 constexpr uint64_t kMaxFloatSamples = uint64_t{1} << 28;
+
+// The header blocks of every version lie within this many first bytes.
+constexpr uint64_t kHeaderBytes = 64u << 10;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 } // namespace
@@ -58,22 +62,27 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     names_.fill(0);
     event_.fill(0);
     identity_.fill(0);
-    // The session is only read: no backup copy is made beside it.
+    deferSamples_ = false;
+    rowsHandedAway_ = false;
+    // The session is only read: no backup copy is made beside it. With a sink only the header
+    // blocks are read first; the rest follows as far as the version's reader needs it.
     const uint64_t size = bytes.Size();
     const uint8_t* data = size ? bytes.Data() : nullptr;
-    if (size && (!data || !bytes.Reach(size)))
+    if (size && (!data || !bytes.Reach(rowSink_ && readData ? std::min(size, kHeaderBytes) : size)))
     {
         resultCode = kPlmErrorOpening;
         return 0;
     }
     const std::span<const uint8_t> file(data, data ? size : 0);
-    int result = ReadSource(file, path, readData, preRead, loadFlag, resultCode);
+    int result = ReadSource(file, bytes, path, readData, preRead, loadFlag, resultCode);
     if (result && readData)
     {
+        if (deferSamples_ && !PlaceSamples(bytes, runMode, resultCode))
+            return 0;
         BuildRunSet(runDescriptor, runMode);
         RebuildMeasureSet();
-        for (int row = 0; row < RowCount(); ++row)
-            LoadChannel(row, loadFlag);
+        if (!LoadRows(bytes, loadFlag, resultCode))
+            return 0;
         dataLoaded_ = 1;
         headerRead_ = 1;
         FindBestLaps();
@@ -85,8 +94,8 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     return result;
 }
 
-int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead,
-                     int /*loadFlag*/, int& resultCode)
+int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const std::wstring& path, int readData,
+                     int preRead, int /*loadFlag*/, int& resultCode)
 {
     const uint64_t size = file.size();
     auto copyBlock = [&](uint8_t* to, size_t length, uint64_t at) {
@@ -144,6 +153,14 @@ int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, in
         resultCode = kPlmNoData;
     if (resultCode != kPlmOk)
         return 0;
+    // Flat and chunked files keep their samples in one block after the tables, which a sink
+    // takes row by row; every other file is read whole.
+    deferSamples_ = rowSink_ && readData && (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version));
+    if (!bytes.Reach(deferSamples_ ? std::min(size, SampleBlockOffset()) : size))
+    {
+        resultCode = kPlmErrorOpening;
+        return 0;
+    }
 
     SetPathTexts(path);
     if (preRead && version >= 400)
@@ -181,6 +198,103 @@ int CPLM::ReadSource(std::span<const uint8_t> file, const std::wstring& path, in
     FixUnitTexts();
     ChooseReferenceSpeedRow(1);
     return result;
+}
+
+bool CPLM::CanHandRowsAway(int runMode) const
+{
+    // Calculated rows, math definitions and derived channels read other rows after they were
+    // loaded, the runs' timing reads rows by name, and a thermocouple row converts the reference
+    // temperature row again: such reads keep every row.
+    if (!rowSink_ || runMode != -1 || RowCount() != PhysicalCount() || HasDerivedChannels() ||
+        (mathChannels_ && !mathChannels_->Definitions().empty()))
+        return false;
+    if (FindReferenceTemperatureRow() >= 0)
+        for (int row = 0; row < PhysicalCount(); ++row)
+        {
+            const int16_t sensor = plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId);
+            if (sensor >= 3 && sensor <= 6)
+                return false;
+        }
+    return true;
+}
+
+bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
+{
+    rowsHandedAway_ = CanHandRowsAway(runMode);
+    try
+    {
+        if (!rowsHandedAway_)
+        {
+            if (!bytes.Reach(bytes.Size()))
+            {
+                resultCode = kPlmErrorOpening;
+                return false;
+            }
+            raw_.assign(static_cast<size_t>(rawElements_), 0);
+            floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
+            if (rawElements_)
+                std::memcpy(raw_.data(), bytes.Data() + rawAt_, static_cast<size_t>(2 * rawElements_));
+            return true;
+        }
+        // One row's room for the row being loaded; the distance table's speed row keeps its own,
+        // after it, since the lap summary and the runs read it again.
+        const int reference = ReferenceRow();
+        uint32_t widest = 0;
+        for (int row = 0; row < RowCount(); ++row)
+            if (row != reference)
+                widest = std::max(widest, RowSampleCount(row));
+        raw_.assign(std::max<size_t>(widest, reference >= 0 ? RowSampleCount(reference) : 0), 0);
+        floats_.assign(size_t{widest} + (reference >= 0 ? RowSampleCount(reference) : 0), 0.0f);
+        std::fill(rawRowStart_.begin(), rawRowStart_.end(), kNoSamples);
+        std::fill(floatRowStart_.begin(), floatRowStart_.end(), kNoSamples);
+        if (reference >= 0 && static_cast<size_t>(reference) < floatRowStart_.size())
+            floatRowStart_[reference] = widest;
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeTables();
+        resultCode = kPlmErrorOpening;
+        return false;
+    }
+    return true;
+}
+
+bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
+{
+    if (!rowsHandedAway_)
+    {
+        for (int row = 0; row < RowCount(); ++row)
+            LoadChannel(row, loadFlag);
+        return true;
+    }
+    const int reference = ReferenceRow();
+    uint64_t at = rawAt_;
+    for (int row = 0; row < RowCount(); ++row)
+    {
+        const uint32_t n = RowSampleCount(row);
+        const uint64_t end = at + 2 * uint64_t{n};
+        if (!bytes.Reach(end))
+        {
+            resultCode = kPlmErrorOpening;
+            return false;
+        }
+        if (n)
+            std::memcpy(raw_.data(), bytes.Data() + at, 2 * size_t{n});
+        bytes.Forget(end);
+        rawRowStart_[row] = 0;
+        if (row != reference)
+        {
+            floatRowStart_[row] = 0;
+            std::fill(floats_.begin(), floats_.begin() + n, 0.0f);
+        }
+        LoadChannel(row, loadFlag);
+        rowSink_->TakeRow(row, RowFloats(row), n);
+        rawRowStart_[row] = kNoSamples;
+        if (row != reference)
+            floatRowStart_[row] = kNoSamples;
+        at = end;
+    }
+    return true;
 }
 
 int CPLM::ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode)
@@ -324,14 +438,16 @@ int CPLM::AllocateTables(int withRaw, int withFloats)
             records64_.assign(plm::Get<uint16_t>(session_.data(), plm::ses::kRecord64Count) * plm::kRecord64Size, 0);
         }
         // The sample areas hold what the rows use, whatever larger size the header stores.
-        if (withRaw)
+        // Samples that wait for the tables get their areas then (PlaceSamples).
+        if (withRaw && !deferSamples_)
             raw_.assign(static_cast<size_t>(rawElements_), 0);
         rawRowStart_.assign(static_cast<size_t>(PhysicalCount()), 0);
         if (withFloats)
         {
             if (floatElements_ > kMaxFloatSamples)
                 throw std::bad_alloc();
-            floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
+            if (!deferSamples_)
+                floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
         }
     }
     catch (const std::bad_alloc&)

@@ -40,12 +40,37 @@ void CopyBytes(void* to, const void* from, size_t length)
         std::memcpy(to, from, length);
 }
 
+// Where the record chunks of a chunked file start: after the three header chunks.
+constexpr uint64_t kChunkedTablesAt = 3 * plm::kChunkHeaderSize + plm::kHeaderSize + plm::kSessionBlockSize +
+                                      plm::kNamesBlockSize + plm::kEventBlockSize + plm::kIdentityBlockSize;
+
 bool Fails(int& resultCode, int code)
 {
     resultCode = code;
     return false;
 }
 } // namespace
+
+uint64_t CPLM::SampleBlockOffset() const
+{
+    const uint64_t rows = RowCount(), laps = LapCount();
+    if (!plm::IsChunkedVersion(Version()))
+        return plm::kHeaderSize + plm::kNamesBlockSize + rows * plm::kChannelRecordSize + laps * plm::kLapRecordSize;
+    const uint64_t h = plm::kChunkHeaderSize;
+    const uint64_t sheets = plm::Get<uint16_t>(session_.data(), plm::ses::kRunSheetCount);
+    const uint64_t records = plm::Get<uint16_t>(session_.data(), plm::ses::kRecord64Count);
+    return kChunkedTablesAt + rows * (h + plm::kChannelRecordSize + plm::kCalibrationRecordSize) +
+           laps * (h + plm::kLapRecordSize + plm::kLapExtensionSize) + sheets * (h + plm::kRunSheetSize) +
+           records * (h + plm::kRecord64Size);
+}
+
+void CPLM::TakeRawBlock(std::span<const uint8_t> file, uint64_t at)
+{
+    if (deferSamples_)
+        rawAt_ = at;
+    else
+        CopyBytes(raw_.data(), file.data() + at, 2 * rawElements_);
+}
 
 bool CPLM::ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError)
 {
@@ -122,7 +147,8 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     rawElements_ = floatElements_ = 0;
     const uint64_t first = plm::kHeaderSize + plm::kNamesBlockSize;
     const uint64_t storedRows = RowCount(), laps = LapCount();
-    if (!Cursor(file, first).Fits(storedRows * plm::kChannelRecordSize + laps * plm::kLapRecordSize))
+    const uint64_t rawAt = SampleBlockOffset();
+    if (rawAt > file.size())
         return Fails(resultCode, kPlmWrongLength);
     if (plm::Get<uint32_t>(header_.data(), plm::hdr::kStoredLength) != file.size())
     {
@@ -136,7 +162,6 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
         droppedRows = dropped;
     }
     const uint64_t rows = RowCount();
-    const uint64_t rawAt = first + storedRows * plm::kChannelRecordSize + laps * plm::kLapRecordSize;
     auto readRecords = [&]() { CopyBytes(channels_.data(), file.data() + first, rows * plm::kChannelRecordSize); };
     if (!AllocateTables(1, 1))
         return Fails(resultCode, kPlmErrorOpening);
@@ -161,7 +186,7 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     FindBestLaps();
     if (!tablesOnly)
     {
-        CopyBytes(raw_.data(), file.data() + rawAt, rawNeed);
+        TakeRawBlock(file, rawAt);
         SetSampleBlockPointers(1, 1);
     }
     return 1;
@@ -243,10 +268,8 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
     const uint64_t h = plm::kChunkHeaderSize;
     const uint64_t rowChunk = h + plm::kChannelRecordSize + plm::kCalibrationRecordSize;
     const uint64_t lapChunk = h + plm::kLapRecordSize + plm::kLapExtensionSize;
-    const uint64_t first = 3 * h + plm::kHeaderSize + plm::kSessionBlockSize + plm::kNamesBlockSize +
-                           plm::kEventBlockSize + plm::kIdentityBlockSize;
-    const uint64_t rawAt = first + rows * rowChunk + laps * lapChunk + sheets * (h + plm::kRunSheetSize) +
-                           records * (h + plm::kRecord64Size);
+    const uint64_t first = kChunkedTablesAt;
+    const uint64_t rawAt = SampleBlockOffset();
     if (rawAt > file.size())
         return Fails(resultCode, kPlmWrongLength);
 
@@ -331,7 +354,7 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
     FindBestLaps();
     if (!tablesOnly)
     {
-        CopyBytes(raw_.data(), file.data() + rawAt, rawNeed);
+        TakeRawBlock(file, rawAt);
         SetSampleBlockPointers(1, 1);
     }
     return 1;

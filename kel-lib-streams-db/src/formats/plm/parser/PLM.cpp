@@ -113,7 +113,8 @@ uint32_t CPLM::RowSampleCount(int row) const
 
 float* CPLM::RowFloats(int row)
 {
-    if (row < 0 || static_cast<size_t>(row) >= floatRowStart_.size() || floats_.empty())
+    if (row < 0 || static_cast<size_t>(row) >= floatRowStart_.size() || floats_.empty() ||
+        floatRowStart_[row] > floats_.size())
         return nullptr;
     return floats_.data() + floatRowStart_[row];
 }
@@ -121,7 +122,7 @@ const float* CPLM::RowFloats(int row) const { return const_cast<CPLM*>(this)->Ro
 
 uint16_t* CPLM::RowRaw(int row)
 {
-    if (row < 0 || static_cast<size_t>(row) >= rawRowStart_.size() || raw_.empty())
+    if (row < 0 || static_cast<size_t>(row) >= rawRowStart_.size() || raw_.empty() || rawRowStart_[row] > raw_.size())
         return nullptr;
     return raw_.data() + rawRowStart_[row];
 }

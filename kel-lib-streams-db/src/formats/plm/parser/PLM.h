@@ -24,6 +24,15 @@ class CPLMRunSet;
 struct SPLMMathChannelDef;
 struct SPlmValueDescriptor;
 
+// Takes each row of an open as soon as it is loaded, in row order; the samples are valid during
+// the call only.
+class IPlmRowSink
+{
+public:
+    virtual ~IPlmRowSink() = default;
+    virtual void TakeRow(int row, const float* samples, uint32_t count) = 0;
+};
+
 // Base of CPLM: the value descriptor given at construction.
 class CFilePLM
 {
@@ -368,10 +377,22 @@ public:
     bool SetRunSheetTime(int index, EPlmRunTime time, uint32_t ms, uint32_t tenths);
     // The process-wide minimum true lap time, shared by every file object.
     static void SetLapFilter(bool enabled, uint32_t minimumMs);
+    // With a sink, a read that needs no row again after loading it hands every row to the sink
+    // and keeps its samples only while it is loaded (RowsHandedAway then answers true).
+    void SetRowSink(IPlmRowSink* sink) { rowSink_ = sink; }
+    bool RowsHandedAway() const { return rowsHandedAway_; }
 
 private:
-    int ReadSource(std::span<const uint8_t> file, const std::wstring& path, int readData, int preRead, int loadFlag,
-                   int& resultCode);
+    int ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const std::wstring& path, int readData,
+                   int preRead, int loadFlag, int& resultCode);
+    // Where the raw sample block of a flat or chunked file starts, from the header's counts.
+    uint64_t SampleBlockOffset() const;
+    // The raw block at `at` into the raw area, or only its offset noted when the samples wait.
+    void TakeRawBlock(std::span<const uint8_t> file, uint64_t at);
+    bool CanHandRowsAway(int runMode) const;
+    bool HasDerivedChannels() const;
+    bool PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode);
+    bool LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode);
     int ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
     int ReadFlat(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
     int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);
@@ -451,6 +472,13 @@ private:
     std::wstring applicationFolder_;
     std::wstring workFolder_;
     std::wstring auxText1_, auxText2_;
+    // The start of a row that holds no samples here.
+    static constexpr size_t kNoSamples = SIZE_MAX;
+    IPlmRowSink* rowSink_ = nullptr;
+    // The sample areas are made after the tables, and the raw block read from rawAt_ then.
+    bool deferSamples_ = false;
+    bool rowsHandedAway_ = false;
+    uint64_t rawAt_ = 0;
 };
 
 // Finds the name on the file object the pointer designates, read again at every row.

@@ -25,6 +25,24 @@
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
+// Hands each row the file object loads to the parser as a channel.
+class CPlmRowChannels final : public IPlmRowSink
+{
+public:
+    CPlmRowChannels(CParserPLM& parser, const CPLM& plm, bool wlmUsed) : parser_(parser), plm_(plm), wlmUsed_(wlmUsed)
+    {
+    }
+    void TakeRow(int row, const float* samples, uint32_t) override
+    {
+        parser_.AddRowChannel(plm_, row, samples, wlmUsed_);
+    }
+
+private:
+    CParserPLM& parser_;
+    const CPLM& plm_;
+    bool wlmUsed_;
+};
+
 namespace
 {
 // The logger-memory converter's table of version-500 sessions; its last entry ends it.
@@ -183,11 +201,15 @@ SParseResult CParserPLM::ParseWithFileObject()
     InitPlmValueDescriptor(descriptor, 0, 0);
     auto mathChannels = std::make_unique<CPLMGestMathChan>(GetUserUnitsOfMeasureMgr(), AppFolderWithoutSeparator());
     auto plm = std::make_unique<CPLM>(AppFolder(), workFolder_, &descriptor, sensori.get(), mathChannels.get(), -1);
+    // Rows the file object needs no more become channels while it reads, and leave its memory.
+    CPlmRowChannels sink(*this, *plm, wlmUsed);
+    plm->SetRowSink(&sink);
     int code = kPlmOk;
     if (plm->ReadPlmFile(std::wstring(filePath_), 1, 1, 0, code, &descriptor, -1) == 0)
         return {false, PlmResultMessage(code).text};
 
-    AddChannels(*plm, wlmUsed);
+    if (!plm->RowsHandedAway())
+        AddChannels(*plm, wlmUsed);
     if (gpkPresent)
         AddGpkSpeedChannel(plm->RowCount());
     AddLaps(*plm);
@@ -204,36 +226,38 @@ SParseResult CParserPLM::ParseWithFileObject()
 
 void CParserPLM::AddChannels(CPLM& plm, bool wlmUsed)
 {
-    CPLMMisuraSet* measures = plm.MeasureSet();
     for (int row = 0; row < plm.RowCount(); ++row)
-    {
-        const CPLMMisura* measure = measures ? measures->At(static_cast<size_t>(row)) : nullptr;
-        if (measure == nullptr || measure->ChannelRecord() == nullptr || measure->ChannelHeader() == nullptr)
-            continue;
-        if (wlmUsed && measure->IsSkipMarked())
-            continue;
-        // Never past the samples the file object holds for the row.
-        const uint32_t count =
-            std::min(plm::Get<uint32_t>(measure->ChannelRecord(), plm::chan::kSampleCount), plm.RowSampleCount(row));
-        const float* samples = plm.RowFloats(row);
-        const int16_t periodMs = measure->ChannelHeader()->periodMs;
-        if (count == 0 || samples == nullptr || periodMs <= 0)
-            continue;
-        const std::string name = plm.RowName(row);
-        const uint64_t periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
-        auto channel = std::make_unique<CParsedChannel<float>>(name, row, workFolder_);
-        channel->SetPeriod(periodUs);
-        // The host reads units as UTF-8.
-        channel->SetUnit(WStringToUtf8(measure->UnitText()));
-        FID fid = 0;
-        GetPlmChannelFid(fid, plm::Get<int16_t>(measure->ChannelRecord(), plm::chan::kSensorId), measure->UnitText(),
-                         Utf8ToWString(name));
-        channel->SetFpCode(fid);
-        CParsedChannel<float>* kept = channel.get();
-        AddChannel(channel.release());
-        kept->AddValori(0, periodUs, count, samples);
-        kept->CloseStorage();
-    }
+        AddRowChannel(plm, row, plm.RowFloats(row), wlmUsed);
+}
+
+void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed)
+{
+    CPLMMisuraSet* measures = plm.MeasureSet();
+    const CPLMMisura* measure = measures ? measures->At(static_cast<size_t>(row)) : nullptr;
+    if (measure == nullptr || measure->ChannelRecord() == nullptr || measure->ChannelHeader() == nullptr)
+        return;
+    if (wlmUsed && measure->IsSkipMarked())
+        return;
+    // Never past the samples the file object holds for the row.
+    const uint32_t count =
+        std::min(plm::Get<uint32_t>(measure->ChannelRecord(), plm::chan::kSampleCount), plm.RowSampleCount(row));
+    const int16_t periodMs = measure->ChannelHeader()->periodMs;
+    if (count == 0 || samples == nullptr || periodMs <= 0)
+        return;
+    const std::string name = plm.RowName(row);
+    const uint64_t periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
+    auto channel = std::make_unique<CParsedChannel<float>>(name, row, workFolder_);
+    channel->SetPeriod(periodUs);
+    // The host reads units as UTF-8.
+    channel->SetUnit(WStringToUtf8(measure->UnitText()));
+    FID fid = 0;
+    GetPlmChannelFid(fid, plm::Get<int16_t>(measure->ChannelRecord(), plm::chan::kSensorId), measure->UnitText(),
+                     Utf8ToWString(name));
+    channel->SetFpCode(fid);
+    CParsedChannel<float>* kept = channel.get();
+    AddChannel(channel.release());
+    kept->AddValori(0, periodUs, count, samples);
+    kept->CloseStorage();
 }
 
 void CParserPLM::AddGpkSpeedChannel(int rowCount)

@@ -59,6 +59,9 @@ private:
     void ReadSiblings(bool& wlmUsed, bool& gpkPresent);
     void AddGpkSpeedChannel(int rowCount);
     void AddChannels(CPLM& plm, bool wlmUsed);
+    // One row as a parsed channel: one block of samples, the store closed.
+    void AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed);
+    friend class CPlmRowChannels;
     void AddLaps(const CPLM& plm);
     void AddTexts(const CPLM& plm);
     void AddIdentity(const CPLM& plm);

@@ -1,0 +1,153 @@
+// Rows handed to a sink while the file object reads: the same samples as a read that keeps every
+// row, and rows kept whenever a later step reads them again.
+#include <gtest/gtest.h>
+
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
+#include "kel-lib-streams-db/tests/plm/plm-fixture.h"
+
+using namespace plmtest;
+
+namespace
+{
+struct SinkReader : IPlmRowSink
+{
+    CDBSensori database;
+    CSensori sensori{nullptr, &database};
+    CPLMGestMathChan math{nullptr, L"/nowhere/app"};
+    CPLM plm{L"/nowhere/app", L"/nowhere/work", nullptr, &sensori, &math, -1};
+    int code = -1;
+    std::vector<int> order;
+    std::vector<std::vector<float>> taken;
+
+    void TakeRow(int row, const float* samples, uint32_t count) override
+    {
+        order.push_back(row);
+        if (taken.size() <= static_cast<size_t>(row))
+            taken.resize(static_cast<size_t>(row) + 1);
+        taken[static_cast<size_t>(row)].assign(samples, samples + count);
+    }
+    int Read(ISessionBytes& bytes, bool withSink)
+    {
+        plm.SetRowSink(withSink ? this : nullptr);
+        return plm.ReadPlmBytes(bytes, L"/s/t.plm", 1, 1, 0, code);
+    }
+    int Read(const PlmBytes& bytes, bool withSink)
+    {
+        auto source = BorrowSessionBytes(bytes.data(), bytes.size());
+        return Read(*source, withSink);
+    }
+    // Every row's samples as the read left them, or as the sink took them.
+    std::vector<std::vector<float>> Rows() const
+    {
+        std::vector<std::vector<float>> rows;
+        for (int row = 0; row < plm.RowCount(); ++row)
+            rows.push_back(plm.RowsHandedAway() ? taken.at(static_cast<size_t>(row)) : Floats(plm, row));
+        return rows;
+    }
+};
+
+// Bytes that end early when read past `limit`, as a file cut while it is read.
+class CCutBytes : public ISessionBytes
+{
+public:
+    CCutBytes(const PlmBytes& bytes, uint64_t limit) : bytes_(bytes), limit_(limit) {}
+    const uint8_t* Data() const override { return bytes_.data(); }
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Reach(uint64_t end) override { return end <= limit_; }
+
+private:
+    const PlmBytes& bytes_;
+    uint64_t limit_;
+};
+
+PlmRowSpec Row(const std::string& name, int16_t sensor, int16_t rateCode, uint32_t n)
+{
+    PlmRowSpec r;
+    r.name = name;
+    r.sensorId = sensor;
+    r.rateCode = rateCode;
+    for (uint32_t k = 0; k < n; ++k)
+        r.raw.push_back(static_cast<uint16_t>((k * 37 + n) % 1024));
+    return r;
+}
+
+// Rows of different rates and lengths, smoothed, inverted, scaled, and a speed row the distance
+// table is built from.
+PlmSessionSpec Plain(uint16_t version)
+{
+    PlmSessionSpec s;
+    s.version = version;
+    PlmRowSpec smoothed = Row("Smoothed", 0, 4, 200);
+    smoothed.filterWord = 2;
+    PlmRowSpec inverted = Row("Inverted", 0, 2, 40);
+    inverted.invert = 1;
+    inverted.scale = 2.5f;
+    inverted.offset = -3.0f;
+    s.rows = {Row("First", 0, 3, 80), smoothed, Row("Speed", 111, 2, 40), inverted, Row("Last", 0, 5, 400)};
+    s.referenceRow = 2;
+    s.laps = {PlmLapSpec{2000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}};
+    if (version >= 600)
+        s.runSheets = {1};
+    return s;
+}
+} // namespace
+
+TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
+{
+    PlmSessionSpec math = Plain(600);
+    PlmRowSpec twice;
+    twice.name = "Twice";
+    twice.sensorId = 71;
+    twice.rateCode = 3;
+    twice.calculated = true;
+    twice.expression = "First * 2"; // over the first row, which a hand-away would release first
+    math.rows.push_back(twice);
+    PlmSessionSpec thermocouple = Plain(700);
+    thermocouple.rows[0].sensorId = 45; // reference temperature, converted again by the row after
+    thermocouple.rows[1].sensorId = 3;
+    const struct
+    {
+        const char* name;
+        PlmSessionSpec spec;
+        bool handedAway;
+    } cases[] = {
+        {"chunked", Plain(700), true},         {"flat", Plain(451), true},   {"math row", math, false},
+        {"thermocouple", thermocouple, false}, {"slots", Plain(550), false},
+    };
+    for (const auto& c : cases)
+    {
+        const PlmBytes bytes = testsupport::WritePlm(c.spec);
+        SinkReader keeping, handing;
+        ASSERT_TRUE(keeping.Read(bytes, false)) << c.name << " code " << keeping.code;
+        ASSERT_TRUE(handing.Read(bytes, true)) << c.name << " code " << handing.code;
+        EXPECT_FALSE(keeping.plm.RowsHandedAway()) << c.name;
+        EXPECT_EQ(handing.plm.RowsHandedAway(), c.handedAway) << c.name;
+        EXPECT_EQ(handing.Rows(), keeping.Rows()) << c.name;
+        EXPECT_EQ(handing.plm.DistanceTable(), keeping.plm.DistanceTable()) << c.name;
+        if (!c.handedAway)
+        {
+            EXPECT_TRUE(handing.order.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(handing.order, (std::vector<int>{0, 1, 2, 3, 4})) << c.name;
+        // Only the distance table's speed row stays.
+        for (int row = 0; row < handing.plm.RowCount(); ++row)
+            EXPECT_EQ(handing.plm.RowFloats(row) != nullptr, row == 2) << c.name << " row " << row;
+        EXPECT_EQ(Floats(handing.plm, 2), Floats(keeping.plm, 2)) << c.name;
+    }
+}
+
+TEST(PlmRowSink, AFileCutWhileRowsAreReadFailsTheRead)
+{
+    // The last row's samples, the file's last bytes, lie past the header blocks read first.
+    PlmSessionSpec spec = Plain(700);
+    spec.rows.back() = Row("Last", 0, 5, 40000);
+    const PlmBytes bytes = testsupport::WritePlm(spec);
+    SinkReader whole;
+    ASSERT_TRUE(whole.Read(bytes, true));
+    CCutBytes cut(bytes, bytes.size() - 2);
+    SinkReader reader;
+    EXPECT_EQ(reader.Read(cut, true), 0);
+    EXPECT_EQ(reader.code, kPlmErrorOpening);
+    EXPECT_EQ(reader.order, (std::vector<int>{0, 1, 2, 3}));
+}
