@@ -4,6 +4,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
+#include "tests/support/temp-dir.h"
 
 using namespace plmtest;
 
@@ -11,10 +12,14 @@ namespace
 {
 struct SinkReader : IPlmRowSink
 {
+    explicit SinkReader(const std::wstring& app = L"/nowhere/app")
+        : math(nullptr, app), plm(app, L"/nowhere/work", nullptr, &sensori, &math, -1)
+    {
+    }
     CDBSensori database;
     CSensori sensori{nullptr, &database};
-    CPLMGestMathChan math{nullptr, L"/nowhere/app"};
-    CPLM plm{L"/nowhere/app", L"/nowhere/work", nullptr, &sensori, &math, -1};
+    CPLMGestMathChan math;
+    CPLM plm;
     int code = -1;
     std::vector<int> order;
     std::vector<std::vector<float>> taken;
@@ -150,4 +155,19 @@ TEST(PlmRowSink, AFileCutWhileRowsAreReadFailsTheRead)
     EXPECT_EQ(reader.Read(cut, true), 0);
     EXPECT_EQ(reader.code, kPlmErrorOpening);
     EXPECT_EQ(reader.order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(PlmRowSink, SideFilesInTheApplicationFolderKeepEveryRow)
+{
+    // Their rows and the export read the session's rows by name after the load.
+    const PlmBytes bytes = testsupport::WritePlm(Plain(700));
+    for (const char* name : {"FIA.txt", "VOR-limiter.txt", "Exporter.txt"})
+    {
+        testsupport::TempDir app;
+        app.Write(name, "");
+        SinkReader reader(app.wstr());
+        ASSERT_TRUE(reader.Read(bytes, true)) << name;
+        EXPECT_FALSE(reader.plm.RowsHandedAway()) << name;
+        EXPECT_NE(reader.plm.RowFloats(0), nullptr) << name;
+    }
 }

@@ -8,7 +8,9 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
@@ -204,10 +206,14 @@ bool CPLM::CanHandRowsAway(int runMode) const
 {
     // Calculated rows, math definitions and derived channels read other rows after they were
     // loaded, the runs' timing reads rows by name, and a thermocouple row converts the reference
-    // temperature row again: such reads keep every row.
+    // temperature row again, the side files' rows and export read rows by name: such reads keep
+    // every row.
     if (!rowSink_ || runMode != -1 || RowCount() != PhysicalCount() || HasDerivedChannels() ||
         (mathChannels_ && !mathChannels_->Definitions().empty()))
         return false;
+    for (const wchar_t* name : {L"FIA.txt", L"VOR-limiter.txt", L"Exporter.txt"})
+        if (HasSideFile(name))
+            return false;
     if (FindReferenceTemperatureRow() >= 0)
         for (int row = 0; row < PhysicalCount(); ++row)
         {
@@ -801,6 +807,11 @@ void CPLM::RemoveMathRows()
 // A step of the read that a later part of the reader builds: the channels and exports that side
 // files in the application folder ask for. The run set, the math-channel definitions and the
 // derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
+bool CPLM::HasSideFile(std::wstring_view name) const
+{
+    return IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, name));
+}
+
 void CPLM::AddSideFileChannels()
 {
     AddBoostComplianceRows();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
@@ -408,6 +409,8 @@ private:
     void BringInMathChannels();
     void AddDerivedChannels();
     void AddSideFileChannels();
+    // A file of that name in the application folder.
+    bool HasSideFile(std::wstring_view name) const;
     // The side files' parts of the read: the compliance rows of "FIA.txt" and their computation,
     void AddBoostComplianceRows();
     bool ComputeBoostComplianceRow(int row, int kind);
