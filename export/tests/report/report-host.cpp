@@ -4,9 +4,6 @@
 // writes "options-converter.txt" beside the copy and runs the copy's child test for that set.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "export/kelmatlab.h"
+#include "export/tests/host-copy.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
 #include "tools/sample-session.h"
@@ -23,7 +21,7 @@ namespace
 namespace fs = std::filesystem;
 using testsupport::TlmBytes;
 
-const char* ChildFolder() { return std::getenv("KEL_REPORT_FOLDER"); }
+using hostcopy::ChildFolder;
 
 std::string ReadAll(const fs::path& path)
 {
@@ -65,28 +63,10 @@ std::vector<std::string> Files(const fs::path& folder)
 // Runs this host's child test `name` from a copy in a program folder with these options.
 int RunChild(const fs::path& folder, const std::string& name, const std::vector<std::string>& options)
 {
-    const fs::path program = folder / "program";
-    fs::create_directories(program);
-    fs::create_directories(folder / "sessions");
-    fs::create_directories(folder / "tmp");
-    fs::copy_file("/proc/self/exe", program / "host");
-    fs::permissions(program / "host", fs::perms::owner_all);
-    std::ofstream text(program / "options-converter.txt");
+    std::string text;
     for (const std::string& line : options)
-        text << line << "\n";
-    text.close();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("KEL_REPORT_FOLDER", folder.c_str(), 1);
-        setenv("TMPDIR", (folder / "tmp/").c_str(), 1);
-        const std::string filter = "--gtest_filter=ReportChild." + name;
-        execl((program / "host").c_str(), "host", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        text += line + "\n";
+    return hostcopy::RunChild(folder, "ReportChild." + name, {{"options-converter.txt", text}});
 }
 } // namespace
 

@@ -1,0 +1,127 @@
+// The side files of PLM sessions end to end through the shared library: "VOR-limiter.txt" and
+// "Exporter.txt" are read from the program folder (the folder of the executable), so each case
+// runs in a copy of this host in a program folder of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "export/kelmatlab.h"
+#include "export/tests/host-copy.h"
+#include "tests/support/plm/plm-session-writer.h"
+#include "tests/support/temp-dir.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using hostcopy::ChildFolder;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Files(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two drag runs of 600 ms on logger 4242; "Engine" reaches 13100 rpm from 12000 in each.
+void WriteSession(const fs::path& path)
+{
+    testsupport::PlmSessionSpec s;
+    s.version = 600;
+    s.racer = "Robin";
+    testsupport::PlmRowSpec engine;
+    engine.name = "Engine";
+    engine.rateCode = 2; // 10 Hz
+    engine.raw = {12000, 13100, 13100, 13100, 13100, 13100, 12000, 13100, 13100, 13100, 13100, 13100};
+    s.rows = {engine};
+    s.laps = {testsupport::PlmLapSpec{600, 600, 1, 1}, testsupport::PlmLapSpec{600, 600, 2, 2}};
+    s.runSheets = {1, 2};
+    testsupport::PlmImage image = testsupport::LayoutPlm(s);
+    testsupport::PlmPut32(image.header, 143, 4242);
+    const testsupport::PlmBytes bytes = testsupport::SerializePlm(image);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// In a child: the session written into the test's folder and opened; its index.
+int OpenSession()
+{
+    const fs::path session = fs::path(ChildFolder()) / "sessions" / "t.plm";
+    WriteSession(session);
+    return open_file(session.c_str());
+}
+
+const char kLimiter[] = "{\nid=4242\nlimiter=13000\npts_number=3\n}\n";
+} // namespace
+
+// ---- The parent tests: one process per set of side files ---------------------------------------
+
+TEST(PlmSideFiles, LimiterRowAndCsvOfEveryRun)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
+                                 {{"VOR-limiter.txt", kLimiter}, {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
+              0);
+    const fs::path sessions = dir.path() / "sessions";
+    EXPECT_EQ(Files(sessions), (std::vector<std::string>{"t.plm", "t.plm.export.2.csv", "t.plm.export.csv"}));
+    EXPECT_EQ(ReadAll(sessions / "t.plm.export.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
+    EXPECT_EQ(ReadAll(sessions / "t.plm.export.2.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
+    const std::string note = " of file " + (sessions / "t.plm").string() +
+                             "\r\n\t0.3 seconds over limiter for logger id 4242: with limiter 13000, pts_number 3 "
+                             "and threshold 2000\r\n\r\n";
+    EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-output.txt"), "Run 1" + note + "Run 2" + note);
+    EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-limiter.txt"), kLimiter);
+    EXPECT_TRUE(Files(dir.path() / "tmp").empty()) << "nothing stays in the work folders";
+}
+
+TEST(PlmSideFiles, WithoutSideFilesNothingIsWritten)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(hostcopy::RunChild(dir.path(), "PlmSideChild.WithoutSideFiles", {}), 0);
+    // The open's own settings files aside, no output of a side file.
+    EXPECT_EQ(Files(dir.path() / "sessions"), std::vector<std::string>{"t.plm"});
+    EXPECT_TRUE(Files(dir.path() / "tmp").empty());
+    for (const char* name : {"VOR-output.txt", "VOR-limiter.txt", "FIA_comp_output.txt", "Exporter.txt"})
+        EXPECT_FALSE(fs::exists(dir.path() / "program" / name)) << name;
+}
+
+// ---- The children, run only by the parents -----------------------------------------------------
+
+TEST(PlmSideChild, WithSideFiles)
+{
+    if (ChildFolder() == nullptr)
+        GTEST_SKIP() << "run by PlmSideFiles";
+    const int index = OpenSession();
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(index), 2);
+    EXPECT_STREQ(get_channel_name_no_spaces(index, 1), "VOR_Limiter");
+    ASSERT_EQ(get_channel_samples_count(index, 1), 12);
+    std::vector<double> times(12), values(12);
+    ASSERT_EQ(get_channel_samples(index, 1, times.data(), values.data(), 12), 12);
+    // Each run counts from its third sample above the limiter (pts_number 3).
+    const std::vector<double> expected = {0, 0, 0, 0.1, 0.2, 0.3, 0, 0, 0, 0.1, 0.2, 0.3};
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], expected[i], 1e-6) << i;
+    EXPECT_EQ(close_file_i(index), index);
+}
+
+TEST(PlmSideChild, WithoutSideFiles)
+{
+    if (ChildFolder() == nullptr)
+        GTEST_SKIP() << "run by PlmSideFiles";
+    const int index = OpenSession();
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_channels_count(index), 1);
+    EXPECT_EQ(close_file_i(index), index);
+}
