@@ -195,6 +195,7 @@ uint16_t CPLMvers500::PrepareWritePass()
     lapMarker_ = false;
     dataStart = 2048 + 1024 * keptChannels + 256 * uint32_t{lapCount};
     slots.clear();
+    slotOf.fill(kNoSlot);
     uint32_t running = dataStart;
     auto give = [&](size_t number) {
         if (!kept[number] || sampleCounts[number] == 0)
@@ -259,23 +260,14 @@ void CPLMvers500::FinishPendingWordSkip()
     pendingSkip = 0;
 }
 
-void CPLMvers500::SkipFillerBytes()
-{
-    if (sequencePos_ < nextChannel_.size())
-        sequencePos_ = nextChannel_[sequencePos_];
-}
-
 void CPLMvers500::HandleSampleWord()
 {
     lapMarker_ = false;
-    if (sequence_.empty())
+    if (sequencePos_ >= positionAfter_.size())
         return;
-    SkipFillerBytes();
-    const uint8_t number = sequence_[sequencePos_];
-    sequencePos_ = static_cast<uint16_t>(sequencePos_ + 1u == sequence_.size() ? 0 : sequencePos_ + 1u);
-    SkipFillerBytes();
-    if (IsFiller(number))
-        return;
+    // Never a filler: a table without a channel byte stops the conversion before any pass.
+    const uint8_t number = channelAt_[sequencePos_];
+    sequencePos_ = positionAfter_[sequencePos_];
     if (pass_ == 1)
     {
         ++sampleCounts[number];
@@ -283,9 +275,11 @@ void CPLMvers500::HandleSampleWord()
         ++lapSamples;
         return;
     }
-    if (!kept[number] || sampleCounts[number] == 0)
+    // Only kept channels with samples have a slot.
+    const uint16_t slot = slotOf[number];
+    if (slot >= slots.size())
         return;
-    Slot& s = slots[slotOf[number]];
+    Slot& s = slots[slot];
     // A slot never takes more than the samples it was laid out for.
     if (s.flushed + s.fill >= s.size)
         return;
@@ -605,14 +599,24 @@ bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
     sequence_.resize(size);
     // Where each position's skip over fillers lands (at most one turn), so that a table of few
     // channel bytes costs no more per word than a full one.
-    nextChannel_.assign(size, 0);
+    std::vector<uint16_t> nextChannel(size, 0);
     uint16_t next = 0;
     for (size_t turn = 0; turn < 2 * size; ++turn)
     {
         const size_t at = size - 1 - turn % size;
         if (!IsFiller(sequence_[at]))
             next = static_cast<uint16_t>(at);
-        nextChannel_[at] = next; // the second turn settles the positions behind the last channel
+        nextChannel[at] = next; // the second turn settles the positions behind the last channel
+    }
+    // A sample word at a position takes the channel of the next channel byte and leaves the
+    // position past the fillers behind that byte: one look-up a word.
+    channelAt_.assign(size, 0);
+    positionAfter_.assign(size, 0);
+    for (size_t at = 0; at < size; ++at)
+    {
+        const uint16_t taken = nextChannel[at];
+        channelAt_[at] = sequence_[taken];
+        positionAfter_[at] = nextChannel[taken + 1u == size ? 0 : taken + 1u];
     }
     sampleRate = static_cast<uint16_t>(std::count_if(sequence_.begin(), sequence_.end(), isChannel));
     // Without a channel byte no word could be given to a channel.
