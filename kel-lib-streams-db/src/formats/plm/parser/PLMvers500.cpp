@@ -55,6 +55,21 @@ constexpr uint32_t kEndSeenTail = 8192; // bytes at a block's end searched for a
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
 
+// Per high byte of a word: 1 when the word is a frame or lap end, a frame sum, a skip or a
+// lap-information group, 2 when it is erased memory with a low byte of 0xFF too.
+constexpr std::array<uint8_t, 256> kControlHigh = [] {
+    std::array<uint8_t, 256> t{};
+    t[0x90] = t[0xD0] = t[0xD1] = t[0xD2] = 1;
+    t[0xFF] = 2;
+    return t;
+}();
+
+bool IsControlWord(uint8_t low, uint8_t high)
+{
+    const uint8_t c = kControlHigh[high];
+    return c != 0 && (c == 1 || low == 0xFF);
+}
+
 uint16_t Get16(const uint8_t* p) { return plm::Get<uint16_t>(p, 0); }
 uint32_t Get32(const uint8_t* p) { return plm::Get<uint32_t>(p, 0); }
 
@@ -260,35 +275,71 @@ void CPLMvers500::FinishPendingWordSkip()
     pendingSkip = 0;
 }
 
-void CPLMvers500::HandleSampleWord()
+template <bool kCounting>
+uint32_t CPLMvers500::TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before)
 {
-    lapMarker_ = false;
-    if (sequencePos_ >= positionAfter_.size())
+    const uint8_t* const w = window.data();
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
+    const uint8_t* const channelAt = channelAt_.data();
+    const uint16_t* const positionAfter = positionAfter_.data();
+    uint32_t* const counts = sampleCounts.data();
+    uint8_t* const staging = staging_.data();
+    const uint8_t keep = realSamples ? 0xFF : 0;
+    uint32_t at = position;
+    for (; at + 2 <= end && !IsControlWord(w[at], w[at + 1]); at += 2)
+    {
+        const uint8_t lo = w[at], hi = w[at + 1];
+        before = s;
+        s = static_cast<uint8_t>(s + lo + hi);
+        // Never a filler: a table without a channel byte stops the conversion before any pass.
+        const uint8_t number = channelAt[pos];
+        pos = positionAfter[pos];
+        if constexpr (kCounting)
+            ++counts[number];
+        else
+        {
+            // Only kept channels with samples have a slot.
+            const uint16_t slot = slotOf[number];
+            if (slot >= slots.size())
+                continue;
+            Slot& out = slots[slot];
+            // A slot never takes more than the samples it was laid out for.
+            if (out.flushed + out.fill >= out.size)
+                continue;
+            uint8_t* to = staging + out.stagingOffset + out.fill;
+            to[0] = lo & keep;
+            to[1] = hi & keep;
+            out.fill += 2;
+            if (out.fill == kStagingSize)
+                FlushSlot(out);
+        }
+    }
+    return at;
+}
+
+void CPLMvers500::TakeSampleWords()
+{
+    if (positionAfter_.empty())
         return;
-    // Never a filler: a table without a channel byte stops the conversion before any pass.
-    const uint8_t number = channelAt_[sequencePos_];
-    sequencePos_ = positionAfter_[sequencePos_];
+    // The bulk of the data, with the decoder's state in locals: each word is read through the
+    // running sum as any other and given to the channel its sequence position names.
+    uint16_t pos = sequencePos_;
+    uint8_t s = sum, before = sumBefore;
+    const uint32_t at = pass_ == 1 ? TakeSampleWordsOf<true>(pos, s, before) : TakeSampleWordsOf<false>(pos, s, before);
+    if (at == position)
+        return;
     if (pass_ == 1)
     {
-        ++sampleCounts[number];
-        ++totalSamples;
-        ++lapSamples;
-        return;
+        totalSamples += (at - position) / 2;
+        lapSamples += (at - position) / 2;
     }
-    // Only kept channels with samples have a slot.
-    const uint16_t slot = slotOf[number];
-    if (slot >= slots.size())
-        return;
-    Slot& s = slots[slot];
-    // A slot never takes more than the samples it was laid out for.
-    if (s.flushed + s.fill >= s.size)
-        return;
-    uint8_t* at = staging_.data() + s.stagingOffset + s.fill;
-    at[0] = realSamples ? low : 0;
-    at[1] = realSamples ? high : 0;
-    s.fill += 2;
-    if (s.fill == kStagingSize)
-        FlushSlot(s);
+    low = window[at - 2];
+    high = window[at - 1];
+    position = at;
+    sequencePos_ = pos;
+    sum = s;
+    sumBefore = before;
+    lapMarker_ = false;
 }
 
 void CPLMvers500::FlushSlot(Slot& s)
@@ -407,8 +458,11 @@ bool CPLMvers500::ParseMemoryWindow()
         FinishPendingWordSkip();
     if (lapInfoStep_)
         ReadLapInfoWords(kWindowSize);
-    while (ReadBufferWord(kWindowSize))
+    for (;;)
     {
+        TakeSampleWords();
+        if (!ReadBufferWord(kWindowSize))
+            return false;
         // Taken from the window again, not from the two bytes just stored (a stall per word).
         const uint16_t word = Get16(&window[position - 2]);
         if (word == kErasedWord)
@@ -489,10 +543,9 @@ bool CPLMvers500::ParseMemoryWindow()
             ReadLapInfoWords(kWindowSize);
             break;
         }
-        default: HandleSampleWord();
+        default: break; // sample words are all taken above
         }
     }
-    return false;
 }
 
 bool CPLMvers500::RunPass(int pass)

@@ -137,7 +137,11 @@ private:
     // Parses the window's first MiB; true when the end of the data was met.
     bool ParseMemoryWindow();
     bool ReadBufferWord(uint32_t limit);
-    void HandleSampleWord();
+    // Takes the sample words from the position up to the next other word or the window's end.
+    void TakeSampleWords();
+    // The words' loop of one pass: the position past the words taken.
+    template <bool kCounting>
+    uint32_t TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before);
     void ReadLapInfoWords(uint32_t limit);
     void CheckFrameChecksum();
     void RecordFrameError();
