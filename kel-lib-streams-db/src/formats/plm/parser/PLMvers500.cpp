@@ -566,6 +566,8 @@ bool CPLMvers500::RunPass(int pass)
         const int64_t got = in_.ReadFull(window.data() + filled, kBlockSize);
         if (got <= 0)
             return more = false;
+        // What a short read leaves of the block is erased memory.
+        std::fill(window.begin() + filled + got, window.begin() + filled + kBlockSize, uint8_t{0xFF});
         ++blocksRead_;
         more = got == kBlockSize && blocksRead_ < kBlockLimit &&
                !HoldsEndRun(window.data() + filled + kBlockSize - kEndSeenTail, kEndSeenTail);
@@ -578,11 +580,12 @@ bool CPLMvers500::RunPass(int pass)
     {
         while (more && filled + kBlockSize <= window.size())
             readBlock();
+        // Past the blocks read the window holds erased memory.
+        std::fill(window.begin() + filled, window.end(), uint8_t{0xFF});
         if (ParseMemoryWindow())
             break;
         // The block behind the parsed MiB opens the next window.
         std::memmove(window.data(), window.data() + kWindowSize, kBlockSize);
-        std::fill(window.begin() + kBlockSize, window.end(), uint8_t{0xFF});
         filled = filled > kWindowSize ? filled - kWindowSize : 0;
         position = position >= kWindowSize ? position - kWindowSize : 0;
     }
@@ -839,12 +842,13 @@ bool CPLMvers500::FinishPla()
     uint64_t length = imageAt;
     for (;;)
     {
-        std::fill(block.begin(), block.end(), uint8_t{0});
         const int64_t got = in_.ReadFull(block.data(), block.size());
         if (got < 0)
             return false;
         if (got == 0)
             break;
+        // The image's last block is written whole, with zeros behind its bytes.
+        std::fill(block.begin() + got, block.end(), uint8_t{0});
         if (!out_.WriteAll(block.data(), block.size()))
             return false;
         length += block.size();
