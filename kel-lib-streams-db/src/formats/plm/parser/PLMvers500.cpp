@@ -284,6 +284,10 @@ uint32_t CPLMvers500::TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& befo
     const uint16_t* const positionAfter = positionAfter_.data();
     uint32_t* const counts = sampleCounts.data();
     uint8_t* const staging = staging_.data();
+    // The loop's stores could alias every member: what it reads stays in locals.
+    const uint16_t* const slotOfNumber = slotOf.data();
+    Slot* const slotAt = slots.data();
+    const size_t slotCount = slots.size();
     const uint8_t keep = realSamples ? 0xFF : 0;
     uint32_t at = position;
     for (; at + 2 <= end && !IsControlWord(w[at], w[at + 1]); at += 2)
@@ -299,10 +303,10 @@ uint32_t CPLMvers500::TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& befo
         else
         {
             // Only kept channels with samples have a slot.
-            const uint16_t slot = slotOf[number];
-            if (slot >= slots.size())
+            const uint16_t slot = slotOfNumber[number];
+            if (slot >= slotCount)
                 continue;
-            Slot& out = slots[slot];
+            Slot& out = slotAt[slot];
             // A slot never takes more than the samples it was laid out for.
             if (out.flushed + out.fill >= out.size)
                 continue;
