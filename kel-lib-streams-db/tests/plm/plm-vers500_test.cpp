@@ -740,6 +740,16 @@ TEST(PlmVers500Steps, LayoutRecords)
     EXPECT_EQ(r.regions[4][0], 7696);
     EXPECT_EQ(r.regions[4][1], 192);
     EXPECT_EQ(r.regions[5][0], 7952);
+    // The kinds without extra channels: a 5000-byte sequence table, no extra-channel regions.
+    for (const int32_t kind : {3, 5, 9, 10})
+    {
+        CPLMvers500::GetLayoutRecord(kind, r);
+        EXPECT_EQ(r.kind, kind);
+        EXPECT_EQ(r.regions[1][1], 5000) << kind;
+        EXPECT_EQ(r.regions[2][0], 6144) << kind;
+        for (size_t region = 3; region < 6; ++region)
+            EXPECT_EQ(r.regions[region][0], -1) << kind;
+    }
     CPLMvers500::GetLayoutRecord(4, r);
     EXPECT_EQ(r.kind, 3);
     EXPECT_EQ(r.regions[3][0], -1);
