@@ -208,3 +208,101 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// A version-500 session whose samples all come from the full 32 MiB logger memory image it
+// carries (new layout, ten fixed channels in one frame sequence, a lap group every 100000 frames),
+// measured by the benchmarks above:
+//   BM_PlmV500OpenFloor/32     the floor, which also writes two files of the image's size in
+//                              64 KiB pieces (the conversion's two work files);
+//   BM_PlmV500Open/32          open_file on the session, "xFloor" against that floor (goal: at
+//                              most 2);
+//   BM_PlmV500OpenPeakRss/32   the peak resident memory the open adds.
+#include <tuple>
+#include <utility>
+
+#include "tests/support/plm/plm-memory-image.h"
+
+namespace
+{
+constexpr uint32_t kV500ImageMib = 32;
+constexpr uint8_t kV500Channels = 10;
+constexpr uint32_t kV500LapFrames = 100000;
+
+std::unique_ptr<SPlmSession> g_v500;
+
+SPlmSession& V500Session()
+{
+    if (g_v500 != nullptr)
+        return *g_v500;
+    auto s = std::make_unique<SPlmSession>();
+    s->path = (s->dir.path() / "v500.plm").string();
+    MemoryImageSpec spec;
+    spec.endRun = false; // the data end with the image
+    for (uint8_t n = 0; n < kV500Channels; ++n)
+    {
+        MemoryChannelSpec c;
+        c.number = n;
+        c.name = "m" + std::to_string(n);
+        spec.channels.push_back(c);
+        spec.sequence.push_back(n);
+    }
+    MemoryDataWriter data(spec);
+    const size_t dataBytes = (size_t{kV500ImageMib} << 20) - 0x10000;
+    const size_t frameBytes = 2 * (kV500Channels + 1u);
+    std::vector<uint16_t> values(kV500Channels);
+    for (uint32_t frame = 0; data.Size() + frameBytes <= dataBytes; ++frame)
+    {
+        if (frame % kV500LapFrames == kV500LapFrames - 1 && data.Size() + 12 + frameBytes <= dataBytes)
+            data.LapGroup(1, static_cast<uint16_t>(frame / kV500LapFrames + 1), kV500LapFrames * 1000u);
+        for (uint8_t n = 0; n < kV500Channels; ++n)
+            values[n] = static_cast<uint16_t>((frame * 37u + n * 101u) % 4096u + 1u);
+        data.Frame(values);
+    }
+    while (data.Size() < dataBytes)
+        data.FrameMarker();
+    for (const auto& [number, samples] : data.Expected())
+    {
+        s->samplesPerChannel.push_back(samples.size());
+        s->samples += samples.size();
+    }
+    // The floor writes 12 bytes a sample: two channels as large as the image stand for the work
+    // files.
+    for (int workFile = 0; workFile < 2; ++workFile)
+        s->samplesPerChannel.push_back((uint64_t{kV500ImageMib} << 20) / 12);
+    const PlmBytes bytes = WritePlm(Version500Session(spec, data));
+    std::ofstream out(s->path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+    out.close();
+    s->fileBytes = fs::file_size(s->path);
+    g_v500 = std::move(s);
+    return *g_v500;
+}
+
+// Runs a benchmark above with the version-500 session as its session, keeping the other one.
+template <void (*Benchmark)(benchmark::State&)>
+void OnV500Session(benchmark::State& state)
+{
+    V500Session();
+    std::swap(g_session, g_v500);
+    const uint64_t mib = std::exchange(g_sessionMib, static_cast<uint64_t>(state.range(0)));
+    Benchmark(state);
+    std::swap(g_session, g_v500);
+    g_sessionMib = mib;
+}
+
+const bool g_v500Registered = [] {
+    using Fn = void (*)(benchmark::State&);
+    for (const auto& [name, fn, iterations] :
+         {std::tuple<const char*, Fn, int>{"BM_PlmV500OpenFloor", OnV500Session<BM_PlmOpenFloor>, 5},
+          {"BM_PlmV500Open", OnV500Session<BM_PlmOpen>, 5},
+          {"BM_PlmV500OpenPeakRss", OnV500Session<BM_PlmOpenPeakRss>, 1}})
+        benchmark::RegisterBenchmark(name, fn)
+            ->Arg(kV500ImageMib)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations)
+            ->UseRealTime();
+    return true;
+}();
+} // namespace

@@ -1,7 +1,10 @@
 // The fuzzers' seed corpora:
 //   <folder>/sessions  small sessions of the sample writers in several shapes: TLM sessions, PLM
-//                      sessions of every version, and PLM sessions with a WLM or GPK sibling in
-//                      the open target's split form (the open, parse and atom-tag targets)
+//                      sessions of every version, version-500 sessions carrying a generated logger
+//                      memory image (old and new layout, a frame with a wrong sum, a lap group
+//                      cut at the decoder's window end), and PLM sessions with a WLM or GPK
+//                      sibling in the open target's split form (the open, parse and atom-tag
+//                      targets)
 //   <folder>/zlib      the same sessions compressed by the codec (the codec target)
 //   <folder>/format    format texts of the kinds the program uses, each after one byte that sets
 //                      the size of the fixed buffer (the formatting target)
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "kel-lib-zip2/src/lz77.h"
+#include "tests/support/plm/plm-memory-image.h"
 #include "tools/plm-sample-session.h"
 #include "tools/sample-session.h"
 
@@ -42,6 +46,54 @@ std::vector<uint8_t> SplitSeed(uint8_t kind, const std::vector<uint8_t>& plm, co
     out.insert(out.end(), plm.begin(), plm.end());
     out.insert(out.end(), sibling.begin(), sibling.end());
     return out;
+}
+// Version-500 sessions whose samples are decoded from the memory image they carry.
+bool WriteVersion500Seeds(const std::string& folder)
+{
+    using testsupport::MemoryDataWriter;
+    using testsupport::MemoryImageSpec;
+    MemoryImageSpec spec;
+    spec.channels.resize(3);
+    spec.channels[0].number = 0;
+    spec.channels[1].number = 3;
+    spec.channels[2].number = 5;
+    spec.channels[2].rateCode = 10; // no record
+    spec.sequence = {0, 24, 3, 250};
+    auto write = [&](const char* name, const MemoryImageSpec& s, const MemoryDataWriter& data) {
+        const std::vector<testsupport::PlmLapSpec> laps = {{1000, 0, 1, 1}, {750, 0, 2, 1}};
+        return WriteBytes(folder + "sessions/" + name, testsupport::WritePlm(Version500Session(s, data, laps)));
+    };
+
+    MemoryImageSpec old = spec;
+    old.firmware = {0, 1, 2, 0};
+    old.oldLapTimes = {1000, 4000};
+    MemoryDataWriter oldData(old);
+    oldData.Frames(4);
+    oldData.Frame({7, 8}, true);
+    oldData.LapEnd(1);
+    oldData.Skip();
+    oldData.Frames(3, 40);
+    oldData.Erased(3);
+    oldData.LapEnd(3);
+    oldData.Frames(2);
+
+    MemoryDataWriter newData(spec);
+    newData.Frames(5);
+    newData.LapGroup(1, 1, 2000, 0, 2);
+    newData.Frame({9, 0xFFFF});
+    newData.LapGroup(14, 1, 500, 0, 1, 2); // a split time
+    newData.Frame({5, 6}, true);
+    newData.Frames(3, 70);
+
+    // Three-word frames up to 4 bytes before the first MiB ends: the lap group's third word
+    // opens the next window.
+    MemoryDataWriter cutData(spec);
+    while (cutData.Size() + 6 <= 0x100000)
+        cutData.Frame({0x0101, 0x0202});
+    cutData.LapGroup(1, 1, 174761250, 0, 4);
+    cutData.Frames(2);
+    return write("plm-500-old.plm", old, oldData) && write("plm-500-new.plm", spec, newData) &&
+           write("plm-500-cut.plm", spec, cutData);
 }
 } // namespace
 
@@ -88,6 +140,8 @@ int main(int argc, char** argv)
                         testsupport::WritePlm(plmsample::Build(small))))
             return 1;
     }
+    if (!WriteVersion500Seeds(folder))
+        return 1;
     small.version = 700;
     const std::vector<uint8_t> plm = testsupport::WritePlm(plmsample::Build(small));
     if (!WriteBytes(folder + "sessions/plm-wlm.pair", SplitSeed(0, plm, plmsample::Wlm(small))) ||

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <set>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/temp-dir.h"
@@ -14,6 +18,35 @@ using testsupport::MemoryChannelSpec;
 using testsupport::MemoryDataWriter;
 using testsupport::MemoryImageSpec;
 namespace fs = std::filesystem;
+
+namespace
+{
+// Allocations of at least this many bytes fail on the thread that set it.
+thread_local size_t tFailAllocationsFrom = SIZE_MAX;
+
+struct AllocationLimit
+{
+    explicit AllocationLimit(size_t from) { tFailAllocationsFrom = from; }
+    ~AllocationLimit() { tFailAllocationsFrom = SIZE_MAX; }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (size >= tFailAllocationsFrom)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+// The compiler takes the blocks for operator new's and the frees for mismatches.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -573,6 +606,57 @@ TEST(PlmVers500, TheOpenFailsSoundlyAndCleansTheWorkFolder)
     }
 }
 
+TEST(PlmVers500, ConverterFailuresOfTheOpenGiveItsCodeAndText)
+{
+    // Nine sampled channels: their staging buffers together are larger than the window.
+    MemoryImageSpec nine;
+    for (uint8_t n = 0; n < 9; ++n)
+    {
+        nine.channels.push_back(Channel(n, "c" + std::to_string(n)));
+        nine.sequence.push_back(n);
+    }
+    MemoryDataWriter data(nine);
+    data.Frames(4, 9);
+    const PlmBytes file = testsupport::WritePlm(Version500Session(nine, data));
+    constexpr size_t kWindow = CPLMvers500::kWindowSize + CPLMvers500::kBlockSize;
+    struct Case
+    {
+        const char* what;
+        size_t failFrom; // allocations that fail during the open
+        bool plaIsFolder;
+        int code;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"no memory for the window", kWindow, false, 1002,
+         L"Insufficient memory to perform the operation. Try to close other applications."},
+        {"no memory for the staging buffers, the PLA already created", kWindow + 1, false, 1002,
+         L"Insufficient memory to perform the operation. Try to close other applications."},
+        {"the PLA cannot be created", SIZE_MAX, true, 1003, L"Error opening the file."},
+    };
+    for (const Case& k : cases)
+    {
+        std::optional<AllocationLimit> limit;
+        Opened o(file, [&](Opened& self) {
+            if (k.plaIsFolder)
+                fs::create_directory(self.work.path() / "ANALYSIS.PLA");
+            limit.emplace(k.failFrom);
+        });
+        limit.reset();
+        EXPECT_EQ(o.result, 0) << k.what;
+        EXPECT_EQ(o.code, k.code) << k.what;
+        EXPECT_EQ(PlmResultMessage(o.code).text, k.text) << k.what;
+        EXPECT_EQ(o.plm.ChannelRecord(0), nullptr) << k.what;
+        if (k.plaIsFolder)
+            fs::remove(o.work.path() / "ANALYSIS.PLA");
+        EXPECT_TRUE(o.FoldersClean()) << k.what;
+    }
+    // The same session opens when memory suffices.
+    Opened o(file);
+    ASSERT_EQ(o.result, 1) << o.code;
+    EXPECT_EQ(o.Raw(8), data.Expected().at(8));
+}
+
 TEST(PlmVers500, StaleLongerWorkFilesAreTruncated)
 {
     MemoryImageSpec spec = TwoChannels();
@@ -656,6 +740,16 @@ TEST(PlmVers500Steps, LayoutRecords)
     EXPECT_EQ(r.regions[4][0], 7696);
     EXPECT_EQ(r.regions[4][1], 192);
     EXPECT_EQ(r.regions[5][0], 7952);
+    // The kinds without extra channels: a 5000-byte sequence table, no extra-channel regions.
+    for (const int32_t kind : {3, 5, 9, 10})
+    {
+        CPLMvers500::GetLayoutRecord(kind, r);
+        EXPECT_EQ(r.kind, kind);
+        EXPECT_EQ(r.regions[1][1], 5000) << kind;
+        EXPECT_EQ(r.regions[2][0], 6144) << kind;
+        for (size_t region = 3; region < 6; ++region)
+            EXPECT_EQ(r.regions[region][0], -1) << kind;
+    }
     CPLMvers500::GetLayoutRecord(4, r);
     EXPECT_EQ(r.kind, 3);
     EXPECT_EQ(r.regions[3][0], -1);

@@ -55,6 +55,21 @@ constexpr uint32_t kEndSeenTail = 8192; // bytes at a block's end searched for a
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
 
+// Per high byte of a word: 1 when the word is a frame or lap end, a frame sum, a skip or a
+// lap-information group, 2 when it is erased memory with a low byte of 0xFF too.
+constexpr std::array<uint8_t, 256> kControlHigh = [] {
+    std::array<uint8_t, 256> t{};
+    t[0x90] = t[0xD0] = t[0xD1] = t[0xD2] = 1;
+    t[0xFF] = 2;
+    return t;
+}();
+
+bool IsControlWord(uint8_t low, uint8_t high)
+{
+    const uint8_t c = kControlHigh[high];
+    return c != 0 && (c == 1 || low == 0xFF);
+}
+
 uint16_t Get16(const uint8_t* p) { return plm::Get<uint16_t>(p, 0); }
 uint32_t Get32(const uint8_t* p) { return plm::Get<uint32_t>(p, 0); }
 
@@ -195,6 +210,7 @@ uint16_t CPLMvers500::PrepareWritePass()
     lapMarker_ = false;
     dataStart = 2048 + 1024 * keptChannels + 256 * uint32_t{lapCount};
     slots.clear();
+    slotOf.fill(kNoSlot);
     uint32_t running = dataStart;
     auto give = [&](size_t number) {
         if (!kept[number] || sampleCounts[number] == 0)
@@ -259,42 +275,75 @@ void CPLMvers500::FinishPendingWordSkip()
     pendingSkip = 0;
 }
 
-void CPLMvers500::SkipFillerBytes()
+template <bool kCounting>
+uint32_t CPLMvers500::TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before)
 {
-    if (sequencePos_ < nextChannel_.size())
-        sequencePos_ = nextChannel_[sequencePos_];
+    const uint8_t* const w = window.data();
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
+    const uint8_t* const channelAt = channelAt_.data();
+    const uint16_t* const positionAfter = positionAfter_.data();
+    uint32_t* const counts = sampleCounts.data();
+    uint8_t* const staging = staging_.data();
+    // The loop's stores could alias every member: what it reads stays in locals.
+    const uint16_t* const slotOfNumber = slotOf.data();
+    Slot* const slotAt = slots.data();
+    const size_t slotCount = slots.size();
+    const uint8_t keep = realSamples ? 0xFF : 0;
+    uint32_t at = position;
+    for (; at + 2 <= end && !IsControlWord(w[at], w[at + 1]); at += 2)
+    {
+        const uint8_t lo = w[at], hi = w[at + 1];
+        before = s;
+        s = static_cast<uint8_t>(s + lo + hi);
+        // Never a filler: a table without a channel byte stops the conversion before any pass.
+        const uint8_t number = channelAt[pos];
+        pos = positionAfter[pos];
+        if constexpr (kCounting)
+            ++counts[number];
+        else
+        {
+            // Only kept channels with samples have a slot.
+            const uint16_t slot = slotOfNumber[number];
+            if (slot >= slotCount)
+                continue;
+            Slot& out = slotAt[slot];
+            // A slot never takes more than the samples it was laid out for.
+            if (out.flushed + out.fill >= out.size)
+                continue;
+            uint8_t* to = staging + out.stagingOffset + out.fill;
+            to[0] = lo & keep;
+            to[1] = hi & keep;
+            out.fill += 2;
+            if (out.fill == kStagingSize)
+                FlushSlot(out);
+        }
+    }
+    return at;
 }
 
-void CPLMvers500::HandleSampleWord()
+void CPLMvers500::TakeSampleWords()
 {
-    lapMarker_ = false;
-    if (sequence_.empty())
+    if (positionAfter_.empty())
         return;
-    SkipFillerBytes();
-    const uint8_t number = sequence_[sequencePos_];
-    sequencePos_ = static_cast<uint16_t>(sequencePos_ + 1u == sequence_.size() ? 0 : sequencePos_ + 1u);
-    SkipFillerBytes();
-    if (IsFiller(number))
+    // The bulk of the data, with the decoder's state in locals: each word is read through the
+    // running sum as any other and given to the channel its sequence position names.
+    uint16_t pos = sequencePos_;
+    uint8_t s = sum, before = sumBefore;
+    const uint32_t at = pass_ == 1 ? TakeSampleWordsOf<true>(pos, s, before) : TakeSampleWordsOf<false>(pos, s, before);
+    if (at == position)
         return;
     if (pass_ == 1)
     {
-        ++sampleCounts[number];
-        ++totalSamples;
-        ++lapSamples;
-        return;
+        totalSamples += (at - position) / 2;
+        lapSamples += (at - position) / 2;
     }
-    if (!kept[number] || sampleCounts[number] == 0)
-        return;
-    Slot& s = slots[slotOf[number]];
-    // A slot never takes more than the samples it was laid out for.
-    if (s.flushed + s.fill >= s.size)
-        return;
-    uint8_t* at = staging_.data() + s.stagingOffset + s.fill;
-    at[0] = realSamples ? low : 0;
-    at[1] = realSamples ? high : 0;
-    s.fill += 2;
-    if (s.fill == kStagingSize)
-        FlushSlot(s);
+    low = window[at - 2];
+    high = window[at - 1];
+    position = at;
+    sequencePos_ = pos;
+    sum = s;
+    sumBefore = before;
+    lapMarker_ = false;
 }
 
 void CPLMvers500::FlushSlot(Slot& s)
@@ -413,8 +462,11 @@ bool CPLMvers500::ParseMemoryWindow()
         FinishPendingWordSkip();
     if (lapInfoStep_)
         ReadLapInfoWords(kWindowSize);
-    while (ReadBufferWord(kWindowSize))
+    for (;;)
     {
+        TakeSampleWords();
+        if (!ReadBufferWord(kWindowSize))
+            return false;
         // Taken from the window again, not from the two bytes just stored (a stall per word).
         const uint16_t word = Get16(&window[position - 2]);
         if (word == kErasedWord)
@@ -495,10 +547,9 @@ bool CPLMvers500::ParseMemoryWindow()
             ReadLapInfoWords(kWindowSize);
             break;
         }
-        default: HandleSampleWord();
+        default: break; // sample words are all taken above
         }
     }
-    return false;
 }
 
 bool CPLMvers500::RunPass(int pass)
@@ -519,6 +570,8 @@ bool CPLMvers500::RunPass(int pass)
         const int64_t got = in_.ReadFull(window.data() + filled, kBlockSize);
         if (got <= 0)
             return more = false;
+        // What a short read leaves of the block is erased memory.
+        std::fill(window.begin() + filled + got, window.begin() + filled + kBlockSize, uint8_t{0xFF});
         ++blocksRead_;
         more = got == kBlockSize && blocksRead_ < kBlockLimit &&
                !HoldsEndRun(window.data() + filled + kBlockSize - kEndSeenTail, kEndSeenTail);
@@ -531,11 +584,12 @@ bool CPLMvers500::RunPass(int pass)
     {
         while (more && filled + kBlockSize <= window.size())
             readBlock();
+        // Past the blocks read the window holds erased memory.
+        std::fill(window.begin() + filled, window.end(), uint8_t{0xFF});
         if (ParseMemoryWindow())
             break;
         // The block behind the parsed MiB opens the next window.
         std::memmove(window.data(), window.data() + kWindowSize, kBlockSize);
-        std::fill(window.begin() + kBlockSize, window.end(), uint8_t{0xFF});
         filled = filled > kWindowSize ? filled - kWindowSize : 0;
         position = position >= kWindowSize ? position - kWindowSize : 0;
     }
@@ -605,14 +659,24 @@ bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
     sequence_.resize(size);
     // Where each position's skip over fillers lands (at most one turn), so that a table of few
     // channel bytes costs no more per word than a full one.
-    nextChannel_.assign(size, 0);
+    std::vector<uint16_t> nextChannel(size, 0);
     uint16_t next = 0;
     for (size_t turn = 0; turn < 2 * size; ++turn)
     {
         const size_t at = size - 1 - turn % size;
         if (!IsFiller(sequence_[at]))
             next = static_cast<uint16_t>(at);
-        nextChannel_[at] = next; // the second turn settles the positions behind the last channel
+        nextChannel[at] = next; // the second turn settles the positions behind the last channel
+    }
+    // A sample word at a position takes the channel of the next channel byte and leaves the
+    // position past the fillers behind that byte: one look-up a word.
+    channelAt_.assign(size, 0);
+    positionAfter_.assign(size, 0);
+    for (size_t at = 0; at < size; ++at)
+    {
+        const uint16_t taken = nextChannel[at];
+        channelAt_[at] = sequence_[taken];
+        positionAfter_[at] = nextChannel[taken + 1u == size ? 0 : taken + 1u];
     }
     sampleRate = static_cast<uint16_t>(std::count_if(sequence_.begin(), sequence_.end(), isChannel));
     // Without a channel byte no word could be given to a channel.
@@ -782,12 +846,13 @@ bool CPLMvers500::FinishPla()
     uint64_t length = imageAt;
     for (;;)
     {
-        std::fill(block.begin(), block.end(), uint8_t{0});
         const int64_t got = in_.ReadFull(block.data(), block.size());
         if (got < 0)
             return false;
         if (got == 0)
             break;
+        // The image's last block is written whole, with zeros behind its bytes.
+        std::fill(block.begin() + got, block.end(), uint8_t{0});
         if (!out_.WriteAll(block.data(), block.size()))
             return false;
         length += block.size();

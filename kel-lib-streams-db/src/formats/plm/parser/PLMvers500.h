@@ -72,6 +72,7 @@ public:
     static constexpr uint32_t kMaxLaps = 1023;
     static constexpr size_t kErrorListSize = 2000;
     static constexpr size_t kChannelNumbers = 250;
+    static constexpr uint16_t kNoSlot = 0xFFFF;
 
     // `folder` ends with a separator; the work files are named directly behind it.
     explicit CPLMvers500(std::wstring folder);
@@ -104,8 +105,8 @@ public:
         uint32_t stagingOffset = 0, fill = 0, fileStart = 0, flushed = 0, size = 0;
     };
     std::array<uint32_t, kChannelNumbers> sampleCounts{};
-    std::array<uint16_t, kChannelNumbers> slotOf{};
-    std::array<bool, kChannelNumbers> kept{}; // the channel number has a record in the PLA
+    std::array<uint16_t, kChannelNumbers> slotOf{}; // kNoSlot: no record or no samples
+    std::array<bool, kChannelNumbers> kept{};       // the channel number has a record in the PLA
     std::vector<Slot> slots;
     std::array<uint32_t, kErrorListSize> errorList{};
     uint32_t errorFill = 0;
@@ -136,8 +137,11 @@ private:
     // Parses the window's first MiB; true when the end of the data was met.
     bool ParseMemoryWindow();
     bool ReadBufferWord(uint32_t limit);
-    void SkipFillerBytes();
-    void HandleSampleWord();
+    // Takes the sample words from the position up to the next other word or the window's end.
+    void TakeSampleWords();
+    // The words' loop of one pass: the position past the words taken.
+    template <bool kCounting>
+    uint32_t TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before);
     void ReadLapInfoWords(uint32_t limit);
     void CheckFrameChecksum();
     void RecordFrameError();
@@ -163,7 +167,8 @@ private:
     std::array<uint8_t, 192> sixth_{};
     std::array<uint8_t, 128> deviceBlock_{};
     std::vector<uint8_t> sequence_;
-    std::vector<uint16_t> nextChannel_;
+    std::vector<uint8_t> channelAt_;      // channel number a sample word at a position takes
+    std::vector<uint16_t> positionAfter_; // and the position it leaves
     uint16_t sequencePos_ = 0;
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
