@@ -43,10 +43,16 @@ TEST(BoostLimitConfig, SectionsOfTheFile)
         {"stray braces outside the sections", "}\n{\nracer=Ann\nRPM=a\n}\n}\nRPM=b\n", 0, "preset", {{"RPM", {"a"}}}},
         {"no braces: every racer", "racer=Bob\nRPM=a\nBarometricPressure=1.0\n", 0, "1.0", {{"RPM", {"a"}}}},
         {"other racers only: untouched", "{\nracer=Bob\nRPM=a\n}\n{\nracer=ann\nRPM=b\n}\n", -2, "preset", {}},
-        {"the first of two equal keys", "{\nracer=Ann\nRPM=a\n}\n{\nracer=Ann\nRPM=b\n}\n", 0, "preset",
+        {"the first of two equal keys",
+         "{\nracer=Ann\nRPM=a\n}\n{\nracer=Ann\nRPM=b\n}\n",
+         0,
+         "preset",
          {{"RPM", {"a"}}}},
         {"a name with a trailing blank is another racer", "{\nracer=Ann \nRPM=a\n}\n", -2, "preset", {}},
-        {"a \"{\" without \"}\" ends the search", "{\nracer=Ann\nRPM=a\n}\n{\nracer=Bob\n", 0, "preset",
+        {"a \"{\" without \"}\" ends the search",
+         "{\nracer=Ann\nRPM=a\n}\n{\nracer=Bob\n",
+         0,
+         "preset",
          {{"RPM", {"a"}}}},
         {"CR LF lines", "{\r\nracer=Ann\r\nThrottle=t\r\n}\r\n", 0, "preset", {{"Throttle", {"t"}}}},
         {"missing file content: nothing", "", 0, "preset", {}},
@@ -101,8 +107,12 @@ TEST(BoostLimitConfig, WholeLineKeys)
         uint8_t filtering;
     };
     const Case cases[] = {
-        {"output=1", 1, 0, 0},          {"Output=1", 1, 0, 0},      {"output=1 ", 0, 0, 0},
-        {"output=10", 0, 0, 0},         {"PCT_SCALING=1", 0, 1, 0}, {"pct_scaling=3", 0, 0, 0},
+        {"output=1", 1, 0, 0},
+        {"Output=1", 1, 0, 0},
+        {"output=1 ", 0, 0, 0},
+        {"output=10", 0, 0, 0},
+        {"PCT_SCALING=1", 0, 1, 0},
+        {"pct_scaling=3", 0, 0, 0},
         {"filtering=kel_fir_50x", 0, 0, 0},
     };
     for (const Case& c : cases)
