@@ -9,6 +9,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "tests/support/plm/plm-session-writer.h"
+#include "tests/support/temp-dir.h"
 
 namespace plmtest
 {
@@ -30,6 +31,26 @@ struct Reader
     {
         auto source = BorrowSessionBytes(bytes.data(), bytes.size());
         return plm.ReadPlmBytes(*source, path, readData, 0, loadFlag, code);
+    }
+};
+
+// A file object whose application folder is a fresh temporary folder of its own, for side files.
+struct AppFolderReader
+{
+    testsupport::TempDir app;
+    CDBSensori database;
+    CSensori sensori{nullptr, &database};
+    std::unique_ptr<CPLM> plm;
+
+    // Reads the bytes as a file at `path` with the raw samples as values and no speed smoothing;
+    // the read's return value.
+    int Read(const PlmBytes& bytes, const std::wstring& path = L"/s/t.plm")
+    {
+        plm = std::make_unique<CPLM>(app.wstr(), app.wstr(), nullptr, &sensori, nullptr, -1);
+        plm->SetSpeedSmoothing(0);
+        int code = -1;
+        auto source = BorrowSessionBytes(bytes.data(), bytes.size());
+        return plm->ReadPlmBytes(*source, path, 1, 0, 1, code);
     }
 };
 

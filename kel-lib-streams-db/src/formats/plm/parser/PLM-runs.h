@@ -9,7 +9,20 @@
 #include <vector>
 
 class CPLM;
+class CPBoostLimit;
+class CScaler;
 struct SPlmRunBestLaps;
+
+// The rows the boost-limit computation fills (-1 for a missing one): the flag, the limit, the
+// smoothed boost, the integral and the two trigger counts.
+struct SBoostRows
+{
+    int flag = -1, limit = -1, value = -1, integral = -1, lowCount = -1, highCount = -1;
+};
+struct SBoostThresholds
+{
+    float counterLow = 5.0f, triggerLow = 30.0f, triggerHigh = 100.0f, decayApplied = 5.0f;
+};
 
 // What the reader is told about the values it reads; kind 4 asks for the precise run-sheet times.
 struct SPlmValueDescriptor
@@ -137,6 +150,12 @@ public:
     // Boost-limit compliance over the run's window: the kind-6 row and the rows of kinds 7 to 11
     // (-1 for a missing one), following "FIA.txt" of the application folder.
     bool ComputeBoostCompliance(int row, int row7, int row8, int row9, int row10, int row11);
+    // The compliance state over the run's window into the rows, from the smoothed boost (one
+    // entry per boostPeriodMs from the first lap's start), and the run's note; with steps the
+    // note lists the values of every sample. False when the flag row has no period.
+    bool EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int throttleRow, const SBoostThresholds& limits,
+                                 const std::vector<float>& filtered, int32_t boostPeriodMs, const CScaler& scaler,
+                                 const CPBoostLimit& curve, bool steps);
 
     // The time over the rev limiter into the kind-12 row, following "VOR-limiter.txt".
     bool ComputeLimiterTime(int row);
