@@ -177,7 +177,9 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
     uint32_t i = 0;
     // The run below needs samples that surely follow each other: a positive step whose times do
     // not wrap, and no option that looks at every sample.
-    const bool run = !appendOptions_ && step != 0 && step <= (UINT64_MAX - start) / count;
+    uint64_t span = 0;
+    const bool run = !appendOptions_ && step != 0 && !__builtin_mul_overflow(step, uint64_t{count}, &span) &&
+                     span <= UINT64_MAX - start;
     // One by one while the samples do not follow the last record (a sample kept ends this).
     for (; i < count; ++i)
     {
@@ -205,12 +207,15 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
             continue;
         }
         Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(room));
+        const U* const block = values + i;
         T low = minValue_;
         T high = maxValue_;
-        for (uint32_t k = 0; k < room; ++k)
+        // The times step by addition: none wraps (checked above).
+        uint64_t time = start + static_cast<uint64_t>(i) * step;
+        for (uint32_t k = 0; k < room; ++k, time += step)
         {
-            const T value = static_cast<T>(values[i + k]);
-            records[k].time = start + static_cast<uint64_t>(i + k) * step;
+            const T value = static_cast<T>(block[k]);
+            records[k].time = time;
             records[k].value = value;
             low = value < low ? value : low;
             high = value > high ? value : high;
