@@ -131,42 +131,6 @@ CParsedChannel<T>::~CParsedChannel()
 // ---------------------------------------------------------------------------------------------
 // Appending
 
-// The common append (a run of records going on in the window, no option to apply, room for the
-// record) is kept small and inlined into AddValore; the rest goes to the out-of-line helpers.
-template <class T>
-KEL_ALWAYS_INLINE int CParsedChannel<T>::Store(uint64_t time, T value)
-{
-    if (appendOptions_)
-        return StoreValoreWithOptions(time, value);
-    const Record* const last = lastRecord_;
-    if (last == nullptr)
-        return AppendRecord(time, value); // nothing to compare with
-    if (time <= lastRecordTime_)
-        return kAddValoreRejected;
-    if (!storage_.HasWriteRoom())
-        return AppendRecord(time, value);
-    Record* const record = reinterpret_cast<Record*>(storage_.TakeWriteRecord());
-    record->time = time;
-    record->value = value;
-    lastRecord_ = record;
-    hasPrevious_ = true;
-    lastRecordTime_ = time;
-    // The first time stays: it is at most the last record's time, which this one follows.
-    if (value > maxValue_)
-        maxValue_ = value;
-    if (value < minValue_)
-        minValue_ = value;
-    if (time > lastTime_)
-        lastTime_ = time;
-    return kAddValoreStored;
-}
-
-template <class T>
-int CParsedChannel<T>::StoreValore(uint64_t time, T value)
-{
-    return Store(time, value);
-}
-
 template <class T>
 template <class U>
 int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count, const U* values)
