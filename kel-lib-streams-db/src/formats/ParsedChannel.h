@@ -150,6 +150,10 @@ public:
     const std::map<uint64_t, uint64_t>& GetIntervalHistogram() const { return intervals_; }
 
 private:
+    // Keeps `count` samples (at most the window's room) at time, time + step, ... behind the last
+    // record, which they follow.
+    template <class U>
+    void KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values);
     template <bool kHold, class Out>
     bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
