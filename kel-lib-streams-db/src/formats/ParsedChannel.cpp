@@ -131,40 +131,28 @@ CParsedChannel<T>::~CParsedChannel()
 // ---------------------------------------------------------------------------------------------
 // Appending
 
-// The common append (a run of records going on in the window, no option to apply, room for the
-// record) is kept small and inlined into AddValore; the rest goes to the out-of-line helpers.
 template <class T>
-KEL_ALWAYS_INLINE int CParsedChannel<T>::Store(uint64_t time, T value)
+template <class U>
+void CParsedChannel<T>::KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values)
 {
-    if (appendOptions_)
-        return StoreValoreWithOptions(time, value);
-    const Record* const last = lastRecord_;
-    if (last == nullptr)
-        return AppendRecord(time, value); // nothing to compare with
-    if (time <= lastRecordTime_)
-        return kAddValoreRejected;
-    if (!storage_.HasWriteRoom())
-        return AppendRecord(time, value);
-    Record* const record = reinterpret_cast<Record*>(storage_.TakeWriteRecord());
-    record->time = time;
-    record->value = value;
-    lastRecord_ = record;
+    Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(count));
+    T low = minValue_;
+    T high = maxValue_;
+    for (uint32_t k = 0; k < count; ++k, time += step)
+    {
+        const T value = static_cast<T>(values[k]);
+        records[k].time = time;
+        records[k].value = value;
+        low = value < low ? value : low;
+        high = value > high ? value : high;
+    }
+    minValue_ = low;
+    maxValue_ = high;
+    lastRecord_ = records + (count - 1);
     hasPrevious_ = true;
-    lastRecordTime_ = time;
-    // The first time stays: it is at most the last record's time, which this one follows.
-    if (value > maxValue_)
-        maxValue_ = value;
-    if (value < minValue_)
-        minValue_ = value;
-    if (time > lastTime_)
-        lastTime_ = time;
-    return kAddValoreStored;
-}
-
-template <class T>
-int CParsedChannel<T>::StoreValore(uint64_t time, T value)
-{
-    return Store(time, value);
+    lastRecordTime_ = lastRecord_->time;
+    if (lastRecordTime_ > lastTime_)
+        lastTime_ = lastRecordTime_;
 }
 
 template <class T>
@@ -173,11 +161,19 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
 {
     if (count == 0)
         return kAddValoreStored;
-    bool rejected = false;
-    uint32_t i = 0;
     // The run below needs samples that surely follow each other: a positive step whose times do
     // not wrap, and no option that looks at every sample.
-    const bool run = !appendOptions_ && step != 0 && step <= (UINT64_MAX - start) / count;
+    uint64_t span = 0;
+    const bool run = !appendOptions_ && step != 0 && !__builtin_mul_overflow(step, uint64_t{count}, &span) &&
+                     span <= UINT64_MAX - start;
+    // The usual block: it follows the last record and fits the window, so every sample is kept.
+    if (run && lastRecord_ != nullptr && start > lastRecordTime_ && storage_.WriteRoom() >= count)
+    {
+        KeepRun(start, step, count, values);
+        return kAddValoreStored;
+    }
+    bool rejected = false;
+    uint32_t i = 0;
     // One by one while the samples do not follow the last record (a sample kept ends this).
     for (; i < count; ++i)
     {
@@ -193,7 +189,7 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
         }
     }
     // The rest follow the kept one: every one is kept, a run of the window at a time, with the
-    // bounds held in locals.
+    // bounds held in locals; the times step by addition, as none wraps.
     while (i < count)
     {
         const uint32_t room = std::min(storage_.WriteRoom(), count - i);
@@ -204,24 +200,7 @@ int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count
             ++i;
             continue;
         }
-        Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(room));
-        T low = minValue_;
-        T high = maxValue_;
-        for (uint32_t k = 0; k < room; ++k)
-        {
-            const T value = static_cast<T>(values[i + k]);
-            records[k].time = start + static_cast<uint64_t>(i + k) * step;
-            records[k].value = value;
-            low = value < low ? value : low;
-            high = value > high ? value : high;
-        }
-        minValue_ = low;
-        maxValue_ = high;
-        lastRecord_ = records + (room - 1);
-        hasPrevious_ = true;
-        lastRecordTime_ = lastRecord_->time;
-        if (lastRecordTime_ > lastTime_)
-            lastTime_ = lastRecordTime_;
+        KeepRun(start + static_cast<uint64_t>(i) * step, step, room, values + i);
         i += room;
     }
     return rejected ? kAddValoreRejected : kAddValoreStored;

@@ -150,6 +150,10 @@ public:
     const std::map<uint64_t, uint64_t>& GetIntervalHistogram() const { return intervals_; }
 
 private:
+    // Keeps `count` samples (at most the window's room) at time, time + step, ... behind the last
+    // record, which they follow.
+    template <class U>
+    void KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values);
     template <bool kHold, class Out>
     bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
@@ -199,14 +203,19 @@ private:
     }
     void UpdateBounds(uint64_t time, T value)
     {
+        UpdateLaterBounds(time, value);
+        if (time < firstTime_)
+            firstTime_ = time;
+    }
+    // The bounds but the first time, for a record that follows one already kept.
+    void UpdateLaterBounds(uint64_t time, T value)
+    {
         if (value > maxValue_)
             maxValue_ = value;
         if (value < minValue_)
             minValue_ = value;
         if (time > lastTime_)
             lastTime_ = time;
-        if (time < firstTime_)
-            firstTime_ = time;
     }
 
     MemoryMappedArray storage_;
@@ -258,6 +267,38 @@ private:
     // before the channels of a file are made, so the appends need not look them up each time.
     bool appendOptions_;
 };
+
+// The common append (a run of records going on in the window, no option to apply, room for the
+// record) is kept small and inlined, here and into the parsers' per-sample stores; the rest goes
+// to the out-of-line helpers.
+template <class T>
+KEL_ALWAYS_INLINE int CParsedChannel<T>::Store(uint64_t time, T value)
+{
+    if (appendOptions_)
+        return StoreValoreWithOptions(time, value);
+    const Record* const last = lastRecord_;
+    if (last == nullptr)
+        return AppendRecord(time, value); // nothing to compare with
+    if (time <= lastRecordTime_)
+        return kAddValoreRejected;
+    if (!storage_.HasWriteRoom())
+        return AppendRecord(time, value);
+    Record* const record = reinterpret_cast<Record*>(storage_.TakeWriteRecord());
+    record->time = time;
+    record->value = value;
+    lastRecord_ = record;
+    hasPrevious_ = true;
+    lastRecordTime_ = time;
+    // The first time stays: it is at most the last record's time, which this one follows.
+    UpdateLaterBounds(time, value);
+    return kAddValoreStored;
+}
+
+template <class T>
+inline int CParsedChannel<T>::StoreValore(uint64_t time, T value)
+{
+    return Store(time, value);
+}
 
 extern template class CParsedChannel<float>;
 extern template class CParsedChannel<double>;

@@ -86,14 +86,6 @@ bool CCanaleTLM::UseSeparateStats()
     return true;
 }
 
-int CCanaleTLM::StoreFloat(uint64_t time, float value)
-{
-    // The typed pointers reach the store without a virtual call.
-    if (floatChannel_ != nullptr)
-        return floatChannel_->StoreValore(time, value);
-    return doubleChannel_->StoreValore(time, static_cast<double>(value));
-}
-
 uint32_t CCanaleTLM::ChannelFpCode() const
 {
     return floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()

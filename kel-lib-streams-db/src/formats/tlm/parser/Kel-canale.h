@@ -127,7 +127,13 @@ protected:
     bool packet_ = false;
 
 private:
-    int StoreFloat(uint64_t time, float value);
+    int StoreFloat(uint64_t time, float value)
+    {
+        // The typed pointers reach the store without a virtual call.
+        if (floatChannel_ != nullptr)
+            return floatChannel_->StoreValore(time, value);
+        return doubleChannel_->StoreValore(time, static_cast<double>(value));
+    }
     // The parsed channel's fp code; channel_ must be set.
     uint32_t ChannelFpCode() const;
 };
