@@ -70,9 +70,10 @@ const char kLimiter[] = "{\nid=4242\nlimiter=13000\npts_number=3\n}\n";
 TEST(PlmSideFiles, LimiterRowAndCsvOfEveryRun)
 {
     testsupport::TempDir dir;
-    ASSERT_EQ(hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
-                                 {{"VOR-limiter.txt", kLimiter}, {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
-              0);
+    ASSERT_EQ(
+        hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
+                           {{"VOR-limiter.txt", kLimiter}, {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
+        0);
     const fs::path sessions = dir.path() / "sessions";
     EXPECT_EQ(Files(sessions), (std::vector<std::string>{"t.plm", "t.plm.export.2.csv", "t.plm.export.csv"}));
     EXPECT_EQ(ReadAll(sessions / "t.plm.export.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");

@@ -83,7 +83,8 @@ TEST(PlmBoostCompliance, SixRowsOverTheRun)
     for (const wchar_t* name : kRowNames)
         ASSERT_EQ(s.Values(name).size(), 500u) << name;
     const std::vector<float> flag = s.Values(L"FlagFIA"), limit = s.Values(L"LimitFIA"), value = s.Values(L"ValFIA");
-    const std::vector<float> integral = s.Values(L"IntegFIA"), low = s.Values(L"Ctr30FIA"), high = s.Values(L"Ctr100FIA");
+    const std::vector<float> integral = s.Values(L"IntegFIA"), low = s.Values(L"Ctr30FIA"),
+                             high = s.Values(L"Ctr100FIA");
     for (size_t k = 0; k < 500; ++k)
     {
         SCOPED_TRACE(k);
@@ -180,8 +181,8 @@ TEST(PlmBoostCompliance, IntegralHeldAndTheLowCountReset)
     s.Open(Fia("trigger_high=1000\n"));
     const std::vector<float> integral = s.Values(L"IntegFIA"), low = s.Values(L"Ctr30FIA"), flag = s.Values(L"FlagFIA");
     ASSERT_EQ(integral.size(), 3300u);
-    EXPECT_GT(integral[96], 0.0f);  // 6000 - 60 x 66 ms above 2000 rpm
-    EXPECT_EQ(integral[97], 0.0f);  // 6000 - 60 x 70 ms below
+    EXPECT_GT(integral[96], 0.0f); // 6000 - 60 x 66 ms above 2000 rpm
+    EXPECT_EQ(integral[97], 0.0f); // 6000 - 60 x 70 ms below
     EXPECT_EQ(integral[3000], 0.0f);
     EXPECT_EQ(low[4], 1.0f);
     EXPECT_EQ(low[3098], 1.0f); // 29,990 ms counted from the first sample under 500 rpm
@@ -230,7 +231,8 @@ TEST(PlmBoostCompliance, NotesOfAnUnusableConfiguration)
          "\tCan't find any file for MaxPboost correction (@curve.txt)\r\n" + missingFile},
         {"curve file out of the folder", Fia("MaxPboost=../curve.txt\n"), kCurve, false,
          "\tCan't find any file for MaxPboost correction (@../curve.txt)\r\n" + missingFile},
-        {"one usable point", Fia(""), "3000=1.5\n4000=0\nx\n", false, "\tCan't correctly interpret file @curve.txt\r\n"},
+        {"one usable point", Fia(""), "3000=1.5\n4000=0\nx\n", false,
+         "\tCan't correctly interpret file @curve.txt\r\n"},
         // Out of order: 6000 rpm lies below the first point, whose 2000 mbar is the limit. The level
         // then steps 5 a sample onto 100 exactly and past it: no rise through 100, no flag.
         {"curve points out of order", Fia(""), "8000=2.0\njunk\n3000=1.5\n", true, kNoOutput},
