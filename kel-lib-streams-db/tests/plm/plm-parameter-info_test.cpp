@@ -21,10 +21,15 @@ Info Describe(Measures& f, int n)
 {
     Info i{};
     i.flag2 = 0xEE;
-    float (CPLMMisura::*const entries[])(uint8_t&, uint8_t&, uint8_t&, std::wstring&, std::wstring&)
-        const = {&CPLMMisura::GetParameterInfo_1, &CPLMMisura::GetParameterInfo_2, &CPLMMisura::GetParameterInfo_3,
-                 &CPLMMisura::GetParameterInfo_4, &CPLMMisura::GetParameterInfo_5};
-    i.value = (f.M().*entries[n - 1])(i.flag1, i.flag2, i.flag3, i.label, i.key);
+    const CPLMMisura& m = f.M();
+    switch (n)
+    {
+    case 1: i.value = m.GetParameterInfo_1(i.flag1, i.flag2, i.flag3, i.label, i.key); break;
+    case 2: i.value = m.GetParameterInfo_2(i.flag1, i.flag2, i.flag3, i.label, i.key); break;
+    case 3: i.value = m.GetParameterInfo_3(i.flag1, i.flag2, i.flag3, i.label, i.key); break;
+    case 4: i.value = m.GetParameterInfo_4(i.flag1, i.flag2, i.flag3, i.label, i.key); break;
+    default: i.value = m.GetParameterInfo_5(i.flag1, i.flag2, i.flag3, i.label, i.key); break;
+    }
     return i;
 }
 
