@@ -2,6 +2,8 @@
 // summary and selection, and the shift of lap boundaries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
@@ -278,6 +280,26 @@ TEST(PlmDistanceLookups, LapSummarySelectionAndLapLookups)
     EXPECT_FLOAT_EQ(r.plm.ValueAtLapDistance(0, 1, 10.0f), 72.0f);
     EXPECT_EQ(r.plm.ValueAtLapDistance(0, 2, 10.0f), 0.0f);
     EXPECT_EQ(r.plm.ValueAtTime(4, 150), 0.0f);
+}
+
+TEST(PlmLapShift, TimeFromLapEndOverASampleThatIsNotANumber)
+{
+    // 10 Hz at 36 km/h, 1 m per sample; lap 0 ends at sample 50.
+    struct Case
+    {
+        float distance;
+        int nanAt; // -1: none
+        int32_t ms;
+    };
+    for (const Case& c : {Case{10.0f, -1, 1000}, Case{-7.0f, -1, -700}, Case{10.0f, 50, 0}, Case{-7.0f, 49, 0}})
+    {
+        DistanceReader r;
+        ASSERT_EQ(r.Read(SpeedSession({SpeedRow("Speed", 2, std::vector<uint16_t>(200, 36))}, {5000, 5000})), 1);
+        r.plm.SetSpeedFactor(1.0f / 3.6f);
+        if (c.nanAt >= 0)
+            r.plm.GetChannelSamples(0)[c.nanAt] = std::nanf("");
+        EXPECT_EQ(r.plm.TimeToDistanceFromLapEnd(0, c.distance), c.ms) << c.distance << " " << c.nanAt;
+    }
 }
 
 TEST(PlmLapShift, MovesBoundariesByTheMeanTime)

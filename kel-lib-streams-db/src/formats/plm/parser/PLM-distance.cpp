@@ -440,6 +440,10 @@ int32_t CPLM::TimeToDistanceFromLapEnd(int lap, float x) const
             reached = step(i, result);
     if (!reached)
         result = sum;
+    // A sample that is not a number gives no time; one past the 32-bit range is held at its end.
+    if (std::isnan(result))
+        return 0;
+    result = std::min(result, 2147483647.0);
     return static_cast<int32_t>(x > 0.0f ? result : -result);
 }
 
