@@ -234,7 +234,7 @@ TEST(PlmDistanceLookups, TimeAtDistanceSearchesAndRoundsHalfUp)
         uint32_t ms;
     };
     for (const Case& c : {Case{0, 0}, Case{4, 50}, Case{1, 13}, Case{8, 100}, Case{12, 150}, Case{16, 300},
-                          Case{20, 350}, Case{28, 450}, Case{-4, 0}})
+                          Case{20, 350}, Case{28, 450}, Case{-4, 0}, Case{std::nanf(""), 0}, Case{1e30f, 4294967295u}})
         EXPECT_EQ(r.plm.TimeAtDistance(c.d), c.ms) << c.d;
     r.plm.DistanceTable() = {0, 0};
     EXPECT_EQ(r.plm.TimeAtDistance(0), 100u);
@@ -264,6 +264,9 @@ TEST(PlmDistanceLookups, LapSummarySelectionAndLapLookups)
     EXPECT_EQ(r.plm.TimeAtLapDistance(30.0f, 1), 1500u);
     EXPECT_EQ(r.plm.TimeAtLapDistance(31.0f, 1), 1550u);
     EXPECT_EQ(r.plm.TimeAtLapDistance(5.0f, 7), 0u);
+    // Far past the lap or not a number: held at the end of the time range, or 0.
+    EXPECT_EQ(r.plm.TimeAtLapDistance(1e30f, 1), 4294967295u);
+    EXPECT_EQ(r.plm.TimeAtLapDistance(std::nanf(""), 1), 0u);
     // No reference lap length: the corrected distance is always 0.
     EXPECT_EQ(r.plm.CorrectedTimeAtLapDistance(30.0f, 1), 0.0f);
     r.plm.SetReferenceLapLength(120.0f);
