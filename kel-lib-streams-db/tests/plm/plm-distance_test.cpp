@@ -2,6 +2,8 @@
 // summary and selection, and the shift of lap boundaries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
@@ -232,7 +234,7 @@ TEST(PlmDistanceLookups, TimeAtDistanceSearchesAndRoundsHalfUp)
         uint32_t ms;
     };
     for (const Case& c : {Case{0, 0}, Case{4, 50}, Case{1, 13}, Case{8, 100}, Case{12, 150}, Case{16, 300},
-                          Case{20, 350}, Case{28, 450}, Case{-4, 0}})
+                          Case{20, 350}, Case{28, 450}, Case{-4, 0}, Case{std::nanf(""), 0}, Case{1e30f, 4294967295u}})
         EXPECT_EQ(r.plm.TimeAtDistance(c.d), c.ms) << c.d;
     r.plm.DistanceTable() = {0, 0};
     EXPECT_EQ(r.plm.TimeAtDistance(0), 100u);
@@ -262,6 +264,9 @@ TEST(PlmDistanceLookups, LapSummarySelectionAndLapLookups)
     EXPECT_EQ(r.plm.TimeAtLapDistance(30.0f, 1), 1500u);
     EXPECT_EQ(r.plm.TimeAtLapDistance(31.0f, 1), 1550u);
     EXPECT_EQ(r.plm.TimeAtLapDistance(5.0f, 7), 0u);
+    // Far past the lap or not a number: held at the end of the time range, or 0.
+    EXPECT_EQ(r.plm.TimeAtLapDistance(1e30f, 1), 4294967295u);
+    EXPECT_EQ(r.plm.TimeAtLapDistance(std::nanf(""), 1), 0u);
     // No reference lap length: the corrected distance is always 0.
     EXPECT_EQ(r.plm.CorrectedTimeAtLapDistance(30.0f, 1), 0.0f);
     r.plm.SetReferenceLapLength(120.0f);
@@ -278,6 +283,26 @@ TEST(PlmDistanceLookups, LapSummarySelectionAndLapLookups)
     EXPECT_FLOAT_EQ(r.plm.ValueAtLapDistance(0, 1, 10.0f), 72.0f);
     EXPECT_EQ(r.plm.ValueAtLapDistance(0, 2, 10.0f), 0.0f);
     EXPECT_EQ(r.plm.ValueAtTime(4, 150), 0.0f);
+}
+
+TEST(PlmLapShift, TimeFromLapEndOverASampleThatIsNotANumber)
+{
+    // 10 Hz at 36 km/h, 1 m per sample; lap 0 ends at sample 50.
+    struct Case
+    {
+        float distance;
+        int nanAt; // -1: none
+        int32_t ms;
+    };
+    for (const Case& c : {Case{10.0f, -1, 1000}, Case{-7.0f, -1, -700}, Case{10.0f, 50, 0}, Case{-7.0f, 49, 0}})
+    {
+        DistanceReader r;
+        ASSERT_EQ(r.Read(SpeedSession({SpeedRow("Speed", 2, std::vector<uint16_t>(200, 36))}, {5000, 5000})), 1);
+        r.plm.SetSpeedFactor(1.0f / 3.6f);
+        if (c.nanAt >= 0)
+            r.plm.GetChannelSamples(0)[c.nanAt] = std::nanf("");
+        EXPECT_EQ(r.plm.TimeToDistanceFromLapEnd(0, c.distance), c.ms) << c.distance << " " << c.nanAt;
+    }
 }
 
 TEST(PlmLapShift, MovesBoundariesByTheMeanTime)

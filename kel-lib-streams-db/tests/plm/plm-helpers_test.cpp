@@ -234,3 +234,41 @@ TEST(PlmHelpers, SensorClassRowsAndByteReversal)
     EXPECT_EQ(ReverseHighBytes24(0x11223344u), 0x00332211u);
     EXPECT_EQ(ReverseHighBytes24(0x000000FFu), 0u);
 }
+
+TEST(PlmHelpers, SmallAccessorsOfMapsRecordsAndFlags)
+{
+    struct Item
+    {
+        float value;
+        float Value() const { return value; }
+    };
+    const std::map<int, Item> items = {{1, {3.5f}}, {2, {-2.0f}}, {3, {7.0f}}};
+    const auto valueOf = [](const Item& i) { return i.Value(); };
+    EXPECT_EQ(SmallestValueOf(items, valueOf), -2.0f);
+    EXPECT_EQ(SmallestValueOf(std::map<int, Item>{}, valueOf), std::numeric_limits<float>::max());
+
+    EXPECT_EQ(FirstNonEmptyText(std::map<int, std::wstring>{{1, L""}, {2, L"b"}, {3, L"c"}}), L"b");
+    EXPECT_EQ(FirstNonEmptyText(std::map<int, std::wstring>{{1, L""}}), L"");
+
+    struct Owner
+    {
+        IdListLayout::Records::mapped_type record{42};
+    };
+    const Owner owner;
+    EXPECT_EQ(&HeldRecordOrDefault(&owner, &Owner::record), &owner.record);
+    const SIdListRecord& fallback = HeldRecordOrDefault(static_cast<const Owner*>(nullptr), &Owner::record);
+    EXPECT_EQ(fallback.size, 0u);
+    EXPECT_EQ(&HeldRecordOrDefault(static_cast<const Owner*>(nullptr), &Owner::record), &fallback);
+
+    struct FlagCase
+    {
+        uint8_t flags;
+        bool bit0, bit4;
+    };
+    for (const FlagCase& c : {FlagCase{0x00, false, false}, FlagCase{0x01, true, false}, FlagCase{0x10, false, true},
+                              FlagCase{0xEE, false, false}, FlagCase{0xFF, true, true}})
+    {
+        EXPECT_EQ(FlagBit0(c.flags), c.bit0) << int(c.flags);
+        EXPECT_EQ(FlagBit4(c.flags), c.bit4) << int(c.flags);
+    }
+}

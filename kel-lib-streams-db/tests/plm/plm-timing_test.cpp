@@ -283,3 +283,28 @@ TEST(PlmTiming, StretchInTheUserUnits)
         }
     }
 }
+
+TEST(PlmEtTable, StretchEndsTheTableJustPastTheDistance)
+{
+    struct Case
+    {
+        float x;
+        std::vector<float> distances;
+    };
+    // Not below the last distance: every distance scaled so that the table ends at 1.01 x.
+    for (const Case& c : {Case{40, {10.1f, 20.2f, 40.4f}}, Case{80, {20.2f, 40.4f, 80.8f}}, Case{39.9f, {10, 20, 40}}})
+    {
+        CEtpTable table(L"/nowhere/");
+        table.Table() = {{10, 1, 0}, {20, 2, 0.5f}, {40, 3, 1}};
+        table.StretchTable(c.x);
+        ASSERT_EQ(table.Table().size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(table.Table()[i].distance, c.distances[i], 1e-4f) << c.x << " row " << i;
+            EXPECT_EQ(table.Table()[i].speed, static_cast<float>(i + 1));
+        }
+    }
+    CEtpTable empty(L"/nowhere/");
+    empty.StretchTable(100);
+    EXPECT_TRUE(empty.Table().empty());
+}

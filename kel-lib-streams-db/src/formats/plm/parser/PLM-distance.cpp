@@ -13,8 +13,9 @@
 
 namespace
 {
-// Half-up rounding of a non-negative time; a negative one is 0.
-uint32_t RoundedMs(double x) { return x <= 0.0 ? 0u : static_cast<uint32_t>(std::min(x + 0.5, 4294967295.0)); }
+// Half-up rounding of a non-negative time; a negative one, or one that is not a number, is 0,
+// and one past the 32-bit range is held at its end.
+uint32_t RoundedMs(double x) { return !(x > 0.0) ? 0u : static_cast<uint32_t>(std::min(x + 0.5, 4294967295.0)); }
 } // namespace
 
 CPLM::SUnitFactors CPLM::UnitFactors() const
@@ -334,7 +335,7 @@ uint32_t CPLM::TimeAtLapDistance(float x, int lap) const
     const float low = entry(h / 100), high = entry((i0 * 100 + o) / 100);
     const double step = high != low ? (static_cast<double>(d0) + x - low) * 100.0 / (high - low) : 0.0;
     const double t = std::floor(step + 0.5) + static_cast<double>(h) - s;
-    return t > 0.0 ? static_cast<uint32_t>(t) : 0u;
+    return t > 0.0 ? static_cast<uint32_t>(std::min(t, 4294967295.0)) : 0u;
 }
 
 float CPLM::CorrectedTimeAtLapDistance(float x, int lap) const
@@ -440,6 +441,10 @@ int32_t CPLM::TimeToDistanceFromLapEnd(int lap, float x) const
             reached = step(i, result);
     if (!reached)
         result = sum;
+    // A sample that is not a number gives no time; one past the 32-bit range is held at its end.
+    if (std::isnan(result))
+        return 0;
+    result = std::min(result, 2147483647.0);
     return static_cast<int32_t>(x > 0.0f ? result : -result);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
@@ -217,7 +218,16 @@ bool CPLMRun::ComputeAccelFromRpm(int row)
         out[j] = (rpm[j] - rpm[j - 1]) * factor;
     if (n > 4)
     {
-        const std::vector<float> copy(out + e, out + e + n);
+        // Without room for the copy the values stay unsmoothed.
+        std::vector<float> copy;
+        try
+        {
+            copy.assign(out + e, out + e + n);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return true;
+        }
         for (uint64_t k = 3; k + 4 <= n; ++k)
         {
             float sum = 0.0f;

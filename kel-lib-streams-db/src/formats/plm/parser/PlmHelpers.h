@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers of the PLM file object and its drag runs: interpolation of rows and float vectors,
 // searches over time-ordered vectors, the ET-prediction file path, and number conversions.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,3 +74,37 @@ private:
     std::vector<const SIdListRecord*> layout_;
     uint64_t total_ = 0;
 };
+
+// Bits 0 and 4 of a flag byte.
+constexpr bool FlagBit0(uint8_t flags) { return (flags & 0x01u) != 0; }
+constexpr bool FlagBit4(uint8_t flags) { return (flags & 0x10u) != 0; }
+
+// The smallest float that valueOf answers for the objects of a map; the largest float for an
+// empty map, so that it never wins a comparison against a real value.
+template <class Map, class ValueOf>
+float SmallestValueOf(const Map& map, ValueOf valueOf)
+{
+    float low = std::numeric_limits<float>::max();
+    for (const auto& entry : map)
+        low = std::min(low, static_cast<float>(valueOf(entry.second)));
+    return low;
+}
+
+// The first non-empty text among the entries of a map, in key order; else an empty text.
+template <class Map>
+typename Map::mapped_type FirstNonEmptyText(const Map& map)
+{
+    for (const auto& entry : map)
+        if (!entry.second.empty())
+            return entry.second;
+    return {};
+}
+
+// The record held inside an owned object; without the object, a default record that outlives
+// every caller, so the answer is always a valid reference.
+template <class Record, class Owner>
+const Record& HeldRecordOrDefault(const Owner* owner, Record Owner::*record)
+{
+    static const Record kDefault{};
+    return owner ? owner->*record : kDefault;
+}
