@@ -324,10 +324,12 @@ int CEtpTable::PredictEt(const SInput& in, int32_t& outMs)
         d2 = 500;
     const int32_t a = Mark(predicted_, d1, true), e = Mark(predicted_, d2, false);
     const float p = static_cast<float>(in.periodMs);
-    // Two equal neighbouring distances add nothing instead of dividing by 0.
+    // Two equal neighbouring distances add nothing instead of dividing by 0, and a part that no
+    // 32-bit count holds (a tiny step far from the mark) adds nothing either.
     auto part = [&](float wanted, int32_t k) {
         const float step = predicted_[k + 1].distance - predicted_[k].distance;
-        return step != 0.0f ? static_cast<int32_t>(std::trunc(p * (wanted - predicted_[k].distance) / step)) : 0;
+        const float t = step != 0.0f ? std::trunc(p * (wanted - predicted_[k].distance) / step) : 0.0f;
+        return std::fabs(t) < 2147483648.0f ? static_cast<int32_t>(t) : 0;
     };
     outMs = a && e ? in.periodMs * (e - 1) + part(d2, e - 1) - (a * in.periodMs + part(d1, a)) : 0;
     if (in.predictedSpeed)
