@@ -104,6 +104,19 @@ TEST(PlmMeasureSettings, ParameterSettersBySensor)
     }
 }
 
+TEST(PlmMeasureSettings, ParameterSetterReloadsOnSuccessOnly)
+{
+    // The offset is written behind the measure object's back, so only a reload shows it.
+    Measures f;
+    ASSERT_TRUE(f.Read(0, {2, 0, 5, 0, 0}));
+    const std::vector<float> loaded = Floats(f.plm, 0);
+    plm::Put<float>(f.plm.ChannelRecord(0), plm::chan::kOffset, 1000.0f);
+    EXPECT_FALSE(f.M().SetParametro_5(1.0f));
+    EXPECT_EQ(Floats(f.plm, 0), loaded);
+    EXPECT_TRUE(f.M().SetParametro_1(7.0f)); // no change to the parameters, still a reload
+    EXPECT_NE(Floats(f.plm, 0), loaded);
+}
+
 TEST(PlmMeasureSettings, RefusedParameterIsLogged)
 {
     Measures f;
