@@ -245,8 +245,21 @@ TEST(PlmObject, MeasureFlagWord)
     EXPECT_EQ(m.FlagWord(), 0xFFFFFFEFu);
     m.SetFlagBit0(false);
     EXPECT_EQ(m.FlagWord(), 0xFFFFFFEEu);
-    m.SetFlagWord(0);
+    EXPECT_EQ(m.SetFlagWord(0), 0u);
     m.SetFlagBit0(true);
+    EXPECT_EQ(m.FlagWord(), 0x01u);
+
+    // The five slots, by the selector word or by an index given; other indexes store nothing.
+    EXPECT_EQ(m.SetSlot(4, 44), 44u);
+    EXPECT_EQ(m.SetSlot(5, 55), 0u);
+    m.SetSlotSelector(2);
+    EXPECT_EQ(m.SetSelectedSlot(22), 22u);
+    m.SetSlotSelector(0xFFFFFFFFu);
+    EXPECT_EQ(m.SetSelectedSlot(99), 0u);
+    EXPECT_EQ(m.Slot(2), 22u);
+    EXPECT_EQ(m.Slot(4), 44u);
+    for (uint32_t i : {0u, 1u, 3u})
+        EXPECT_EQ(m.Slot(i), 0u) << i;
     EXPECT_EQ(m.FlagWord(), 0x01u);
 }
 

@@ -37,8 +37,14 @@ public:
     // The first of the object's reserved words serves as its flag word; nothing else reads it.
     void SetFlagBit4(bool on);
     void SetFlagBit0(bool on);
-    void SetFlagWord(uint32_t value) { words_[0] = value; }
+    uint32_t SetFlagWord(uint32_t value) { return words_[0] = value; }
     uint32_t FlagWord() const { return words_[0]; }
+    // The next word selects one of the five after it; an index outside 0..4 stores nothing and
+    // gives 0, else the value stored.
+    void SetSlotSelector(uint32_t index) { words_[1] = index; }
+    uint32_t SetSelectedSlot(uint32_t value) { return SetSlot(words_[1], value); }
+    uint32_t SetSlot(uint32_t index, uint32_t value) { return index < 5 ? words_[2 + index] = value : 0; }
+    uint32_t Slot(uint32_t index) const { return index < 5 ? words_[2 + index] : 0; }
 
     const std::wstring& UnitText() const { return unitText_; }
     const std::wstring& DisplayFormat() const { return displayFormat_; }
