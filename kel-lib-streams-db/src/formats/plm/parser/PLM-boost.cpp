@@ -64,11 +64,9 @@ SOutput OutputOf(CPLM& file, int row)
 }
 } // namespace
 
-// Without an application folder there are no side files: nothing is read or written relative to
-// the current folder.
 void CPLM::AddBoostComplianceRows()
 {
-    if (applicationFolder_.empty() || !IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, kConfigName)))
+    if (!HasSideFile(kConfigName))
         return;
     // Every added row reloads the calculated rows: once the last is in, the flag row's
     // computation finds and fills the other five.
@@ -80,6 +78,8 @@ bool CPLM::ComputeBoostComplianceRow(int row, int kind)
 {
     if (kind != 6)
         return true;
+    // Without an application folder there are no side files: nothing is read or written relative
+    // to the current folder.
     if (applicationFolder_.empty())
         return false;
     const std::wstring output = plm_side::SideFilePath(applicationFolder_, kOutputName);
