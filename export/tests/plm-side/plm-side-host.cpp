@@ -1,6 +1,7 @@
-// The side files of PLM sessions end to end through the shared library: "VOR-limiter.txt" and
-// "Exporter.txt" are read from the program folder (the folder of the executable), so each case
-// runs in a copy of this host in a program folder of its own.
+// The side files of PLM sessions end to end through the shared library: "FIA.txt" (with its
+// maximum-boost file), "VOR-limiter.txt" and "Exporter.txt" are read from the program folder (the
+// folder of the executable), so each case runs in a copy of this host in a program folder of its
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +35,8 @@ std::vector<std::string> Files(const fs::path& folder)
     return names;
 }
 
-// Two drag runs of 600 ms on logger 4242; "Engine" reaches 13100 rpm from 12000 in each.
+// Two drag runs of 600 ms on logger 4242; "Engine" reaches 13100 rpm from 12000 in each, at full
+// throttle with a boost of 2700 mbar.
 void WriteSession(const fs::path& path)
 {
     testsupport::PlmSessionSpec s;
@@ -44,7 +46,12 @@ void WriteSession(const fs::path& path)
     engine.name = "Engine";
     engine.rateCode = 2; // 10 Hz
     engine.raw = {12000, 13100, 13100, 13100, 13100, 13100, 12000, 13100, 13100, 13100, 13100, 13100};
-    s.rows = {engine};
+    testsupport::PlmRowSpec boost = engine, throttle = engine;
+    boost.name = "Boost";
+    boost.raw.assign(engine.raw.size(), 2700);
+    throttle.name = "TPS";
+    throttle.raw.assign(engine.raw.size(), 100);
+    s.rows = {engine, boost, throttle};
     s.laps = {testsupport::PlmLapSpec{600, 600, 1, 1}, testsupport::PlmLapSpec{600, 600, 2, 2}};
     s.runSheets = {1, 2};
     testsupport::PlmImage image = testsupport::LayoutPlm(s);
@@ -63,17 +70,22 @@ int OpenSession()
 }
 
 const char kLimiter[] = "{\nid=4242\nlimiter=13000\npts_number=3\n}\n";
+const char* const kBoostRows[6] = {"FlagFIA", "LimitFIA", "ValFIA", "IntegFIA", "Ctr30FIA", "Ctr100FIA"};
 } // namespace
 
 // ---- The parent tests: one process per set of side files ---------------------------------------
 
-TEST(PlmSideFiles, LimiterRowAndCsvOfEveryRun)
+TEST(PlmSideFiles, ComplianceRowsLimiterRowAndCsvOfEveryRun)
 {
     testsupport::TempDir dir;
-    ASSERT_EQ(
-        hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
-                           {{"VOR-limiter.txt", kLimiter}, {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
-        0);
+    const std::string fia = "{\nracer=Robin\nRPM=Engine\nPboost=Boost\nThrottle=TPS\nBarometricPressure=1.010\n"
+                            "MaxPboost=curve.txt\n}\n";
+    ASSERT_EQ(hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
+                                 {{"FIA.txt", fia},
+                                  {"curve.txt", "3000=1.5\n8000=2.0\n"},
+                                  {"VOR-limiter.txt", kLimiter},
+                                  {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
+              0);
     const fs::path sessions = dir.path() / "sessions";
     EXPECT_EQ(Files(sessions), (std::vector<std::string>{"t.plm", "t.plm.export.2.csv", "t.plm.export.csv"}));
     EXPECT_EQ(ReadAll(sessions / "t.plm.export.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
@@ -83,6 +95,11 @@ TEST(PlmSideFiles, LimiterRowAndCsvOfEveryRun)
                              "and threshold 2000\r\n\r\n";
     EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-output.txt"), "Run 1" + note + "Run 2" + note);
     EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-limiter.txt"), kLimiter);
+    // One note per run although the open computes the flag row more than once.
+    const std::string boostNote = " of file " + (sessions / "t.plm").string() +
+                                  "\r\n\tNo output requested, to see computation step values please edit file "
+                                  "FIA.txt and add a line with 'output=1'\r\n";
+    EXPECT_EQ(ReadAll(dir.path() / "program" / "FIA_comp_output.txt"), "Run 1" + boostNote + "Run 2" + boostNote);
     EXPECT_TRUE(Files(dir.path() / "tmp").empty()) << "nothing stays in the work folders";
 }
 
@@ -105,11 +122,30 @@ TEST(PlmSideChild, WithSideFiles)
         GTEST_SKIP() << "run by PlmSideFiles";
     const int index = OpenSession();
     ASSERT_GT(index, 0) << get_last_open_error();
-    ASSERT_EQ(get_channels_count(index), 2);
-    EXPECT_STREQ(get_channel_name_no_spaces(index, 1), "VOR_Limiter");
-    ASSERT_EQ(get_channel_samples_count(index, 1), 12);
+    ASSERT_EQ(get_channels_count(index), 10);
+    // Each run over its own 60 samples of 10 ms: 700 mbar above the 2000 mbar of the curve's last
+    // point, so the excess level climbs 7 a sample, rising through 30 at the fifth sample and
+    // through 100 at the fifteenth, which raises the flag for the rest of the run.
+    for (int k = 0; k < 6; ++k)
+    {
+        SCOPED_TRACE(kBoostRows[k]);
+        const int channel = 3 + k;
+        EXPECT_STREQ(get_channel_name_no_spaces(index, channel), kBoostRows[k]);
+        ASSERT_EQ(get_channel_samples_count(index, channel), 120);
+        std::vector<double> times(120), values(120);
+        ASSERT_EQ(get_channel_samples(index, channel, times.data(), values.data(), 120), 120);
+        for (size_t i = 0; i < 120; ++i)
+        {
+            const size_t s = i % 60;
+            const double expected[6] = {s >= 14 ? 1.0 : 0.0, 2000, 2700, 7.0 * double(s + 1), s >= 4 ? 1.0 : 0.0,
+                                        s >= 14 ? 1.0 : 0.0};
+            ASSERT_NEAR(values[i], expected[k], 1e-3) << i;
+        }
+    }
+    EXPECT_STREQ(get_channel_name_no_spaces(index, 9), "VOR_Limiter");
+    ASSERT_EQ(get_channel_samples_count(index, 9), 12);
     std::vector<double> times(12), values(12);
-    ASSERT_EQ(get_channel_samples(index, 1, times.data(), values.data(), 12), 12);
+    ASSERT_EQ(get_channel_samples(index, 9, times.data(), values.data(), 12), 12);
     // Each run counts from its third sample above the limiter (pts_number 3).
     const std::vector<double> expected = {0, 0, 0, 0.1, 0.2, 0.3, 0, 0, 0, 0.1, 0.2, 0.3};
     for (size_t i = 0; i < values.size(); ++i)
@@ -123,6 +159,6 @@ TEST(PlmSideChild, WithoutSideFiles)
         GTEST_SKIP() << "run by PlmSideFiles";
     const int index = OpenSession();
     ASSERT_GT(index, 0) << get_last_open_error();
-    EXPECT_EQ(get_channels_count(index), 1);
+    EXPECT_EQ(get_channels_count(index), 3);
     EXPECT_EQ(close_file_i(index), index);
 }

@@ -158,3 +158,30 @@ TEST(PlmLimiter, AnUnwritableFolderSkipsTheNotes)
     ASSERT_EQ(values.size(), 5u);
     EXPECT_NEAR(values[4], 0.1f, 1e-6);
 }
+
+TEST(PlmLimiter, WithoutAnApplicationFolderTheCurrentFolderIsLeftAlone)
+{
+    // Side files in the current folder of a file object that has no application folder: none is
+    // read and nothing is written there, not even for a limiter row the session holds.
+    SideFileReader r;
+    const std::string limiter = "{\nid=99\nlimiter=1\n}\n";
+    r.app.Write("VOR-limiter.txt", limiter);
+    r.app.Write("Exporter.txt", "ch=Engine\n");
+    r.app.Write("FIA.txt", "RPM=Engine\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(r.app.path());
+    PlmRowSpec stored = RawRow("VOR_Limiter", {});
+    stored.calculated = true;
+    stored.calcKind = 12;
+    const PlmBytes session = DragSession({RawRow("Engine", {12000, 13100, 13100, 13100, 13100}), stored}, {{500, 1}});
+    CPLM plm(L"", L"", nullptr, &r.sensori, nullptr, -1);
+    auto source = BorrowSessionBytes(session.data(), session.size());
+    const int read = plm.ReadPlmBytes(*source, r.SessionPath(), 1, 0, 1, r.code);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(read, 1);
+    EXPECT_EQ(plm.RowCount(), 2);
+    EXPECT_FALSE(plm.RunSet()->ComputeLimiterTime(1));
+    EXPECT_EQ(r.app.Read("VOR-limiter.txt"), limiter);
+    EXPECT_FALSE(std::filesystem::exists(r.app.path() / "VOR-output.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(r.sessions.path()));
+}

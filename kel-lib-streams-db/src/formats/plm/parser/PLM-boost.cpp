@@ -64,11 +64,9 @@ SOutput OutputOf(CPLM& file, int row)
 }
 } // namespace
 
-// Without an application folder there are no side files: nothing is read or written relative to
-// the current folder.
 void CPLM::AddBoostComplianceRows()
 {
-    if (applicationFolder_.empty() || !IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, kConfigName)))
+    if (!HasSideFile(kConfigName))
         return;
     // Every added row reloads the calculated rows: once the last is in, the flag row's
     // computation finds and fills the other five.
@@ -80,6 +78,8 @@ bool CPLM::ComputeBoostComplianceRow(int row, int kind)
 {
     if (kind != 6)
         return true;
+    // Without an application folder there are no side files: nothing is read or written relative
+    // to the current folder.
     if (applicationFolder_.empty())
         return false;
     const std::wstring output = plm_side::SideFilePath(applicationFolder_, kOutputName);
@@ -185,7 +185,7 @@ bool CPLMRun::ComputeBoostCompliance(int row, int row7, int row8, int row9, int 
 
     const SPlmChannelHeader* header = file_->ChannelHeader(boost);
     const int32_t pb = header ? header->periodMs : 0;
-    std::vector<float> signal;
+    std::vector<float> kel_PboostSignal;
     if (pb > 0)
     {
         // Past the row's last sample nothing was recorded: the signal ends with the row.
@@ -193,25 +193,27 @@ bool CPLMRun::ComputeBoostCompliance(int row, int row7, int row8, int row9, int 
         const uint64_t n = std::min<uint64_t>(windowLength_ / uint32_t(pb), count > first ? count - first : 0);
         const SPlmChannelHeader* header2 = file_->ChannelHeader(boost2);
         const uint32_t p2 = header2 && header2->periodMs > 0 ? uint32_t(header2->periodMs) : 0;
-        signal.resize(n);
+        kel_PboostSignal.resize(n);
         for (uint64_t i = 0; i < n; ++i)
         {
             const float b = InterpolatePlmChannelAt(*file_, boost, firstLap_, uint32_t(i * uint32_t(pb)));
-            signal[i] =
+            kel_PboostSignal[i] =
                 boost2 < 0 ? b * toMbar
                            : (b + InterpolatePlmChannelAt(*file_, boost2, firstLap_, uint32_t(i * p2))) * 0.5f * toMbar;
         }
     }
-    std::vector<float> postIir(signal.size()), filtered(signal.size());
-    (config.filtering ? FilterBoostFir50 : FilterBoostMovingAverage50)(signal.data(), postIir.data(), filtered.data(),
-                                                                       static_cast<int32_t>(signal.size()));
+    std::vector<float> kel_PboostPostIIR(kel_PboostSignal.size()), kel_PboostFiltered(kel_PboostSignal.size());
+    (config.filtering ? FilterBoostFir50 : FilterBoostMovingAverage50)(
+        kel_PboostSignal.data(), kel_PboostPostIIR.data(), kel_PboostFiltered.data(),
+        static_cast<int32_t>(kel_PboostSignal.size()));
     const std::unique_ptr<CScaler> scaler = MakeScaler(config.pctScaling, pressure);
     SBoostRows rows{row, row7, row8, row9, row10, row11};
-    return EvaluateBoostCompliance(rows, rpm, throttle, limits, filtered, pb, *scaler, curve, config.output == 1);
+    return EvaluateBoostCompliance(rows, rpm, throttle, limits, kel_PboostFiltered, pb, *scaler, curve,
+                                   config.output == 1);
 }
 
 bool CPLMRun::EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int throttleRow,
-                                      const SBoostThresholds& limits, const std::vector<float>& filtered,
+                                      const SBoostThresholds& limits, const std::vector<float>& kel_PboostFiltered,
                                       int32_t boostPeriodMs, const CScaler& scaler, const CPBoostLimit& curve,
                                       bool steps)
 {
@@ -231,7 +233,7 @@ bool CPLMRun::EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int th
     if (steps)
         note.Add("Computation step values, one line per sample: time ms, RPM, Throttle, ValFIA, LimitFIA, "
                  "IntegFIA, excess level, Ctr30FIA, Ctr100FIA, FlagFIA");
-    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(filtered.size(), UINT32_MAX));
+    const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kel_PboostFiltered.size(), UINT32_MAX));
     float iPrev = 0.0f, kPrev = 0.0f;
     int32_t lowCount = 0, highCount = 0, flagPrev = 0;
     uint64_t slow = 0;
@@ -239,10 +241,10 @@ bool CPLMRun::EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int th
     {
         const uint32_t at = static_cast<uint32_t>(k * c);
         const uint64_t i = i0 + k;
-        const float w = InterpolateFloatVector(filtered.data(), count, boostPeriodMs, at);
+        const float w = InterpolateFloatVector(kel_PboostFiltered.data(), count, boostPeriodMs, at);
         const float r = InterpolatePlmChannelAt(*file_, rpmRow, firstLap_, at);
         const float t = InterpolatePlmChannelAt(*file_, throttleRow, firstLap_, at);
-        const float limit = scaler.Scale(curve.ValueAt(r));
+        const float limit = scaler.Apply(curve.ValueAt(r));
         const float excess = w >= limit ? w - limit : 0.0f;
         const bool below = w < limit;
         slow = r >= 500.0f ? 0 : slow + c;

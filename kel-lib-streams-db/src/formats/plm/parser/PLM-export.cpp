@@ -41,7 +41,7 @@ std::wstring ExportCsvPath(const std::wstring& sessionPath, size_t position)
 
 void CPLM::ExportRunsToCsv()
 {
-    if (runSet_ && IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, L"Exporter.txt")))
+    if (runSet_ && HasSideFile(L"Exporter.txt"))
         runSet_->ExportAllRuns();
 }
 

@@ -12,7 +12,7 @@
 
 void CPLM::AddLimiterRow()
 {
-    if (IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, L"VOR-limiter.txt")))
+    if (HasSideFile(L"VOR-limiter.txt"))
         // A new row is computed as it is added; a row the file already held was computed with the
         // others: no second computation (and note) here.
         AssicuraPresenzaCanaleMatematico(12, 0);
@@ -32,6 +32,10 @@ int EngineRow(const CPLM& file)
 bool CPLMRun::ComputeLimiterTime(int row)
 {
     const std::wstring& folder = file_->ApplicationFolder();
+    // A row the session holds, read without an application folder: no side file to read, and
+    // none to write in the current folder.
+    if (folder.empty())
+        return false;
     const uint32_t id = file_->GetLoggerId();
     const std::string idText = std::to_string(id);
     const uint8_t* sheet = file_->RunSheet(sheet_);

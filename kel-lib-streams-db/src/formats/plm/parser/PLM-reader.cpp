@@ -809,7 +809,8 @@ void CPLM::RemoveMathRows()
 // derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
 bool CPLM::HasSideFile(std::wstring_view name) const
 {
-    return IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, name));
+    // Without an application folder the name alone would be looked for in the current folder.
+    return !applicationFolder_.empty() && IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, name));
 }
 
 void CPLM::AddSideFileChannels()

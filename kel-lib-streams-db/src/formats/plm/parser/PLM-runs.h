@@ -154,8 +154,8 @@ public:
     // entry per boostPeriodMs from the first lap's start), and the run's note; with steps the
     // note lists the values of every sample. False when the flag row has no period.
     bool EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int throttleRow, const SBoostThresholds& limits,
-                                 const std::vector<float>& filtered, int32_t boostPeriodMs, const CScaler& scaler,
-                                 const CPBoostLimit& curve, bool steps);
+                                 const std::vector<float>& kel_PboostFiltered, int32_t boostPeriodMs,
+                                 const CScaler& scaler, const CPBoostLimit& curve, bool steps);
 
     // The time over the rev limiter into the kind-12 row, following "VOR-limiter.txt".
     bool ComputeLimiterTime(int row);
