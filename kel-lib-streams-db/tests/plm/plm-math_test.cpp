@@ -321,6 +321,11 @@ TEST(PlmRuns, WindowsTwinsStartOffsetAndNoFolders)
     EXPECT_EQ(run.Mode(), -1);
     EXPECT_EQ(run.EtpTable().Folder(), L"/nowhere/app/user/et_prediction/");
     EXPECT_FALSE(std::filesystem::exists("/nowhere"));
+    // A damaged lap table whose last lap ends before the first starts gives no window.
+    const uint32_t start = plm::Get<uint32_t>(r.plm.LapRecord(0), plm::lap::kStart);
+    plm::Put<uint32_t>(r.plm.LapRecord(0), plm::lap::kStart, 4000000000u);
+    EXPECT_EQ(CPLMRun(&r.plm, nullptr, -1, 0).WindowLength(), 0u);
+    plm::Put<uint32_t>(r.plm.LapRecord(0), plm::lap::kStart, start);
 
     // Kind 4 descriptors fill precise times that are 0 from their millisecond twins.
     SPlmValueDescriptor kind4{4};

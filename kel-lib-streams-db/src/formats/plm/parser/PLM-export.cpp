@@ -10,6 +10,8 @@
 #include "kel-lib-util-func/src/filesystem.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 
+#include <exception>
+
 int8_t ReadExporterConfig(const std::wstring& path, const std::string& racer, SExporterSettings& settings)
 {
     const std::vector<std::string> lines = plm_side::ReadLines(path);
@@ -41,8 +43,17 @@ std::wstring ExportCsvPath(const std::wstring& sessionPath, size_t position)
 
 void CPLM::ExportRunsToCsv()
 {
-    if (runSet_ && HasSideFile(L"Exporter.txt"))
+    if (!runSet_ || !HasSideFile(L"Exporter.txt"))
+        return;
+    // The export never changes the read's outcome: a run whose text cannot be held is not
+    // exported.
+    try
+    {
         runSet_->ExportAllRuns();
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 namespace

@@ -34,8 +34,12 @@ CPLMRun::CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode
     if (firstRecord && lastRecord)
     {
         windowStart_ = plm::Get<uint32_t>(firstRecord, plm::lap::kStart);
-        windowLength_ = plm::Get<uint32_t>(lastRecord, plm::lap::kStart) +
-                        plm::Get<uint32_t>(lastRecord, plm::lap::kTime) - windowStart_;
+        // A last lap that ends before the first starts (a damaged lap table) gives no window
+        // rather than one of nearly 2^32 ms.
+        const uint64_t end = uint64_t{plm::Get<uint32_t>(lastRecord, plm::lap::kStart)} +
+                             plm::Get<uint32_t>(lastRecord, plm::lap::kTime);
+        windowLength_ =
+            end > windowStart_ ? static_cast<uint32_t>(std::min<uint64_t>(end - windowStart_, UINT32_MAX)) : 0;
     }
     uint8_t* sheet = file->RunSheet(runSheet);
     if (descriptor && descriptor->kind == 4 && sheet)

@@ -1,4 +1,5 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ std::wstring MakeEtpFilePath(const std::wstring& folder, const std::wstring& nam
 void CollectChLines(const std::vector<std::string>& lines, std::vector<std::string>& out)
 {
     for (const std::string& line : lines)
-        if (line.size() >= 3 && (line[0] | 0x20) == 'c' && (line[1] | 0x20) == 'h' && line[2] == '=')
+        if (plm_side::StartsWithNoCase(line, "ch="))
             out.push_back(line.substr(3));
 }
 
