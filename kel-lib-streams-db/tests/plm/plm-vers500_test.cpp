@@ -41,6 +41,12 @@ void* operator new(size_t size)
         return p;
     throw std::bad_alloc();
 }
+// Replaced too, so that what it gives is freed by the delete below: a sanitizer's own form
+// would take its blocks from its new and report the free as a mismatch.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size >= tFailAllocationsFrom ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
 // The compiler takes the blocks for operator new's and the frees for mismatches.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
