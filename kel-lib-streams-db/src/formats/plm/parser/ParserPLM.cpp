@@ -14,6 +14,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
@@ -45,16 +46,6 @@ private:
 
 namespace
 {
-// The logger-memory converter's table of version-500 sessions; its last entry ends it.
-const std::array<SIdentTextTriple, 5> kVersion500Messages = {{
-    {0, L"MSG_ERR_OK", L"MSG_TABLE", L"All OK."},
-    {1001, L"MSGAPP_FILENOCHAN", L"MSG_TABLE", L"The file has no channels stored."},
-    {1002, L"MSGAPP_INSUFF_TRY", L"MSG_TABLE",
-     L"Insufficient memory to perform the operation. Try to close other applications."},
-    {1003, L"MSG_ERR_OPENING", L"MSG_TABLE", L"Error opening the file."},
-    {1004, L"MSG_ENDTABLE", L"MSG_TABLE", L"Generic error."},
-}};
-
 const wchar_t kGenericFailure[] = L"Generic exception caught while opening plm file";
 
 std::wstring AppFolder() { return CExePathName::GetInstance().GetExeFolderW(); }
@@ -134,10 +125,8 @@ const SIdentTextTriple& PlmResultMessage(int32_t code)
 {
     if (code <= 1000)
         return CPLM::Message(code);
-    for (const SIdentTextTriple& m : kVersion500Messages)
-        if (m.code == code)
-            return m;
-    return kVersion500Messages.back();
+    // The logger-memory converter's codes, whose table its last entry ends.
+    return CPLMvers500::Message(static_cast<uint32_t>(code));
 }
 
 bool IsPlmDragModel(uint32_t model)
