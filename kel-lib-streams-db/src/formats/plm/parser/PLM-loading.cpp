@@ -7,6 +7,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 
 namespace
 {
@@ -77,8 +78,7 @@ int CPLM::ApplyChannelCorrections(int row)
         return 0;
     const uint32_t n = RowSampleCount(row);
     const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
-    for (uint32_t i = 0; i < n; ++i)
-        v[i] = v[i] * scale + offset;
+    ForEachSampleInBlocks(n, [=](size_t i) { v[i] = v[i] * scale + offset; });
     const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
     if (!(filter & 0x400))
     {
@@ -89,8 +89,7 @@ int CPLM::ApplyChannelCorrections(int row)
     }
     const uint8_t* cal = CalibrationRecord(row);
     if (cal && cal[plm::cal::kInvert])
-        for (uint32_t i = 0; i < n; ++i)
-            v[i] = -v[i];
+        ForEachSampleInBlocks(n, [=](size_t i) { v[i] = -v[i]; });
     return 0;
 }
 
@@ -113,8 +112,7 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     }
     if (rawValues)
     {
-        for (uint32_t i = 0; i < n; ++i)
-            v[i] = static_cast<float>(raw[i]);
+        ForEachSampleInBlocks(n, [=](size_t i) { v[i] = static_cast<float>(raw[i]); });
         return true;
     }
     const uint8_t* cal = CalibrationRecord(row);
