@@ -174,6 +174,10 @@ TEST(PlmLoading, Statistics)
         {"code 98, empty", {}, 98, 0.0f, 0.0f, 0.0f, 0.0f},
         {"other codes", {0, 2, 8}, 0, 0.0f, 5.0f / 3.0f, 4.0f, 2.5f},
         {"empty row", {}, 0, 9e12f, 0.0f, -9e12f, 0.0f},
+        // Longer rows: extremes in the first eight samples and after them, zeros counted in both.
+        {"zeros, maximum last", {4, 7, 0, 9, 3, 1, 6, 0, 2, 12, 0}, 0, 0.0f, 2.0f, 6.0f, 2.75f},
+        {"minimum early, maximum late", {9, 8, 7, 6, 2, 6, 7, 8, 9, 10}, 0, 1.0f, 3.6f, 5.0f, 3.6f},
+        {"maximum early, minimum late", {4, 20, 6, 8, 5, 7, 9, 11, 3}, 0, 1.5f, 36.5f / 9, 10.0f, 36.5f / 9},
     };
     for (const auto& c : cases)
     {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -37,9 +38,26 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
 {
     if (count < kTaps + 2)
         return;
-    std::vector<T> out(count + kLanes - kTaps, T(0));
-    std::copy(values, values + kTaps, out.begin());
-    for (size_t i = kTaps; i < count; ++i)
+    // Every element below count is written before it is read; only the padding starts at zero.
+    const std::unique_ptr<T[]> buffer = std::make_unique_for_overwrite<T[]>(count + kLanes - kTaps);
+    T* const out = buffer.get();
+    std::fill(out + count, out + count + kLanes - kTaps, T(0));
+    std::copy(values, values + kTaps, out);
+    // Outputs in blocks of fixed width so that the compiler can run them side by side; each one is
+    // still summed in ascending k.
+    constexpr size_t kBlock = 8;
+    size_t i = kTaps;
+    for (; i + kBlock <= count; i += kBlock)
+    {
+        std::array<T, kBlock> s;
+        for (size_t j = 0; j < kBlock; ++j)
+            s[j] = c[0] * values[i + j];
+        for (size_t k = 1; k < kTaps; ++k)
+            for (size_t j = 0; j < kBlock; ++j)
+                s[j] += c[k] * values[i + j - k];
+        std::copy(s.begin(), s.end(), out + i);
+    }
+    for (; i < count; ++i)
     {
         T s = c[0] * values[i];
         for (size_t k = 1; k < kTaps; ++k)
@@ -50,7 +68,7 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
     // One pass over the samples feeds all 13 correlations; each is still summed in ascending m.
     std::array<T, kLanes> corr{};
     const size_t terms = count - kTaps;
-    const T* o = out.data();
+    const T* o = out;
     for (size_t m = 0; m < terms; ++m)
     {
         const T v = values[m];
@@ -72,11 +90,10 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
 
     if (found && lag > 0)
     {
-        std::memmove(out.data(), out.data() + lag, (count - lag) * sizeof(T));
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(count - lag),
-                  out.begin() + static_cast<std::ptrdiff_t>(count), out[count - lag - 1]);
+        std::memmove(out, out + lag, (count - lag) * sizeof(T));
+        std::fill(out + count - lag, out + count, out[count - lag - 1]);
     }
-    std::copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count), values);
+    std::copy(out, out + count, values);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 
 namespace
 {
@@ -27,6 +28,49 @@ float BitSetDigits(uint16_t raw)
         if (raw & (1u << bit))
             value = value * 10 + static_cast<uint32_t>(bit + 1);
     return static_cast<float>(value);
+}
+
+// The smallest and largest samples as a loop of std::min and std::max from `minimum` and
+// `maximum` finds them, ties included, and the count of non-zero samples: lane by lane, then over
+// the lanes. Where the result is a zero, it is the first zero in sample order, whose sign a lane
+// could otherwise have changed.
+uint32_t MinMaxNonZero(const float* v, uint32_t n, float& minimum, float& maximum)
+{
+    // The compiler's vector types: `x < low ? x : low` is std::min(low, x) lane by lane.
+    using Lanes = float __attribute__((vector_size(16)));
+    using Counts = int32_t __attribute__((vector_size(16)));
+    constexpr size_t kLanes = sizeof(Lanes) / sizeof(float);
+    Lanes low = {minimum, minimum, minimum, minimum}, high = {maximum, maximum, maximum, maximum};
+    Counts zeros = {0, 0, 0, 0};
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+    {
+        Lanes x;
+        std::memcpy(&x, v + i, sizeof x);
+        low = x < low ? x : low;
+        high = high < x ? x : high;
+        zeros -= x == 0.0f; // a true lane is -1
+    }
+    uint32_t nonZero = static_cast<uint32_t>(i);
+    for (size_t j = 0; j < kLanes; ++j)
+    {
+        minimum = std::min(minimum, low[j]);
+        maximum = std::max(maximum, high[j]);
+        nonZero -= static_cast<uint32_t>(zeros[j]);
+    }
+    for (; i < n; ++i)
+    {
+        minimum = std::min(minimum, v[i]);
+        maximum = std::max(maximum, v[i]);
+        nonZero += v[i] != 0.0f;
+    }
+    auto firstZero = [&](float& extreme) {
+        if (extreme == 0.0f)
+            extreme = *std::find(v, v + n, 0.0f);
+    };
+    firstZero(minimum);
+    firstZero(maximum);
+    return nonZero;
 }
 } // namespace
 
@@ -77,8 +121,7 @@ int CPLM::ApplyChannelCorrections(int row)
         return 0;
     const uint32_t n = RowSampleCount(row);
     const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
-    for (uint32_t i = 0; i < n; ++i)
-        v[i] = v[i] * scale + offset;
+    ForEachSampleInBlocks(n, [=](size_t i) { v[i] = v[i] * scale + offset; });
     const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
     if (!(filter & 0x400))
     {
@@ -89,8 +132,7 @@ int CPLM::ApplyChannelCorrections(int row)
     }
     const uint8_t* cal = CalibrationRecord(row);
     if (cal && cal[plm::cal::kInvert])
-        for (uint32_t i = 0; i < n; ++i)
-            v[i] = -v[i];
+        ForEachSampleInBlocks(n, [=](size_t i) { v[i] = -v[i]; });
     return 0;
 }
 
@@ -113,8 +155,7 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     }
     if (rawValues)
     {
-        for (uint32_t i = 0; i < n; ++i)
-            v[i] = static_cast<float>(raw[i]);
+        ForEachSampleInBlocks(n, [=](size_t i) { v[i] = static_cast<float>(raw[i]); });
         return true;
     }
     const uint8_t* cal = CalibrationRecord(row);
@@ -190,17 +231,14 @@ void CPLM::StoreStatistics(int row)
         second = sum;
     }
     else
+    {
+        secondCount = MinMaxNonZero(v, n, minimum, maximum);
+        // A float sum in sample order from +0 never becomes -0, so a zero leaves it as it is: the
+        // sum of the non-zero samples is the sum of all.
         for (uint32_t i = 0; i < n; ++i)
-        {
-            minimum = std::min(minimum, v[i]);
-            maximum = std::max(maximum, v[i]);
             sum += v[i];
-            if (v[i] != 0.0f)
-            {
-                second += v[i];
-                ++secondCount;
-            }
-        }
+        second = sum;
+    }
     h.minimum = minimum;
     h.maximum = maximum;
     h.mean = n ? sum / static_cast<float>(n) : 0.0f;

@@ -1,9 +1,11 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 
 #include "kel-lib-streams-db/src/formats/plm/parser/SensorFormulas.h"
+#include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 #include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,25 +41,34 @@ inline bool IsUnset(float p) { return p == kPlmParameterUnset; }
 
 void Fill(float* values, uint32_t count, float value) { std::fill(values, values + count, value); }
 
+// With `NoData`, 0 for a no-data word, else y. A mask rather than a choice, so that a block of
+// samples needs no branch (y is computed for every word; the words give 0 all the same).
+template <bool NoData>
+inline float NoDataToZero(int16_t s, float y)
+{
+    if constexpr (!NoData)
+        return y;
+    const uint32_t keep = IsNoData(s) ? 0u : ~0u;
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(y) & keep);
+}
+
 // Signed reads; with `NoData` the no-data words give 0.
 template <bool NoData, class Compute>
 void ForEachSigned(const int16_t* raw, float* values, uint32_t count, Compute compute)
 {
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    ForEachSampleInBlocks(count, [=](size_t i) {
         const int16_t s = raw[i];
-        values[i] = NoData && IsNoData(s) ? 0.0f : compute(static_cast<float>(s));
-    }
+        values[i] = NoDataToZero<NoData>(s, compute(static_cast<float>(s)));
+    });
 }
 
 template <bool NoData, class Compute>
 void ForEachUnsigned(const int16_t* raw, float* values, uint32_t count, Compute compute)
 {
-    for (uint32_t i = 0; i < count; ++i)
-    {
+    ForEachSampleInBlocks(count, [=](size_t i) {
         const int16_t s = raw[i];
-        values[i] = NoData && IsNoData(s) ? 0.0f : compute(static_cast<float>(static_cast<uint16_t>(s)));
-    }
+        values[i] = NoDataToZero<NoData>(s, compute(static_cast<float>(static_cast<uint16_t>(s))));
+    });
 }
 
 // Piecewise linear through the points, continued beyond both ends; a segment of equal raw counts
