@@ -36,6 +36,9 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             out[i] = GetFloatAlt(p + static_cast<size_t>(i) * stride);
     }
+    // The context whose DecodeFloatBlock is this converter's GetFloatBlock, for callers that
+    // decode many blocks through one converter; null when there is none.
+    virtual const SConverterContext* GetBlockContext() const { return nullptr; }
 };
 
 // The default state of a free-standing context: no routines, no unit, padding mode 3.
@@ -61,6 +64,7 @@ public:
     double GetDouble(const void* record) const override;
     void SetDecimals(int32_t decimals) override;
     void GetFloatBlock(const void* first, uint32_t stride, uint32_t count, float* out) const override;
+    const SConverterContext* GetBlockContext() const override { return &context_; }
 
     // The decoding context, which the back converters share; it lives as long as the converter.
     SConverterContext& GetContext() { return context_; }

@@ -972,11 +972,10 @@ double SConverterContext::DecodeDoubleRaw(const uint8_t* record) const
     return floatDecoder != nullptr ? floatDecoder(*this, record + valueOffset, status) : 0.0;
 }
 
-void SConverterContext::DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const
+void SConverterContext::DecodeFloatBlockWithoutBlockDecoder(const uint8_t* firstRecord, size_t stride, size_t count,
+                                                            float* out) const
 {
-    if (blockDecoder != nullptr)
-        blockDecoder(*this, firstRecord + valueOffset, stride, count, out);
-    else if (floatDecoder != nullptr)
+    if (floatDecoder != nullptr)
         BlockGeneric(*this, firstRecord + valueOffset, stride, count, out);
     else
         std::fill(out, out + count, 0.0f);

@@ -114,7 +114,15 @@ struct SConverterContext
     float DecodeFloatRaw(const uint8_t* record) const;
     double DecodeDoubleRaw(const uint8_t* record) const;
     // DecodeFloatRaw of `count` records `stride` bytes apart, in one call; zeros without a decoder.
-    void DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const;
+    // Inline: the parsers call it once per record.
+    void DecodeFloatBlock(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const
+    {
+        if (blockDecoder != nullptr)
+            blockDecoder(*this, firstRecord + valueOffset, stride, count, out);
+        else
+            DecodeFloatBlockWithoutBlockDecoder(firstRecord, stride, count, out);
+    }
+    void DecodeFloatBlockWithoutBlockDecoder(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const;
     bool HasAnyDecoder() const { return floatDecoder != nullptr || doubleDecoder != nullptr; }
     bool HasFloatDecoder() const { return floatDecoder != nullptr; }
 };

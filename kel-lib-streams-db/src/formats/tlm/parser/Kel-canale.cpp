@@ -21,11 +21,6 @@ bool DebugTexts() { return GetConverterOptions()->statsWhenSamples; }
 
 void LogNotHere(const klog::Site& site) { LogMessage(klog::kGlobal, klog::kError, site, kNotHere); }
 
-bool IsTlmCoordinateCode(uint32_t fpCode)
-{
-    return fpCode == 756231 || fpCode == 756359 || fpCode == 854535 || fpCode == 854663;
-}
-
 // ---- CCanaleTLM ---------------------------------------------------------------------------------
 
 CCanaleTLM::CCanaleTLM() : decoder_(this), stats_(this) { std::memset(&descriptor_, 0, sizeof descriptor_); }
@@ -73,6 +68,7 @@ void CCanaleTLM::SetDecoder(IConverter* decoder)
     if (decoder != ownedDecoder_.get())
         ownedDecoder_.reset(decoder);
     decoder_ = ownedDecoder_ != nullptr ? ownedDecoder_.get() : this;
+    blockContext_ = decoder_->GetBlockContext();
 }
 
 bool CCanaleTLM::UseSeparateStats()
@@ -84,17 +80,6 @@ bool CCanaleTLM::UseSeparateStats()
         return false;
     stats_ = ownedStats_.get();
     return true;
-}
-
-uint32_t CCanaleTLM::ChannelFpCode() const
-{
-    return floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()
-                                    : doubleChannel_->CParsedChannel<double>::GetFpCode();
-}
-
-bool CCanaleTLM::DecodesInRuns() const
-{
-    return !IsPacket() && channel_ != nullptr && !IsTlmCoordinateCode(ChannelFpCode());
 }
 
 int CCanaleTLM::ConvertiAndAddValore(uint64_t time, const uint8_t* value)
@@ -136,7 +121,7 @@ int CCanaleTLM::ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_
     for (uint32_t done = 0; done < count;)
     {
         const uint32_t n = (count - done < kChunk) ? count - done : kChunk;
-        decoder_->GetFloatBlock(first + static_cast<size_t>(done) * stride, stride, n, values);
+        DecodeRun(first + static_cast<size_t>(done) * stride, stride, n, values);
         const uint64_t start = time + static_cast<uint64_t>(done) * period;
         const int code = floatChannel_ != nullptr ? floatChannel_->StoreValori(start, period, n, values)
                                                   : doubleChannel_->StoreValori(start, period, n, values);

@@ -38,7 +38,10 @@ static_assert(sizeof(SChannelFt1Record) == 10 && sizeof(SChannelCdeRecord) == 6)
 
 // The latitude and longitude codes (coordinate of an ECU GPS or ECU 30 position), whose channels
 // hold doubles.
-bool IsTlmCoordinateCode(uint32_t fpCode);
+inline bool IsTlmCoordinateCode(uint32_t fpCode)
+{
+    return fpCode == 756231 || fpCode == 756359 || fpCode == 854535 || fpCode == 854663;
+}
 
 // Logs that a converter was asked for what it does not do, naming the asking place.
 void LogNotHere(const klog::Site& site);
@@ -70,11 +73,14 @@ public:
     virtual int ConvertiAndAddValori(uint64_t time, uint32_t count, const uint8_t* first);
     // True when ConvertiAndAddValore is DecodeRun then StoreDecoded: a measured channel with
     // storage whose values are not coordinates. Such a channel's values can be decoded in runs.
-    bool DecodesInRuns() const;
+    bool DecodesInRuns() const { return !IsPacket() && channel_ != nullptr && !IsTlmCoordinateCode(ChannelFpCode()); }
     // GetFloatAlt of `count` values `stride` bytes apart, in one decoder call.
     void DecodeRun(const uint8_t* first, uint32_t stride, uint32_t count, float* out) const
     {
-        decoder_->GetFloatBlock(first, stride, count, out);
+        if (blockContext_ != nullptr)
+            blockContext_->DecodeFloatBlock(first, stride, count, out);
+        else
+            decoder_->GetFloatBlock(first, stride, count, out);
     }
     // Stores one decoded value; the codes of ConvertiAndAddValore.
     int StoreDecoded(uint64_t time, float value) { return StoreFloat(time, value); }
@@ -120,7 +126,9 @@ protected:
     CParsedChannel<double>* doubleChannel_ = nullptr;
     std::unique_ptr<ILmChannel> ownedChannel_; // channel_ until it is handed over
     IConverter* decoder_;                      // this, or the owned decoder
-    SStatMisura* stats_;                       // this, or the owned record
+    // The decoder's block context when it has one, taken once: the runs skip two calls per record.
+    const SConverterContext* blockContext_ = nullptr;
+    SStatMisura* stats_; // this, or the owned record
     std::unique_ptr<IConverter> ownedDecoder_;
     std::unique_ptr<SStatMisura> ownedStats_;
     // Set by the packet kinds: asked for every record, so not a virtual call.
@@ -135,7 +143,11 @@ private:
         return doubleChannel_->StoreValore(time, static_cast<double>(value));
     }
     // The parsed channel's fp code; channel_ must be set.
-    uint32_t ChannelFpCode() const;
+    uint32_t ChannelFpCode() const
+    {
+        return floatChannel_ != nullptr ? floatChannel_->CParsedChannel<float>::GetFpCode()
+                                        : doubleChannel_->CParsedChannel<double>::GetFpCode();
+    }
 };
 
 // Packet channels: no parsed channel, no samples.
