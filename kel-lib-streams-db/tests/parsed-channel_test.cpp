@@ -670,6 +670,57 @@ TEST_F(ChannelTest, BlockStoreMatchesSampleBySampleStore)
     }
 }
 
+// The value bounds of blocks are those of the samples one by one, bit for bit: of equal zeros
+// the first in sample order stays, NaNs are left out, and an extreme counts wherever it lies
+// (first, last, inside a long block or in its short tail), also after an earlier block.
+TEST_F(ChannelTest, BlockBoundsMatchSampleBySampleBoundsBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> cases = {
+        // Zeros of both signs, the later one at a lower place among every eighth sample.
+        {5.0f, 0.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, -0.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f},
+        {-5.0f, -0.0f, -5.0f, -5.0f, -5.0f, -5.0f, -5.0f, -5.0f, 0.0f, -5.0f, -5.0f, -5.0f, -5.0f, -5.0f, -5.0f, -5.0f},
+        {-0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {1.0f, 2.0f, 0.0f, 3.0f, -0.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, -0.0f},
+        {nan, 3.0f, nan, -2.0f, nan, nan, nan, nan, nan, 7.0f, nan},
+        {5.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, -9.0f},
+        {nan, nan, nan},
+        {0.0f},
+    };
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (const bool after : {false, true}) // after a block of 0.5 alone, or of zeros of the other sign
+        {
+            SCOPED_TRACE(testing::Message() << "case " << c << " after " << after);
+            auto one = Make<float>(1, "one");
+            auto stored = Make<float>(2, "stored");
+            auto added = Make<double>(3, "added");
+            const std::vector<float> before =
+                after ? std::vector<float>(9, std::signbit(cases[c][0]) ? 0.0f : -0.0f) : std::vector<float>{0.5f};
+            uint64_t t = 1000;
+            for (const std::vector<float>* block : {&before, &cases[c]})
+            {
+                const std::vector<double> wide(block->begin(), block->end());
+                stored->StoreValori(t, 10, static_cast<uint32_t>(block->size()), block->data());
+                added->AddValori(t, 10, static_cast<uint32_t>(block->size()), wide.data());
+                for (const float v : *block)
+                {
+                    one->StoreValore(t, v);
+                    t += 10;
+                }
+            }
+            const auto bits = [](double v) {
+                uint64_t b;
+                std::memcpy(&b, &v, sizeof b);
+                return b;
+            };
+            for (const ILmChannel* ch : {static_cast<ILmChannel*>(stored.get()), static_cast<ILmChannel*>(added.get())})
+            {
+                EXPECT_EQ(bits(ch->GetMinValueAsDouble()), bits(one->GetMinValueAsDouble()));
+                EXPECT_EQ(bits(ch->GetMaxValueAsDouble()), bits(one->GetMaxValueAsDouble()));
+            }
+        }
+}
+
 // ShiftTimes leaves the storage closed whatever the shift, a shift of 0 included: the file then
 // holds exactly the records (the last one too), appending is over and the bounds read as closed.
 TEST_F(ChannelTest, ShiftTimesClosesTheStorageForEveryShift)

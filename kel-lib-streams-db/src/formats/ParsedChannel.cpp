@@ -133,7 +133,7 @@ CParsedChannel<T>::~CParsedChannel()
 
 template <class T>
 template <class U>
-void CParsedChannel<T>::KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values)
+void CParsedChannel<T>::WriteRun(uint64_t time, uint64_t step, uint32_t count, const U* values)
 {
     Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(count));
     T low = minValue_;
@@ -148,9 +148,17 @@ void CParsedChannel<T>::KeepRun(uint64_t time, uint64_t step, uint32_t count, co
     }
     minValue_ = low;
     maxValue_ = high;
+    // The run lies in the window of the record before it, if any.
+    hasPrevious_ = count > 1 || lastRecord_ != nullptr;
     lastRecord_ = records + (count - 1);
-    hasPrevious_ = true;
     lastRecordTime_ = lastRecord_->time;
+}
+
+template <class T>
+template <class U>
+void CParsedChannel<T>::KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values)
+{
+    WriteRun(time, step, count, values);
     if (lastRecordTime_ > lastTime_)
         lastTime_ = lastRecordTime_;
 }
@@ -268,9 +276,20 @@ void CParsedChannel<T>::AddValori(uint64_t start, uint64_t step, uint32_t count,
     if (values == nullptr || count == 0)
         return;
     // The last two records are followed as they are written, so that a later single append
-    // compares with the block's own last two samples.
-    for (uint32_t i = 0; i < count; ++i)
+    // compares with the block's own last two samples. The records go a window's room at a time;
+    // the times step by addition, which wraps as the products would. The block's own last time
+    // is not a bound: the end of the block is.
+    uint64_t time = start;
+    for (uint32_t i = 0; i < count;)
     {
+        const uint32_t room = std::min(storage_.WriteRoom(), count - i);
+        if (room != 0)
+        {
+            WriteRun(time, step, room, values + i);
+            time += static_cast<uint64_t>(room) * step;
+            i += room;
+            continue;
+        }
         uint8_t* slot = nullptr;
         if (storage_.NextWriteRecord(&slot))
             ForgetWrittenRecords();
@@ -278,18 +297,21 @@ void CParsedChannel<T>::AddValori(uint64_t start, uint64_t step, uint32_t count,
         {
             ForgetWrittenRecords();
             LogError(Names<T>::kAddValori, kNoMemory);
-            continue;
         }
-        Record* record = reinterpret_cast<Record*>(slot);
-        const uint64_t time = start + i * step;
-        const T value = values[i];
-        record->time = time;
-        record->value = value;
-        Follow(record);
-        if (value > maxValue_)
-            maxValue_ = value;
-        if (value < minValue_)
-            minValue_ = value;
+        else
+        {
+            Record* const record = reinterpret_cast<Record*>(slot);
+            const T value = values[i];
+            record->time = time;
+            record->value = value;
+            Follow(record);
+            if (value > maxValue_)
+                maxValue_ = value;
+            if (value < minValue_)
+                minValue_ = value;
+        }
+        ++i;
+        time += step;
     }
     const uint64_t end = start + step * count;
     if (end > lastTime_)

@@ -154,6 +154,9 @@ private:
     // record, which they follow.
     template <class U>
     void KeepRun(uint64_t time, uint64_t step, uint32_t count, const U* values);
+    // KeepRun but the last time: the records, the value bounds and the last two records followed.
+    template <class U>
+    void WriteRun(uint64_t time, uint64_t step, uint32_t count, const U* values);
     template <bool kHold, class Out>
     bool FixedPeriodValues(uint64_t period, uint64_t from, uint64_t to, Out* out, uint32_t firstIndex, uint32_t count);
     // Reopens the storage for windowed reading; the write pointers are meaningless afterwards.
