@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench-sandbox.h"
 #include "bench/open-peak-rss.h"
 #include "export/kelmatlab.h"
-#include "kel-lib-util-func/src/exe_path_name.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
@@ -290,15 +290,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // Everything the run writes, the library's work folders too, goes below one folder that is
-    // removed at the end; one size at a time is on disk.
-    TempDir base;
-    const fs::path tmp = base.path() / "tmp";
-    fs::create_directories(tmp);
-    setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
-    // The options file and the units profile too, never beside the program.
-    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
-    CExePathName::GetInstance().SetBaseFolderA(base.str());
+    // One size at a time is on disk.
+    const CBenchSandbox sandbox;
     RegisterAll();
     benchmark::RunSpecifiedBenchmarks();
     CloseChannel();

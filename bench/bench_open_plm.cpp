@@ -19,11 +19,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "bench/bench-sandbox.h"
 #include "bench/open-peak-rss.h"
 #include "export/kelmatlab.h"
-#include "kel-lib-util-func/src/exe_path_name.h"
+#include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/plm/plm-session-writer.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/tlm/bench-session.h"
@@ -167,48 +170,6 @@ std::vector<uint64_t> Sizes()
     return std::getenv("KEL_BENCH_MIB") != nullptr ? BenchSessionSizesMiB() : std::vector<uint64_t>{128};
 }
 
-void RegisterAll()
-{
-    using Fn = void (*)(benchmark::State&);
-    for (const uint64_t mib : Sizes())
-    {
-        const auto arg = static_cast<int64_t>(mib);
-        for (const auto& [name, fn] :
-             {std::pair<const char*, Fn>{"BM_PlmOpenFloor", BM_PlmOpenFloor}, {"BM_PlmOpen", BM_PlmOpen}})
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(arg)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3)
-                ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PlmOpenPeakRss", BM_PlmOpenPeakRss)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
-    }
-}
-} // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // Everything the run writes, the library's work folders too, goes below one folder that is
-    // removed at the end.
-    TempDir base;
-    const fs::path tmp = base.path() / "tmp";
-    fs::create_directories(tmp);
-    setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
-    CExePathName::GetInstance().SetBaseFolderW(base.wstr());
-    CExePathName::GetInstance().SetBaseFolderA(base.str());
-    RegisterAll();
-    benchmark::RunSpecifiedBenchmarks();
-    g_session.reset();
-    benchmark::Shutdown();
-    return 0;
-}
-
 // A version-500 session whose samples all come from the full 32 MiB logger memory image it
 // carries (new layout, ten fixed channels in one frame sequence, a lap group every 100000 frames),
 // measured by the benchmarks above:
@@ -217,13 +178,6 @@ int main(int argc, char** argv)
 //   BM_PlmV500Open/32          open_file on the session, "xFloor" against that floor (goal: at
 //                              most 2);
 //   BM_PlmV500OpenPeakRss/32   the peak resident memory the open adds.
-#include <tuple>
-#include <utility>
-
-#include "tests/support/plm/plm-memory-image.h"
-
-namespace
-{
 constexpr uint32_t kV500ImageMib = 32;
 constexpr uint8_t kV500Channels = 10;
 constexpr uint32_t kV500LapFrames = 100000;
@@ -292,7 +246,8 @@ void OnV500Session(benchmark::State& state)
     g_sessionMib = mib;
 }
 
-const bool g_v500Registered = [] {
+void RegisterV500()
+{
     using Fn = void (*)(benchmark::State&);
     for (const auto& [name, fn, iterations] :
          {std::tuple<const char*, Fn, int>{"BM_PlmV500OpenFloor", OnV500Session<BM_PlmOpenFloor>, 5},
@@ -303,6 +258,41 @@ const bool g_v500Registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iterations)
             ->UseRealTime();
-    return true;
-}();
+}
+
+void RegisterAll()
+{
+    using Fn = void (*)(benchmark::State&);
+    for (const uint64_t mib : Sizes())
+    {
+        const auto arg = static_cast<int64_t>(mib);
+        for (const auto& [name, fn] :
+             {std::pair<const char*, Fn>{"BM_PlmOpenFloor", BM_PlmOpenFloor}, {"BM_PlmOpen", BM_PlmOpen}})
+            benchmark::RegisterBenchmark(name, fn)
+                ->Arg(arg)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3)
+                ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_PlmOpenPeakRss", BM_PlmOpenPeakRss)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+    RegisterV500();
+}
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const CBenchSandbox sandbox;
+    RegisterAll();
+    benchmark::RunSpecifiedBenchmarks();
+    g_session.reset();
+    g_v500.reset();
+    benchmark::Shutdown();
+    return 0;
+}
