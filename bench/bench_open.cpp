@@ -5,7 +5,8 @@
 //   BM_OpenFloor/<MiB>    reading the file once and writing 12 bytes per decoded sample once,
 //                         into one file per channel;
 //   BM_OpenTlm/<MiB>      open_file on the plain session; "xFloor" is its time over the floor's
-//                         of the same run (goal: at most 2);
+//                         of the same run (goal: at most 2); both report the user and system
+//                         CPU milliseconds of an iteration's timed part ("userMs", "sysMs");
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
 //                         files are storage, not memory), and what the open session still holds
@@ -17,6 +18,7 @@
 //                         bytes it writes (goal: at least 1/4 of memcpy's rate).
 // The close that follows every open (it deletes the backing files) is not timed.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -83,12 +85,44 @@ SBigSession& SessionOf(uint64_t mib)
 
 SBigSession& Session(const benchmark::State& state) { return SessionOf(static_cast<uint64_t>(state.range(0))); }
 
-// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open.
-double OpenClose(benchmark::State& state, const std::string& path)
+// User and system CPU milliseconds of the process, summed over the timed parts.
+struct SCpuMs
 {
+    double user = 0, system = 0;
+
+    static double Ms(const timeval& t)
+    {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    }
+    static SCpuMs Now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return {Ms(u.ru_utime), Ms(u.ru_stime)};
+    }
+    void AddSince(const SCpuMs& start)
+    {
+        const SCpuMs end = Now();
+        user += end.user - start.user;
+        system += end.system - start.system;
+    }
+    void Report(benchmark::State& state) const
+    {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["userMs"] = user / n;
+        state.counters["sysMs"] = system / n;
+    }
+};
+
+// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open.
+double OpenClose(benchmark::State& state, const std::string& path, SCpuMs* cpu = nullptr)
+{
+    const SCpuMs cpuStart = SCpuMs::Now();
     const Clock::time_point start = Clock::now();
     const int index = open_file(path.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (cpu != nullptr)
+        cpu->AddSince(cpuStart);
     state.PauseTiming();
     if (index <= 0)
         state.SkipWithError(get_last_open_error());
@@ -105,17 +139,21 @@ void BM_OpenFloor(benchmark::State& state)
     SBigSession& s = Session(state);
     const fs::path work = s.dir.path() / "floor";
     double seconds = 0;
+    SCpuMs cpu;
     for (auto _ : state)
     {
         fs::create_directories(work);
+        const SCpuMs cpuStart = SCpuMs::Now();
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(RunParseFloor(s.plain, work, s.data.samplesPerChannel));
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        cpu.AddSince(cpuStart);
         state.PauseTiming();
         fs::remove_all(work);
         state.ResumeTiming();
     }
     s.floorSeconds = seconds / static_cast<double>(state.iterations());
+    cpu.Report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
 
@@ -123,8 +161,10 @@ void BM_OpenTlm(benchmark::State& state)
 {
     SBigSession& s = Session(state);
     double seconds = 0;
+    SCpuMs cpu;
     for (auto _ : state)
-        seconds += OpenClose(state, s.plain);
+        seconds += OpenClose(state, s.plain, &cpu);
+    cpu.Report(state);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
     state.counters["samples"] = static_cast<double>(s.data.samples);
     if (s.floorSeconds > 0)

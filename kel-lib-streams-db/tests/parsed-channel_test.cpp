@@ -670,6 +670,30 @@ TEST_F(ChannelTest, BlockStoreMatchesSampleBySampleStore)
     }
 }
 
+// Blocks are written several records at a time: the records' bytes are those of the samples one
+// by one, with times whose high word changes inside a block and in its tail.
+TEST_F(ChannelTest, BlockRecordsMatchSampleBySampleRecordsAcrossTheHighWordOfTimes)
+{
+    for (const uint32_t count : {4u, 7u, 11u})
+    {
+        auto one = Make<float>(1, "one");
+        auto block = Make<float>(2, "block");
+        const uint64_t start = (uint64_t{1} << 32) - 25;
+        std::vector<float> values(count);
+        for (uint32_t i = 0; i < count; ++i)
+            values[i] = -1.5f * static_cast<float>(i) + 0.25f;
+        one->StoreValore(start - 1000, 9.0f); // a record before, so that the block goes in as a run
+        block->StoreValore(start - 1000, 9.0f);
+        for (uint32_t i = 0; i < count; ++i)
+            one->StoreValore(start + i * 10, values[i]);
+        EXPECT_EQ(block->StoreValori(start, 10, count, values.data()), kAddValoreStored) << count;
+        EXPECT_EQ(block->GetLastTime(), one->GetLastTime()) << count;
+        one->CloseStorage();
+        block->CloseStorage();
+        EXPECT_EQ(FileRecords<float>(folder_ + L"/002.tmp"), FileRecords<float>(folder_ + L"/001.tmp")) << count;
+    }
+}
+
 // The value bounds of blocks are those of the samples one by one, bit for bit: of equal zeros
 // the first in sample order stays, NaNs are left out, and an extreme counts wherever it lies
 // (first, last, inside a long block or in its short tail), also after an earlier block.

@@ -1,6 +1,7 @@
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,6 +65,78 @@ std::string CleanChannelName(std::string name)
 int32_t ClampCount(uint64_t count)
 {
     return static_cast<int32_t>(std::min<uint64_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+// Packed float records {time, value} at time, time + step, ... for `count` values, and the value
+// bounds as `low = v < low ? v : low` and `high = v > high ? v : high` in sample order leave them.
+// Four records (48 bytes) go out as three 16-byte stores put together from the times and values
+// in vector lanes, the bounds lane by lane. A NaN never enters a bound; where a bound comes out
+// a zero, it is the zero the ordered loop kept (the bound it started from, else the first zero of
+// the values), whose sign a lane could otherwise have changed.
+void WriteFloatRecords(uint8_t* out, uint64_t time, uint64_t step, uint32_t count, const float* values, float& low,
+                       float& high)
+{
+    using Floats = float __attribute__((vector_size(16)));
+    using Times = uint64_t __attribute__((vector_size(16)));
+    constexpr uint32_t kRecordBytes = 12;
+    const float low0 = low, high0 = high;
+    float lowest = low, highest = high; // locals: the stores could otherwise alias them
+    const float* value = values;
+    const float* const end = values + count;
+    if (std::endian::native == std::endian::little && count >= 4)
+    {
+        Floats lows = {lowest, lowest, lowest, lowest}, highs = {highest, highest, highest, highest};
+        Times early = {time, time + step}, late = {time + 2 * step, time + 3 * step};
+        const Times advance = {4 * step, 4 * step};
+        for (uint32_t quads = count / 4; quads != 0; --quads, value += 4, out += 4 * kRecordBytes)
+        {
+            Floats v;
+            std::memcpy(&v, value, sizeof v);
+            lows = v < lows ? v : lows;
+            highs = v > highs ? v : highs;
+            // As 32-bit lanes: e = {t0 low, t0 high, t1 low, t1 high}, l = {t2 ..., t3 ...}.
+            const auto e = reinterpret_cast<Floats>(early);
+            const auto l = reinterpret_cast<Floats>(late);
+            const Floats first = __builtin_shufflevector(e, __builtin_shufflevector(v, e, 0, 0, 6, 6), 0, 1, 4, 6);
+            const Floats second = __builtin_shufflevector(__builtin_shufflevector(e, v, 3, 3, 5, 5), l, 0, 2, 4, 5);
+            const Floats third = __builtin_shufflevector(__builtin_shufflevector(v, l, 2, 2, 6, 6),
+                                                         __builtin_shufflevector(l, v, 3, 3, 7, 7), 0, 2, 4, 6);
+            std::memcpy(out, &first, 16);
+            std::memcpy(out + 16, &second, 16);
+            std::memcpy(out + 32, &third, 16);
+            early += advance;
+            late += advance;
+        }
+        time = early[0];
+        // Over the lanes in any order: bounds that compare equal are the same bits but for zeros,
+        // which are settled below.
+        Floats turned = __builtin_shufflevector(lows, lows, 2, 3, 0, 1);
+        lows = turned < lows ? turned : lows;
+        turned = __builtin_shufflevector(lows, lows, 1, 0, 3, 2);
+        lows = turned < lows ? turned : lows;
+        turned = __builtin_shufflevector(highs, highs, 2, 3, 0, 1);
+        highs = turned > highs ? turned : highs;
+        turned = __builtin_shufflevector(highs, highs, 1, 0, 3, 2);
+        highs = turned > highs ? turned : highs;
+        lowest = lows[0];
+        highest = highs[0];
+    }
+    for (; value != end; ++value, out += kRecordBytes, time += step)
+    {
+        const float v = *value;
+        std::memcpy(out, &time, sizeof time);
+        std::memcpy(out + sizeof time, &v, sizeof v);
+        lowest = v < lowest ? v : lowest;
+        highest = v > highest ? v : highest;
+    }
+    auto keptZero = [&](float& bound, float start) {
+        if (bound == 0.0f)
+            bound = start == 0.0f ? start : *std::find(values, end, 0.0f);
+    };
+    keptZero(lowest, low0);
+    keptZero(highest, high0);
+    low = lowest;
+    high = highest;
 }
 
 // As many records as the storage hands out at once.
@@ -136,18 +209,25 @@ template <class U>
 void CParsedChannel<T>::WriteRun(uint64_t time, uint64_t step, uint32_t count, const U* values)
 {
     Record* const records = reinterpret_cast<Record*>(storage_.TakeWriteRecords(count));
-    T low = minValue_;
-    T high = maxValue_;
-    for (uint32_t k = 0; k < count; ++k, time += step)
+    if constexpr (std::is_same_v<T, float> && std::is_same_v<U, float>)
     {
-        const T value = static_cast<T>(values[k]);
-        records[k].time = time;
-        records[k].value = value;
-        low = value < low ? value : low;
-        high = value > high ? value : high;
+        WriteFloatRecords(reinterpret_cast<uint8_t*>(records), time, step, count, values, minValue_, maxValue_);
     }
-    minValue_ = low;
-    maxValue_ = high;
+    else
+    {
+        T low = minValue_;
+        T high = maxValue_;
+        for (uint32_t k = 0; k < count; ++k, time += step)
+        {
+            const T value = static_cast<T>(values[k]);
+            records[k].time = time;
+            records[k].value = value;
+            low = value < low ? value : low;
+            high = value > high ? value : high;
+        }
+        minValue_ = low;
+        maxValue_ = high;
+    }
     // The run lies in the window of the record before it, if any.
     hasPrevious_ = count > 1 || lastRecord_ != nullptr;
     lastRecord_ = records + (count - 1);
