@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -200,6 +201,38 @@ TEST(PlmVers500, SessionOpensWithTheSamplesDecodedFromItsMemoryImage)
     EXPECT_EQ(o.plm.RacerName(), "Racer");
     EXPECT_EQ(o.plm.TrailingLength(), session.trailing.size());
     EXPECT_TRUE(o.FoldersClean());
+}
+
+// A sink takes the rows from the converted file a window at a time, after the work files are gone.
+TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
+{
+    struct Sink : IPlmRowSink
+    {
+        std::map<int, std::vector<float>> rows;
+        void TakeRow(int row, const float* samples, uint32_t count) override
+        {
+            rows[row].assign(samples, samples + count);
+        }
+    } sink;
+    MemoryImageSpec spec = TwoChannels();
+    MemoryDataWriter data(spec);
+    // More samples than the first window of the converted file's bytes holds.
+    while (data.Size() < (13u << 20))
+        data.Frames(1000, 7);
+    const PlmBytes file = testsupport::WritePlm(Version500Session(spec, data));
+    Opened keeping(file);
+    Opened handing(file, [&](Opened& o) { o.plm.SetRowSink(&sink); });
+    ASSERT_EQ(keeping.result, 1) << keeping.code;
+    ASSERT_EQ(handing.result, 1) << handing.code;
+    EXPECT_FALSE(keeping.plm.RowsHandedAway());
+    EXPECT_TRUE(handing.plm.RowsHandedAway());
+    ASSERT_EQ(sink.rows.size(), 2u);
+    for (int row = 0; row < 2; ++row)
+    {
+        EXPECT_EQ(sink.rows[row].size(), data.Expected().at(row == 0 ? 0 : 3).size()) << row;
+        EXPECT_EQ(sink.rows[row], Floats(keeping.plm, row)) << row;
+    }
+    EXPECT_TRUE(handing.FoldersClean());
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
