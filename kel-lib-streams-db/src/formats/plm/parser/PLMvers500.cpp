@@ -51,8 +51,18 @@ constexpr uint32_t kOldLayoutBelow = 0x010300;
 constexpr uint16_t kFlagRemeasured = 0x8000;
 constexpr uint8_t kLapKindClosing = 10;
 constexpr uint16_t kErasedWord = 0xFFFF;
-constexpr uint32_t kEndRun = 256;       // erased words that end the data
-constexpr uint32_t kEndSeenTail = 8192; // bytes at a block's end searched for an end run
+constexpr uint32_t kEndRun = 256;        // erased words that end the data
+constexpr uint32_t kEndSeenTail = 8192;  // bytes at a block's end searched for an end run
+constexpr uint32_t kMaxFrameWords = 256; // of a frame taken whole: its bytes' lanes cannot overflow
+constexpr uint64_t kHighBits = 0x8000800080008000ull;
+constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
+
+// The even and odd bytes of four words added into 16-bit lanes, and the lanes' sum.
+uint64_t ByteLanes(uint64_t x) { return (x & kByteLanes) + (x >> 8 & kByteLanes); }
+uint32_t FoldLanes(uint64_t lanes)
+{
+    return static_cast<uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
+}
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
 
@@ -92,13 +102,8 @@ bool HoldsEndRun(const uint8_t* p, size_t bytes)
 // and it alone is looked at on its own.
 uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
 {
-    constexpr uint64_t kHighBits = 0x8000800080008000ull;
-    constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
     // A 16-bit lane takes at most half the bytes of a stretch: 256 bytes of 255 fit.
     constexpr uint32_t kFoldBytes = 512;
-    auto fold = [](uint64_t lanes) {
-        return static_cast<uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
-    };
     uint32_t total = sum;
     uint64_t lanes = 0;
     uint32_t stop = at + std::min(end - at, kFoldBytes);
@@ -111,19 +116,19 @@ uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
             const uint64_t high = x & kHighBits;
             if (high == 0)
             {
-                lanes += (x & kByteLanes) + (x >> 8 & kByteLanes);
+                lanes += ByteLanes(x);
                 at += 8;
                 continue;
             }
             // The words before the first with its high bit set are samples.
             const int bits = std::countr_zero(high) - 15;
             const uint64_t before = x & ((uint64_t{1} << bits) - 1);
-            lanes += (before & kByteLanes) + (before >> 8 & kByteLanes);
+            lanes += ByteLanes(before);
             at += static_cast<uint32_t>(bits / 8);
         }
         else if (at + 8 <= end)
         {
-            total += fold(lanes);
+            total += FoldLanes(lanes);
             lanes = 0;
             stop = at + std::min(end - at, kFoldBytes);
             continue;
@@ -134,7 +139,7 @@ uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
         total += w[at] + w[at + 1];
         at += 2;
     }
-    sum = static_cast<uint8_t>(total + fold(lanes));
+    sum = static_cast<uint8_t>(total + FoldLanes(lanes));
     return at;
 }
 
@@ -353,6 +358,63 @@ void CPLMvers500::TakeSampleWords()
     lapMarker_ = false;
 }
 
+void CPLMvers500::TakeWholeFrames()
+{
+    const uint32_t words = frameWords_;
+    if (words == 0 || sequencePos_ != 0)
+        return;
+    const uint8_t* const w = window.data();
+    const uint32_t bytes = 2 * words, whole = bytes / 8 * 8;
+    const uint64_t lastMask = (uint64_t{1} << 8 * (bytes % 8)) - 1;
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
+    const bool counting = pass_ == 1;
+    // Each frame as TakeSampleWords takes its words and the loop its sum word; the frame's last
+    // load may reach past its sum word (the window holds a block behind its first MiB).
+    uint32_t at = position, frames = 0;
+    while (at + bytes + 2 <= end && at + whole + 8 <= window.size())
+    {
+        const uint8_t* const f = w + at;
+        if (f[bytes + 1] != 0xD0)
+            break;
+        uint64_t lanes = 0, highs = 0, x;
+        for (uint32_t i = 0; i < whole; i += 8)
+        {
+            std::memcpy(&x, f + i, 8);
+            highs |= x;
+            lanes += ByteLanes(x);
+        }
+        std::memcpy(&x, f + whole, 8);
+        x &= lastMask;
+        highs |= x;
+        lanes += ByteLanes(x);
+        if ((highs & kHighBits) != 0)
+            break;
+        if (!counting)
+        {
+            position = at;
+            WriteSampleWords(words);
+        }
+        ++frames;
+        at += bytes + 2;
+        low = f[bytes];
+        sumBefore = static_cast<uint8_t>(sum + FoldLanes(lanes));
+        // The 0xD0 word: one turn left the sequence at its start.
+        CheckFrameChecksum();
+    }
+    if (frames == 0)
+        return;
+    if (counting)
+    {
+        runsFromStart_[words] += frames;
+        totalSamples += frames * words;
+        lapSamples += frames * words;
+    }
+    position = at;
+    high = 0xD0;
+    sequencePos_ = 0;
+    lapMarker_ = false;
+}
+
 void CPLMvers500::CountSampleWords(uint32_t words)
 {
     // A frame from the sequence's start is counted by its length alone, the channels when the
@@ -560,6 +622,7 @@ bool CPLMvers500::ParseMemoryWindow()
         ReadLapInfoWords(kWindowSize);
     for (;;)
     {
+        TakeWholeFrames();
         TakeSampleWords();
         if (!ReadBufferWord(kWindowSize))
             return false;
@@ -793,6 +856,10 @@ bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
         turnPositionAfter_[k + 1u] = at;
     }
     runsFromStart_.assign(size + 1, 0);
+    frameWords_ = 0;
+    for (uint32_t k = 1; k <= std::min<size_t>(size, kMaxFrameWords) && frameWords_ == 0; ++k)
+        if (turnPositionAfter_[k] == 0)
+            frameWords_ = k;
     oldLayout = version < kOldLayoutBelow;
     memoryDataAt_ = oldLayout ? kOldDataAt : kNewDataAt;
     // Old firmware kept the durations of laps 1 to 255 in a table of their own.

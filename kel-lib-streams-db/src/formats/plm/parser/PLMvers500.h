@@ -139,6 +139,8 @@ private:
     bool ReadBufferWord(uint32_t limit);
     // Takes the sample words from the position up to the next other word or the window's end.
     void TakeSampleWords();
+    // Takes whole frames (one turn of the sequence and its 0xD0 sum) while the words are such.
+    void TakeWholeFrames();
     void CountSampleWords(uint32_t words);
     void CountRunsFromStart();
     void WriteSampleWords(uint32_t words);
@@ -184,6 +186,7 @@ private:
     std::vector<uint8_t> turnChannels_;
     std::vector<uint16_t> turnPositionAfter_;
     std::vector<uint32_t> runsFromStart_;
+    uint32_t frameWords_ = 0;         // the words of one turn from the start, 0 when too many
     std::vector<uint16_t> slotAt_;    // the write pass: the cursor a sample word at a position takes
     std::vector<SlotCursor> cursors_; // one a slot, then one for words without a slot
     uint16_t sequencePos_ = 0;
