@@ -80,14 +80,15 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     int result = ReadSource(file, bytes, path, readData, preRead, loadFlag, resultCode);
     if (result && readData)
     {
-        ISessionBytes& samples = memorySamples_ ? *memorySamples_ : bytes;
+        // Version 500's converted file is let go on every way out of the loading.
+        const std::shared_ptr<ISessionBytes> converted = std::move(memorySamples_);
+        ISessionBytes& samples = converted ? *converted : bytes;
         if (deferSamples_ && !PlaceSamples(samples, runMode, resultCode))
             return 0;
         BuildRunSet(runDescriptor, runMode);
         RebuildMeasureSet();
         if (!LoadRows(samples, loadFlag, resultCode))
             return 0;
-        memorySamples_.reset();
         dataLoaded_ = 1;
         headerRead_ = 1;
         FindBestLaps();
