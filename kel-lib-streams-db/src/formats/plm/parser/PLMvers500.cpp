@@ -54,6 +54,7 @@ constexpr uint16_t kErasedWord = 0xFFFF;
 constexpr uint32_t kEndRun = 256;        // erased words that end the data
 constexpr uint32_t kEndSeenTail = 8192;  // bytes at a block's end searched for an end run
 constexpr uint32_t kMaxFrameWords = 256; // of a frame taken whole: its bytes' lanes cannot overflow
+constexpr uint32_t kFrameBatch = 1024;   // whole frames written together
 constexpr uint64_t kHighBits = 0x8000800080008000ull;
 constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
 
@@ -370,7 +371,7 @@ void CPLMvers500::TakeWholeFrames()
     const bool counting = pass_ == 1;
     // Each frame as TakeSampleWords takes its words and the loop its sum word; the frame's last
     // load may reach past its sum word (the window holds a block behind its first MiB).
-    uint32_t at = position, frames = 0;
+    uint32_t at = position, frames = 0, batchAt = position, batch = 0;
     while (at + bytes + 2 <= end && at + whole + 8 <= window.size())
     {
         const uint8_t* const f = w + at;
@@ -389,7 +390,18 @@ void CPLMvers500::TakeWholeFrames()
         lanes += ByteLanes(x);
         if ((highs & kHighBits) != 0)
             break;
-        if (!counting)
+        if (!counting && frameColumns_)
+        {
+            // Written a batch at a time, once the frames' kept flags are known.
+            if (batch == kFrameBatch)
+            {
+                WriteFrameColumns(batchAt, batch);
+                batchAt = at;
+                batch = 0;
+            }
+            frameKeep_[batch++] = realSamples ? 0xFFFF : 0;
+        }
+        else if (!counting)
         {
             position = at;
             WriteSampleWords(words);
@@ -401,6 +413,8 @@ void CPLMvers500::TakeWholeFrames()
         // The 0xD0 word: one turn left the sequence at its start.
         CheckFrameChecksum();
     }
+    if (batch != 0)
+        WriteFrameColumns(batchAt, batch);
     if (frames == 0)
         return;
     if (counting)
@@ -480,6 +494,49 @@ void CPLMvers500::StartSlotCursors()
     for (size_t at = 0; at < channelAt_.size(); ++at)
         if (slotOf[channelAt_[at]] < slots.size())
             slotAt_[at] = slotOf[channelAt_[at]];
+    frameSlots_.assign(frameWords_, static_cast<uint16_t>(slots.size()));
+    std::vector<bool> taken(slots.size(), false);
+    frameColumns_ = true;
+    for (uint32_t k = 0; k < frameWords_; ++k)
+    {
+        const uint16_t slot = slotOf[turnChannels_[k]];
+        if (slot >= slots.size())
+            continue;
+        frameColumns_ = frameColumns_ && !taken[slot];
+        taken[slot] = true;
+        frameSlots_[k] = slot;
+    }
+    frameKeep_.assign(kFrameBatch, 0);
+}
+
+void CPLMvers500::WriteFrameColumns(uint32_t at, uint32_t frames)
+{
+    const uint32_t stride = 2 * frameWords_ + 2;
+    for (uint32_t k = 0; k < frameWords_; ++k)
+    {
+        if (frameSlots_[k] >= slots.size())
+            continue;
+        SlotCursor& c = cursors_[frameSlots_[k]];
+        // The cursor in locals: the stores below could alias it.
+        uint8_t *to = c.at, *stop = c.stop;
+        const uint8_t* from = window.data() + at + 2 * k;
+        for (uint32_t j = 0; j < frames; ++j, from += stride)
+        {
+            if (to == stop)
+            {
+                c.at = to;
+                const bool room = MakeRoom(c);
+                to = c.at;
+                stop = c.stop;
+                if (!room)
+                    break;
+            }
+            const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j]);
+            std::memcpy(to, &word, 2);
+            to += 2;
+        }
+        c.at = to;
+    }
 }
 
 bool CPLMvers500::MakeRoom(SlotCursor& cursor)

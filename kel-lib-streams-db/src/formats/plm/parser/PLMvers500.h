@@ -144,6 +144,8 @@ private:
     void CountSampleWords(uint32_t words);
     void CountRunsFromStart();
     void WriteSampleWords(uint32_t words);
+    // Writes `frames` whole frames from `at` a channel at a time (each slot once in a frame).
+    void WriteFrameColumns(uint32_t at, uint32_t frames);
     void ReadLapInfoWords(uint32_t limit);
     void CheckFrameChecksum();
     void RecordFrameError();
@@ -186,9 +188,12 @@ private:
     std::vector<uint8_t> turnChannels_;
     std::vector<uint16_t> turnPositionAfter_;
     std::vector<uint32_t> runsFromStart_;
-    uint32_t frameWords_ = 0;         // the words of one turn from the start, 0 when too many
-    std::vector<uint16_t> slotAt_;    // the write pass: the cursor a sample word at a position takes
-    std::vector<SlotCursor> cursors_; // one a slot, then one for words without a slot
+    uint32_t frameWords_ = 0;          // the words of one turn from the start, 0 when too many
+    std::vector<uint16_t> slotAt_;     // the write pass: the cursor a sample word at a position takes
+    std::vector<SlotCursor> cursors_;  // one a slot, then one for words without a slot
+    std::vector<uint16_t> frameSlots_; // the cursor of each word of a whole frame
+    bool frameColumns_ = false;        // no slot takes two words of a whole frame
+    std::vector<uint16_t> frameKeep_;  // a whole frame's words kept (0xFFFF) or written as 0
     uint16_t sequencePos_ = 0;
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
