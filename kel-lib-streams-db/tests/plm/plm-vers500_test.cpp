@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -199,6 +201,38 @@ TEST(PlmVers500, SessionOpensWithTheSamplesDecodedFromItsMemoryImage)
     EXPECT_EQ(o.plm.RacerName(), "Racer");
     EXPECT_EQ(o.plm.TrailingLength(), session.trailing.size());
     EXPECT_TRUE(o.FoldersClean());
+}
+
+// A sink takes the rows from the converted file a window at a time, after the work files are gone.
+TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
+{
+    struct Sink : IPlmRowSink
+    {
+        std::map<int, std::vector<float>> rows;
+        void TakeRow(int row, const float* samples, uint32_t count) override
+        {
+            rows[row].assign(samples, samples + count);
+        }
+    } sink;
+    MemoryImageSpec spec = TwoChannels();
+    MemoryDataWriter data(spec);
+    // More samples than the first window of the converted file's bytes holds.
+    while (data.Size() < (13u << 20))
+        data.Frames(1000, 7);
+    const PlmBytes file = testsupport::WritePlm(Version500Session(spec, data));
+    Opened keeping(file);
+    Opened handing(file, [&](Opened& o) { o.plm.SetRowSink(&sink); });
+    ASSERT_EQ(keeping.result, 1) << keeping.code;
+    ASSERT_EQ(handing.result, 1) << handing.code;
+    EXPECT_FALSE(keeping.plm.RowsHandedAway());
+    EXPECT_TRUE(handing.plm.RowsHandedAway());
+    ASSERT_EQ(sink.rows.size(), 2u);
+    for (int row = 0; row < 2; ++row)
+    {
+        EXPECT_EQ(sink.rows[row].size(), data.Expected().at(row == 0 ? 0 : 3).size()) << row;
+        EXPECT_EQ(sink.rows[row], Floats(keeping.plm, row)) << row;
+    }
+    EXPECT_TRUE(handing.FoldersClean());
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
@@ -832,6 +866,107 @@ TEST(PlmVers500Steps, BestAnalysisLap)
         EXPECT_EQ(best.number, k.number);
         EXPECT_EQ(best.time, k.time);
         EXPECT_EQ(best.tag, k.number && k.number != 0xFFFF ? k.number + 9 : 0);
+    }
+}
+
+// The PLA of generated images, byte for byte, against checksums the converter gave before its
+// decoding loops were rewritten: every record, lap, sample, padding byte and the image copy.
+TEST(PlmVers500, ThePlaOfGeneratedImagesKeepsItsBytes)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t checksum;
+        std::function<PlmBytes(uint32_t&)> image;
+    };
+    // Values of every bit pattern a sample word may have; some are control words, some erased.
+    auto lcg = [state = uint32_t{12345}]() mutable {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<uint16_t>(state >> 16);
+    };
+    auto mixed = [&](MemoryDataWriter& data, size_t bytes, bool laps) {
+        for (size_t frame = 0; data.Size() < bytes; ++frame)
+        {
+            std::vector<uint16_t> values(data.FrameWords());
+            for (uint16_t& v : values)
+                v = static_cast<uint16_t>(lcg() & 0x7FFF);
+            data.Frame(values, frame % 97 == 5);
+            if (frame % 50 == 7)
+                data.Skip(lcg(), 0xD200, 0xFFFF);
+            if (frame % 333 == 11)
+                data.Erased(3 + frame % 5);
+            if (frame % 777 == 13)
+                data.FrameMarker();
+            if (laps && frame % 1000 == 999)
+                data.LapGroup(static_cast<uint8_t>(frame % 3000 == 999 ? 14 : 1), static_cast<uint16_t>(frame / 1000),
+                              static_cast<uint32_t>(frame % 7 * 400), 0x0003, static_cast<uint8_t>(frame % 5), 2);
+            if (frame % 4096 == 2048)
+                for (int i = 0; i < 64; ++i)
+                    data.Word(lcg());
+        }
+    };
+    const Case cases[] = {
+        {"new layout: bad sums, skips, erased runs, laps, unkept channels, words at random", 11252552710890425303ull,
+         [&](uint32_t& deviceKind) {
+             MemoryImageSpec spec = TwoChannels();
+             spec.channels.push_back(Channel(5, "Off", 1, 10));
+             spec.channels.push_back(Channel(7, "Unused", 0));
+             spec.sequence = {0, 24, 3, 5, 250, 0, 7, 3};
+             MemoryDataWriter data(spec);
+             mixed(data, 2300000, true);
+             deviceKind = spec.deviceKind;
+             return testsupport::BuildMemoryImage(spec, data);
+         }},
+        {"old layout with extra channels, lap ends and a lap table", 12600687575513324077ull,
+         [&](uint32_t& deviceKind) {
+             MemoryImageSpec spec = TwoChannels();
+             spec.deviceKind = 7;
+             spec.deviceType = 37;
+             spec.firmware = {0, 1, 2, 0xFF};
+             spec.oldLapTimes = {3000, 40000, 500};
+             spec.channels.push_back(Channel(40, "Extra"));
+             spec.channels.push_back(Channel(41, "Extra2", 2, 3));
+             spec.sequence = {0, 40, 41, 26, 255, 3, 40};
+             MemoryDataWriter data(spec);
+             for (int lap = 0; lap < 4; ++lap)
+             {
+                 mixed(data, data.Size() + 300000, false);
+                 data.LapEnd(static_cast<uint8_t>(lap % 2 ? 3 : 1));
+             }
+             mixed(data, data.Size() + 100000, false);
+             deviceKind = spec.deviceKind;
+             return testsupport::BuildMemoryImage(spec, data);
+         }},
+        {"groups cut at two window ends, no end run", 144835223146409333ull,
+         [&](uint32_t& deviceKind) {
+             MemoryImageSpec spec = TwoChannels();
+             spec.endRun = false;
+             MemoryDataWriter data(spec);
+             while (data.Size() + 6 <= CPLMvers500::kWindowSize)
+                 data.Frame({lcg(), 0x0202});
+             data.LapGroup(1, 1, 1000, 0, 4);
+             while (data.Size() + 6 <= 2 * CPLMvers500::kWindowSize)
+                 data.Frame({0x0505, static_cast<uint16_t>(lcg() & 0x3FFF)});
+             data.FrameMarker();
+             data.Skip(0xD000, 0xD000, 0xD000);
+             mixed(data, data.Size() + 50000, true);
+             data.Erased(100);
+             deviceKind = spec.deviceKind;
+             return testsupport::BuildMemoryImage(spec, data);
+         }},
+    };
+    for (const Case& k : cases)
+    {
+        uint32_t deviceKind = 0;
+        const PlmBytes image = k.image(deviceKind);
+        Conversion c(image, static_cast<int>(deviceKind));
+        ASSERT_TRUE(c.ok) << k.what << " code " << c.code;
+        // The conversion's time stamp is the only byte that may differ.
+        std::fill_n(c.pla.begin() + plm::hdr::kDateTime, plm::hdr::kDateTimeSize, uint8_t{0});
+        uint64_t h = 14695981039346656037ull;
+        for (const uint8_t b : c.pla)
+            h = (h ^ b) * 1099511628211ull;
+        EXPECT_EQ(h, k.checksum) << k.what << " (" << c.pla.size() << " bytes)";
     }
 }
 

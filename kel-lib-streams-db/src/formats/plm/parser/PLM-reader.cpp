@@ -66,6 +66,7 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     identity_.fill(0);
     deferSamples_ = false;
     rowsHandedAway_ = false;
+    memorySamples_.reset();
     // The session is only read: no backup copy is made beside it. With a sink only the header
     // blocks are read first; the rest follows as far as the version's reader needs it.
     const uint64_t size = bytes.Size();
@@ -79,11 +80,14 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     int result = ReadSource(file, bytes, path, readData, preRead, loadFlag, resultCode);
     if (result && readData)
     {
-        if (deferSamples_ && !PlaceSamples(bytes, runMode, resultCode))
+        // Version 500's converted file is let go on every way out of the loading.
+        const std::shared_ptr<ISessionBytes> converted = std::move(memorySamples_);
+        ISessionBytes& samples = converted ? *converted : bytes;
+        if (deferSamples_ && !PlaceSamples(samples, runMode, resultCode))
             return 0;
         BuildRunSet(runDescriptor, runMode);
         RebuildMeasureSet();
-        if (!LoadRows(bytes, loadFlag, resultCode))
+        if (!LoadRows(samples, loadFlag, resultCode))
             return 0;
         dataLoaded_ = 1;
         headerRead_ = 1;
@@ -156,9 +160,12 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     if (resultCode != kPlmOk)
         return 0;
     // Flat and chunked files keep their samples in one block after the tables, which a sink
-    // takes row by row; every other file is read whole.
-    deferSamples_ = rowSink_ && readData && (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version));
-    if (!bytes.Reach(deferSamples_ ? std::min(size, SampleBlockOffset()) : size))
+    // takes row by row; every other file is read whole. Version 500's block is the sample area
+    // its memory image converts to, outside the session.
+    const bool memoryImage = version == plm::kVersion500;
+    deferSamples_ =
+        rowSink_ && readData && (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version) || memoryImage);
+    if (!bytes.Reach(deferSamples_ && !memoryImage ? std::min(size, SampleBlockOffset()) : size))
     {
         resultCode = kPlmErrorOpening;
         return 0;

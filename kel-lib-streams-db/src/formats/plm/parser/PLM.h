@@ -482,6 +482,9 @@ private:
     bool deferSamples_ = false;
     bool rowsHandedAway_ = false;
     uint64_t rawAt_ = 0;
+    // Version 500: the converted file whose sample area the rows are loaded from, in place of the
+    // session's bytes (shared, so that the file object needs no complete type to drop it).
+    std::shared_ptr<ISessionBytes> memorySamples_;
 };
 
 // Finds the name on the file object the pointer designates, read again at every row.

@@ -1,6 +1,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,8 +51,19 @@ constexpr uint32_t kOldLayoutBelow = 0x010300;
 constexpr uint16_t kFlagRemeasured = 0x8000;
 constexpr uint8_t kLapKindClosing = 10;
 constexpr uint16_t kErasedWord = 0xFFFF;
-constexpr uint32_t kEndRun = 256;       // erased words that end the data
-constexpr uint32_t kEndSeenTail = 8192; // bytes at a block's end searched for an end run
+constexpr uint32_t kEndRun = 256;        // erased words that end the data
+constexpr uint32_t kEndSeenTail = 8192;  // bytes at a block's end searched for an end run
+constexpr uint32_t kMaxFrameWords = 256; // of a frame taken whole: its bytes' lanes cannot overflow
+constexpr uint32_t kFrameBatch = 1024;   // whole frames written together
+constexpr uint64_t kHighBits = 0x8000800080008000ull;
+constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
+
+// The even and odd bytes of four words added into 16-bit lanes, and the lanes' sum.
+uint64_t ByteLanes(uint64_t x) { return (x & kByteLanes) + (x >> 8 & kByteLanes); }
+uint32_t FoldLanes(uint64_t lanes)
+{
+    return static_cast<uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
+}
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
 
@@ -84,6 +96,52 @@ bool HoldsEndRun(const uint8_t* p, size_t bytes)
             return true;
     }
     return false;
+}
+
+// Where the run of sample words from `at` ends (at a control word or `end`); their bytes are added
+// to the running sum. Four words a step; only a word with its high bit set can be a control word,
+// and it alone is looked at on its own.
+uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
+{
+    // A 16-bit lane takes at most half the bytes of a stretch: 256 bytes of 255 fit.
+    constexpr uint32_t kFoldBytes = 512;
+    uint32_t total = sum;
+    uint64_t lanes = 0;
+    uint32_t stop = at + std::min(end - at, kFoldBytes);
+    for (;;)
+    {
+        if (at + 8 <= stop)
+        {
+            uint64_t x;
+            std::memcpy(&x, w + at, 8);
+            const uint64_t high = x & kHighBits;
+            if (high == 0)
+            {
+                lanes += ByteLanes(x);
+                at += 8;
+                continue;
+            }
+            // The words before the first with its high bit set are samples.
+            const int bits = std::countr_zero(high) - 15;
+            const uint64_t before = x & ((uint64_t{1} << bits) - 1);
+            lanes += ByteLanes(before);
+            at += static_cast<uint32_t>(bits / 8);
+        }
+        else if (at + 8 <= end)
+        {
+            total += FoldLanes(lanes);
+            lanes = 0;
+            stop = at + std::min(end - at, kFoldBytes);
+            continue;
+        }
+        // One word: a control word, a sample with its high bit set, or one of the last three.
+        if (at + 2 > end || IsControlWord(w[at], w[at + 1]))
+            break;
+        total += w[at] + w[at + 1];
+        at += 2;
+    }
+    sum = static_cast<uint8_t>(total + FoldLanes(lanes));
+    return at;
 }
 
 // Reads up to `size` bytes at `at`; the rest of the buffer is zero.
@@ -275,75 +333,232 @@ void CPLMvers500::FinishPendingWordSkip()
     pendingSkip = 0;
 }
 
-template <bool kCounting>
-uint32_t CPLMvers500::TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before)
-{
-    const uint8_t* const w = window.data();
-    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
-    const uint8_t* const channelAt = channelAt_.data();
-    const uint16_t* const positionAfter = positionAfter_.data();
-    uint32_t* const counts = sampleCounts.data();
-    uint8_t* const staging = staging_.data();
-    // The loop's stores could alias every member: what it reads stays in locals.
-    const uint16_t* const slotOfNumber = slotOf.data();
-    Slot* const slotAt = slots.data();
-    const size_t slotCount = slots.size();
-    const uint8_t keep = realSamples ? 0xFF : 0;
-    uint32_t at = position;
-    for (; at + 2 <= end && !IsControlWord(w[at], w[at + 1]); at += 2)
-    {
-        const uint8_t lo = w[at], hi = w[at + 1];
-        before = s;
-        s = static_cast<uint8_t>(s + lo + hi);
-        // Never a filler: a table without a channel byte stops the conversion before any pass.
-        const uint8_t number = channelAt[pos];
-        pos = positionAfter[pos];
-        if constexpr (kCounting)
-            ++counts[number];
-        else
-        {
-            // Only kept channels with samples have a slot.
-            const uint16_t slot = slotOfNumber[number];
-            if (slot >= slotCount)
-                continue;
-            Slot& out = slotAt[slot];
-            // A slot never takes more than the samples it was laid out for.
-            if (out.flushed + out.fill >= out.size)
-                continue;
-            uint8_t* to = staging + out.stagingOffset + out.fill;
-            to[0] = lo & keep;
-            to[1] = hi & keep;
-            out.fill += 2;
-            if (out.fill == kStagingSize)
-                FlushSlot(out);
-        }
-    }
-    return at;
-}
-
 void CPLMvers500::TakeSampleWords()
 {
     if (positionAfter_.empty())
         return;
-    // The bulk of the data, with the decoder's state in locals: each word is read through the
-    // running sum as any other and given to the channel its sequence position names.
-    uint16_t pos = sequencePos_;
-    uint8_t s = sum, before = sumBefore;
-    const uint32_t at = pass_ == 1 ? TakeSampleWordsOf<true>(pos, s, before) : TakeSampleWordsOf<false>(pos, s, before);
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
+    uint8_t s = sum;
+    const uint32_t at = SampleRunEnd(window.data(), position, end, s);
     if (at == position)
         return;
+    const uint32_t words = (at - position) / 2;
     if (pass_ == 1)
     {
-        totalSamples += (at - position) / 2;
-        lapSamples += (at - position) / 2;
+        CountSampleWords(words);
+        totalSamples += words;
+        lapSamples += words;
     }
+    else
+        WriteSampleWords(words);
     low = window[at - 2];
     high = window[at - 1];
     position = at;
-    sequencePos_ = pos;
     sum = s;
-    sumBefore = before;
+    sumBefore = static_cast<uint8_t>(s - low - high);
     lapMarker_ = false;
+}
+
+void CPLMvers500::TakeWholeFrames()
+{
+    const uint32_t words = frameWords_;
+    if (words == 0 || sequencePos_ != 0)
+        return;
+    const uint8_t* const w = window.data();
+    const uint32_t bytes = 2 * words, whole = bytes / 8 * 8;
+    const uint64_t lastMask = (uint64_t{1} << 8 * (bytes % 8)) - 1;
+    const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
+    const bool counting = pass_ == 1;
+    // Each frame as TakeSampleWords takes its words and the loop its sum word; the frame's last
+    // load may reach past its sum word (the window holds a block behind its first MiB).
+    uint32_t at = position, frames = 0, batchAt = position, batch = 0;
+    while (at + bytes + 2 <= end && at + whole + 8 <= window.size())
+    {
+        const uint8_t* const f = w + at;
+        if (f[bytes + 1] != 0xD0)
+            break;
+        uint64_t lanes = 0, highs = 0, x;
+        for (uint32_t i = 0; i < whole; i += 8)
+        {
+            std::memcpy(&x, f + i, 8);
+            highs |= x;
+            lanes += ByteLanes(x);
+        }
+        std::memcpy(&x, f + whole, 8);
+        x &= lastMask;
+        highs |= x;
+        lanes += ByteLanes(x);
+        if ((highs & kHighBits) != 0)
+            break;
+        if (!counting && frameColumns_)
+        {
+            // Written a batch at a time, once the frames' kept flags are known.
+            if (batch == kFrameBatch)
+            {
+                WriteFrameColumns(batchAt, batch);
+                batchAt = at;
+                batch = 0;
+            }
+            frameKeep_[batch++] = realSamples ? 0xFFFF : 0;
+        }
+        else if (!counting)
+        {
+            position = at;
+            WriteSampleWords(words);
+        }
+        ++frames;
+        at += bytes + 2;
+        low = f[bytes];
+        sumBefore = static_cast<uint8_t>(sum + FoldLanes(lanes));
+        // The 0xD0 word: one turn left the sequence at its start.
+        CheckFrameChecksum();
+    }
+    if (batch != 0)
+        WriteFrameColumns(batchAt, batch);
+    if (frames == 0)
+        return;
+    if (counting)
+    {
+        runsFromStart_[words] += frames;
+        totalSamples += frames * words;
+        lapSamples += frames * words;
+    }
+    position = at;
+    high = 0xD0;
+    sequencePos_ = 0;
+    lapMarker_ = false;
+}
+
+void CPLMvers500::CountSampleWords(uint32_t words)
+{
+    // A frame from the sequence's start is counted by its length alone, the channels when the
+    // pass ends.
+    if (sequencePos_ == 0 && words < runsFromStart_.size())
+    {
+        ++runsFromStart_[words];
+        sequencePos_ = turnPositionAfter_[words];
+        return;
+    }
+    // Never a filler: a table without a channel byte stops the conversion before any pass.
+    uint16_t pos = sequencePos_;
+    for (uint32_t i = 0; i < words; ++i)
+    {
+        ++sampleCounts[channelAt_[pos]];
+        pos = positionAfter_[pos];
+    }
+    sequencePos_ = pos;
+}
+
+void CPLMvers500::CountRunsFromStart()
+{
+    // Runs of more than k words from the start gave a sample to the k-th word's channel.
+    uint32_t longer = 0;
+    for (size_t k = runsFromStart_.size() - 1; k > 0; --k)
+    {
+        longer += runsFromStart_[k];
+        sampleCounts[turnChannels_[k - 1]] += longer;
+    }
+    std::fill(runsFromStart_.begin(), runsFromStart_.end(), 0u);
+}
+
+void CPLMvers500::WriteSampleWords(uint32_t words)
+{
+    const uint8_t* from = window.data() + position;
+    const uint16_t* const slotAt = slotAt_.data();
+    const uint16_t* const positionAfter = positionAfter_.data();
+    SlotCursor* const cursors = cursors_.data();
+    const uint16_t keep = realSamples ? 0xFFFF : 0;
+    uint16_t pos = sequencePos_;
+    for (uint32_t i = 0; i < words; ++i, from += 2)
+    {
+        SlotCursor& c = cursors[slotAt[pos]];
+        pos = positionAfter[pos];
+        if (c.at == c.stop && !MakeRoom(c))
+            continue;
+        const uint16_t word = static_cast<uint16_t>(Get16(from) & keep);
+        std::memcpy(c.at, &word, 2);
+        c.at += 2;
+    }
+    sequencePos_ = pos;
+}
+
+void CPLMvers500::StartSlotCursors()
+{
+    cursors_.assign(slots.size() + 1, SlotCursor{});
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        uint8_t* const base = staging_.data() + slots[i].stagingOffset;
+        cursors_[i] = {base, base + std::min(kStagingSize, slots[i].size)};
+    }
+    slotAt_.assign(channelAt_.size(), static_cast<uint16_t>(slots.size()));
+    for (size_t at = 0; at < channelAt_.size(); ++at)
+        if (slotOf[channelAt_[at]] < slots.size())
+            slotAt_[at] = slotOf[channelAt_[at]];
+    frameSlots_.assign(frameWords_, static_cast<uint16_t>(slots.size()));
+    std::vector<bool> taken(slots.size(), false);
+    frameColumns_ = true;
+    for (uint32_t k = 0; k < frameWords_; ++k)
+    {
+        const uint16_t slot = slotOf[turnChannels_[k]];
+        if (slot >= slots.size())
+            continue;
+        frameColumns_ = frameColumns_ && !taken[slot];
+        taken[slot] = true;
+        frameSlots_[k] = slot;
+    }
+    frameKeep_.assign(kFrameBatch, 0);
+}
+
+void CPLMvers500::WriteFrameColumns(uint32_t at, uint32_t frames)
+{
+    const uint32_t stride = 2 * frameWords_ + 2;
+    for (uint32_t k = 0; k < frameWords_; ++k)
+    {
+        if (frameSlots_[k] >= slots.size())
+            continue;
+        SlotCursor& c = cursors_[frameSlots_[k]];
+        // The cursor in locals: the stores below could alias it.
+        uint8_t *to = c.at, *stop = c.stop;
+        const uint8_t* from = window.data() + at + 2 * k;
+        for (uint32_t j = 0; j < frames; ++j, from += stride)
+        {
+            if (to == stop)
+            {
+                c.at = to;
+                const bool room = MakeRoom(c);
+                to = c.at;
+                stop = c.stop;
+                if (!room)
+                    break;
+            }
+            const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j]);
+            std::memcpy(to, &word, 2);
+            to += 2;
+        }
+        c.at = to;
+    }
+}
+
+bool CPLMvers500::MakeRoom(SlotCursor& cursor)
+{
+    const size_t index = static_cast<size_t>(&cursor - cursors_.data());
+    if (index >= slots.size())
+        return false;
+    Slot& s = slots[index];
+    uint8_t* const base = staging_.data() + s.stagingOffset;
+    s.fill = static_cast<uint32_t>(cursor.at - base);
+    FlushSlot(s);
+    cursor = {base, base + std::min(kStagingSize, s.size - s.flushed)};
+    return cursor.at != cursor.stop;
+}
+
+void CPLMvers500::FlushSlotCursors()
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        slots[i].fill = static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset));
+        FlushSlot(slots[i]);
+    }
 }
 
 void CPLMvers500::FlushSlot(Slot& s)
@@ -464,6 +679,7 @@ bool CPLMvers500::ParseMemoryWindow()
         ReadLapInfoWords(kWindowSize);
     for (;;)
     {
+        TakeWholeFrames();
         TakeSampleWords();
         if (!ReadBufferWord(kWindowSize))
             return false;
@@ -561,6 +777,7 @@ bool CPLMvers500::RunPass(int pass)
     lapInfoStep_ = 0;
     splitMode_ = false;
     window.assign(window.size(), 0xFF);
+    std::fill(runsFromStart_.begin(), runsFromStart_.end(), 0u);
     if (!in_.Seek(memoryDataAt_))
         return false;
     blocksRead_ = 0;
@@ -593,6 +810,8 @@ bool CPLMvers500::RunPass(int pass)
         filled = filled > kWindowSize ? filled - kWindowSize : 0;
         position = position >= kWindowSize ? position - kWindowSize : 0;
     }
+    if (pass == 1)
+        CountRunsFromStart();
     return true;
 }
 
@@ -685,6 +904,19 @@ bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
         code = kVers500NoChannels;
         return false;
     }
+    turnChannels_.assign(size, 0);
+    turnPositionAfter_.assign(size + 1, 0);
+    for (uint16_t k = 0, at = 0; k < size; ++k)
+    {
+        turnChannels_[k] = channelAt_[at];
+        at = positionAfter_[at];
+        turnPositionAfter_[k + 1u] = at;
+    }
+    runsFromStart_.assign(size + 1, 0);
+    frameWords_ = 0;
+    for (uint32_t k = 1; k <= std::min<size_t>(size, kMaxFrameWords) && frameWords_ == 0; ++k)
+        if (turnPositionAfter_[k] == 0)
+            frameWords_ = k;
     oldLayout = version < kOldLayoutBelow;
     memoryDataAt_ = oldLayout ? kOldDataAt : kNewDataAt;
     // Old firmware kept the durations of laps 1 to 255 in a table of their own.
@@ -875,13 +1107,13 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         return false;
     }
     staging_.assign(slots.size() * size_t{kStagingSize}, 0);
+    StartSlotCursors();
     if (!out_.WriteAll(headerArea_.data(), headerArea_.size()) || !RunPass(2))
     {
         code = kVers500ErrorOpening;
         return false;
     }
-    for (Slot& s : slots)
-        FlushSlot(s);
+    FlushSlotCursors();
     if (writeFailed_ || !FinishPla())
     {
         code = kVers500ErrorOpening;

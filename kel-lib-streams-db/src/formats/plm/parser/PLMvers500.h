@@ -139,9 +139,13 @@ private:
     bool ReadBufferWord(uint32_t limit);
     // Takes the sample words from the position up to the next other word or the window's end.
     void TakeSampleWords();
-    // The words' loop of one pass: the position past the words taken.
-    template <bool kCounting>
-    uint32_t TakeSampleWordsOf(uint16_t& pos, uint8_t& s, uint8_t& before);
+    // Takes whole frames (one turn of the sequence and its 0xD0 sum) while the words are such.
+    void TakeWholeFrames();
+    void CountSampleWords(uint32_t words);
+    void CountRunsFromStart();
+    void WriteSampleWords(uint32_t words);
+    // Writes `frames` whole frames from `at` a channel at a time (each slot once in a frame).
+    void WriteFrameColumns(uint32_t at, uint32_t frames);
     void ReadLapInfoWords(uint32_t limit);
     void CheckFrameChecksum();
     void RecordFrameError();
@@ -154,6 +158,16 @@ private:
     bool WriteSampleArea(uint32_t& code);
     bool FinishPla();
     void FlushSlot(Slot& slot);
+    // Where the write pass puts the next word of a slot, and how far it may go before a flush.
+    struct SlotCursor
+    {
+        uint8_t* at = nullptr;
+        uint8_t* stop = nullptr;
+    };
+    void StartSlotCursors();
+    // Flushes the cursor's slot; false when the slot has no room left (or is no slot).
+    bool MakeRoom(SlotCursor& cursor);
+    void FlushSlotCursors();
     void ReleaseConverter();
     SAnalysisLap& CurrentLap() { return laps[lapCount]; }
 
@@ -169,6 +183,17 @@ private:
     std::vector<uint8_t> sequence_;
     std::vector<uint8_t> channelAt_;      // channel number a sample word at a position takes
     std::vector<uint16_t> positionAfter_; // and the position it leaves
+    // A run of k words from the sequence's start: the channels of its words and the position it
+    // leaves; the first pass counts such runs by length.
+    std::vector<uint8_t> turnChannels_;
+    std::vector<uint16_t> turnPositionAfter_;
+    std::vector<uint32_t> runsFromStart_;
+    uint32_t frameWords_ = 0;          // the words of one turn from the start, 0 when too many
+    std::vector<uint16_t> slotAt_;     // the write pass: the cursor a sample word at a position takes
+    std::vector<SlotCursor> cursors_;  // one a slot, then one for words without a slot
+    std::vector<uint16_t> frameSlots_; // the cursor of each word of a whole frame
+    bool frameColumns_ = false;        // no slot takes two words of a whole frame
+    std::vector<uint16_t> frameKeep_;  // a whole frame's words kept (0xFFFF) or written as 0
     uint16_t sequencePos_ = 0;
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
