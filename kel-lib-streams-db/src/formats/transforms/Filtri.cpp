@@ -31,6 +31,20 @@ constexpr std::array<double, kTaps> kDoubleTaps = {
     0.29344097908902955,  0.5201187087638534,   0.29344097908902955,  -0.031249891527792516, -0.06888432635881252,
     0.017012885336806036, 0.025533842265714788, 0.004087156813128048};
 
+// Four sums side by side: l[k] += o[k] * v.
+template <typename T>
+struct Lanes4
+{
+    T l[4];
+    void Load(const T* from) { std::copy(from, from + 4, l); }
+    void Store(T* to) const { std::copy(l, l + 4, to); }
+    void MultiplyAdd(const T* o, T v)
+    {
+        for (size_t k = 0; k < 4; ++k)
+            l[k] += o[k] * v;
+    }
+};
+
 // The aligned low pass in the precision of T, in place. The outputs are written over the samples
 // a chunk at a time, while a copy of the chunk's inputs (and the 16 before it) feeds both the
 // convolution and the lag search, so every sample is read from memory once and no work buffer of
@@ -80,12 +94,26 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
             values[i] = s;
         }
         const size_t ready = b >= kLanes ? std::min(terms, b - kLanes + 1) : 0;
+        // Four named groups of four lanes, so that the compiler keeps each in a register across
+        // the terms instead of adding through memory.
+        Lanes4<T> c0, c1, c2, c3;
+        c0.Load(corr.data());
+        c1.Load(corr.data() + 4);
+        c2.Load(corr.data() + 8);
+        c3.Load(corr.data() + 12);
         for (; m < ready; ++m)
         {
             const T v = x[m - base];
-            for (size_t j = 0; j < kLanes; ++j)
-                corr[j] += values[m + j] * v;
+            const T* o = values + m;
+            c0.MultiplyAdd(o, v);
+            c1.MultiplyAdd(o + 4, v);
+            c2.MultiplyAdd(o + 8, v);
+            c3.MultiplyAdd(o + 12, v);
         }
+        c0.Store(corr.data());
+        c1.Store(corr.data() + 4);
+        c2.Store(corr.data() + 8);
+        c3.Store(corr.data() + 12);
     }
     // The last terms reach past count, into the padding: the last outputs, then zeros.
     std::array<T, 2 * kLanes> tail{};
