@@ -31,13 +31,18 @@ constexpr std::array<double, kTaps> kDoubleTaps = {
     0.29344097908902955,  0.5201187087638534,   0.29344097908902955,  -0.031249891527792516, -0.06888432635881252,
     0.017012885336806036, 0.025533842265714788, 0.004087156813128048};
 
-// Four sums side by side: l[k] += o[k] * v.
+// Four sums side by side: l[k] += o[k] * v (or, to start them, l[k] = v * o[k]).
 template <typename T>
 struct Lanes4
 {
     T l[4];
     void Load(const T* from) { std::copy(from, from + 4, l); }
     void Store(T* to) const { std::copy(l, l + 4, to); }
+    void Multiply(const T* o, T v)
+    {
+        for (size_t k = 0; k < 4; ++k)
+            l[k] = v * o[k];
+    }
     void MultiplyAdd(const T* o, T v)
     {
         for (size_t k = 0; k < 4; ++k)
@@ -56,7 +61,7 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
     if (count < kTaps + 2)
         return;
     constexpr size_t kChunk = 512;
-    constexpr size_t kBlock = 8;
+    constexpr size_t kBlock = 16;
     // in[kLanes + t] is input a + t of the chunk that starts at a; in[0, kLanes) the 16 before it.
     std::array<T, kLanes + kChunk> in;
     std::array<T, kLanes> corr{};
@@ -76,15 +81,26 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
         base = a - kLanes;
         // The first kTaps outputs are the inputs themselves.
         size_t i = std::max(a, kTaps);
+        // Sixteen outputs side by side in four named groups: four independent sums in registers.
         for (; i + kBlock <= b; i += kBlock)
         {
-            std::array<T, kBlock> s;
-            for (size_t j = 0; j < kBlock; ++j)
-                s[j] = c[0] * x[i + j - base];
+            const T* in0 = x + (i - base);
+            Lanes4<T> s0, s1, s2, s3;
+            s0.Multiply(in0, c[0]);
+            s1.Multiply(in0 + 4, c[0]);
+            s2.Multiply(in0 + 8, c[0]);
+            s3.Multiply(in0 + 12, c[0]);
             for (size_t k = 1; k < kTaps; ++k)
-                for (size_t j = 0; j < kBlock; ++j)
-                    s[j] += c[k] * x[i + j - k - base];
-            std::copy(s.begin(), s.end(), values + i);
+            {
+                s0.MultiplyAdd(in0 - k, c[k]);
+                s1.MultiplyAdd(in0 + 4 - k, c[k]);
+                s2.MultiplyAdd(in0 + 8 - k, c[k]);
+                s3.MultiplyAdd(in0 + 12 - k, c[k]);
+            }
+            s0.Store(values + i);
+            s1.Store(values + i + 4);
+            s2.Store(values + i + 8);
+            s3.Store(values + i + 12);
         }
         for (; i < b; ++i)
         {
