@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <string>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
@@ -194,6 +196,48 @@ TEST(PlmLoading, Statistics)
         EXPECT_FLOAT_EQ(h.meanNonZero, c.second) << c.what;
     }
     EXPECT_EQ(9e12f, 9000000159744.0f);
+}
+
+TEST(PlmLoading, StatisticsAreThoseOfTheFinishedRow)
+{
+    // Scale and offset, smoothing passes and inversion all come before the statistics: they must
+    // equal those of an ordered loop over the row as loaded, the sign of a zero extreme included
+    // (an inverted zero is -0).
+    const struct
+    {
+        int16_t filterWord;
+        uint8_t invert;
+        float scale, offset;
+    } cases[] = {{0, 0, 1.0f, 0.0f}, {0, 1, 1.0f, 0.0f}, {2, 0, 0.5f, -3.0f}, {2, 1, 0.5f, -3.0f}, {1, 1, 2.0f, 0.0f}};
+    std::vector<uint16_t> raw = Ramp(45); // five blocks of eight and five samples after them
+    for (size_t i = 0; i < raw.size(); i += 6)
+        raw[i] = 0;
+    raw[43] = 250; // the largest sample after the blocks
+    for (const auto& c : cases)
+    {
+        PlmSessionSpec spec = OneRow(raw);
+        spec.rows[0].filterWord = c.filterWord;
+        spec.rows[0].invert = c.invert;
+        spec.rows[0].scale = c.scale;
+        spec.rows[0].offset = c.offset;
+        Reader r;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1) << r.code;
+        float minimum = 9e12f, maximum = -9e12f, sum = 0.0f;
+        uint32_t nonZero = 0;
+        for (float x : Floats(r.plm, 0))
+        {
+            minimum = std::min(minimum, x);
+            maximum = std::max(maximum, x);
+            sum += x;
+            nonZero += x != 0.0f;
+        }
+        const SPlmChannelHeader& h = *r.plm.ChannelHeader(0);
+        const std::string what = "filter " + std::to_string(c.filterWord) + " invert " + std::to_string(c.invert);
+        EXPECT_EQ(std::bit_cast<uint32_t>(h.minimum), std::bit_cast<uint32_t>(minimum)) << what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(h.maximum), std::bit_cast<uint32_t>(maximum)) << what;
+        EXPECT_EQ(h.mean, sum / static_cast<float>(raw.size())) << what;
+        EXPECT_EQ(h.meanNonZero, sum / static_cast<float>(nonZero)) << what;
+    }
 }
 
 TEST(PlmLoading, CalculatedRowsAreZeroFilledAndStillCorrected)

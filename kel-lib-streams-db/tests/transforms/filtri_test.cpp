@@ -143,6 +143,10 @@ TEST(FiltriTest, FirMatchesThePlainFormBitForBit)
     // Noise-like and offset inputs, so that rounding of a changed summation order would show.
     std::vector<std::vector<float>> inputs = {Sine(1000, 7.3, 3.0, 1.0), Sine(257, 3.1, 1e4, -20.0),
                                               Sine(15, 11.0, 1.0, 0.5)};
+    // Lengths about the filter's internal chunk of 512 samples: the last correlation terms and the
+    // inputs carried from one chunk to the next fall on either side of its edges.
+    for (size_t n : {16u, 28u, 511u, 512u, 513u, 526u, 527u, 528u, 529u, 1024u, 1040u, 2100u})
+        inputs.push_back(Sine(n, 5.7, 2.0, -0.25));
     std::vector<float> noise(500);
     uint32_t seed = 12345;
     for (float& x : noise)

@@ -31,49 +31,115 @@ constexpr std::array<double, kTaps> kDoubleTaps = {
     0.29344097908902955,  0.5201187087638534,   0.29344097908902955,  -0.031249891527792516, -0.06888432635881252,
     0.017012885336806036, 0.025533842265714788, 0.004087156813128048};
 
-// The aligned low pass in the precision of T. out holds count + kLanes - kTaps elements; the
-// ones past count are the zero padding of the lag search.
+// Four sums side by side: l[k] += o[k] * v (or, to start them, l[k] = v * o[k]).
+template <typename T>
+struct Lanes4
+{
+    T l[4];
+    void Load(const T* from) { std::copy(from, from + 4, l); }
+    void Store(T* to) const { std::copy(l, l + 4, to); }
+    void Multiply(const T* o, T v)
+    {
+        for (size_t k = 0; k < 4; ++k)
+            l[k] = v * o[k];
+    }
+    void MultiplyAdd(const T* o, T v)
+    {
+        for (size_t k = 0; k < 4; ++k)
+            l[k] += o[k] * v;
+    }
+};
+
+// The aligned low pass in the precision of T, in place. The outputs are written over the samples
+// a chunk at a time, while a copy of the chunk's inputs (and the 16 before it) feeds both the
+// convolution and the lag search, so every sample is read from memory once and no work buffer of
+// the row's size is needed. Output i is still summed in ascending k and correlation j in
+// ascending m; past count the outputs are the zero padding of the lag search.
 template <typename T>
 void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
 {
     if (count < kTaps + 2)
         return;
-    // Every element below count is written before it is read; only the padding starts at zero.
-    const std::unique_ptr<T[]> buffer = std::make_unique_for_overwrite<T[]>(count + kLanes - kTaps);
-    T* const out = buffer.get();
-    std::fill(out + count, out + count + kLanes - kTaps, T(0));
-    std::copy(values, values + kTaps, out);
-    // Outputs in blocks of fixed width so that the compiler can run them side by side; each one is
-    // still summed in ascending k.
-    constexpr size_t kBlock = 8;
-    size_t i = kTaps;
-    for (; i + kBlock <= count; i += kBlock)
-    {
-        std::array<T, kBlock> s;
-        for (size_t j = 0; j < kBlock; ++j)
-            s[j] = c[0] * values[i + j];
-        for (size_t k = 1; k < kTaps; ++k)
-            for (size_t j = 0; j < kBlock; ++j)
-                s[j] += c[k] * values[i + j - k];
-        std::copy(s.begin(), s.end(), out + i);
-    }
-    for (; i < count; ++i)
-    {
-        T s = c[0] * values[i];
-        for (size_t k = 1; k < kTaps; ++k)
-            s += c[k] * values[i - k];
-        out[i] = s;
-    }
-
-    // One pass over the samples feeds all 13 correlations; each is still summed in ascending m.
+    constexpr size_t kChunk = 512;
+    constexpr size_t kBlock = 16;
+    // in[kLanes + t] is input a + t of the chunk that starts at a; in[0, kLanes) the 16 before it.
+    std::array<T, kLanes + kChunk> in;
     std::array<T, kLanes> corr{};
     const size_t terms = count - kTaps;
-    const T* o = out;
-    for (size_t m = 0; m < terms; ++m)
+    // Correlation term m needs the outputs o[m, m + 16) and input m; the terms run in ascending m.
+    size_t m = 0;
+    // Input i of the current chunk and of the 16 before it is in[i - base]; base wraps below a
+    // = 0 as unsigned arithmetic does, and i - base does not.
+    size_t base = 0;
+    const T* const x = in.data();
+    for (size_t a = 0; a < count; a += kChunk)
     {
-        const T v = values[m];
+        const size_t b = std::min(count, a + kChunk);
+        if (a > 0) // the chunk before was whole: its last 16 inputs lead this one's
+            std::copy(in.end() - kLanes, in.end(), in.begin());
+        std::copy(values + a, values + b, in.data() + kLanes);
+        base = a - kLanes;
+        // The first kTaps outputs are the inputs themselves.
+        size_t i = std::max(a, kTaps);
+        // Sixteen outputs side by side in four named groups: four independent sums in registers.
+        for (; i + kBlock <= b; i += kBlock)
+        {
+            const T* in0 = x + (i - base);
+            Lanes4<T> s0, s1, s2, s3;
+            s0.Multiply(in0, c[0]);
+            s1.Multiply(in0 + 4, c[0]);
+            s2.Multiply(in0 + 8, c[0]);
+            s3.Multiply(in0 + 12, c[0]);
+            for (size_t k = 1; k < kTaps; ++k)
+            {
+                s0.MultiplyAdd(in0 - k, c[k]);
+                s1.MultiplyAdd(in0 + 4 - k, c[k]);
+                s2.MultiplyAdd(in0 + 8 - k, c[k]);
+                s3.MultiplyAdd(in0 + 12 - k, c[k]);
+            }
+            s0.Store(values + i);
+            s1.Store(values + i + 4);
+            s2.Store(values + i + 8);
+            s3.Store(values + i + 12);
+        }
+        for (; i < b; ++i)
+        {
+            T s = c[0] * x[i - base];
+            for (size_t k = 1; k < kTaps; ++k)
+                s += c[k] * x[i - k - base];
+            values[i] = s;
+        }
+        const size_t ready = b >= kLanes ? std::min(terms, b - kLanes + 1) : 0;
+        // Four named groups of four lanes, so that the compiler keeps each in a register across
+        // the terms instead of adding through memory.
+        Lanes4<T> c0, c1, c2, c3;
+        c0.Load(corr.data());
+        c1.Load(corr.data() + 4);
+        c2.Load(corr.data() + 8);
+        c3.Load(corr.data() + 12);
+        for (; m < ready; ++m)
+        {
+            const T v = x[m - base];
+            const T* o = values + m;
+            c0.MultiplyAdd(o, v);
+            c1.MultiplyAdd(o + 4, v);
+            c2.MultiplyAdd(o + 8, v);
+            c3.MultiplyAdd(o + 12, v);
+        }
+        c0.Store(corr.data());
+        c1.Store(corr.data() + 4);
+        c2.Store(corr.data() + 8);
+        c3.Store(corr.data() + 12);
+    }
+    // The last terms reach past count, into the padding: the last outputs, then zeros.
+    std::array<T, 2 * kLanes> tail{};
+    const size_t tailAt = count > kLanes ? count - kLanes : 0;
+    std::copy(values + tailAt, values + count, tail.data());
+    for (; m < terms; ++m)
+    {
+        const T v = x[m - base];
         for (size_t j = 0; j < kLanes; ++j)
-            corr[j] += o[m + j] * v;
+            corr[j] += tail[m + j - tailAt] * v;
     }
     T best = T(0);
     size_t lag = 0;
@@ -90,10 +156,9 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
 
     if (found && lag > 0)
     {
-        std::memmove(out, out + lag, (count - lag) * sizeof(T));
-        std::fill(out + count - lag, out + count, out[count - lag - 1]);
+        std::memmove(values, values + lag, (count - lag) * sizeof(T));
+        std::fill(values + count - lag, values + count, values[count - lag - 1]);
     }
-    std::copy(out, out + count, values);
 }
 } // namespace
 

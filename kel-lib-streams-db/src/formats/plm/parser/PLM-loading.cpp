@@ -30,47 +30,151 @@ float BitSetDigits(uint16_t raw)
     return static_cast<float>(value);
 }
 
-// The smallest and largest samples as a loop of std::min and std::max from `minimum` and
-// `maximum` finds them, ties included, and the count of non-zero samples: lane by lane, then over
-// the lanes. Where the result is a zero, it is the first zero in sample order, whose sign a lane
-// could otherwise have changed.
-uint32_t MinMaxNonZero(const float* v, uint32_t n, float& minimum, float& maximum)
+// The statistics of a row, gathered as its last pass writes it: the smallest and largest samples
+// as a loop of std::min and std::max from the first ones finds them, ties included; the count of
+// zeros; one sum in sample order. Minimum and maximum run in lanes: a set's extremes do not depend
+// on the order they are looked at in, but for the sign of a zero, which Finish takes from the
+// first zero in sample order. A float sum in sample order from +0 never becomes -0, so a zero
+// leaves it as it is: the sum of the non-zero samples is the sum of all.
+class CRowStatistics
 {
-    // The compiler's vector types: `x < low ? x : low` is std::min(low, x) lane by lane.
-    using Lanes = float __attribute__((vector_size(16)));
-    using Counts = int32_t __attribute__((vector_size(16)));
-    constexpr size_t kLanes = sizeof(Lanes) / sizeof(float);
-    Lanes low = {minimum, minimum, minimum, minimum}, high = {maximum, maximum, maximum, maximum};
-    Counts zeros = {0, 0, 0, 0};
-    size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes)
+public:
+    static constexpr size_t kLanes = 8;
+
+    CRowStatistics()
     {
-        Lanes x;
-        std::memcpy(&x, v + i, sizeof x);
-        low = x < low ? x : low;
-        high = high < x ? x : high;
-        zeros -= x == 0.0f; // a true lane is -1
+        std::fill(low_.begin(), low_.end(), 9e12f);
+        std::fill(high_.begin(), high_.end(), -9e12f);
     }
-    uint32_t nonZero = static_cast<uint32_t>(i);
-    for (size_t j = 0; j < kLanes; ++j)
+    // Lane by lane, `x < low ? x : low` is std::min(low, x) and `high < x ? x : high` std::max.
+    void AddBlock(const float* x)
     {
-        minimum = std::min(minimum, low[j]);
-        maximum = std::max(maximum, high[j]);
-        nonZero -= static_cast<uint32_t>(zeros[j]);
+        for (size_t j = 0; j < kLanes; ++j)
+        {
+            low_[j] = x[j] < low_[j] ? x[j] : low_[j];
+            high_[j] = high_[j] < x[j] ? x[j] : high_[j];
+            zeros_[j] += static_cast<uint32_t>(x[j] == 0.0f);
+        }
+        for (size_t j = 0; j < kLanes; ++j)
+            sum_ += x[j];
+    }
+    void Add(float x)
+    {
+        low_[0] = x < low_[0] ? x : low_[0];
+        high_[0] = high_[0] < x ? x : high_[0];
+        zeros_[0] += x == 0.0f ? 1u : 0u;
+        sum_ += x;
+    }
+    void Finish(const float* v, uint32_t n, SPlmChannelHeader& h) const
+    {
+        float minimum = low_[0], maximum = high_[0];
+        uint32_t nonZero = n;
+        for (size_t j = 0; j < kLanes; ++j)
+        {
+            minimum = std::min(minimum, low_[j]);
+            maximum = std::max(maximum, high_[j]);
+            nonZero -= zeros_[j];
+        }
+        auto firstZero = [&](float& extreme) {
+            if (extreme == 0.0f)
+                extreme = *std::find(v, v + n, 0.0f);
+        };
+        firstZero(minimum);
+        firstZero(maximum);
+        h.minimum = minimum;
+        h.maximum = maximum;
+        h.mean = n ? sum_ / static_cast<float>(n) : 0.0f;
+        h.meanNonZero = nonZero ? sum_ / static_cast<float>(nonZero) : 0.0f;
+    }
+
+private:
+    std::array<float, kLanes> low_, high_;
+    std::array<uint32_t, kLanes> zeros_{};
+    float sum_ = 0.0f;
+};
+
+// One pass over a row while each block is in cache: v * scale + offset when `Scale`, then the
+// sign turned when `Invert`, then the statistics when `Measure`. The statistics are gathered in a
+// copy of their own, which the row's stores cannot alias, so that they stay in registers.
+template <bool Scale, bool Invert, bool Measure>
+void CorrectRow(float* v, uint32_t n, float scale, float offset, CRowStatistics& stats)
+{
+    auto correct = [=](float x) {
+        if constexpr (Scale)
+            x = x * scale + offset;
+        if constexpr (Invert)
+            x = -x;
+        return x;
+    };
+    CRowStatistics s = stats;
+    constexpr size_t kBlock = CRowStatistics::kLanes;
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+    {
+        std::array<float, kBlock> x;
+        for (size_t j = 0; j < kBlock; ++j)
+            x[j] = correct(v[i + j]);
+        if constexpr (Scale || Invert)
+            std::copy(x.begin(), x.end(), v + i);
+        if constexpr (Measure)
+            s.AddBlock(x.data());
     }
     for (; i < n; ++i)
     {
-        minimum = std::min(minimum, v[i]);
-        maximum = std::max(maximum, v[i]);
-        nonZero += v[i] != 0.0f;
+        const float x = correct(v[i]);
+        if constexpr (Scale || Invert)
+            v[i] = x;
+        if constexpr (Measure)
+            s.Add(x);
     }
-    auto firstZero = [&](float& extreme) {
-        if (extreme == 0.0f)
-            extreme = *std::find(v, v + n, 0.0f);
-    };
-    firstZero(minimum);
-    firstZero(maximum);
-    return nonZero;
+    if constexpr (Measure)
+        stats = s;
+}
+
+// The pass above for the corrections asked for; the statistics when `stats` is given.
+void CorrectRow(float* v, uint32_t n, bool scaled, bool inverted, float scale, float offset, CRowStatistics* stats)
+{
+    CRowStatistics unused;
+    CRowStatistics& s = stats ? *stats : unused;
+    if (scaled && inverted)
+        stats ? CorrectRow<true, true, true>(v, n, scale, offset, s)
+              : CorrectRow<true, true, false>(v, n, scale, offset, s);
+    else if (scaled)
+        stats ? CorrectRow<true, false, true>(v, n, scale, offset, s)
+              : CorrectRow<true, false, false>(v, n, scale, offset, s);
+    else if (inverted)
+        stats ? CorrectRow<false, true, true>(v, n, scale, offset, s)
+              : CorrectRow<false, true, false>(v, n, scale, offset, s);
+    else if (stats)
+        CorrectRow<false, false, true>(v, n, scale, offset, s);
+}
+
+// The smoothing a sensor asks for when speeds are smoothed.
+enum class ESensorSmoothing
+{
+    None,
+    LowPass,
+    MovingAverage
+};
+
+ESensorSmoothing SensorSmoothing(int16_t sensor)
+{
+    switch (sensor)
+    {
+    case 10:
+    case 78:
+    case 79:
+    case 198:
+    case 405:
+    case 413:
+    case 414:
+    case 42: return ESensorSmoothing::LowPass;
+    case 91:
+    case 92:
+    case 95:
+    case 96: return ESensorSmoothing::MovingAverage;
+    default: return ESensorSmoothing::None;
+    }
 }
 } // namespace
 
@@ -88,54 +192,51 @@ bool CPLM::LoadChannel(int row, int rawValues)
     const uint8_t* rec = ChannelRecord(row);
     if (speedSmoothing_ && plm::Get<int16_t>(rec, plm::chan::kKind) == 3)
         FillRepeatedSpeedSteps(v, n, channelHeaders_[row].periodMs);
-    ApplyChannelCorrections(row);
-    if (speedSmoothing_ && n > 0)
-    {
-        const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
-        switch (sensor)
-        {
-        case 10:
-        case 78:
-        case 79:
-        case 198:
-        case 405:
-        case 413:
-        case 414:
-        case 42: FilterFirLowPassAligned(v, n); break;
-        case 91:
-        case 92:
-        case 95:
-        case 96: SmoothMovingAverage(v, n, static_cast<uint32_t>(std::max(0, channelHeaders_[row].rateHz / 3))); break;
-        default: break;
-        }
-    }
+    const ESensorSmoothing smoothing = speedSmoothing_ && n > 0
+                                           ? SensorSmoothing(plm::Get<int16_t>(rec, plm::chan::kSensorId))
+                                           : ESensorSmoothing::None;
+    // Without a sensor's smoothing after them, the corrections' last pass also measures the row.
+    if (ApplyChannelCorrections(row, smoothing == ESensorSmoothing::None))
+        return ok;
+    if (smoothing == ESensorSmoothing::LowPass)
+        FilterFirLowPassAligned(v, n);
+    else if (smoothing == ESensorSmoothing::MovingAverage)
+        SmoothMovingAverage(v, n, static_cast<uint32_t>(std::max(0, channelHeaders_[row].rateHz / 3)));
     StoreStatistics(row);
     return ok;
 }
 
-int CPLM::ApplyChannelCorrections(int row)
+bool CPLM::ApplyChannelCorrections(int row, bool measure)
 {
     const uint8_t* rec = ChannelRecord(row);
     float* v = RowFloats(row);
     if (!rec || !v)
-        return 0;
+        return false;
     const uint32_t n = RowSampleCount(row);
     const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
-    ForEachSampleInBlocks(n, [=](size_t i) { v[i] = v[i] * scale + offset; });
     const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
-    if (!(filter & 0x400))
-    {
-        // The low 5 bits as a signed number: 1 to 10 passes; 0, 11 to 15 and negatives none.
-        const int passes = (filter & 0x10) ? (filter & 0x1F) - 32 : (filter & 0x1F);
-        for (int pass = 0; passes >= 1 && passes <= 10 && pass < passes; ++pass)
-            FilterFirLowPassAligned(v, n);
-    }
+    // The low 5 bits as a signed number: 1 to 10 passes; 0, 11 to 15 and negatives none.
+    const int passes = (filter & 0x400) ? 0 : (filter & 0x10) ? (filter & 0x1F) - 32 : (filter & 0x1F);
+    const bool smoothed = passes >= 1 && passes <= 10;
     const uint8_t* cal = CalibrationRecord(row);
-    if (cal && cal[plm::cal::kInvert])
-        ForEachSampleInBlocks(n, [=](size_t i) { v[i] = -v[i]; });
-    return 0;
+    const bool inverted = cal && cal[plm::cal::kInvert];
+    // Class 98 rows keep statistics of their own.
+    measure = measure && !(cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98);
+    CRowStatistics stats;
+    CRowStatistics* measured = measure ? &stats : nullptr;
+    if (!smoothed)
+        CorrectRow(v, n, true, inverted, scale, offset, measured);
+    else
+    {
+        CorrectRow(v, n, true, false, scale, offset, nullptr);
+        for (int pass = 0; pass < passes; ++pass)
+            FilterFirLowPassAligned(v, n);
+        CorrectRow(v, n, false, inverted, scale, offset, measured);
+    }
+    if (measure)
+        stats.Finish(v, n, channelHeaders_[row]);
+    return measure;
 }
-
 bool CPLM::LoadPhysicalChannel(int row, int rawValues)
 {
     const uint8_t* rec = ChannelRecord(row);
@@ -202,47 +303,39 @@ void CPLM::ApplyReferenceTemperature(int row)
 void CPLM::StoreStatistics(int row)
 {
     SPlmChannelHeader& h = channelHeaders_[row];
-    const float* v = RowFloats(row);
+    float* v = RowFloats(row);
     const uint32_t n = v ? RowSampleCount(row) : 0;
     const uint8_t* cal = CalibrationRecord(row);
     const bool class98 = cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98;
-    float minimum = 9e12f, maximum = -9e12f, sum = 0.0f, second = 0.0f;
-    uint32_t secondCount = 0;
-    if (class98)
+    if (!class98)
     {
-        minimum = 0.0f;
-        maximum = 0.0f;
-        bool anyPositive = false;
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            if (v[i] > 0.0f && (!anyPositive || v[i] < minimum))
-            {
-                minimum = v[i];
-                anyPositive = true;
-            }
-            if (i == 0 || v[i] > maximum)
-                maximum = v[i];
-            if (v[i] < 2.5f)
-            {
-                sum += v[i];
-                ++secondCount;
-            }
-        }
-        second = sum;
+        CRowStatistics stats;
+        CorrectRow(v, n, false, false, 0.0f, 0.0f, &stats);
+        stats.Finish(v, n, h);
+        return;
     }
-    else
+    float minimum = 0.0f, maximum = 0.0f, sum = 0.0f;
+    uint32_t secondCount = 0;
+    bool anyPositive = false;
+    for (uint32_t i = 0; i < n; ++i)
     {
-        secondCount = MinMaxNonZero(v, n, minimum, maximum);
-        // A float sum in sample order from +0 never becomes -0, so a zero leaves it as it is: the
-        // sum of the non-zero samples is the sum of all.
-        for (uint32_t i = 0; i < n; ++i)
+        if (v[i] > 0.0f && (!anyPositive || v[i] < minimum))
+        {
+            minimum = v[i];
+            anyPositive = true;
+        }
+        if (i == 0 || v[i] > maximum)
+            maximum = v[i];
+        if (v[i] < 2.5f)
+        {
             sum += v[i];
-        second = sum;
+            ++secondCount;
+        }
     }
     h.minimum = minimum;
     h.maximum = maximum;
     h.mean = n ? sum / static_cast<float>(n) : 0.0f;
-    h.meanNonZero = secondCount ? second / static_cast<float>(secondCount) : 0.0f;
+    h.meanNonZero = secondCount ? sum / static_cast<float>(secondCount) : 0.0f;
 }
 
 void CPLM::FillRepeatedSpeedSteps(float* s, uint32_t count, int32_t periodMs)

@@ -295,11 +295,9 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
             std::memcpy(raw_.data(), bytes.Data() + at, 2 * size_t{n});
         bytes.Forget(end);
         rawRowStart_[row] = 0;
+        // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
-        {
             floatRowStart_[row] = 0;
-            std::fill(floats_.begin(), floats_.begin() + n, 0.0f);
-        }
         LoadChannel(row, loadFlag);
         rowSink_->TakeRow(row, RowFloats(row), n);
         rawRowStart_[row] = kNoSamples;

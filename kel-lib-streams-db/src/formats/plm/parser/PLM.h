@@ -160,7 +160,9 @@ public:
     // --- Loading (PLM-loading.cpp) ---
     bool LoadChannel(int row, int rawValues);
     bool LoadPhysicalChannel(int row, int rawValues);
-    int ApplyChannelCorrections(int row);
+    // Scale and offset, smoothing passes and inversion; with `measure`, also the statistics of the
+    // row as it ends (true when they were stored).
+    bool ApplyChannelCorrections(int row, bool measure);
     static void FillRepeatedSpeedSteps(float* samples, uint32_t count, int32_t periodMs);
     // A calculated row by its calculation kind: math expressions, speed from RPM and scaled RPM
     // (PLM-math.cpp); kinds the drag-run code computes fail until it is built.
