@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "platform/fs.h"
@@ -15,6 +16,13 @@
 
 namespace platform
 {
+namespace
+{
+constexpr uint64_t kSmallPage = 4096;
+
+uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
+} // namespace
+
 bool ReadAheadFile::Open(std::wstring_view path)
 {
     Close();
@@ -24,26 +32,73 @@ bool ReadAheadFile::Open(std::wstring_view path)
         return false;
     struct stat st;
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > SIZE_MAX)
+        static_cast<uint64_t>(st.st_size) > SIZE_MAX - 2 * kLargePage)
     {
         Close();
         return false;
     }
-    void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // One large page more than the file, so that the reservation can start on a large page:
+    // whole large pages then move from behind the window to its front (see Discard).
+    const uint64_t length = static_cast<uint64_t>(st.st_size);
+    const size_t reserved = static_cast<size_t>(RoundUp(length, kSmallPage) + kLargePage);
+    void* m = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
     {
         Close();
         return false;
     }
-    data_ = static_cast<uint8_t*>(m);
-    size_ = static_cast<uint64_t>(st.st_size);
+    auto* const base = static_cast<uint8_t*>(m);
+    const size_t skip = static_cast<size_t>((kLargePage - reinterpret_cast<uintptr_t>(base) % kLargePage) % kLargePage);
+    const size_t kept = static_cast<size_t>(RoundUp(length, kSmallPage));
+    if (skip != 0)
+        ::munmap(base, skip);
+    if (reserved - skip - kept != 0)
+        ::munmap(base + skip + kept, reserved - skip - kept);
+    data_ = base + skip;
+    size_ = length;
     modifiedSeconds_ = st.st_mtim.tv_sec;
     modifiedNanoseconds_ = st.st_mtim.tv_nsec;
     // Large pages: filling small ones costs a fault and a clearing each, which made the read
     // slower than faulting a mapping in.
-    ::madvise(m, static_cast<size_t>(size_), MADV_HUGEPAGE);
+    ::madvise(data_, kept, MADV_HUGEPAGE);
     return true;
+}
+
+bool ReadAheadFile::Reserve(uint64_t from, uint64_t to)
+{
+    return ::mmap(data_ + from, static_cast<size_t>(to - from), PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != MAP_FAILED &&
+           ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_HUGEPAGE) == 0;
+}
+
+bool ReadAheadFile::Recycle(uint64_t at, uint64_t end)
+{
+    // Whole large pages that nothing has touched yet, inside the file.
+    uint64_t to = std::min(RoundUp(end, kLargePage), size_ / kLargePage * kLargePage);
+    uint64_t into = std::max(RoundUp(at, kLargePage), recycledTo_);
+    while (into < to && spareFrom_ < spareTo_)
+    {
+        const uint64_t n = std::min(to - into, spareTo_ - spareFrom_);
+        // The pages themselves move: nothing is cleared or copied, and the place they leave is
+        // reserved again (it reads as zeros).
+        if (::mremap(data_ + spareFrom_, static_cast<size_t>(n), static_cast<size_t>(n), MREMAP_MAYMOVE | MREMAP_FIXED,
+                     data_ + into) == MAP_FAILED)
+            break;
+        if (!Reserve(spareFrom_, spareFrom_ + n))
+            return false;
+        spareFrom_ += n;
+        into += n;
+        recycledTo_ = into;
+    }
+    return true;
+}
+
+void ReadAheadFile::Zero(uint64_t from, uint64_t to)
+{
+    // Pages that came back from behind the window hold old bytes; fresh ones are zeros already.
+    to = std::min(to, recycledTo_);
+    if (from < to)
+        std::memset(data_ + from, 0, static_cast<size_t>(to - from));
 }
 
 bool ReadAheadFile::Read(uint64_t at, uint64_t end)
@@ -51,16 +106,23 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
     constexpr uint64_t kPiece = 8u << 20;
     if (fd_ < 0 || data_ == nullptr || end > size_)
         return false;
+    if (!Recycle(at, end))
+        return false;
     while (at < end)
     {
         // Holes stay as reserved (zero) pages; a system without SEEK_DATA reads them too.
         const off_t data = ::lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno == ENXIO)
-            break; // a hole up to the end of the file
+        {
+            Zero(at, end); // a hole up to the end of the file
+            break;
+        }
         uint64_t stop = end;
         if (data >= 0)
         {
-            at = std::min(end, static_cast<uint64_t>(data));
+            const uint64_t next = std::min(end, static_cast<uint64_t>(data));
+            Zero(at, next);
+            at = next;
             const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
             if (hole > data)
                 stop = std::min(end, static_cast<uint64_t>(hole));
@@ -90,8 +152,37 @@ bool ReadAheadFile::Unchanged() const
 
 void ReadAheadFile::Discard(uint64_t from, uint64_t to)
 {
-    if (data_ != nullptr && from < to && to <= size_)
-        ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+    if (data_ == nullptr || from >= to || to > size_)
+        return;
+    // Whole large pages are kept for the window's front, as much as one window; the rest is
+    // given back.
+    const uint64_t keepFrom = RoundUp(from, kLargePage);
+    const uint64_t keepTo = to / kLargePage * kLargePage;
+    if (keepFrom >= keepTo || keepFrom != spareTo_)
+    {
+        DropSpare();
+        if (keepFrom < keepTo)
+            spareFrom_ = keepFrom;
+    }
+    if (keepFrom < keepTo)
+        spareTo_ = keepTo;
+    if (spareTo_ - spareFrom_ > kSpareMost)
+    {
+        ::madvise(data_ + spareFrom_, static_cast<size_t>(spareTo_ - kSpareMost - spareFrom_), MADV_DONTNEED);
+        spareFrom_ = spareTo_ - kSpareMost;
+    }
+    if (from < keepFrom)
+        ::madvise(data_ + from, static_cast<size_t>(std::min(keepFrom, to) - from), MADV_DONTNEED);
+    if (keepTo > keepFrom && to > keepTo)
+        ::madvise(data_ + keepTo, static_cast<size_t>(to - keepTo), MADV_DONTNEED);
+}
+
+void ReadAheadFile::DropSpare()
+{
+    if (spareFrom_ < spareTo_)
+        ::madvise(data_ + spareFrom_, static_cast<size_t>(spareTo_ - spareFrom_), MADV_DONTNEED);
+    spareFrom_ = 0;
+    spareTo_ = 0;
 }
 
 void ReadAheadFile::CloseFile()
@@ -104,9 +195,12 @@ void ReadAheadFile::CloseFile()
 void ReadAheadFile::Close()
 {
     if (data_ != nullptr)
-        ::munmap(data_, static_cast<size_t>(size_));
+        ::munmap(data_, static_cast<size_t>(RoundUp(size_, kSmallPage)));
     data_ = nullptr;
     size_ = 0;
+    spareFrom_ = 0;
+    spareTo_ = 0;
+    recycledTo_ = 0;
     CloseFile();
 }
 } // namespace platform

@@ -21,21 +21,41 @@ public:
     uint8_t* Data() const { return data_; }
     uint64_t Size() const { return size_; }
     // Reads [from, to); false on a short read, or when the file no longer has the size and last
-    // write it was opened with.
+    // write it was opened with. Only [from, to) is defined after: memory past it that a Discard
+    // handed on may hold old bytes until it is read.
     bool Read(uint64_t from, uint64_t to);
-    // Gives back the memory of [from, to) (page-aligned by the caller); it reads as zeros after.
+    // [from, to) is not read again. Its whole large pages (up to kSpareMost of them) are kept and
+    // moved to where the next reads go, so that a reader going forward fills the same memory
+    // again instead of having fresh pages cleared by the system; the rest is given back.
     void Discard(uint64_t from, uint64_t to);
     // The descriptor only: the bytes read stay.
     void CloseFile();
     void Close();
 
+    // The large page: the unit Discard keeps and moves.
+    static constexpr uint64_t kLargePage = 2u << 20;
+
 private:
+    static constexpr uint64_t kSpareMost = 16u << 20;
+
     bool Unchanged() const;
+    // Reserves [from, to) again, without memory (after its pages moved away).
+    bool Reserve(uint64_t from, uint64_t to);
+    // Moves kept pages to the untouched large pages of [at, end); false when the place they left
+    // could not be reserved again.
+    bool Recycle(uint64_t at, uint64_t end);
+    // Clears what a hole of the file left unread in [from, to), where pages were moved in.
+    void Zero(uint64_t from, uint64_t to);
+    void DropSpare();
 
     int fd_ = -1;
     uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
     int64_t modifiedSeconds_ = 0;
     int64_t modifiedNanoseconds_ = 0;
+    // Kept pages [spareFrom_, spareTo_), and the end of those moved in front of the window.
+    uint64_t spareFrom_ = 0;
+    uint64_t spareTo_ = 0;
+    uint64_t recycledTo_ = 0;
 };
 } // namespace platform
