@@ -66,9 +66,12 @@ bool ReadAheadFile::Open(std::wstring_view path)
 
 bool ReadAheadFile::Reserve(uint64_t from, uint64_t to)
 {
-    return ::mmap(data_ + from, static_cast<size_t>(to - from), PROT_READ | PROT_WRITE,
-                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != MAP_FAILED &&
-           ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_HUGEPAGE) == 0;
+    if (::mmap(data_ + from, static_cast<size_t>(to - from), PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
+        return false;
+    // Only a hint: a system without large pages refuses it and the read goes on in small ones.
+    ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_HUGEPAGE);
+    return true;
 }
 
 bool ReadAheadFile::Recycle(uint64_t at, uint64_t end)
@@ -171,9 +174,15 @@ void ReadAheadFile::Discard(uint64_t from, uint64_t to)
         ::madvise(data_ + spareFrom_, static_cast<size_t>(spareTo_ - kSpareMost - spareFrom_), MADV_DONTNEED);
         spareFrom_ = spareTo_ - kSpareMost;
     }
+    if (keepFrom >= keepTo)
+    {
+        // No whole large page: all of it goes back, on both sides of a large-page edge too.
+        ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_DONTNEED);
+        return;
+    }
     if (from < keepFrom)
-        ::madvise(data_ + from, static_cast<size_t>(std::min(keepFrom, to) - from), MADV_DONTNEED);
-    if (keepTo > keepFrom && to > keepTo)
+        ::madvise(data_ + from, static_cast<size_t>(keepFrom - from), MADV_DONTNEED);
+    if (to > keepTo)
         ::madvise(data_ + keepTo, static_cast<size_t>(to - keepTo), MADV_DONTNEED);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -68,4 +70,24 @@ TEST(ReadAheadFile, WindowsReadOverMemoryUsedAgainHoldTheFile)
             }
         }
     }
+}
+
+// What is forgotten without a whole large page in it is given back in full, on both sides of a
+// large-page edge, not kept resident for the life of the read.
+TEST(ReadAheadFile, ForgettingLessThanALargePageGivesItAllBack)
+{
+    testsupport::TempDir dir;
+    std::string expected;
+    const std::string path = Sparse(dir, 4 * kPage, {}, expected);
+    platform::ReadAheadFile file;
+    ASSERT_TRUE(file.Open(std::wstring(path.begin(), path.end())));
+    ASSERT_TRUE(file.Read(0, 4 * kPage));
+    const uint64_t from = kPage / 2 + kPage, to = 2 * kPage + kPage / 2;
+    file.Discard(from, to);
+    std::vector<unsigned char> resident((to - from) / 4096);
+    ASSERT_EQ(::mincore(file.Data() + from, to - from, resident.data()), 0);
+    for (size_t i = 0; i < resident.size(); ++i)
+        ASSERT_EQ(resident[i] & 1, 0) << "page " << i << " of the forgotten range is still resident";
+    // What was not forgotten still reads as the file.
+    EXPECT_EQ(std::memcmp(file.Data() + to, expected.data() + to, 4 * kPage - to), 0);
 }
