@@ -43,6 +43,9 @@ public:
     // level kNoLevel means the innermost level, whose index is written back.
     virtual bool GetCurrentStep(uint32_t& step, uint32_t& level) const = 0;
     virtual void Kill() = 0;
+    // False for a manager on which no step can be seen and that never asks to stop: the steps of
+    // an inner loop may then be left out.
+    virtual bool WatchesSteps() const { return true; }
 
     // A real manager with a destination, the do-nothing manager without one.
     static std::unique_ptr<IGestInfoWIP> createMe(std::wstring_view name, IDestInfoWIP* destination);
@@ -100,6 +103,7 @@ public:
     int32_t GetState() const override { return kCreated; }
     bool GetCurrentStep(uint32_t&, uint32_t&) const override { return false; }
     void Kill() override { killed_.store(true, std::memory_order_release); }
+    bool WatchesSteps() const override { return false; }
 
 private:
     std::atomic<bool> killed_{false};

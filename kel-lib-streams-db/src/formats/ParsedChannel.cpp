@@ -245,21 +245,25 @@ void CParsedChannel<T>::KeepRun(uint64_t time, uint64_t step, uint32_t count, co
 
 template <class T>
 template <class U>
+bool CParsedChannel<T>::StoreFollowing(uint64_t start, uint64_t step, uint32_t count, const U* values)
+{
+    if (count == 0 || !FollowEachOther(start, step, count) || lastRecord_ == nullptr || start <= lastRecordTime_ ||
+        storage_.WriteRoom() < count)
+        return false;
+    KeepRun(start, step, count, values);
+    return true;
+}
+
+template <class T>
+template <class U>
 int CParsedChannel<T>::StoreValori(uint64_t start, uint64_t step, uint32_t count, const U* values)
 {
     if (count == 0)
         return kAddValoreStored;
-    // The run below needs samples that surely follow each other: a positive step whose times do
-    // not wrap, and no option that looks at every sample.
-    uint64_t span = 0;
-    const bool run = !appendOptions_ && step != 0 && !__builtin_mul_overflow(step, uint64_t{count}, &span) &&
-                     span <= UINT64_MAX - start;
     // The usual block: it follows the last record and fits the window, so every sample is kept.
-    if (run && lastRecord_ != nullptr && start > lastRecordTime_ && storage_.WriteRoom() >= count)
-    {
-        KeepRun(start, step, count, values);
+    if (StoreFollowing(start, step, count, values))
         return kAddValoreStored;
-    }
+    const bool run = FollowEachOther(start, step, count);
     bool rejected = false;
     uint32_t i = 0;
     // One by one while the samples do not follow the last record (a sample kept ends this).
@@ -969,3 +973,5 @@ template class CParsedChannel<float>;
 template class CParsedChannel<double>;
 template int CParsedChannel<float>::StoreValori<float>(uint64_t, uint64_t, uint32_t, const float*);
 template int CParsedChannel<double>::StoreValori<float>(uint64_t, uint64_t, uint32_t, const float*);
+template bool CParsedChannel<float>::StoreFollowing<float>(uint64_t, uint64_t, uint32_t, const float*);
+template bool CParsedChannel<double>::StoreFollowing<float>(uint64_t, uint64_t, uint32_t, const float*);

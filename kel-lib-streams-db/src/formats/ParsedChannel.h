@@ -145,6 +145,10 @@ public:
     // one finds no storage, else kAddValoreRejected when any was rejected, else kAddValoreStored.
     template <class U>
     int StoreValori(uint64_t start, uint64_t step, uint32_t count, const U* values);
+    // StoreValori when it keeps the samples in one go: they follow the last record and fit the
+    // window. False, with nothing stored, otherwise.
+    template <class U>
+    bool StoreFollowing(uint64_t start, uint64_t step, uint32_t count, const U* values);
 
     // The interval histogram (microseconds -> occurrences); filled with "stat-misure=1" only.
     const std::map<uint64_t, uint64_t>& GetIntervalHistogram() const { return intervals_; }
@@ -177,6 +181,12 @@ private:
     uint64_t ReadWindow(const klog::Site& caller, uint64_t from, uint64_t to, double* times, double* values,
                         uint64_t room);
     bool StorageUsable() const;
+    // Samples at start, start + step, ... that surely follow each other: a positive step whose
+    // times do not wrap, and no option that looks at every sample.
+    bool FollowEachOther(uint64_t start, uint64_t step, uint32_t count) const
+    {
+        return !appendOptions_ && step != 0 && count <= (UINT64_MAX - start) / step;
+    }
     // StoreValore, inlined into the appends; then its parts once an option applies, and once the
     // window is full or missing.
     int Store(uint64_t time, T value);

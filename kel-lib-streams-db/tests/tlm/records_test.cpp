@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "kel-lib-progress-msgs/src/DestInfoWIP.h"
+
 #include "kel-lib-streams-db/tests/tlm/tlm-test-support.h"
 
 using namespace testsupport;
@@ -357,5 +359,104 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
     EXPECT_EQ(runs.samples[2].size(), 3u * (270 + 5));
     EXPECT_FALSE(runs.notes[0].empty());
     EXPECT_FALSE(runs.errG.empty());
+    EXPECT_TRUE(runs == single);
+}
+
+TEST(TlmRecords, RunsStoredAtOnceGiveWhatRecordByRecordReadsGive)
+{
+    // Without a manager that watches the steps, runs of 'M' blocks that go on one from the other
+    // are stored as one block and 'S' runs take no steps; a watching manager has every block
+    // stored alone. Both give the same samples, bounds, counts and clock: 'S' times going back,
+    // repeated and far inside runs, blocks with a gap, going back, far or empty, runs longer than
+    // one decoder call, and channels of more samples than a window of their backing file holds.
+    TlmSessionWriter w;
+    TlmCnf cnf = StandardCnf();
+    cnf.Channel(MakeTlmChannel(6, "S6", kNumberCode, kTlmFmtU16, 2, 10000));
+    cnf.Channel(MakeTlmChannel(8, "M8", kNumberCode, kTlmFmtS16, 2, 1000));
+    w.Cnf(cnf);
+    std::vector<int16_t> block(20);
+    const auto putBlock = [&](uint32_t timeMs, int16_t first, size_t count = 20) {
+        for (size_t k = 0; k < block.size(); ++k)
+            block[k] = static_cast<int16_t>(first + static_cast<int16_t>(k * 7 % 13) - 6);
+        w.RecordM(timeMs, 8, std::vector<int16_t>(block.begin(), block.begin() + static_cast<ptrdiff_t>(count)));
+    };
+    uint32_t t = 5000;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int i = 0; i < 17000; ++i, t += 10)
+        {
+            w.RecordS<uint16_t>(t, 1, static_cast<uint16_t>(t * 3 + round));
+            if (i % 5 == 4)
+                w.RecordS<uint16_t>(t + 5, 6, static_cast<uint16_t>(i)); // ends a run of channel 1
+            if (i % 997 == 0)
+                w.RecordS<uint16_t>(t - 15, 1, 9); // going back inside a run
+            if (i % 1499 == 0)
+                w.RecordS<uint16_t>(t, 1, 7); // the same time again
+            if (i % 4001 == 0)
+                w.RecordS<uint16_t>(t + 90000, 1, 8); // far ahead
+        }
+        uint32_t m = t;
+        for (int i = 0; i < 900; ++i, m += 20)
+        {
+            putBlock(m, static_cast<int16_t>(i - 450));
+            if (i % 97 == 0)
+                putBlock(m + 25, 1); // a gap: the next goes back
+            if (i % 151 == 0)
+                putBlock(m + 90000, 2); // far ahead
+            if (i % 211 == 0)
+                putBlock(m + 20, 3, 0); // empty
+            if (i % 307 == 0)
+                putBlock(m + 30, 4, 3); // short, with a gap
+        }
+        t = m;
+    }
+    const TlmBytes bytes = w.Bytes();
+
+    struct SRead
+    {
+        std::vector<SampleList> samples;
+        std::vector<std::array<double, 4>> bounds;
+        std::vector<std::array<uint64_t, 4>> counts;
+        std::vector<std::vector<uint64_t>> notes;
+        std::vector<uint64_t> errS, errM;
+        uint64_t clock = 0;
+        bool operator==(const SRead&) const = default;
+    };
+    const auto read = [&bytes](IGestInfoWIP* progress) {
+        ScopedOptions options;
+        options->statLap = true;
+        ParsedSession s;
+        s.Load(bytes, progress);
+        EXPECT_TRUE(
+            WalkAtomTags(s.parser->GetFileStart(), static_cast<size_t>(s.parser->GetFileSize()), s.parser.get()));
+        SRead r;
+        for (uint16_t id : {1, 6, 8})
+        {
+            CCanaleTLM* c = s.Converter(id);
+            ILmChannel* channel = c->GetParsedChannel();
+            r.samples.push_back(ChannelSamples(s, id));
+            r.bounds.push_back({channel->GetMinValueAsDouble(), channel->GetMaxValueAsDouble(),
+                                static_cast<double>(channel->GetFirstTime()),
+                                static_cast<double>(channel->GetLastTime())});
+            const SStatMisura* st = c->GetStats();
+            r.counts.push_back({st->count1, st->count2, st->count3, st->count4});
+            r.notes.push_back(st->errorValues);
+        }
+        r.errS = s.parser->m_errS;
+        r.errM = s.parser->m_errM;
+        r.clock = s.parser->GetMasterClock();
+        return r;
+    };
+    const SRead runs = read(nullptr);
+    const std::unique_ptr<IDestInfoWIP> destination = IDestInfoWIP::createMe(L"steps");
+    const std::unique_ptr<IGestInfoWIP> watching = IGestInfoWIP::createMe(L"steps", destination.get());
+    ASSERT_TRUE(watching->WatchesSteps());
+    bool killed = false;
+    watching->InizioLivello(killed, 1, 1);
+    const SRead single = read(watching.get());
+    EXPECT_GT(runs.samples[0].size(), 65536u);
+    EXPECT_GT(runs.samples[2].size(), 65536u);
+    // Some records were rejected (counted, not stored).
+    EXPECT_GT(runs.counts[0][0], runs.samples[0].size());
     EXPECT_TRUE(runs == single);
 }

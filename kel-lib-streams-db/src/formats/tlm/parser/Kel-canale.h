@@ -84,6 +84,14 @@ public:
     }
     // Stores one decoded value; the codes of ConvertiAndAddValore.
     int StoreDecoded(uint64_t time, float value) { return StoreFloat(time, value); }
+    // Stores `count` (at least 1) decoded values at time, time + step, ..., as
+    // ConvertiAndAddValori would, when it would store every one in one go; false, with nothing
+    // stored, otherwise.
+    bool StoreDecodedBlock(uint64_t time, uint64_t step, uint32_t count, const float* values)
+    {
+        return floatChannel_ != nullptr ? floatChannel_->StoreFollowing(time, step, count, values)
+                                        : doubleChannel_->StoreFollowing(time, step, count, values);
+    }
     // Per-sample debug texts, written only with "stats-when-samples=1".
     virtual void LogValore(const uint8_t* value, std::string& text);
     virtual void LogValori(uint32_t count, const uint8_t* first, std::string& text);

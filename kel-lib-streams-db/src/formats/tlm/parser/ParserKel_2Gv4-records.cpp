@@ -3,6 +3,7 @@
 //
 // Every reader checks the bytes that remain before it reads a field, and a record's layout (its
 // length and closing ')') before it converts a value. Lengths are computed in 64 bits.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -204,6 +205,12 @@ int64_t CParserKel_2Gv4::ReadRecordM(const uint8_t* record, const uint8_t* buffe
         RecordErrorOffset(m_errM, note);
         return 1;
     }
+    if (buffer == file_ && !stepsWatched_ && !statsWhenSamples_ && count > 0 && channel->DecodesInRuns())
+    {
+        const int64_t used = ReadRunM(record, channel);
+        if (used > 0)
+            return used;
+    }
     const uint32_t timeMs = ReadLE32(record + 2);
     if (statsWhenSamples_)
         SampleLine('M', timeMs, 0, channel, record + 10, count);
@@ -351,6 +358,7 @@ uint32_t RunLength(const uint8_t* record, const uint8_t* end, uint8_t kind, uint
 }
 
 constexpr uint32_t kRunRecords = 256;
+constexpr uint32_t kRunValues = 256;
 } // namespace
 
 bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
@@ -387,6 +395,40 @@ int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
             return -1;
     }
     return static_cast<int64_t>(n * size);
+}
+
+int64_t CParserKel_2Gv4::ReadRunM(const uint8_t* record, CCanaleTLM* channel)
+{
+    const uint64_t period = channel->GetDescriptor().period_us;
+    const uint64_t sampleSize = channel->GetSampleSize();
+    const uint16_t key = ReadLE16(record + 6);
+    // The records in order, each judged against the clock the ones before it left; every one but
+    // the first starts where the samples before it would go on.
+    float values[kRunValues];
+    uint32_t total = 0;
+    uint32_t records = 0;
+    uint64_t clock = masterClock_;
+    const uint64_t start = static_cast<uint64_t>(ReadLE32(record + 2)) * 1000;
+    const uint8_t* p = record;
+    while (reachedEnd_ - p >= 11 && p[0] == '(' && p[1] == 'M' && ReadLE16(p + 6) == key)
+    {
+        const uint32_t count = ReadLE16(p + 8);
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(p + 2)) * 1000;
+        const uint64_t bytes = 11 + count * sampleSize;
+        if (count == 0 || count > kRunValues - total || static_cast<uint64_t>(reachedEnd_ - p) < bytes ||
+            p[bytes - 1] != ')' || t != start + total * period || IsFarFrom(clock, t))
+            break;
+        channel->DecodeRun(p + 10, static_cast<uint32_t>(sampleSize), count, values + total);
+        clock = std::max(clock, t + (count - 1) * period);
+        total += count;
+        ++records;
+        p += bytes;
+    }
+    if (records == 0 || !channel->StoreDecodedBlock(start, period, total, values))
+        return 0;
+    masterClock_ = clock;
+    channel->GetStats()->count2 += records;
+    return p - record;
 }
 
 int64_t CParserKel_2Gv4::ReadRunG(const uint8_t* record, const SChannelSet& set)

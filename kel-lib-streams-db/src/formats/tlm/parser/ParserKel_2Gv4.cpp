@@ -59,7 +59,7 @@ CParserKel_2Gv4::CParserKel_2Gv4(IGestInfoWIP* progress, const std::wstring& fol
                                  std::unique_ptr<ISessionBytes> bytes, const std::vector<std::string>& channelNames)
     : CParser(folder, path), bytes_(std::move(bytes)), channelNames_(channelNames),
       progress_(progress != nullptr ? progress : &CNullGestInfoWIP::GetInstance()), level_(IGestInfoWIP::kNoLevel),
-      outputPath_(path)
+      outputPath_(path), stepsWatched_(progress_->WatchesSteps())
 {
     ReadOptions();
     timeline_.reset(new (std::nothrow) SStatQuandoTlm());

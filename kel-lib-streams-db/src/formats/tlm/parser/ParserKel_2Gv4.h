@@ -159,6 +159,11 @@ public:
     // in the file from `record` (already checked, its progress step taken), when every channel
     // decodes in runs: as many single-record reads, with one decoder call per channel.
     int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
+    // A run of whole 'M' records of one channel (the first, at `record`, already checked, its
+    // progress step taken), whose blocks go on one from the other in time, stored as one block,
+    // as the record-by-record reads would store them: when no step is watched, none is far and
+    // the channel takes the block whole. The bytes read, or 0, with nothing done.
+    int64_t ReadRunM(const uint8_t* record, CCanaleTLM* channel);
     int64_t ReadRunG(const uint8_t* record, const SChannelSet& set);
     bool DecodesInRuns(const SChannelSet& set) const;
     int64_t ReadPieceRecord(const uint8_t* record);
@@ -231,9 +236,12 @@ public:
 
 protected:
     // Per-tag and per-record progress; false (level closed) when a stop was requested. Inline
-    // while the position stays inside the current percent, which is nearly every record.
+    // while the position stays inside the current percent, which is nearly every record; nothing
+    // for a manager that does not watch the steps.
     bool StepProgress(const uint8_t* position)
     {
+        if (!stepsWatched_)
+            return true;
         const uint64_t offset = static_cast<uint64_t>(position - file_);
         if (offset >= percentFrom_ && offset < percentTo_ && offset <= fileSize_)
         {
@@ -250,11 +258,11 @@ protected:
     uint32_t PercentAt(uint64_t offset) const;
     // A time (us) more than 60 s ahead of the master clock, or more than 60 s behind it once the
     // clock is past 60 s; nothing is far while the clock is 0.
-    bool IsFar(uint64_t time) const
+    bool IsFar(uint64_t time) const { return IsFarFrom(masterClock_, time); }
+    static bool IsFarFrom(uint64_t clock, uint64_t time)
     {
         constexpr uint64_t kFar = 60000000;
-        const uint64_t m = masterClock_;
-        return m != 0 && (time > m + kFar || (m > kFar && time < m - kFar));
+        return clock != 0 && (time > clock + kFar || (clock > kFar && time < clock - kFar));
     }
     void RaiseClock(uint64_t time)
     {
@@ -391,4 +399,6 @@ protected:
     bool recordErrors_ = false;
     bool statsWhenSamples_ = false;
     bool statMisure_ = false;
+    // The manager can see the steps: every record takes one.
+    bool stepsWatched_ = true;
 };
