@@ -51,10 +51,11 @@ constexpr uint32_t kOldLayoutBelow = 0x010300;
 constexpr uint16_t kFlagRemeasured = 0x8000;
 constexpr uint8_t kLapKindClosing = 10;
 constexpr uint16_t kErasedWord = 0xFFFF;
-constexpr uint32_t kEndRun = 256;        // erased words that end the data
-constexpr uint32_t kEndSeenTail = 8192;  // bytes at a block's end searched for an end run
-constexpr uint32_t kMaxFrameWords = 256; // of a frame taken whole: its bytes' lanes cannot overflow
-constexpr uint32_t kFrameBatch = 1024;   // whole frames written together
+constexpr uint32_t kEndRun = 256;           // erased words that end the data
+constexpr uint32_t kEndSeenTail = 8192;     // bytes at a block's end searched for an end run
+constexpr uint32_t kMaxFrameWords = 256;    // of a frame taken whole: its bytes' lanes cannot overflow
+constexpr uint32_t kFrameBatch = 1024;      // whole frames written together
+constexpr uint32_t kAnyChunks = UINT32_MAX; // of a frame's loads: not known at compile time
 constexpr uint64_t kHighBits = 0x8000800080008000ull;
 constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
 
@@ -63,6 +64,37 @@ uint64_t ByteLanes(uint64_t x) { return (x & kByteLanes) + (x >> 8 & kByteLanes)
 uint32_t FoldLanes(uint64_t lanes)
 {
     return static_cast<uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
+}
+
+// The frame's sample bytes taken 8 at a time into `step`. `Chunks`: the frame's whole 8-byte
+// loads, kAnyChunks for the shape's count.
+template <uint32_t Chunks, class Step>
+inline uint64_t FoldFrameLoads(const uint8_t* f, const SAnalysisFrameShape& shape, Step step)
+{
+    const uint32_t whole = Chunks == kAnyChunks ? shape.whole : 8 * Chunks;
+    uint64_t folded = 0, x;
+    for (uint32_t i = 0; i < whole; i += 8)
+    {
+        std::memcpy(&x, f + i, 8);
+        folded = step(folded, x);
+    }
+    std::memcpy(&x, f + whole, 8);
+    return step(folded, x & shape.lastMask);
+}
+
+// A frame is whole when its words are all samples and a 0xD0 sum word follows them.
+template <uint32_t Chunks>
+inline bool IsWholeFrame(const uint8_t* f, const SAnalysisFrameShape& shape)
+{
+    const uint64_t highs = FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a | x; });
+    return f[shape.bytes + 1] == 0xD0 && (highs & kHighBits) == 0;
+}
+
+// The frame's sample bytes summed into 16-bit lanes.
+template <uint32_t Chunks>
+inline uint64_t FrameLanes(const uint8_t* f, const SAnalysisFrameShape& shape)
+{
+    return FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a + ByteLanes(x); });
 }
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
@@ -287,6 +319,11 @@ uint16_t CPLMvers500::PrepareWritePass()
         give(n);
     if (in_.IsOpen())
         in_.Seek(oldLayout ? kOldDataAt : kNewDataAt);
+    // The frames the first pass found in error, up to the list's first free entry, in order.
+    const auto listEnd = std::find(errorList.begin(), errorList.end(), 0u);
+    errorFrames_.assign(errorList.begin(), listEnd);
+    std::sort(errorFrames_.begin(), errorFrames_.end());
+    errorCursor_ = 0;
     errorFill = 0;
     frameNumber = 1;
     sequencePos_ = 0;
@@ -359,74 +396,104 @@ void CPLMvers500::TakeSampleWords()
     lapMarker_ = false;
 }
 
+template <uint32_t Chunks>
+void CPLMvers500::TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last)
+{
+    const uint8_t* const w = window.data();
+    const uint32_t bytes = shape.bytes, words = bytes / 2, stride = bytes + 2;
+    // Each frame as TakeSampleWords takes its words and the loop its sum word; the sum starts
+    // from what the words before the first frame left, from zero behind a sum word.
+    const uint8_t sumAtStart = sum;
+    uint32_t at = position, frames = 0, number = frameNumber;
+    if (pass_ == 1)
+    {
+        uint8_t s = sumAtStart;
+        for (; at <= last && IsWholeFrame<Chunks>(w + at, shape); at += stride, ++frames, s = 0)
+        {
+            ++number;
+            if (w[at + bytes] != static_cast<uint8_t>(s + FoldLanes(FrameLanes<Chunks>(w + at, shape))))
+            {
+                frameNumber = number;
+                RecordFrameError();
+            }
+        }
+        if (frames == 0)
+            return;
+        runsFromStart_[words] += frames;
+        totalSamples += frames * words;
+        lapSamples += frames * words;
+    }
+    else
+    {
+        // A frame's words are kept or written as zeros as the frame before it was found.
+        uint16_t keep = realSamples ? 0xFFFF : 0;
+        uint32_t nextError = NextErrorFrame(number + 1), batchAt = at, batch = 0;
+        for (; at <= last && IsWholeFrame<Chunks>(w + at, shape); at += stride, ++frames)
+        {
+            if (frameColumns_)
+            {
+                // Written a batch at a time, once the frames' kept flags are known.
+                if (batch == kFrameBatch)
+                {
+                    WriteFrameColumns(batchAt, batch);
+                    batchAt = at;
+                    batch = 0;
+                }
+                frameKeep_[batch++] = keep;
+            }
+            else
+            {
+                position = at;
+                realSamples = keep != 0;
+                WriteSampleWords(words);
+            }
+            if (++number > nextError)
+                nextError = NextErrorFrame(number);
+            keep = number == nextError ? 0 : 0xFFFF;
+        }
+        if (batch != 0)
+            WriteFrameColumns(batchAt, batch);
+        if (frames == 0)
+            return;
+        realSamples = keep != 0;
+    }
+    frameNumber = number;
+    position = at;
+    low = w[at - 2];
+    high = 0xD0;
+    sumBefore =
+        static_cast<uint8_t>((frames == 1 ? sumAtStart : 0) + FoldLanes(FrameLanes<Chunks>(w + at - stride, shape)));
+    sum = 0;
+    sequencePos_ = 0;
+    lapMarker_ = false;
+}
+
 void CPLMvers500::TakeWholeFrames()
 {
     const uint32_t words = frameWords_;
     if (words == 0 || sequencePos_ != 0)
         return;
-    const uint8_t* const w = window.data();
-    const uint32_t bytes = 2 * words, whole = bytes / 8 * 8;
-    const uint64_t lastMask = (uint64_t{1} << 8 * (bytes % 8)) - 1;
+    const uint32_t bytes = 2 * words;
+    const SAnalysisFrameShape shape{bytes, bytes / 8 * 8, (uint64_t{1} << 8 * (bytes % 8)) - 1};
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
-    const bool counting = pass_ == 1;
-    // Each frame as TakeSampleWords takes its words and the loop its sum word; the frame's last
-    // load may reach past its sum word (the window holds a block behind its first MiB).
-    uint32_t at = position, frames = 0, batchAt = position, batch = 0;
-    while (at + bytes + 2 <= end && at + whole + 8 <= window.size())
-    {
-        const uint8_t* const f = w + at;
-        if (f[bytes + 1] != 0xD0)
-            break;
-        uint64_t lanes = 0, highs = 0, x;
-        for (uint32_t i = 0; i < whole; i += 8)
-        {
-            std::memcpy(&x, f + i, 8);
-            highs |= x;
-            lanes += ByteLanes(x);
-        }
-        std::memcpy(&x, f + whole, 8);
-        x &= lastMask;
-        highs |= x;
-        lanes += ByteLanes(x);
-        if ((highs & kHighBits) != 0)
-            break;
-        if (!counting && frameColumns_)
-        {
-            // Written a batch at a time, once the frames' kept flags are known.
-            if (batch == kFrameBatch)
-            {
-                WriteFrameColumns(batchAt, batch);
-                batchAt = at;
-                batch = 0;
-            }
-            frameKeep_[batch++] = realSamples ? 0xFFFF : 0;
-        }
-        else if (!counting)
-        {
-            position = at;
-            WriteSampleWords(words);
-        }
-        ++frames;
-        at += bytes + 2;
-        low = f[bytes];
-        sumBefore = static_cast<uint8_t>(sum + FoldLanes(lanes));
-        // The 0xD0 word: one turn left the sequence at its start.
-        CheckFrameChecksum();
-    }
-    if (batch != 0)
-        WriteFrameColumns(batchAt, batch);
-    if (frames == 0)
+    // The frame's last load may reach past its sum word (the window holds a block behind its
+    // first MiB).
+    if (end < bytes + 2 || window.size() < shape.whole + 8)
         return;
-    if (counting)
+    const uint32_t last = std::min<uint32_t>(end - bytes - 2, static_cast<uint32_t>(window.size()) - shape.whole - 8);
+    // Frames of up to 32 words are checked with their loads unrolled.
+    switch (shape.whole / 8)
     {
-        runsFromStart_[words] += frames;
-        totalSamples += frames * words;
-        lapSamples += frames * words;
+    case 0: TakeFramesOf<0>(shape, last); break;
+    case 1: TakeFramesOf<1>(shape, last); break;
+    case 2: TakeFramesOf<2>(shape, last); break;
+    case 3: TakeFramesOf<3>(shape, last); break;
+    case 4: TakeFramesOf<4>(shape, last); break;
+    case 5: TakeFramesOf<5>(shape, last); break;
+    case 6: TakeFramesOf<6>(shape, last); break;
+    case 7: TakeFramesOf<7>(shape, last); break;
+    default: TakeFramesOf<kAnyChunks>(shape, last); break;
     }
-    position = at;
-    high = 0xD0;
-    sequencePos_ = 0;
-    lapMarker_ = false;
 }
 
 void CPLMvers500::CountSampleWords(uint32_t words)
@@ -512,30 +579,34 @@ void CPLMvers500::StartSlotCursors()
 void CPLMvers500::WriteFrameColumns(uint32_t at, uint32_t frames)
 {
     const uint32_t stride = 2 * frameWords_ + 2;
+    const bool allKept =
+        std::all_of(frameKeep_.begin(), frameKeep_.begin() + frames, [](uint16_t k) { return k != 0; });
     for (uint32_t k = 0; k < frameWords_; ++k)
     {
         if (frameSlots_[k] >= slots.size())
             continue;
         SlotCursor& c = cursors_[frameSlots_[k]];
-        // The cursor in locals: the stores below could alias it.
-        uint8_t *to = c.at, *stop = c.stop;
         const uint8_t* from = window.data() + at + 2 * k;
-        for (uint32_t j = 0; j < frames; ++j, from += stride)
+        for (uint32_t j = 0; j < frames;)
         {
-            if (to == stop)
-            {
-                c.at = to;
-                const bool room = MakeRoom(c);
-                to = c.at;
-                stop = c.stop;
-                if (!room)
-                    break;
-            }
-            const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j]);
-            std::memcpy(to, &word, 2);
-            to += 2;
+            if (c.at == c.stop && !MakeRoom(c))
+                break;
+            // As many words as the staging room takes, the cursor in locals: the stores could
+            // alias it.
+            const uint32_t n = std::min<uint32_t>(frames - j, static_cast<uint32_t>(c.stop - c.at) / 2);
+            uint8_t* to = c.at;
+            if (allKept)
+                for (uint32_t i = 0; i < n; ++i, from += stride, to += 2)
+                    std::memcpy(to, from, 2);
+            else
+                for (uint32_t i = 0; i < n; ++i, from += stride, to += 2)
+                {
+                    const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j + i]);
+                    std::memcpy(to, &word, 2);
+                }
+            c.at = to;
+            j += n;
         }
-        c.at = to;
     }
 }
 
@@ -581,16 +652,17 @@ void CPLMvers500::RecordFrameError()
         ++errorFill;
 }
 
-void CPLMvers500::LookupFrameError()
+uint32_t CPLMvers500::NextErrorFrame(uint32_t number)
 {
-    realSamples = true;
-    for (size_t i = 0; i < kErrorListSize && errorList[i] != 0; ++i)
-        if (errorList[i] == frameNumber)
-        {
-            realSamples = false;
-            return;
-        }
+    // The write pass numbers its frames upwards: the cursor only goes back for a lower number.
+    if (errorCursor_ > 0 && errorFrames_[errorCursor_ - 1] >= number)
+        errorCursor_ = 0;
+    while (errorCursor_ < errorFrames_.size() && errorFrames_[errorCursor_] < number)
+        ++errorCursor_;
+    return errorCursor_ < errorFrames_.size() ? errorFrames_[errorCursor_] : UINT32_MAX;
 }
+
+void CPLMvers500::LookupFrameError() { realSamples = NextErrorFrame(frameNumber) != frameNumber; }
 
 void CPLMvers500::CheckFrameChecksum()
 {

@@ -62,6 +62,14 @@ struct SAnalysisBestLap
 // The fastest lap of kind 1, else the fastest of all; the earlier of equal times.
 SAnalysisBestLap SelectBestAnalysisLap(std::span<const SAnalysisLap> laps);
 
+// A frame of samples as the converter takes it whole: its sample bytes, the bytes of its whole
+// 8-byte loads, and the mask of its last load.
+struct SAnalysisFrameShape
+{
+    uint32_t bytes = 0, whole = 0;
+    uint64_t lastMask = 0;
+};
+
 class CPLMvers500
 {
 public:
@@ -141,6 +149,8 @@ private:
     void TakeSampleWords();
     // Takes whole frames (one turn of the sequence and its 0xD0 sum) while the words are such.
     void TakeWholeFrames();
+    template <uint32_t Chunks>
+    void TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last);
     void CountSampleWords(uint32_t words);
     void CountRunsFromStart();
     void WriteSampleWords(uint32_t words);
@@ -150,6 +160,8 @@ private:
     void CheckFrameChecksum();
     void RecordFrameError();
     void LookupFrameError();
+    // The first frame in error at or after `number` (UINT32_MAX when none).
+    uint32_t NextErrorFrame(uint32_t number);
     void ClosePaaRecord();
     void CloseFinalLap();
     void SelectChannelRecords();
@@ -188,12 +200,14 @@ private:
     std::vector<uint8_t> turnChannels_;
     std::vector<uint16_t> turnPositionAfter_;
     std::vector<uint32_t> runsFromStart_;
-    uint32_t frameWords_ = 0;          // the words of one turn from the start, 0 when too many
-    std::vector<uint16_t> slotAt_;     // the write pass: the cursor a sample word at a position takes
-    std::vector<SlotCursor> cursors_;  // one a slot, then one for words without a slot
-    std::vector<uint16_t> frameSlots_; // the cursor of each word of a whole frame
-    bool frameColumns_ = false;        // no slot takes two words of a whole frame
-    std::vector<uint16_t> frameKeep_;  // a whole frame's words kept (0xFFFF) or written as 0
+    uint32_t frameWords_ = 0;           // the words of one turn from the start, 0 when too many
+    std::vector<uint16_t> slotAt_;      // the write pass: the cursor a sample word at a position takes
+    std::vector<SlotCursor> cursors_;   // one a slot, then one for words without a slot
+    std::vector<uint16_t> frameSlots_;  // the cursor of each word of a whole frame
+    bool frameColumns_ = false;         // no slot takes two words of a whole frame
+    std::vector<uint16_t> frameKeep_;   // a whole frame's words kept (0xFFFF) or written as 0
+    std::vector<uint32_t> errorFrames_; // the write pass: errorList sorted
+    size_t errorCursor_ = 0;
     uint16_t sequencePos_ = 0;
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
