@@ -321,6 +321,38 @@ TEST(PlmVers500, ARunOf256ErasedWordsEndsTheDataAShorterOneIsZeros)
     }
 }
 
+// A block whose tail holds an end run is the last read: a run one word short, wherever it lies
+// against the words searched for it, lets the blocks behind it be read.
+TEST(PlmVers500, AnEndRunInABlockTailStopsTheReadingAShorterOneDoesNot)
+{
+    for (const size_t run : {255u, 256u})
+        for (const size_t shift : {0u, 1u, 2u, 3u, 130u, 255u, 256u})
+        {
+            MemoryImageSpec spec = TwoChannels();
+            spec.endRun = false;
+            MemoryDataWriter data(spec);
+            size_t before = 0, after = 0;
+            while (data.Size() + 6 + 2 * (shift + run) <= CPLMvers500::kBlockSize - 2000)
+            {
+                data.Frame({1, 2});
+                before += 2;
+            }
+            for (size_t i = 0; i < shift; ++i)
+                data.Word(7);
+            data.Erased(run);
+            while (data.Size() <= CPLMvers500::kBlockSize + 4000)
+            {
+                data.Frame({3, 4});
+                after += 2;
+            }
+            const Conversion c = Convert(spec, data);
+            ASSERT_TRUE(c.ok) << run << " " << shift;
+            const uint32_t count = plm::Get<uint32_t>(c.Record(0), plm::chan::kSampleCount) +
+                                   plm::Get<uint32_t>(c.Record(1), plm::chan::kSampleCount);
+            EXPECT_EQ(count, before + shift + (run == 256 ? 0 : run + after)) << run << " " << shift;
+        }
+}
+
 TEST(PlmVers500, LapsTakeTheirMeasuredDurationBeyond500Ms)
 {
     // Two channels: 2 words a second; 20 words measure (20 - 1.5) / 2 s = 9250 ms.

@@ -117,14 +117,21 @@ bool IsControlWord(uint8_t low, uint8_t high)
 uint16_t Get16(const uint8_t* p) { return plm::Get<uint16_t>(p, 0); }
 uint32_t Get32(const uint8_t* p) { return plm::Get<uint32_t>(p, 0); }
 
-// True when the bytes hold 256 consecutive erased words.
+// True when the bytes hold 256 consecutive erased words. Such a run holds one of every 256th
+// word: only around those is a run measured.
 bool HoldsEndRun(const uint8_t* p, size_t bytes)
 {
-    uint32_t run = 0;
-    for (size_t i = 0; i + 2 <= bytes; i += 2)
+    const size_t words = bytes / 2;
+    for (size_t probe = kEndRun - 1; probe < words; probe += kEndRun)
     {
-        run = Get16(p + i) == kErasedWord ? run + 1 : 0;
-        if (run >= kEndRun)
+        if (Get16(p + 2 * probe) != kErasedWord)
+            continue;
+        size_t first = probe, last = probe;
+        while (first > 0 && Get16(p + 2 * (first - 1)) == kErasedWord)
+            --first;
+        while (last + 1 < words && last + 1 - first < kEndRun && Get16(p + 2 * (last + 1)) == kErasedWord)
+            ++last;
+        if (last + 1 - first >= kEndRun)
             return true;
     }
     return false;
@@ -596,8 +603,18 @@ void CPLMvers500::WriteFrameColumns(uint32_t at, uint32_t frames)
             const uint32_t n = std::min<uint32_t>(frames - j, static_cast<uint32_t>(c.stop - c.at) / 2);
             uint8_t* to = c.at;
             if (allKept)
-                for (uint32_t i = 0; i < n; ++i, from += stride, to += 2)
+            {
+                uint32_t i = 0;
+                for (; i + 4 <= n; i += 4, from += 4 * stride, to += 8)
+                {
                     std::memcpy(to, from, 2);
+                    std::memcpy(to + 2, from + stride, 2);
+                    std::memcpy(to + 4, from + 2 * stride, 2);
+                    std::memcpy(to + 6, from + 3 * stride, 2);
+                }
+                for (; i < n; ++i, from += stride, to += 2)
+                    std::memcpy(to, from, 2);
+            }
             else
                 for (uint32_t i = 0; i < n; ++i, from += stride, to += 2)
                 {
