@@ -60,6 +60,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     try
     {
         CPLMvers500 converter(folder);
+        converter.UseImage(file.subspan(imageAt));
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
     }
     catch (...)

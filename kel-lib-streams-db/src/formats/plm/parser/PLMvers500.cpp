@@ -69,7 +69,7 @@ uint32_t FoldLanes(uint64_t lanes)
 // The frame's sample bytes taken 8 at a time into `step`. `Chunks`: the frame's whole 8-byte
 // loads, kAnyChunks for the shape's count.
 template <uint32_t Chunks, class Step>
-inline uint64_t FoldFrameLoads(const uint8_t* f, const SAnalysisFrameShape& shape, Step step)
+inline uint64_t FoldFrameLoads(const uint8_t* f, SAnalysisFrameShape shape, Step step)
 {
     const uint32_t whole = Chunks == kAnyChunks ? shape.whole : 8 * Chunks;
     uint64_t folded = 0, x;
@@ -84,7 +84,7 @@ inline uint64_t FoldFrameLoads(const uint8_t* f, const SAnalysisFrameShape& shap
 
 // A frame is whole when its words are all samples and a 0xD0 sum word follows them.
 template <uint32_t Chunks>
-inline bool IsWholeFrame(const uint8_t* f, const SAnalysisFrameShape& shape)
+inline bool IsWholeFrame(const uint8_t* f, SAnalysisFrameShape shape)
 {
     const uint64_t highs = FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a | x; });
     return f[shape.bytes + 1] == 0xD0 && (highs & kHighBits) == 0;
@@ -92,7 +92,7 @@ inline bool IsWholeFrame(const uint8_t* f, const SAnalysisFrameShape& shape)
 
 // The frame's sample bytes summed into 16-bit lanes.
 template <uint32_t Chunks>
-inline uint64_t FrameLanes(const uint8_t* f, const SAnalysisFrameShape& shape)
+inline uint64_t FrameLanes(const uint8_t* f, SAnalysisFrameShape shape)
 {
     return FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a + ByteLanes(x); });
 }
@@ -181,13 +181,6 @@ uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
     }
     sum = static_cast<uint8_t>(total + FoldLanes(lanes));
     return at;
-}
-
-// Reads up to `size` bytes at `at`; the rest of the buffer is zero.
-bool ReadAt(File& f, uint64_t at, uint8_t* to, size_t size)
-{
-    std::memset(to, 0, size);
-    return f.Seek(static_cast<int64_t>(at)) && f.ReadFull(to, size) >= 0;
 }
 
 void ChooseBestLap(std::span<const SAnalysisLap> laps, SAnalysisBestLap& best)
@@ -324,8 +317,8 @@ uint16_t CPLMvers500::PrepareWritePass()
         give(n);
     for (size_t n = 32; n < kChannelNumbers; ++n)
         give(n);
-    if (in_.IsOpen())
-        in_.Seek(oldLayout ? kOldDataAt : kNewDataAt);
+    if (InputOpen())
+        SeekInput(oldLayout ? kOldDataAt : kNewDataAt);
     // The frames the first pass found in error, up to the list's first free entry, in order.
     const auto listEnd = std::find(errorList.begin(), errorList.end(), 0u);
     errorFrames_.assign(errorList.begin(), listEnd);
@@ -404,7 +397,7 @@ void CPLMvers500::TakeSampleWords()
 }
 
 template <uint32_t Chunks>
-void CPLMvers500::TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last)
+void CPLMvers500::TakeFramesOf(SAnalysisFrameShape shape, uint32_t last)
 {
     const uint8_t* const w = window.data();
     const uint32_t bytes = shape.bytes, words = bytes / 2, stride = bytes + 2;
@@ -435,9 +428,11 @@ void CPLMvers500::TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last)
         // A frame's words are kept or written as zeros as the frame before it was found.
         uint16_t keep = realSamples ? 0xFFFF : 0;
         uint32_t nextError = NextErrorFrame(number + 1), batchAt = at, batch = 0;
+        const bool columns = frameColumns_;
+        uint16_t* const keeps = frameKeep_.data();
         for (; at <= last && IsWholeFrame<Chunks>(w + at, shape); at += stride, ++frames)
         {
-            if (frameColumns_)
+            if (columns)
             {
                 // Written a batch at a time, once the frames' kept flags are known.
                 if (batch == kFrameBatch)
@@ -446,7 +441,7 @@ void CPLMvers500::TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last)
                     batchAt = at;
                     batch = 0;
                 }
-                frameKeep_[batch++] = keep;
+                keeps[batch++] = keep;
             }
             else
             {
@@ -867,13 +862,13 @@ bool CPLMvers500::RunPass(int pass)
     splitMode_ = false;
     window.assign(window.size(), 0xFF);
     std::fill(runsFromStart_.begin(), runsFromStart_.end(), 0u);
-    if (!in_.Seek(memoryDataAt_))
+    if (!SeekInput(memoryDataAt_))
         return false;
     blocksRead_ = 0;
     bool more = true;
     uint32_t filled = 0;
     auto readBlock = [&]() {
-        const int64_t got = in_.ReadFull(window.data() + filled, kBlockSize);
+        const int64_t got = ReadInput(window.data() + filled, kBlockSize);
         if (got <= 0)
             return more = false;
         // What a short read leaves of the block is erased memory.
@@ -906,13 +901,12 @@ bool CPLMvers500::RunPass(int pass)
 
 bool CPLMvers500::ReadAnalysisPaa(int deviceKind, uint32_t& code)
 {
-    File paa;
-    if (!paa.Open(paaPath_, File::Mode::ReadRegular) || !paa.ReadExact(memoryHeader_.data(), kHeaderRead))
+    if (!OpenInput() || ReadInput(memoryHeader_.data(), kHeaderRead) != kHeaderRead)
         return false;
     // The three extra-channel rows: channel kind, calculation kind, rate code.
-    if (!ReadAt(paa, kExtraRowsAt, extraRows_.data(), extraRows_.size()))
+    if (!ReadInputAt(kExtraRowsAt, extraRows_.data(), extraRows_.size()))
         return false;
-    paa.Close();
+    CloseInput();
     uint32_t n = 0;
     for (size_t i = 0; i < 24; ++i)
         n += memoryHeader_[i] != 0;
@@ -931,10 +925,10 @@ bool CPLMvers500::ReadAnalysisPaa(int deviceKind, uint32_t& code)
 
 bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
 {
-    if (!in_.Open(paaPath_, File::Mode::ReadRegular))
+    if (!OpenInput())
         return false;
     std::vector<uint8_t> head(kBlockSize);
-    if (!ReadAt(in_, 0, head.data(), head.size()))
+    if (!ReadInputAt(0, head.data(), head.size()))
         return false;
     std::memcpy(deviceBlock_.data(), &head[kDeviceBlockAt], deviceBlock_.size());
     SAnalysisLayoutRecord layout;
@@ -1162,12 +1156,21 @@ bool CPLMvers500::FinishPla()
     std::vector<uint8_t> block(kBlockSize, 0);
     if (!out_.Seek(static_cast<int64_t>(end)) || !out_.WriteAll(block.data(), imageAt - end))
         return false;
-    if (!in_.Seek(0))
+    if (!SeekInput(0))
         return false;
     uint64_t length = imageAt;
+    if (imageGiven_)
+    {
+        // The image's whole blocks at once, from the bytes the PAA was written from.
+        const size_t whole = image_.size() / kBlockSize * kBlockSize;
+        if (whole != 0 && !out_.WriteAll(image_.data(), whole))
+            return false;
+        length += whole;
+        SeekInput(whole);
+    }
     for (;;)
     {
-        const int64_t got = in_.ReadFull(block.data(), block.size());
+        const int64_t got = ReadInput(block.data(), block.size());
         if (got < 0)
             return false;
         if (got == 0)
@@ -1239,9 +1242,58 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
     return ok;
 }
 
-void CPLMvers500::ReleaseConverter()
+void CPLMvers500::UseImage(std::span<const uint8_t> image)
+{
+    image_ = image;
+    imageGiven_ = true;
+}
+
+bool CPLMvers500::OpenInput()
+{
+    imageAt_ = 0;
+    if (imageGiven_)
+        return inputOpen_ = true;
+    return in_.Open(paaPath_, File::Mode::ReadRegular);
+}
+
+bool CPLMvers500::InputOpen() const { return imageGiven_ ? inputOpen_ : in_.IsOpen(); }
+
+void CPLMvers500::CloseInput()
 {
     in_.Close();
+    inputOpen_ = false;
+}
+
+bool CPLMvers500::SeekInput(uint64_t at)
+{
+    if (!imageGiven_)
+        return in_.Seek(static_cast<int64_t>(at));
+    imageAt_ = at;
+    return inputOpen_;
+}
+
+int64_t CPLMvers500::ReadInput(uint8_t* to, size_t size)
+{
+    if (!imageGiven_)
+        return in_.ReadFull(to, size);
+    if (!inputOpen_)
+        return -1;
+    const size_t got = imageAt_ < image_.size() ? std::min<size_t>(size, image_.size() - imageAt_) : 0;
+    if (got != 0)
+        std::memcpy(to, image_.data() + imageAt_, got);
+    imageAt_ += got;
+    return static_cast<int64_t>(got);
+}
+
+bool CPLMvers500::ReadInputAt(uint64_t at, uint8_t* to, size_t size)
+{
+    std::memset(to, 0, size);
+    return SeekInput(at) && ReadInput(to, size) >= 0;
+}
+
+void CPLMvers500::ReleaseConverter()
+{
+    CloseInput();
     out_.Close();
     std::vector<uint8_t>().swap(window);
     std::vector<uint8_t>().swap(headerArea_);

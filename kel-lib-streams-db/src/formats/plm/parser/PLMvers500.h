@@ -91,6 +91,8 @@ public:
     // The whole conversion; true on success. `code` is 0 on success or the failing message code
     // (0 also when the PAA or its first data block cannot be read).
     bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
+    // The bytes the PAA was written from, read instead of the file; they outlive the conversion.
+    void UseImage(std::span<const uint8_t> image);
 
     static const SIdentTextTriple& Message(uint32_t code);
     static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
@@ -140,6 +142,14 @@ public:
 
 private:
     bool ReadAnalysisPaa(int deviceKind, uint32_t& code);
+    // The image as a file of its own: the PAA, or the bytes given for it.
+    bool OpenInput();
+    bool InputOpen() const;
+    void CloseInput();
+    bool SeekInput(uint64_t at);
+    int64_t ReadInput(uint8_t* to, size_t size); // as File::ReadFull
+    // Up to `size` bytes at `at`; the rest of the buffer is zero.
+    bool ReadInputAt(uint64_t at, uint8_t* to, size_t size);
     bool PrepareMemoryLayout(int deviceKind, uint32_t& code);
     bool RunPass(int pass);
     // Parses the window's first MiB; true when the end of the data was met.
@@ -150,7 +160,7 @@ private:
     // Takes whole frames (one turn of the sequence and its 0xD0 sum) while the words are such.
     void TakeWholeFrames();
     template <uint32_t Chunks>
-    void TakeFramesOf(const SAnalysisFrameShape& shape, uint32_t last);
+    void TakeFramesOf(SAnalysisFrameShape shape, uint32_t last);
     void CountSampleWords(uint32_t words);
     void CountRunsFromStart();
     void WriteSampleWords(uint32_t words);
@@ -185,6 +195,9 @@ private:
 
     std::wstring folder_, paaPath_, plaPath_;
     platform::fs::File in_, out_;
+    std::span<const uint8_t> image_;
+    bool imageGiven_ = false, inputOpen_ = false;
+    uint64_t imageAt_ = 0;
     int deviceKind_ = 0;
     std::array<uint8_t, 212> memoryHeader_{};
     std::array<uint8_t, 24 * 60> fixedDefs_{};
