@@ -111,10 +111,13 @@ struct Conversion
     bool ok = false;
     PlmBytes pla;
 
-    Conversion(const PlmBytes& image, int deviceKind)
+    // `fromMemory`: the converter is also given the image's bytes, as the open gives them.
+    Conversion(const PlmBytes& image, int deviceKind, bool fromMemory = false)
     {
         work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
         CPLMvers500 converter(work.wstr());
+        if (fromMemory)
+            converter.UseImage(image);
         ok = converter.ConvertLoggerMemory(deviceKind, code);
         const std::string bytes = work.Read("ANALYSIS.PLA");
         pla.assign(bytes.begin(), bytes.end());
@@ -999,6 +1002,34 @@ TEST(PlmVers500, ThePlaOfGeneratedImagesKeepsItsBytes)
         for (const uint8_t b : c.pla)
             h = (h ^ b) * 1099511628211ull;
         EXPECT_EQ(h, k.checksum) << k.what << " (" << c.pla.size() << " bytes)";
+    }
+}
+
+// The image's bytes given to the converter make the PLA that its PAA makes: whole blocks and a
+// cut last one, bad sums, skips, laps.
+TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
+{
+    for (const size_t tail : {0u, 6u, 1000u})
+    {
+        MemoryImageSpec spec = TwoChannels();
+        spec.endRun = false;
+        MemoryDataWriter data(spec);
+        for (size_t frame = 0; data.Size() + 6 <= 3 * CPLMvers500::kBlockSize - tail; ++frame)
+        {
+            data.Frame({static_cast<uint16_t>(frame & 0x7FFF), 0x0101}, frame % 41 == 3);
+            if (frame % 300 == 7)
+                data.Skip();
+            if (frame % 5000 == 4999)
+                data.LapGroup(1, static_cast<uint16_t>(frame / 5000 + 1), 2000);
+        }
+        while (data.Size() < 3 * CPLMvers500::kBlockSize - tail)
+            data.Word(0x0001);
+        Conversion fromFile(testsupport::BuildMemoryImage(spec, data), spec.deviceKind);
+        Conversion fromMemory(testsupport::BuildMemoryImage(spec, data), spec.deviceKind, true);
+        ASSERT_TRUE(fromFile.ok && fromMemory.ok) << tail;
+        for (Conversion* c : {&fromFile, &fromMemory})
+            std::fill_n(c->pla.begin() + plm::hdr::kDateTime, plm::hdr::kDateTimeSize, uint8_t{0});
+        EXPECT_EQ(fromFile.pla, fromMemory.pla) << tail;
     }
 }
 
