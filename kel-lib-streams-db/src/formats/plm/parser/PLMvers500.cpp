@@ -557,7 +557,7 @@ void CPLMvers500::StartSlotCursors()
     for (size_t i = 0; i < slots.size(); ++i)
     {
         uint8_t* const base = staging_.data() + slots[i].stagingOffset;
-        cursors_[i] = {base, base + std::min(kStagingSize, slots[i].size)};
+        cursors_[i] = {base, base + slots[i].size};
     }
     slotAt_.assign(channelAt_.size(), static_cast<uint16_t>(slots.size()));
     for (size_t at = 0; at < channelAt_.size(); ++at)
@@ -629,9 +629,10 @@ bool CPLMvers500::MakeRoom(SlotCursor& cursor)
         return false;
     Slot& s = slots[index];
     uint8_t* const base = staging_.data() + s.stagingOffset;
-    s.fill = static_cast<uint32_t>(cursor.at - base);
+    s.fill = static_cast<uint32_t>(cursor.at - (base + s.flushed));
     FlushSlot(s);
-    cursor = {base, base + std::min(kStagingSize, s.size - s.flushed)};
+    // The slot's room is all of it: once it is full it takes no more.
+    cursor = {base + s.flushed, base + s.size};
     return cursor.at != cursor.stop;
 }
 
@@ -639,7 +640,8 @@ void CPLMvers500::FlushSlotCursors()
 {
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        slots[i].fill = static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset));
+        slots[i].fill =
+            static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset + slots[i].flushed));
         FlushSlot(slots[i]);
     }
 }
@@ -648,7 +650,8 @@ void CPLMvers500::FlushSlot(Slot& s)
 {
     if (s.fill == 0)
         return;
-    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) || !out_.WriteAll(staging_.data() + s.stagingOffset, s.fill))
+    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) ||
+        !out_.WriteAll(staging_.data() + s.stagingOffset + s.flushed, s.fill))
         writeFailed_ = true;
     s.flushed += s.fill;
     s.fill = 0;
@@ -1198,7 +1201,15 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         code = kVers500ErrorOpening;
         return false;
     }
-    staging_.assign(slots.size() * size_t{kStagingSize}, 0);
+    // The staging rooms are the sample area itself, each slot at its place (and never less than
+    // a room of its own each): the area is written once and stays for the reader.
+    size_t area = 0;
+    for (Slot& s : slots)
+    {
+        s.stagingOffset = s.fileStart - dataStart;
+        area += s.size;
+    }
+    staging_.assign(std::max(area, slots.size() * size_t{kStagingSize}), 0);
     StartSlotCursors();
     if (!out_.WriteAll(headerArea_.data(), headerArea_.size()) || !RunPass(2))
     {
@@ -1211,6 +1222,8 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         code = kVers500ErrorOpening;
         return false;
     }
+    staging_.resize(area);
+    sampleArea_ = std::move(staging_);
     return true;
 }
 

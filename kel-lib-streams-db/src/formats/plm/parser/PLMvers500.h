@@ -93,6 +93,8 @@ public:
     bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
     // The bytes the PAA was written from, read instead of the file; they outlive the conversion.
     void UseImage(std::span<const uint8_t> image);
+    // After a conversion: the PLA's sample area, as written behind its header area.
+    std::vector<uint8_t> TakeSampleArea() { return std::move(sampleArea_); }
 
     static const SIdentTextTriple& Message(uint32_t code);
     static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
@@ -225,7 +227,7 @@ private:
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
     std::vector<uint8_t> headerArea_;
-    std::vector<uint8_t> staging_;
+    std::vector<uint8_t> staging_, sampleArea_;
     int pass_ = 1;
     uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
     bool lapMarker_ = false;
