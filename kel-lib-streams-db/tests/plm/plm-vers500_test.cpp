@@ -111,10 +111,13 @@ struct Conversion
     bool ok = false;
     PlmBytes pla;
 
-    Conversion(const PlmBytes& image, int deviceKind)
+    // `fromMemory`: the converter is also given the image's bytes, as the open gives them.
+    Conversion(const PlmBytes& image, int deviceKind, bool fromMemory = false)
     {
         work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
         CPLMvers500 converter(work.wstr());
+        if (fromMemory)
+            converter.UseImage(image);
         ok = converter.ConvertLoggerMemory(deviceKind, code);
         const std::string bytes = work.Read("ANALYSIS.PLA");
         pla.assign(bytes.begin(), bytes.end());
@@ -319,6 +322,38 @@ TEST(PlmVers500, ARunOf256ErasedWordsEndsTheDataAShorterOneIsZeros)
                                plm::Get<uint32_t>(c.Record(1), plm::chan::kSampleCount);
         EXPECT_EQ(count, run == 256 ? 2u : 2u + 255u + 2u) << run;
     }
+}
+
+// A block whose tail holds an end run is the last read: a run one word short, wherever it lies
+// against the words searched for it, lets the blocks behind it be read.
+TEST(PlmVers500, AnEndRunInABlockTailStopsTheReadingAShorterOneDoesNot)
+{
+    for (const size_t run : {255u, 256u})
+        for (const size_t shift : {0u, 1u, 2u, 3u, 130u, 255u, 256u})
+        {
+            MemoryImageSpec spec = TwoChannels();
+            spec.endRun = false;
+            MemoryDataWriter data(spec);
+            size_t before = 0, after = 0;
+            while (data.Size() + 6 + 2 * (shift + run) <= CPLMvers500::kBlockSize - 2000)
+            {
+                data.Frame({1, 2});
+                before += 2;
+            }
+            for (size_t i = 0; i < shift; ++i)
+                data.Word(7);
+            data.Erased(run);
+            while (data.Size() <= CPLMvers500::kBlockSize + 4000)
+            {
+                data.Frame({3, 4});
+                after += 2;
+            }
+            const Conversion c = Convert(spec, data);
+            ASSERT_TRUE(c.ok) << run << " " << shift;
+            const uint32_t count = plm::Get<uint32_t>(c.Record(0), plm::chan::kSampleCount) +
+                                   plm::Get<uint32_t>(c.Record(1), plm::chan::kSampleCount);
+            EXPECT_EQ(count, before + shift + (run == 256 ? 0 : run + after)) << run << " " << shift;
+        }
 }
 
 TEST(PlmVers500, LapsTakeTheirMeasuredDurationBeyond500Ms)
@@ -967,6 +1002,34 @@ TEST(PlmVers500, ThePlaOfGeneratedImagesKeepsItsBytes)
         for (const uint8_t b : c.pla)
             h = (h ^ b) * 1099511628211ull;
         EXPECT_EQ(h, k.checksum) << k.what << " (" << c.pla.size() << " bytes)";
+    }
+}
+
+// The image's bytes given to the converter make the PLA that its PAA makes: whole blocks and a
+// cut last one, bad sums, skips, laps.
+TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
+{
+    for (const size_t tail : {0u, 6u, 1000u})
+    {
+        MemoryImageSpec spec = TwoChannels();
+        spec.endRun = false;
+        MemoryDataWriter data(spec);
+        for (size_t frame = 0; data.Size() + 6 <= 3 * CPLMvers500::kBlockSize - tail; ++frame)
+        {
+            data.Frame({static_cast<uint16_t>(frame & 0x7FFF), 0x0101}, frame % 41 == 3);
+            if (frame % 300 == 7)
+                data.Skip();
+            if (frame % 5000 == 4999)
+                data.LapGroup(1, static_cast<uint16_t>(frame / 5000 + 1), 2000);
+        }
+        while (data.Size() < 3 * CPLMvers500::kBlockSize - tail)
+            data.Word(0x0001);
+        Conversion fromFile(testsupport::BuildMemoryImage(spec, data), spec.deviceKind);
+        Conversion fromMemory(testsupport::BuildMemoryImage(spec, data), spec.deviceKind, true);
+        ASSERT_TRUE(fromFile.ok && fromMemory.ok) << tail;
+        for (Conversion* c : {&fromFile, &fromMemory})
+            std::fill_n(c->pla.begin() + plm::hdr::kDateTime, plm::hdr::kDateTimeSize, uint8_t{0});
+        EXPECT_EQ(fromFile.pla, fromMemory.pla) << tail;
     }
 }
 

@@ -291,9 +291,13 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
             resultCode = kPlmErrorOpening;
             return false;
         }
-        if (n)
-            std::memcpy(raw_.data(), bytes.Data() + at, 2 * size_t{n});
-        bytes.Forget(end);
+        // The row's raw samples are read where they are when their words are aligned there.
+        const uint8_t* const from = bytes.Data() + at;
+        InPlaceRow inPlace(*this);
+        if (n && reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) == 0)
+            inPlace.Set(row, from);
+        else if (n)
+            std::memcpy(raw_.data(), from, 2 * size_t{n});
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
@@ -303,6 +307,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         rawRowStart_[row] = kNoSamples;
         if (row != reference)
             floatRowStart_[row] = kNoSamples;
+        inPlace.Clear();
+        bytes.Forget(end);
         at = end;
     }
     return true;

@@ -1,11 +1,13 @@
 // Version 500 keeps its samples only in the logger memory image behind its tables: the image is
 // written to "ANALYSIS.PAA" in the work folder, converted to "ANALYSIS.PLA" there, and the PLA's
-// sample area is taken back as the raw block (or handed to the row loader, which reads it row by
-// row). Both work files are removed whatever the outcome, before the rows are loaded; nothing is
-// written beside the session.
+// sample area, as the converter wrote it, is taken as the raw block (or handed to the row loader,
+// which reads it row by row). Both work files are removed whatever the outcome, before the rows
+// are loaded; nothing is written beside the session.
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
@@ -28,6 +30,25 @@ struct WorkFiles
         platform::fs::RemoveFile(pla);
     }
 };
+
+// The converter's sample area as session bytes the reader owns.
+class COwnedSessionBytes : public ISessionBytes
+{
+public:
+    explicit COwnedSessionBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    // An empty area is still there to be read.
+    const uint8_t* Data() const override { return bytes_.empty() ? &kNone : bytes_.data(); }
+    uint64_t Size() const override { return bytes_.size(); }
+
+private:
+    static constexpr uint8_t kNone = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+std::unique_ptr<ISessionBytes> OwnSessionBytes(std::vector<uint8_t> bytes)
+{
+    return std::make_unique<COwnedSessionBytes>(std::move(bytes));
+}
 } // namespace
 
 int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
@@ -57,10 +78,13 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     }
     bool converted = false;
     uint32_t code = 0;
+    std::vector<uint8_t> area;
     try
     {
         CPLMvers500 converter(folder);
+        converter.UseImage(file.subspan(imageAt));
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
+        area = converter.TakeSampleArea();
     }
     catch (...)
     {
@@ -68,41 +92,31 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     }
     if (!converted)
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);
-    // A row loader that hands rows away reads the sample area as session bytes, a window at a
-    // time; they stay readable once the work files are gone. Otherwise the area is read whole.
+    // The PLA's header is read back; its sample area is the converter's own, which stays readable
+    // once the work files are gone.
     uint8_t head[plm::kHeaderSize];
-    uint64_t size = 0;
-    std::unique_ptr<ISessionBytes> bytes;
     File pla;
-    if (deferSamples_)
-    {
-        bytes = ReadSessionFile(work.pla);
-        size = bytes->Size();
-        if (size < sizeof head || bytes->Data() == nullptr)
-            return fail(kPlmErrorOpening);
-        std::memcpy(head, bytes->Data(), sizeof head);
-    }
-    else if (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.ReadExact(head, sizeof head))
+    if (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.ReadExact(head, sizeof head))
         return fail(kPlmErrorOpening);
-    else
-        size = static_cast<uint64_t>(std::max<int64_t>(pla.Size(), 0));
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(pla.Size(), 0));
+    pla.Close();
     const int64_t rows = plm::Get<int16_t>(head, plm::hdr::kRowCount);
     const int64_t laps = plm::Get<int16_t>(head, plm::hdr::kLapCount);
     const int64_t at = 2048 + 1024 * rows + 256 * laps;
     // The area read back must hold every physical row's samples, as in the other versions.
     const uint64_t need = 2 * rawElements_;
-    const uint64_t area = plm::Get<uint32_t>(head, plm::hdr::kRawBlockSize);
-    if (rows < 0 || laps < 0 || area < need || size < static_cast<uint64_t>(at) ||
+    const uint64_t stored = plm::Get<uint32_t>(head, plm::hdr::kRawBlockSize);
+    if (rows < 0 || laps < 0 || stored < need || area.size() < need || size < static_cast<uint64_t>(at) ||
         size - static_cast<uint64_t>(at) < need || (!deferSamples_ && raw_.size() < rawElements_))
         return fail(kPlmWrongLength);
     if (deferSamples_)
     {
-        rawAt_ = static_cast<uint64_t>(at);
-        memorySamples_ = std::move(bytes);
+        // A row loader that hands rows away reads the area as session bytes.
+        rawAt_ = 0;
+        memorySamples_ = OwnSessionBytes(std::move(area));
     }
-    else if (need != 0 && (!pla.Seek(at) || !pla.ReadExact(raw_.data(), need)))
-        return fail(kPlmWrongLength);
-    pla.Close();
+    else if (need != 0)
+        std::memcpy(raw_.data(), area.data(), need);
     SetSampleBlockPointers(1, 1);
     return 1;
 }

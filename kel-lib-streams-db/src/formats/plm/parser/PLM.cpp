@@ -122,6 +122,8 @@ const float* CPLM::RowFloats(int row) const { return const_cast<CPLM*>(this)->Ro
 
 uint16_t* CPLM::RowRaw(int row)
 {
+    if (row == rowInPlace_ && rowRawInPlace_ != nullptr)
+        return rowRawInPlace_;
     if (row < 0 || static_cast<size_t>(row) >= rawRowStart_.size() || raw_.empty() || rawRowStart_[row] > raw_.size())
         return nullptr;
     return raw_.data() + rawRowStart_[row];

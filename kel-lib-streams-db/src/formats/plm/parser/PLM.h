@@ -487,6 +487,28 @@ private:
     // Version 500: the converted file whose sample area the rows are loaded from, in place of the
     // session's bytes (shared, so that the file object needs no complete type to drop it).
     std::shared_ptr<ISessionBytes> memorySamples_;
+    // While a handed-away row loads: its raw samples in the bytes read, only ever read there.
+    int rowInPlace_ = -1;
+    uint16_t* rowRawInPlace_ = nullptr;
+    // Sets them for a row, and clears them on every way out of its load.
+    struct InPlaceRow
+    {
+        CPLM& plm;
+        explicit InPlaceRow(CPLM& p) : plm(p) {}
+        ~InPlaceRow() { Clear(); }
+        InPlaceRow(const InPlaceRow&) = delete;
+        InPlaceRow& operator=(const InPlaceRow&) = delete;
+        void Set(int row, const uint8_t* raw)
+        {
+            plm.rowInPlace_ = row;
+            plm.rowRawInPlace_ = reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(raw));
+        }
+        void Clear()
+        {
+            plm.rowInPlace_ = -1;
+            plm.rowRawInPlace_ = nullptr;
+        }
+    };
 };
 
 // Finds the name on the file object the pointer designates, read again at every row.

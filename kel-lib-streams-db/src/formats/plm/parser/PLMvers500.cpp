@@ -51,10 +51,11 @@ constexpr uint32_t kOldLayoutBelow = 0x010300;
 constexpr uint16_t kFlagRemeasured = 0x8000;
 constexpr uint8_t kLapKindClosing = 10;
 constexpr uint16_t kErasedWord = 0xFFFF;
-constexpr uint32_t kEndRun = 256;        // erased words that end the data
-constexpr uint32_t kEndSeenTail = 8192;  // bytes at a block's end searched for an end run
-constexpr uint32_t kMaxFrameWords = 256; // of a frame taken whole: its bytes' lanes cannot overflow
-constexpr uint32_t kFrameBatch = 1024;   // whole frames written together
+constexpr uint32_t kEndRun = 256;           // erased words that end the data
+constexpr uint32_t kEndSeenTail = 8192;     // bytes at a block's end searched for an end run
+constexpr uint32_t kMaxFrameWords = 256;    // of a frame taken whole: its bytes' lanes cannot overflow
+constexpr uint32_t kFrameBatch = 1024;      // whole frames written together
+constexpr uint32_t kAnyChunks = UINT32_MAX; // of a frame's loads: not known at compile time
 constexpr uint64_t kHighBits = 0x8000800080008000ull;
 constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFull;
 
@@ -63,6 +64,37 @@ uint64_t ByteLanes(uint64_t x) { return (x & kByteLanes) + (x >> 8 & kByteLanes)
 uint32_t FoldLanes(uint64_t lanes)
 {
     return static_cast<uint32_t>(lanes + (lanes >> 16) + (lanes >> 32) + (lanes >> 48));
+}
+
+// The frame's sample bytes taken 8 at a time into `step`. `Chunks`: the frame's whole 8-byte
+// loads, kAnyChunks for the shape's count.
+template <uint32_t Chunks, class Step>
+inline uint64_t FoldFrameLoads(const uint8_t* f, SAnalysisFrameShape shape, Step step)
+{
+    const uint32_t whole = Chunks == kAnyChunks ? shape.whole : 8 * Chunks;
+    uint64_t folded = 0, x;
+    for (uint32_t i = 0; i < whole; i += 8)
+    {
+        std::memcpy(&x, f + i, 8);
+        folded = step(folded, x);
+    }
+    std::memcpy(&x, f + whole, 8);
+    return step(folded, x & shape.lastMask);
+}
+
+// A frame is whole when its words are all samples and a 0xD0 sum word follows them.
+template <uint32_t Chunks>
+inline bool IsWholeFrame(const uint8_t* f, SAnalysisFrameShape shape)
+{
+    const uint64_t highs = FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a | x; });
+    return f[shape.bytes + 1] == 0xD0 && (highs & kHighBits) == 0;
+}
+
+// The frame's sample bytes summed into 16-bit lanes.
+template <uint32_t Chunks>
+inline uint64_t FrameLanes(const uint8_t* f, SAnalysisFrameShape shape)
+{
+    return FoldFrameLoads<Chunks>(f, shape, [](uint64_t a, uint64_t x) { return a + ByteLanes(x); });
 }
 
 bool IsFiller(uint8_t b) { return (b >= 24 && b <= 31) || b >= 250; }
@@ -85,14 +117,21 @@ bool IsControlWord(uint8_t low, uint8_t high)
 uint16_t Get16(const uint8_t* p) { return plm::Get<uint16_t>(p, 0); }
 uint32_t Get32(const uint8_t* p) { return plm::Get<uint32_t>(p, 0); }
 
-// True when the bytes hold 256 consecutive erased words.
+// True when the bytes hold 256 consecutive erased words. Such a run holds one of every 256th
+// word: only around those is a run measured.
 bool HoldsEndRun(const uint8_t* p, size_t bytes)
 {
-    uint32_t run = 0;
-    for (size_t i = 0; i + 2 <= bytes; i += 2)
+    const size_t words = bytes / 2;
+    for (size_t probe = kEndRun - 1; probe < words; probe += kEndRun)
     {
-        run = Get16(p + i) == kErasedWord ? run + 1 : 0;
-        if (run >= kEndRun)
+        if (Get16(p + 2 * probe) != kErasedWord)
+            continue;
+        size_t first = probe, last = probe;
+        while (first > 0 && Get16(p + 2 * (first - 1)) == kErasedWord)
+            --first;
+        while (last + 1 < words && last + 1 - first < kEndRun && Get16(p + 2 * (last + 1)) == kErasedWord)
+            ++last;
+        if (last + 1 - first >= kEndRun)
             return true;
     }
     return false;
@@ -142,13 +181,6 @@ uint32_t SampleRunEnd(const uint8_t* w, uint32_t at, uint32_t end, uint8_t& sum)
     }
     sum = static_cast<uint8_t>(total + FoldLanes(lanes));
     return at;
-}
-
-// Reads up to `size` bytes at `at`; the rest of the buffer is zero.
-bool ReadAt(File& f, uint64_t at, uint8_t* to, size_t size)
-{
-    std::memset(to, 0, size);
-    return f.Seek(static_cast<int64_t>(at)) && f.ReadFull(to, size) >= 0;
 }
 
 void ChooseBestLap(std::span<const SAnalysisLap> laps, SAnalysisBestLap& best)
@@ -285,8 +317,13 @@ uint16_t CPLMvers500::PrepareWritePass()
         give(n);
     for (size_t n = 32; n < kChannelNumbers; ++n)
         give(n);
-    if (in_.IsOpen())
-        in_.Seek(oldLayout ? kOldDataAt : kNewDataAt);
+    if (InputOpen())
+        SeekInput(oldLayout ? kOldDataAt : kNewDataAt);
+    // The frames the first pass found in error, up to the list's first free entry, in order.
+    const auto listEnd = std::find(errorList.begin(), errorList.end(), 0u);
+    errorFrames_.assign(errorList.begin(), listEnd);
+    std::sort(errorFrames_.begin(), errorFrames_.end());
+    errorCursor_ = 0;
     errorFill = 0;
     frameNumber = 1;
     sequencePos_ = 0;
@@ -359,74 +396,106 @@ void CPLMvers500::TakeSampleWords()
     lapMarker_ = false;
 }
 
+template <uint32_t Chunks>
+void CPLMvers500::TakeFramesOf(SAnalysisFrameShape shape, uint32_t last)
+{
+    const uint8_t* const w = window.data();
+    const uint32_t bytes = shape.bytes, words = bytes / 2, stride = bytes + 2;
+    // Each frame as TakeSampleWords takes its words and the loop its sum word; the sum starts
+    // from what the words before the first frame left, from zero behind a sum word.
+    const uint8_t sumAtStart = sum;
+    uint32_t at = position, frames = 0, number = frameNumber;
+    if (pass_ == 1)
+    {
+        uint8_t s = sumAtStart;
+        for (; at <= last && IsWholeFrame<Chunks>(w + at, shape); at += stride, ++frames, s = 0)
+        {
+            ++number;
+            if (w[at + bytes] != static_cast<uint8_t>(s + FoldLanes(FrameLanes<Chunks>(w + at, shape))))
+            {
+                frameNumber = number;
+                RecordFrameError();
+            }
+        }
+        if (frames == 0)
+            return;
+        runsFromStart_[words] += frames;
+        totalSamples += frames * words;
+        lapSamples += frames * words;
+    }
+    else
+    {
+        // A frame's words are kept or written as zeros as the frame before it was found.
+        uint16_t keep = realSamples ? 0xFFFF : 0;
+        uint32_t nextError = NextErrorFrame(number + 1), batchAt = at, batch = 0;
+        const bool columns = frameColumns_;
+        uint16_t* const keeps = frameKeep_.data();
+        for (; at <= last && IsWholeFrame<Chunks>(w + at, shape); at += stride, ++frames)
+        {
+            if (columns)
+            {
+                // Written a batch at a time, once the frames' kept flags are known.
+                if (batch == kFrameBatch)
+                {
+                    WriteFrameColumns(batchAt, batch);
+                    batchAt = at;
+                    batch = 0;
+                }
+                keeps[batch++] = keep;
+            }
+            else
+            {
+                position = at;
+                realSamples = keep != 0;
+                WriteSampleWords(words);
+            }
+            if (++number > nextError)
+                nextError = NextErrorFrame(number);
+            keep = number == nextError ? 0 : 0xFFFF;
+        }
+        if (batch != 0)
+            WriteFrameColumns(batchAt, batch);
+        if (frames == 0)
+            return;
+        realSamples = keep != 0;
+    }
+    frameNumber = number;
+    position = at;
+    low = w[at - 2];
+    high = 0xD0;
+    sumBefore =
+        static_cast<uint8_t>((frames == 1 ? sumAtStart : 0) + FoldLanes(FrameLanes<Chunks>(w + at - stride, shape)));
+    sum = 0;
+    sequencePos_ = 0;
+    lapMarker_ = false;
+}
+
 void CPLMvers500::TakeWholeFrames()
 {
     const uint32_t words = frameWords_;
     if (words == 0 || sequencePos_ != 0)
         return;
-    const uint8_t* const w = window.data();
-    const uint32_t bytes = 2 * words, whole = bytes / 8 * 8;
-    const uint64_t lastMask = (uint64_t{1} << 8 * (bytes % 8)) - 1;
+    const uint32_t bytes = 2 * words;
+    const SAnalysisFrameShape shape{bytes, bytes / 8 * 8, (uint64_t{1} << 8 * (bytes % 8)) - 1};
     const uint32_t end = static_cast<uint32_t>(std::min<size_t>(kWindowSize, window.size()));
-    const bool counting = pass_ == 1;
-    // Each frame as TakeSampleWords takes its words and the loop its sum word; the frame's last
-    // load may reach past its sum word (the window holds a block behind its first MiB).
-    uint32_t at = position, frames = 0, batchAt = position, batch = 0;
-    while (at + bytes + 2 <= end && at + whole + 8 <= window.size())
-    {
-        const uint8_t* const f = w + at;
-        if (f[bytes + 1] != 0xD0)
-            break;
-        uint64_t lanes = 0, highs = 0, x;
-        for (uint32_t i = 0; i < whole; i += 8)
-        {
-            std::memcpy(&x, f + i, 8);
-            highs |= x;
-            lanes += ByteLanes(x);
-        }
-        std::memcpy(&x, f + whole, 8);
-        x &= lastMask;
-        highs |= x;
-        lanes += ByteLanes(x);
-        if ((highs & kHighBits) != 0)
-            break;
-        if (!counting && frameColumns_)
-        {
-            // Written a batch at a time, once the frames' kept flags are known.
-            if (batch == kFrameBatch)
-            {
-                WriteFrameColumns(batchAt, batch);
-                batchAt = at;
-                batch = 0;
-            }
-            frameKeep_[batch++] = realSamples ? 0xFFFF : 0;
-        }
-        else if (!counting)
-        {
-            position = at;
-            WriteSampleWords(words);
-        }
-        ++frames;
-        at += bytes + 2;
-        low = f[bytes];
-        sumBefore = static_cast<uint8_t>(sum + FoldLanes(lanes));
-        // The 0xD0 word: one turn left the sequence at its start.
-        CheckFrameChecksum();
-    }
-    if (batch != 0)
-        WriteFrameColumns(batchAt, batch);
-    if (frames == 0)
+    // The frame's last load may reach past its sum word (the window holds a block behind its
+    // first MiB).
+    if (end < bytes + 2 || window.size() < shape.whole + 8)
         return;
-    if (counting)
+    const uint32_t last = std::min<uint32_t>(end - bytes - 2, static_cast<uint32_t>(window.size()) - shape.whole - 8);
+    // Frames of up to 32 words are checked with their loads unrolled.
+    switch (shape.whole / 8)
     {
-        runsFromStart_[words] += frames;
-        totalSamples += frames * words;
-        lapSamples += frames * words;
+    case 0: TakeFramesOf<0>(shape, last); break;
+    case 1: TakeFramesOf<1>(shape, last); break;
+    case 2: TakeFramesOf<2>(shape, last); break;
+    case 3: TakeFramesOf<3>(shape, last); break;
+    case 4: TakeFramesOf<4>(shape, last); break;
+    case 5: TakeFramesOf<5>(shape, last); break;
+    case 6: TakeFramesOf<6>(shape, last); break;
+    case 7: TakeFramesOf<7>(shape, last); break;
+    default: TakeFramesOf<kAnyChunks>(shape, last); break;
     }
-    position = at;
-    high = 0xD0;
-    sequencePos_ = 0;
-    lapMarker_ = false;
 }
 
 void CPLMvers500::CountSampleWords(uint32_t words)
@@ -488,7 +557,7 @@ void CPLMvers500::StartSlotCursors()
     for (size_t i = 0; i < slots.size(); ++i)
     {
         uint8_t* const base = staging_.data() + slots[i].stagingOffset;
-        cursors_[i] = {base, base + std::min(kStagingSize, slots[i].size)};
+        cursors_[i] = {base, base + slots[i].size};
     }
     slotAt_.assign(channelAt_.size(), static_cast<uint16_t>(slots.size()));
     for (size_t at = 0; at < channelAt_.size(); ++at)
@@ -512,30 +581,44 @@ void CPLMvers500::StartSlotCursors()
 void CPLMvers500::WriteFrameColumns(uint32_t at, uint32_t frames)
 {
     const uint32_t stride = 2 * frameWords_ + 2;
+    const bool allKept =
+        std::all_of(frameKeep_.begin(), frameKeep_.begin() + frames, [](uint16_t k) { return k != 0; });
     for (uint32_t k = 0; k < frameWords_; ++k)
     {
         if (frameSlots_[k] >= slots.size())
             continue;
         SlotCursor& c = cursors_[frameSlots_[k]];
-        // The cursor in locals: the stores below could alias it.
-        uint8_t *to = c.at, *stop = c.stop;
         const uint8_t* from = window.data() + at + 2 * k;
-        for (uint32_t j = 0; j < frames; ++j, from += stride)
+        for (uint32_t j = 0; j < frames;)
         {
-            if (to == stop)
+            if (c.at == c.stop && !MakeRoom(c))
+                break;
+            // As many words as the staging room takes, the cursor in locals: the stores could
+            // alias it.
+            const uint32_t n = std::min<uint32_t>(frames - j, static_cast<uint32_t>(c.stop - c.at) / 2);
+            uint8_t* to = c.at;
+            if (allKept)
             {
-                c.at = to;
-                const bool room = MakeRoom(c);
-                to = c.at;
-                stop = c.stop;
-                if (!room)
-                    break;
+                uint32_t i = 0;
+                for (; i + 4 <= n; i += 4, from += 4 * stride, to += 8)
+                {
+                    std::memcpy(to, from, 2);
+                    std::memcpy(to + 2, from + stride, 2);
+                    std::memcpy(to + 4, from + 2 * stride, 2);
+                    std::memcpy(to + 6, from + 3 * stride, 2);
+                }
+                for (; i < n; ++i, from += stride, to += 2)
+                    std::memcpy(to, from, 2);
             }
-            const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j]);
-            std::memcpy(to, &word, 2);
-            to += 2;
+            else
+                for (uint32_t i = 0; i < n; ++i, from += stride, to += 2)
+                {
+                    const uint16_t word = static_cast<uint16_t>(Get16(from) & frameKeep_[j + i]);
+                    std::memcpy(to, &word, 2);
+                }
+            c.at = to;
+            j += n;
         }
-        c.at = to;
     }
 }
 
@@ -546,9 +629,10 @@ bool CPLMvers500::MakeRoom(SlotCursor& cursor)
         return false;
     Slot& s = slots[index];
     uint8_t* const base = staging_.data() + s.stagingOffset;
-    s.fill = static_cast<uint32_t>(cursor.at - base);
+    s.fill = static_cast<uint32_t>(cursor.at - (base + s.flushed));
     FlushSlot(s);
-    cursor = {base, base + std::min(kStagingSize, s.size - s.flushed)};
+    // The slot's room is all of it: once it is full it takes no more.
+    cursor = {base + s.flushed, base + s.size};
     return cursor.at != cursor.stop;
 }
 
@@ -556,7 +640,8 @@ void CPLMvers500::FlushSlotCursors()
 {
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        slots[i].fill = static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset));
+        slots[i].fill =
+            static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset + slots[i].flushed));
         FlushSlot(slots[i]);
     }
 }
@@ -565,7 +650,8 @@ void CPLMvers500::FlushSlot(Slot& s)
 {
     if (s.fill == 0)
         return;
-    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) || !out_.WriteAll(staging_.data() + s.stagingOffset, s.fill))
+    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) ||
+        !out_.WriteAll(staging_.data() + s.stagingOffset + s.flushed, s.fill))
         writeFailed_ = true;
     s.flushed += s.fill;
     s.fill = 0;
@@ -581,16 +667,17 @@ void CPLMvers500::RecordFrameError()
         ++errorFill;
 }
 
-void CPLMvers500::LookupFrameError()
+uint32_t CPLMvers500::NextErrorFrame(uint32_t number)
 {
-    realSamples = true;
-    for (size_t i = 0; i < kErrorListSize && errorList[i] != 0; ++i)
-        if (errorList[i] == frameNumber)
-        {
-            realSamples = false;
-            return;
-        }
+    // The write pass numbers its frames upwards: the cursor only goes back for a lower number.
+    if (errorCursor_ > 0 && errorFrames_[errorCursor_ - 1] >= number)
+        errorCursor_ = 0;
+    while (errorCursor_ < errorFrames_.size() && errorFrames_[errorCursor_] < number)
+        ++errorCursor_;
+    return errorCursor_ < errorFrames_.size() ? errorFrames_[errorCursor_] : UINT32_MAX;
 }
+
+void CPLMvers500::LookupFrameError() { realSamples = NextErrorFrame(frameNumber) != frameNumber; }
 
 void CPLMvers500::CheckFrameChecksum()
 {
@@ -778,13 +865,13 @@ bool CPLMvers500::RunPass(int pass)
     splitMode_ = false;
     window.assign(window.size(), 0xFF);
     std::fill(runsFromStart_.begin(), runsFromStart_.end(), 0u);
-    if (!in_.Seek(memoryDataAt_))
+    if (!SeekInput(memoryDataAt_))
         return false;
     blocksRead_ = 0;
     bool more = true;
     uint32_t filled = 0;
     auto readBlock = [&]() {
-        const int64_t got = in_.ReadFull(window.data() + filled, kBlockSize);
+        const int64_t got = ReadInput(window.data() + filled, kBlockSize);
         if (got <= 0)
             return more = false;
         // What a short read leaves of the block is erased memory.
@@ -817,13 +904,12 @@ bool CPLMvers500::RunPass(int pass)
 
 bool CPLMvers500::ReadAnalysisPaa(int deviceKind, uint32_t& code)
 {
-    File paa;
-    if (!paa.Open(paaPath_, File::Mode::ReadRegular) || !paa.ReadExact(memoryHeader_.data(), kHeaderRead))
+    if (!OpenInput() || ReadInput(memoryHeader_.data(), kHeaderRead) != kHeaderRead)
         return false;
     // The three extra-channel rows: channel kind, calculation kind, rate code.
-    if (!ReadAt(paa, kExtraRowsAt, extraRows_.data(), extraRows_.size()))
+    if (!ReadInputAt(kExtraRowsAt, extraRows_.data(), extraRows_.size()))
         return false;
-    paa.Close();
+    CloseInput();
     uint32_t n = 0;
     for (size_t i = 0; i < 24; ++i)
         n += memoryHeader_[i] != 0;
@@ -842,10 +928,10 @@ bool CPLMvers500::ReadAnalysisPaa(int deviceKind, uint32_t& code)
 
 bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
 {
-    if (!in_.Open(paaPath_, File::Mode::ReadRegular))
+    if (!OpenInput())
         return false;
     std::vector<uint8_t> head(kBlockSize);
-    if (!ReadAt(in_, 0, head.data(), head.size()))
+    if (!ReadInputAt(0, head.data(), head.size()))
         return false;
     std::memcpy(deviceBlock_.data(), &head[kDeviceBlockAt], deviceBlock_.size());
     SAnalysisLayoutRecord layout;
@@ -1073,12 +1159,21 @@ bool CPLMvers500::FinishPla()
     std::vector<uint8_t> block(kBlockSize, 0);
     if (!out_.Seek(static_cast<int64_t>(end)) || !out_.WriteAll(block.data(), imageAt - end))
         return false;
-    if (!in_.Seek(0))
+    if (!SeekInput(0))
         return false;
     uint64_t length = imageAt;
+    if (imageGiven_)
+    {
+        // The image's whole blocks at once, from the bytes the PAA was written from.
+        const size_t whole = image_.size() / kBlockSize * kBlockSize;
+        if (whole != 0 && !out_.WriteAll(image_.data(), whole))
+            return false;
+        length += whole;
+        SeekInput(whole);
+    }
     for (;;)
     {
-        const int64_t got = in_.ReadFull(block.data(), block.size());
+        const int64_t got = ReadInput(block.data(), block.size());
         if (got < 0)
             return false;
         if (got == 0)
@@ -1106,7 +1201,15 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         code = kVers500ErrorOpening;
         return false;
     }
-    staging_.assign(slots.size() * size_t{kStagingSize}, 0);
+    // The staging rooms are the sample area itself, each slot at its place (and never less than
+    // a room of its own each): the area is written once and stays for the reader.
+    size_t area = 0;
+    for (Slot& s : slots)
+    {
+        s.stagingOffset = s.fileStart - dataStart;
+        area += s.size;
+    }
+    staging_.assign(std::max(area, slots.size() * size_t{kStagingSize}), 0);
     StartSlotCursors();
     if (!out_.WriteAll(headerArea_.data(), headerArea_.size()) || !RunPass(2))
     {
@@ -1119,6 +1222,8 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         code = kVers500ErrorOpening;
         return false;
     }
+    staging_.resize(area);
+    sampleArea_ = std::move(staging_);
     return true;
 }
 
@@ -1150,9 +1255,58 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
     return ok;
 }
 
-void CPLMvers500::ReleaseConverter()
+void CPLMvers500::UseImage(std::span<const uint8_t> image)
+{
+    image_ = image;
+    imageGiven_ = true;
+}
+
+bool CPLMvers500::OpenInput()
+{
+    imageAt_ = 0;
+    if (imageGiven_)
+        return inputOpen_ = true;
+    return in_.Open(paaPath_, File::Mode::ReadRegular);
+}
+
+bool CPLMvers500::InputOpen() const { return imageGiven_ ? inputOpen_ : in_.IsOpen(); }
+
+void CPLMvers500::CloseInput()
 {
     in_.Close();
+    inputOpen_ = false;
+}
+
+bool CPLMvers500::SeekInput(uint64_t at)
+{
+    if (!imageGiven_)
+        return in_.Seek(static_cast<int64_t>(at));
+    imageAt_ = at;
+    return inputOpen_;
+}
+
+int64_t CPLMvers500::ReadInput(uint8_t* to, size_t size)
+{
+    if (!imageGiven_)
+        return in_.ReadFull(to, size);
+    if (!inputOpen_)
+        return -1;
+    const size_t got = imageAt_ < image_.size() ? std::min<size_t>(size, image_.size() - imageAt_) : 0;
+    if (got != 0)
+        std::memcpy(to, image_.data() + imageAt_, got);
+    imageAt_ += got;
+    return static_cast<int64_t>(got);
+}
+
+bool CPLMvers500::ReadInputAt(uint64_t at, uint8_t* to, size_t size)
+{
+    std::memset(to, 0, size);
+    return SeekInput(at) && ReadInput(to, size) >= 0;
+}
+
+void CPLMvers500::ReleaseConverter()
+{
+    CloseInput();
     out_.Close();
     std::vector<uint8_t>().swap(window);
     std::vector<uint8_t>().swap(headerArea_);

@@ -62,6 +62,14 @@ struct SAnalysisBestLap
 // The fastest lap of kind 1, else the fastest of all; the earlier of equal times.
 SAnalysisBestLap SelectBestAnalysisLap(std::span<const SAnalysisLap> laps);
 
+// A frame of samples as the converter takes it whole: its sample bytes, the bytes of its whole
+// 8-byte loads, and the mask of its last load.
+struct SAnalysisFrameShape
+{
+    uint32_t bytes = 0, whole = 0;
+    uint64_t lastMask = 0;
+};
+
 class CPLMvers500
 {
 public:
@@ -83,6 +91,10 @@ public:
     // The whole conversion; true on success. `code` is 0 on success or the failing message code
     // (0 also when the PAA or its first data block cannot be read).
     bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
+    // The bytes the PAA was written from, read instead of the file; they outlive the conversion.
+    void UseImage(std::span<const uint8_t> image);
+    // After a conversion: the PLA's sample area, as written behind its header area.
+    std::vector<uint8_t> TakeSampleArea() { return std::move(sampleArea_); }
 
     static const SIdentTextTriple& Message(uint32_t code);
     static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
@@ -132,6 +144,14 @@ public:
 
 private:
     bool ReadAnalysisPaa(int deviceKind, uint32_t& code);
+    // The image as a file of its own: the PAA, or the bytes given for it.
+    bool OpenInput();
+    bool InputOpen() const;
+    void CloseInput();
+    bool SeekInput(uint64_t at);
+    int64_t ReadInput(uint8_t* to, size_t size); // as File::ReadFull
+    // Up to `size` bytes at `at`; the rest of the buffer is zero.
+    bool ReadInputAt(uint64_t at, uint8_t* to, size_t size);
     bool PrepareMemoryLayout(int deviceKind, uint32_t& code);
     bool RunPass(int pass);
     // Parses the window's first MiB; true when the end of the data was met.
@@ -141,6 +161,8 @@ private:
     void TakeSampleWords();
     // Takes whole frames (one turn of the sequence and its 0xD0 sum) while the words are such.
     void TakeWholeFrames();
+    template <uint32_t Chunks>
+    void TakeFramesOf(SAnalysisFrameShape shape, uint32_t last);
     void CountSampleWords(uint32_t words);
     void CountRunsFromStart();
     void WriteSampleWords(uint32_t words);
@@ -150,6 +172,8 @@ private:
     void CheckFrameChecksum();
     void RecordFrameError();
     void LookupFrameError();
+    // The first frame in error at or after `number` (UINT32_MAX when none).
+    uint32_t NextErrorFrame(uint32_t number);
     void ClosePaaRecord();
     void CloseFinalLap();
     void SelectChannelRecords();
@@ -173,6 +197,9 @@ private:
 
     std::wstring folder_, paaPath_, plaPath_;
     platform::fs::File in_, out_;
+    std::span<const uint8_t> image_;
+    bool imageGiven_ = false, inputOpen_ = false;
+    uint64_t imageAt_ = 0;
     int deviceKind_ = 0;
     std::array<uint8_t, 212> memoryHeader_{};
     std::array<uint8_t, 24 * 60> fixedDefs_{};
@@ -188,17 +215,19 @@ private:
     std::vector<uint8_t> turnChannels_;
     std::vector<uint16_t> turnPositionAfter_;
     std::vector<uint32_t> runsFromStart_;
-    uint32_t frameWords_ = 0;          // the words of one turn from the start, 0 when too many
-    std::vector<uint16_t> slotAt_;     // the write pass: the cursor a sample word at a position takes
-    std::vector<SlotCursor> cursors_;  // one a slot, then one for words without a slot
-    std::vector<uint16_t> frameSlots_; // the cursor of each word of a whole frame
-    bool frameColumns_ = false;        // no slot takes two words of a whole frame
-    std::vector<uint16_t> frameKeep_;  // a whole frame's words kept (0xFFFF) or written as 0
+    uint32_t frameWords_ = 0;           // the words of one turn from the start, 0 when too many
+    std::vector<uint16_t> slotAt_;      // the write pass: the cursor a sample word at a position takes
+    std::vector<SlotCursor> cursors_;   // one a slot, then one for words without a slot
+    std::vector<uint16_t> frameSlots_;  // the cursor of each word of a whole frame
+    bool frameColumns_ = false;         // no slot takes two words of a whole frame
+    std::vector<uint16_t> frameKeep_;   // a whole frame's words kept (0xFFFF) or written as 0
+    std::vector<uint32_t> errorFrames_; // the write pass: errorList sorted
+    size_t errorCursor_ = 0;
     uint16_t sequencePos_ = 0;
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
     std::vector<uint8_t> headerArea_;
-    std::vector<uint8_t> staging_;
+    std::vector<uint8_t> staging_, sampleArea_;
     int pass_ = 1;
     uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
     bool lapMarker_ = false;
