@@ -51,7 +51,7 @@ constexpr uint64_t kStoreLargest = uint64_t(2) << 20;
 
 // The buffers of the background writes' pieces, kept for the next pieces, of this open and the
 // next: a fresh page costs more than the copy it serves (see above).
-constexpr size_t kPieceSlots = 18;
+constexpr size_t kPieceSlots = 34;
 
 struct WindowStore
 {
@@ -230,8 +230,8 @@ void GiveUpClaim(const platform::MappedFileId& id, bool writer)
 // The bound of the background writes: enough pieces for the writer to run while the arrays fill,
 // few enough that their buffers take little memory and, being well under kFilesHeld, that the
 // descriptors they hold never keep the count of held descriptors up.
-constexpr size_t kInFlightBytes = size_t(4) << 20;
-constexpr size_t kInFlightPieces = 16;
+constexpr size_t kInFlightBytes = size_t(8) << 20;
+constexpr size_t kInFlightPieces = 32;
 static_assert(kInFlightPieces + 2 <= kPieceSlots && kInFlightPieces <= MemoryMappedArray::kFilesHeld / 2);
 
 // The thread of a BackgroundWrites scope. The arrays waiting for their pieces wait on `done`,
