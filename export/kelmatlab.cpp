@@ -23,6 +23,7 @@
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-util-func/src/memory-mapped-array.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "platform/compiler.h"
 #include "platform/fs.h"
@@ -474,7 +475,13 @@ int OpenFile(const char* path)
     {
         return KELMATLAB_OPEN_NO_SUPER_PARSER;
     }
-    const SParseResult result = entry->parser->ParsaFile();
+    SParseResult result;
+    {
+        // The samples' backing files are written on a second thread while the parse decodes;
+        // the thread ends with the parse, so none outlives the call.
+        const MemoryMappedArray::BackgroundWrites writes;
+        result = entry->parser->ParsaFile();
+    }
     if (!result.ok)
     {
         g_lastOpenError = WStringToUtf8(result.message);

@@ -3,6 +3,7 @@
 // `scripts/test --tsan`.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "export/tests/reader-fixture.h"
@@ -49,4 +50,38 @@ TEST_F(ReaderThreads, EightHostThreadsOpenReadAndClose)
     EXPECT_EQ(wrong.load(), 0) << "of " << rounds.load() << " rounds";
     EXPECT_GE(rounds.load(), kThreads);
     EXPECT_TRUE(WorkFolders().empty());
+}
+
+// A session long enough that every channel's samples go to their backing files as many pieces,
+// across windows, on the background thread: every sample comes back as the session has it.
+TEST_F(ReaderThreads, SamplesWrittenOnTheBackgroundThreadAreThoseOfTheSession)
+{
+    samplesession::SOptions o;
+    o.laps = 3;
+    o.lapMs = 1200000; // 72,000 throttle samples: past one window of records
+    const int index = Open(Sample("long.tlm", o));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    struct Case
+    {
+        const char* name;
+        size_t count;
+        double period;
+        double (*value)(size_t k);
+    };
+    const Case cases[] = {
+        {"Engine RPM", 36000, 0.1, [](size_t k) { return 5000.0 + static_cast<double>(k % 100) * 50; }},
+        {"Water Temp", 3600, 1.0, [](size_t k) { return 80.0 + static_cast<double>(k % 10); }},
+        {"Throttle Pos", 72000, 0.05, [](size_t k) { return static_cast<double>(k % 101); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Series s = ChannelSamples(index, FindChannel(index, c.name));
+        ASSERT_EQ(s.values.size(), c.count);
+        size_t wrong = 0;
+        for (size_t k = 0; k < c.count; ++k)
+            wrong += s.values[k] != c.value(k) ||
+                     std::abs(s.times[k] - s.times[0] - c.period * static_cast<double>(k)) > 1e-6;
+        EXPECT_EQ(wrong, 0u);
+    }
 }

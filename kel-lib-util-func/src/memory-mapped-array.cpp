@@ -1,6 +1,7 @@
 #include "kel-lib-util-func/src/memory-mapped-array.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -9,7 +10,9 @@
 #include <type_traits>
 
 #include "logging/log.h"
+#include "platform/stream-copy.h"
 #include "platform/system-error.h"
+#include "platform/worker-thread.h"
 
 namespace
 {
@@ -46,11 +49,18 @@ uint32_t WriteAheadRecordsFor(uint32_t recordSize)
 constexpr size_t kStoreSlots = 8;
 constexpr uint64_t kStoreLargest = uint64_t(2) << 20;
 
+// The buffers of the background writes' pieces, kept for the next pieces, of this open and the
+// next: a fresh page costs more than the copy it serves (see above).
+constexpr size_t kPieceSlots = 34;
+
 struct WindowStore
 {
     std::mutex mutex;
     uint8_t* buffers[kStoreSlots] = {};
     uint64_t sizes[kStoreSlots] = {};
+    uint8_t* pieces[kPieceSlots] = {};
+    uint64_t pieceSizes[kPieceSlots] = {};
+    size_t pieceCount = 0;
     bool closed = false; // the library is going away: nothing is kept any more
 };
 // Constant-initialised and never destroyed, so arrays that outlive the drain below still find it.
@@ -67,6 +77,9 @@ struct WindowStoreDrain
             delete[] gStore.buffers[i];
             gStore.buffers[i] = nullptr;
         }
+        for (size_t i = 0; i < gStore.pieceCount; ++i)
+            delete[] gStore.pieces[i];
+        gStore.pieceCount = 0;
         gStore.closed = true;
     }
 } gStoreDrain;
@@ -102,6 +115,40 @@ void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
                 gStore.sizes[i] = size;
                 return;
             }
+    }
+    delete[] buffer;
+}
+
+uint8_t* TakePieceBuffer(uint64_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(gStore.mutex);
+        for (size_t i = gStore.pieceCount; i-- > 0;)
+            if (gStore.pieceSizes[i] == size)
+            {
+                uint8_t* buffer = gStore.pieces[i];
+                --gStore.pieceCount;
+                gStore.pieces[i] = gStore.pieces[gStore.pieceCount];
+                gStore.pieceSizes[i] = gStore.pieceSizes[gStore.pieceCount];
+                return buffer;
+            }
+    }
+    return new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+}
+
+void GiveBackPieceBuffer(uint8_t* buffer, uint64_t size)
+{
+    if (buffer == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gStore.mutex);
+        if (gStore.pieceCount < kPieceSlots && !gStore.closed)
+        {
+            gStore.pieces[gStore.pieceCount] = buffer;
+            gStore.pieceSizes[gStore.pieceCount] = size;
+            ++gStore.pieceCount;
+            return;
+        }
     }
     delete[] buffer;
 }
@@ -179,14 +226,114 @@ void GiveUpClaim(const platform::MappedFileId& id, bool writer)
         gFiles.claims = nullptr;
     }
 }
+
+// The bound of the background writes: enough pieces for the writer to run while the arrays fill,
+// few enough that their buffers take little memory and, being well under kFilesHeld, that the
+// descriptors they hold never keep the count of held descriptors up.
+constexpr size_t kInFlightBytes = size_t(8) << 20;
+constexpr size_t kInFlightPieces = 32;
+static_assert(kInFlightPieces + 2 <= kPieceSlots && kInFlightPieces <= MemoryMappedArray::kFilesHeld / 2);
+
+// The thread of a BackgroundWrites scope. The arrays waiting for their pieces wait on `done`,
+// under gFiles.mutex, which the end of every piece takes.
+struct BackgroundWriter
+{
+    platform::WorkerThread thread{kInFlightBytes, kInFlightPieces};
+    std::condition_variable done;
+    size_t waiting = 0; // arrays waiting on `done`
+};
+// Set and cleared by the scope, on the thread the arrays are filled on.
+std::atomic<BackgroundWriter*> gWriter{nullptr};
 } // namespace
+
+// A piece of an appended window in flight, a copy of its records: the job writes `bytes` of
+// `buffer` at `offset` through the array's descriptor (in use, so never closed under it), then
+// gives the buffer back and frees itself.
+struct MemoryMappedArray::Piece final : platform::WorkerJob
+{
+    MemoryMappedArray* array = nullptr;
+    platform::FileHandle file = platform::kNoFile;
+    uint64_t offset = 0;
+    size_t bytes = 0;
+    uint8_t* buffer = nullptr;
+    uint64_t bufferSize = 0;
+
+    void Run() noexcept override
+    {
+        int error = 0;
+        const bool ok = platform::WriteMappedFile(file, offset, buffer, bytes, &error);
+        {
+            // After this block the array may be gone: it waits only for the count.
+            std::lock_guard<std::mutex> lock(gFiles.mutex);
+            if (!ok && array->writeError_ == 0)
+                array->writeError_ = error != 0 ? error : platform::ToErrorCode(platform::SysError::Other);
+            --array->uses_;
+            array->writesInFlight_.fetch_sub(1, std::memory_order_release);
+            BackgroundWriter* writer = gWriter.load(std::memory_order_relaxed);
+            if (writer != nullptr && writer->waiting != 0)
+                writer->done.notify_all();
+        }
+        GiveBackPieceBuffer(buffer, bufferSize);
+        delete this;
+    }
+};
+
+MemoryMappedArray::BackgroundWrites::BackgroundWrites() noexcept
+{
+    if (gWriter.load(std::memory_order_acquire) != nullptr)
+        return;
+    auto* writer = new (std::nothrow) BackgroundWriter;
+    if (writer == nullptr)
+        return;
+    if (!writer->thread.Start())
+    {
+        delete writer;
+        return;
+    }
+    gWriter.store(writer, std::memory_order_release);
+    owns_ = true;
+}
+
+MemoryMappedArray::BackgroundWrites::~BackgroundWrites()
+{
+    if (!owns_)
+        return;
+    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
+    // Every piece is written and its array's count down before the thread ends; the arrays see
+    // their failures at their next wait, which then finds nothing in flight.
+    writer->thread.Stop();
+    gWriter.store(nullptr, std::memory_order_release);
+    delete writer;
+}
+
+void MemoryMappedArray::WaitForWrites() const
+{
+    if (writesInFlight_.load(std::memory_order_acquire) == 0)
+        return;
+    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(gFiles.mutex);
+    ++writer->waiting;
+    writer->done.wait(lock, [this] { return writesInFlight_.load(std::memory_order_acquire) == 0; });
+    --writer->waiting;
+}
+
+void MemoryMappedArray::SettleWrites()
+{
+    WaitForWrites();
+    if (writeError_ == 0)
+        return;
+    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+               L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(writeError_));
+    Fail(writeError_);
+    writeError_ = 0;
+}
 
 struct MemoryMappedArray::FileUse
 {
     FileUse(MemoryMappedArray& array, const klog::Site& site) : owner(array), file(array.UseFile(site)) {}
     ~FileUse()
     {
-        if (file != platform::kNoFile)
+        if (file != platform::kNoFile && !handedOn)
             owner.EndUse();
     }
     FileUse(const FileUse&) = delete;
@@ -194,6 +341,7 @@ struct MemoryMappedArray::FileUse
 
     MemoryMappedArray& owner;
     const platform::FileHandle file;
+    bool handedOn = false; // a background write ends the use
 };
 
 size_t MemoryMappedArray::FilesHeld()
@@ -362,6 +510,42 @@ void MemoryMappedArray::CloseFile()
     }
 }
 
+bool MemoryMappedArray::HandOff(FileUse& use, uint64_t offset, const uint8_t* from, size_t bytes)
+{
+    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
+    // A piece is at most the records write-ahead hands out between two writes.
+    const uint64_t capacity = (static_cast<uint64_t>(writeAheadRecords_) + 1) * recordSize_;
+    if (writer == nullptr || bytes > capacity)
+        return false;
+    uint8_t* buffer = TakePieceBuffer(capacity);
+    auto* piece = buffer != nullptr ? new (std::nothrow) Piece : nullptr;
+    if (piece == nullptr)
+    {
+        GiveBackPieceBuffer(buffer, capacity);
+        return false;
+    }
+    // The window's buffer is filled again at once, from its start: the records are copied out,
+    // past the cache, rather than handed over with the buffer, whose lines would then travel
+    // between the two threads' caches at every piece.
+    platform::CopyStreaming(buffer, from, bytes);
+    piece->array = this;
+    piece->file = use.file;
+    piece->offset = offset;
+    piece->bytes = bytes;
+    piece->buffer = buffer;
+    piece->bufferSize = capacity;
+    writesInFlight_.fetch_add(1, std::memory_order_relaxed);
+    if (!writer->thread.Submit(*piece, bytes))
+    {
+        writesInFlight_.fetch_sub(1, std::memory_order_relaxed);
+        delete piece;
+        GiveBackPieceBuffer(buffer, capacity);
+        return false;
+    }
+    use.handedOn = true;
+    return true;
+}
+
 MemoryMappedArray::MemoryMappedArray(const std::wstring& path, uint32_t recordSize, int32_t mode, bool deleteOnDestroy)
     : recordSize_(recordSize), windowSize_(static_cast<uint64_t>(recordSize) * platform::kMapGranularity), path_(path),
       deleteOnDestroy_(deleteOnDestroy), mode_(mode), writeAheadRecords_(WriteAheadRecordsFor(recordSize))
@@ -384,7 +568,7 @@ void MemoryMappedArray::Fail(int code)
     failed_ = true;
 }
 
-bool MemoryMappedArray::WriteWindowTail(uint32_t end)
+bool MemoryMappedArray::WriteWindowTail(uint32_t end, bool handOff)
 {
     if (end <= writtenInWindow_)
         return true;
@@ -398,6 +582,8 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end)
     FileUse use(*this, {kSourceFile, kFnUnmap});
     if (use.file == platform::kNoFile)
         return false; // logged by the open
+    if (handOff && writeAhead_ && HandOff(use, offset, from, bytes))
+        return true;
     if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
         return true;
     LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
@@ -612,6 +798,8 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
 
 void MemoryMappedArray::UnmapFileFromMemory()
 {
+    // The tail goes in place, after the pieces before it: the file is cut and closed next.
+    SettleWrites();
     int error = 0;
     writableInWindow_ = 0;
     readableInWindow_ = 0;
@@ -629,7 +817,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
         // A writable window goes to the file: in append mode the records handed out, in place
         // the whole window (its records may have been changed through the view).
         if (mode_ == kModeAppend)
-            WriteWindowTail(recordInWindow_);
+            WriteWindowTail(recordInWindow_, false);
         else
         {
             FileUse use(*this, {kSourceFile, kFnUnmap});
@@ -687,9 +875,10 @@ void MemoryMappedArray::NextWindow()
     }
     // The file stays open (and claimed) from window to window: only the window moves. This is
     // what releasing the window and taking the next one would do, without closing and opening.
+    // Pieces still in flight lie in this window or earlier ones and do not wait.
     int error = 0;
     if (mode_ == kModeAppend)
-        WriteWindowTail(recordInWindow_);
+        WriteWindowTail(recordInWindow_, true);
     else if (mode_ != kModeRead)
     {
         FileUse use(*this, {kSourceFile, kFnUnmap});
@@ -758,7 +947,7 @@ bool MemoryMappedArray::NextWriteRecordSlow(uint8_t** record)
         // Every record but the last handed out is final: they go to the file, and the last one
         // to the start of the buffer, which the next records fill again.
         const uint32_t last = recordInWindow_ - 1;
-        WriteWindowTail(last);
+        WriteWindowTail(last, true);
         std::memmove(buffer_, reinterpret_cast<const uint8_t*>(writeBase_ + static_cast<size_t>(last) * recordSize_),
                      recordSize_);
         writeBase_ = reinterpret_cast<uintptr_t>(buffer_) - static_cast<uintptr_t>(last) * recordSize_;

@@ -22,8 +22,8 @@
 // open for reading none opens it for writing. With write-ahead (SetWriteAhead) an appended window also goes to the
 // file piece by piece as it fills, all but its last record. The file thus holds exactly the
 // records written at every unmap, and a reader that reopens sees them all; another process reading
-// the file while it is held for appending sees the records written so far. Mode 5 maps the whole
-// file.
+// the file while it is held for appending sees the records written so far (with background
+// writes, once their pieces are written). Mode 5 maps the whole file.
 //
 // Modes: 1 closed; 2 append (windowed, writable, file created when missing); 3 (any value other
 // than 1, 2, 4, 5) read-write in place (windowed, existing non-empty file); 4 read (windowed);
@@ -38,9 +38,18 @@
 // see SetWriteAhead); in mode 4 also until NextReadRecord reports the end of the file (the window
 // is given up then).
 //
+// While a BackgroundWrites scope lives, the write-ahead pieces go to the file on a thread of their
+// own, overlapped with the filling: a filled piece is copied out and handed over, and the array
+// goes on as after a write in place. Every point that ends the window's use of the file (Unmap,
+// Reopen, Close, destruction) and HasFailed first waits for the array's pieces in flight; a
+// window change does not need to, as the pieces lie before it and hold their own copies. A failed
+// background write fails the array as a failed write in place does. Without the thread (none
+// could be started, or none asked for) the pieces are written in place.
+//
 // Typical use (samples of a channel): construct (path, 12, 2, true); NextWriteRecord per record;
 // Close; Reopen(4) and NextReadRecord until it gives null.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +78,23 @@ public:
 
     MemoryMappedArray(const MemoryMappedArray&) = delete;
     MemoryMappedArray& operator=(const MemoryMappedArray&) = delete;
+
+    // Background writes of the write-ahead pieces of every array while it lives (see above); it
+    // ends with every piece in the files and the thread joined. One at a time: a scope made while
+    // another lives does nothing.
+    class BackgroundWrites
+    {
+    public:
+        BackgroundWrites() noexcept;
+        ~BackgroundWrites();
+        BackgroundWrites(const BackgroundWrites&) = delete;
+        BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+        // False when writes stay in place (no thread, or another scope has it).
+        bool Active() const { return owns_; }
+
+    private:
+        bool owns_ = false;
+    };
 
     // Mode 2: *record points to the next record to write; its bytes are undefined until written,
     // and the caller writes all of them. Returns true when a new window was taken for it. *record
@@ -154,13 +180,25 @@ public:
     size_t GetWholeSize() const;
 
     // True once an open, mapping, read, write, cut or flush of the file has failed (see above).
-    bool HasFailed() const { return failed_; }
+    bool HasFailed() const
+    {
+        if (writesInFlight_.load(std::memory_order_acquire) != 0)
+            WaitForWrites();
+        return failed_ || writeError_ != 0;
+    }
     // The system error code of the first failure, 0 when none.
-    int GetFailureCode() const { return failureCode_; }
+    int GetFailureCode() const
+    {
+        if (writesInFlight_.load(std::memory_order_acquire) != 0)
+            WaitForWrites();
+        return failed_ ? failureCode_ : writeError_;
+    }
 
     // How many descriptors of the arrays' files the process holds open at the most: more than the
     // channels a session fills side by side (about a hundred), which would otherwise reopen their
     // files at nearly every write, and well inside the usual limit of 1024.
+    // A descriptor a background write uses is not closed under it; the writes in flight are far
+    // fewer than this, so the idle descriptors closed keep the count.
     static constexpr size_t kFilesHeld = 256;
     // How many it holds now.
     static size_t FilesHeld();
@@ -193,6 +231,16 @@ private:
     // Closes the descriptor, if held and not in use; the file stays open for the array.
     void DropDescriptor();
 
+    // A write-ahead piece handed to the background thread, with the buffer it is in.
+    struct Piece;
+    // Waits for the array's pieces in flight; their failures are then in writeError_.
+    void WaitForWrites() const;
+    // WaitForWrites, then a failure of a piece is logged and kept as the array's own.
+    void SettleWrites();
+    // Hands a copy of `bytes` at `from` to the background thread, to be written at `offset`
+    // through `use`. False (nothing done) when it cannot: the caller writes in place.
+    bool HandOff(FileUse& use, uint64_t offset, const uint8_t* from, size_t bytes);
+
     bool NextWriteRecordSlow(uint8_t** record);
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
@@ -204,8 +252,9 @@ private:
     void LoadWindow(const klog::Site& site);
     // Releases the current window and takes the next one.
     void NextWindow();
-    // Mode 2: the records of the window not yet in the file go there; false on a failed write.
-    bool WriteWindowTail(uint32_t end);
+    // Mode 2: the records of the window not yet in the file go there (handed over to the
+    // background thread if `handOff` and write-ahead allow); false on a failed write.
+    bool WriteWindowTail(uint32_t end, bool handOff);
     // Mode 2: the records the fast path may hand out before the next write-ahead.
     void SetWriteLimit();
 
@@ -243,4 +292,8 @@ private:
     uint32_t writeAheadRecords_ = 1;
     bool failed_ = false;
     int failureCode_ = 0;
+    // Pieces queued or being written; changed, and writeError_ set, under the lock of the held
+    // descriptors (the thread's end of a piece), read once none is in flight.
+    std::atomic<uint32_t> writesInFlight_{0};
+    int writeError_ = 0; // the first failed piece's code, until settled
 };

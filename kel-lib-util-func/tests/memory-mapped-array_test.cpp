@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -284,6 +286,36 @@ TEST_F(MemoryMappedArrayTest, FailedWindowChangeIsStickyAndVisible)
     EXPECT_EQ(fs::file_size(FsPath("limit.tmp")), static_cast<uintmax_t>(kGran) * 12);
 }
 
+// A piece the background thread cannot write (here: the file may not grow past 50,000 bytes,
+// set once the window is reserved) fails the array as a write in place would, with its code and
+// a log line; the scope ends with nothing in flight. A second scope meanwhile does nothing.
+TEST_F(MemoryMappedArrayTest, AFailedWriteOnTheBackgroundThreadFailsTheArray)
+{
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    std::string log;
+    {
+        MemoryMappedArray::BackgroundWrites writes;
+        ASSERT_TRUE(writes.Active());
+        EXPECT_FALSE(MemoryMappedArray::BackgroundWrites().Active());
+        MemoryMappedArray a(Path("bg-limit.tmp"), 12, MemoryMappedArray::kModeAppend, false);
+        a.SetWriteAhead(true);
+        struct rlimit lim = old;
+        lim.rlim_cur = 50000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+        Append(a, a.WriteAheadRecords() + 2); // one piece handed over
+        EXPECT_TRUE(a.HasFailed());
+        EXPECT_EQ(a.GetFailureCode(), EFBIG);
+        setrlimit(RLIMIT_FSIZE, &old);
+        log = ErrorLogOf([&] { a.Close(); });
+        EXPECT_TRUE(a.HasFailed());
+        EXPECT_EQ(a.GetFailureCode(), EFBIG);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(log.find("System Error Code : 0x1b"), std::string::npos) << log;
+}
+
 TEST_F(MemoryMappedArrayTest, ZeroRecordSizeMapsNothing)
 {
     MemoryMappedArray a(Path("zero.tmp"), 0, MemoryMappedArray::kModeAppend, true);
@@ -505,12 +537,23 @@ TEST_F(MemoryMappedArrayTest, ArraysFilledSideBySideKeepTheirOwnRecords)
     EXPECT_EQ(FileTimes(FsPath("c.tmp")), Iota(0, 2));
 }
 
+namespace
+{
 // Two arrays, one writing ahead and one not, take the same random appends (single records and
 // runs, with late changes of the last record), reopens, closes and reads, and end by destruction:
 // both give the records of a plain model at every step, through the view (the last two records),
-// through reads and in their files.
-TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
+// through reads and in their files. With `background` the pieces written ahead go through the
+// background thread; the file is looked at once they are in (HasFailed waits for them).
+void WriteAheadModel(const testsupport::TempDir& dir, bool background)
 {
+    const auto Path = [&](const char* name) { return dir.wstr() + std::wstring(name, name + std::strlen(name)); };
+    const auto FsPath = [&](const char* name) { return dir.path() / name; };
+    std::optional<MemoryMappedArray::BackgroundWrites> writes;
+    if (background)
+    {
+        writes.emplace();
+        ASSERT_TRUE(writes->Active());
+    }
     struct Side
     {
         std::unique_ptr<MemoryMappedArray> array;
@@ -592,6 +635,10 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
                 if (changeLast)
                     Put(s.last, model.back(), 0.0f);
                 ASSERT_EQ(s.array->GetRecordCount(), model.size()) << s.name;
+                if (look && background)
+                {
+                    ASSERT_FALSE(s.array->HasFailed()) << s.name;
+                }
                 if (look)
                     fileIs(s,
                            &s == &sides[0] ? std::max(held, model.size() - std::min(model.size(), ahead + 1)) : held);
@@ -652,6 +699,11 @@ TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel)
         EXPECT_EQ(FileTimes(FsPath(s.name)), model) << s.name;
     }
 }
+} // namespace
+
+TEST_F(MemoryMappedArrayTest, WriteAheadMatchesPlainAppendingAndTheModel) { WriteAheadModel(dir, false); }
+
+TEST_F(MemoryMappedArrayTest, WriteAheadThroughTheBackgroundThreadMatchesTheModel) { WriteAheadModel(dir, true); }
 
 namespace
 {
@@ -679,10 +731,20 @@ size_t OpenDescriptors()
 }
 } // namespace
 
-// Far more arrays than the process may hold open files fill and read their files side by side:
-// only a bounded number of descriptors is held, and every record reaches its own file.
-TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords)
+namespace
 {
+// Far more arrays than the process may hold open files fill and read their files side by side:
+// only a bounded number of descriptors is held, and every record reaches its own file, also when
+// the pieces written ahead go through the background thread (which holds descriptors meanwhile).
+void OutnumberingArrays(const testsupport::TempDir& dir, bool background)
+{
+    const auto Path = [&](const char* name) { return dir.wstr() + std::wstring(name, name + std::strlen(name)); };
+    std::optional<MemoryMappedArray::BackgroundWrites> writes;
+    if (background)
+    {
+        writes.emplace();
+        ASSERT_TRUE(writes->Active());
+    }
     constexpr size_t kArrays = MemoryMappedArray::kFilesHeld + 150;
     constexpr uint64_t kRecords = 9000; // past the first write-ahead
     struct rlimit old;
@@ -726,6 +788,14 @@ TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords
     arrays.clear();
     EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
     setrlimit(RLIMIT_NOFILE, &old);
+}
+} // namespace
+
+TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords) { OutnumberingArrays(dir, false); }
+
+TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecordsThroughTheThread)
+{
+    OutnumberingArrays(dir, true);
 }
 
 // The sharing rule does not depend on the writer holding its descriptor, and the writer goes on

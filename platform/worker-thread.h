@@ -1,0 +1,68 @@
+#pragma once
+// One thread that runs queued jobs in the order they came, for work that can overlap the caller's
+// (writes of files the caller fills). The queue is bounded by the jobs' costs (bytes, say): a
+// caller that would pass the bound waits until the thread has finished enough of them. The thread
+// lives from Start to Stop; a caller that cannot start it does the work itself.
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+namespace platform
+{
+// A job, owned by whoever queued it. Run must not throw; the job may be freed by Run's end (the
+// queue does not touch it after).
+class WorkerJob
+{
+public:
+    virtual void Run() noexcept = 0;
+
+protected:
+    WorkerJob() = default;
+    ~WorkerJob() = default;
+    WorkerJob(const WorkerJob&) = delete;
+    WorkerJob& operator=(const WorkerJob&) = delete;
+
+private:
+    friend class WorkerThread;
+    WorkerJob* next_ = nullptr;
+    size_t cost_ = 0;
+};
+
+class WorkerThread
+{
+public:
+    // At most `costBound` of cost and `jobBound` jobs queued or running at a time (a job alone
+    // is always taken, whatever its cost).
+    WorkerThread(size_t costBound, size_t jobBound) noexcept : costBound_(costBound), jobBound_(jobBound) {}
+    ~WorkerThread() { Stop(); }
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // False when no thread could be started (then Submit refuses every job).
+    bool Start() noexcept;
+    // Queues `job`, waiting first while the bound would be passed. False when the thread is not
+    // running: the caller runs the job itself.
+    bool Submit(WorkerJob& job, size_t cost) noexcept;
+    // Runs what is queued, then ends the thread. Nothing may be submitted while it runs.
+    void Stop() noexcept;
+
+private:
+    void Loop() noexcept;
+
+    const size_t costBound_;
+    const size_t jobBound_;
+    std::mutex mutex_;
+    std::condition_variable work_;  // the thread waits for jobs or the stop
+    std::condition_variable space_; // callers wait for the bound
+    WorkerJob* head_ = nullptr;
+    WorkerJob* tail_ = nullptr;
+    size_t cost_ = 0; // of the jobs queued or running
+    size_t jobs_ = 0;
+    size_t callersWaiting_ = 0;
+    bool idle_ = false; // the thread waits on work_
+    bool running_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+} // namespace platform
