@@ -1,6 +1,7 @@
 #include "kel-lib-funzioni/src/sample-decoders.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -59,8 +60,130 @@ double EcefLength(const uint8_t* p)
     return std::sqrt(x * x + y * y + z * z);
 }
 
-// Block forms of the plain decoders: the same arithmetic as the per-sample routines, in one
-// loop the compiler can vectorise when the values are packed.
+// Block forms of the plain decoders: the same arithmetic as the per-sample routines, four values
+// at a time in vector lanes where the compiler has them, packed or a record's length apart.
+
+// How a block decoder's lanes turn raw integers into values: raw x scale + offset, and zero for
+// the raw values of [reserved, reserved + 2] (all of them when `checked` is false: none reserved).
+struct SLanes
+{
+    float scale;
+    float offset;
+    bool checked;
+    uint32_t reserved;
+};
+
+// The value, or +0.0 where `keep` is false, without a branch.
+inline float KeepOrZero(float value, bool keep)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits &= 0u - static_cast<uint32_t>(keep);
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+#if defined(__GNUC__)
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+using Words4 = uint32_t __attribute__((vector_size(16)));
+
+using Ints8 = int32_t __attribute__((vector_size(32)));
+
+// Four and eight raw values side by side.
+template <class Raw>
+struct SRaws8;
+#define KEL_RAWS8(Raw)                                                                                                 \
+    template <>                                                                                                        \
+    struct SRaws8<Raw>                                                                                                 \
+    {                                                                                                                  \
+        using Four = Raw __attribute__((vector_size(4 * sizeof(Raw))));                                                \
+        using Eight = Raw __attribute__((vector_size(8 * sizeof(Raw))));                                               \
+    }
+KEL_RAWS8(int8_t);
+KEL_RAWS8(uint8_t);
+KEL_RAWS8(int16_t);
+KEL_RAWS8(uint16_t);
+KEL_RAWS8(int32_t);
+KEL_RAWS8(uint32_t);
+#undef KEL_RAWS8
+
+// Raw values widened to 32 bits, as the scalar decoders widen them: packed, or `stride` apart.
+template <class Raw>
+inline Ints4 Widened(const uint8_t* p)
+{
+    if constexpr (sizeof(Raw) == 2)
+    {
+        // In the low half of eight, which widens in fewer steps than four on their own.
+        using Halves = uint64_t __attribute__((vector_size(16)));
+        const Halves halves = {ReadLE<uint64_t>(p), 0};
+        const Ints8 wide = __builtin_convertvector(reinterpret_cast<typename SRaws8<Raw>::Eight>(halves), Ints8);
+        return __builtin_shufflevector(wide, wide, 0, 1, 2, 3);
+    }
+    else
+    {
+        typename SRaws8<Raw>::Four raw;
+        std::memcpy(&raw, p, sizeof raw);
+        return __builtin_convertvector(raw, Ints4);
+    }
+}
+template <class Raw>
+inline Ints4 Widened(const uint8_t* p, size_t stride)
+{
+    return Ints4{static_cast<int32_t>(ReadLE<Raw>(p)), static_cast<int32_t>(ReadLE<Raw>(p + stride)),
+                 static_cast<int32_t>(ReadLE<Raw>(p + 2 * stride)), static_cast<int32_t>(ReadLE<Raw>(p + 3 * stride))};
+}
+
+inline void StoreLanes(const SLanes& lanes, Ints4 raw, float* out)
+{
+    Floats4 v = __builtin_convertvector(raw, Floats4) * lanes.scale + lanes.offset;
+    if (lanes.checked)
+    {
+        // raw - reserved > 2 unsigned, as a signed comparison of both sides moved by 2^31.
+        const Ints4 moved = reinterpret_cast<Ints4>(reinterpret_cast<Words4>(raw) + (0x80000000u - lanes.reserved));
+        v = reinterpret_cast<Floats4>(reinterpret_cast<Ints4>(v) & (moved > std::numeric_limits<int32_t>::min() + 2));
+    }
+    std::memcpy(out, &v, sizeof v);
+}
+
+// The values of a block of at least four, a quad at a time; the last quad ends at the block's
+// end, so a count that is not a multiple of four has some values written twice, the same way.
+template <class Raw>
+void DecodeLanes(const uint8_t* first, size_t stride, size_t count, float* out, const SLanes& lanes)
+{
+    float* const lastOut = out + (count - 4);
+    const uint8_t* const lastIn = first + (count - 4) * stride;
+    if (stride == sizeof(Raw))
+    {
+        for (; out + 4 < lastOut; first += 8 * sizeof(Raw), out += 8)
+        {
+            // Eight widened in one go: the halves of one load.
+            typename SRaws8<Raw>::Eight raw;
+            std::memcpy(&raw, first, sizeof raw);
+            const Ints8 wide = __builtin_convertvector(raw, Ints8);
+            StoreLanes(lanes, __builtin_shufflevector(wide, wide, 0, 1, 2, 3), out);
+            StoreLanes(lanes, __builtin_shufflevector(wide, wide, 4, 5, 6, 7), out + 4);
+        }
+        for (; out < lastOut; first += 4 * sizeof(Raw), out += 4)
+            StoreLanes(lanes, Widened<Raw>(first), out);
+        StoreLanes(lanes, Widened<Raw>(lastIn), lastOut);
+    }
+    else
+    {
+        for (; out < lastOut; first += 4 * stride, out += 4)
+            StoreLanes(lanes, Widened<Raw>(first, stride), out);
+        StoreLanes(lanes, Widened<Raw>(lastIn, stride), lastOut);
+    }
+}
+constexpr bool kLanes = std::endian::native == std::endian::little;
+#else
+constexpr bool kLanes = false;
+template <class Raw>
+void DecodeLanes(const uint8_t*, size_t, size_t, float*, const SLanes&)
+{
+}
+#endif
+
 // Packed values [i, i + kRun) through local copies: no aliasing between input and output and a
 // known trip count, so the loop vectorises.
 template <size_t kRun, class Raw, class Convert>
@@ -73,9 +196,16 @@ inline void DecodeRunOf(const uint8_t* first, size_t i, float* out, Convert conv
         values[k] = convert(FromLE(raw[k]));
     std::memcpy(out + i, values, sizeof(values));
 }
+// `lanes` null: no lane form (the values are not raw integers x scale + offset in float).
 template <class Raw, class Convert>
-void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, Convert convert)
+void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, Convert convert,
+                 const SLanes* lanes = nullptr)
 {
+    if (kLanes && lanes != nullptr && count >= 4)
+    {
+        DecodeLanes<Raw>(first, stride, count, out, *lanes);
+        return;
+    }
     size_t i = 0;
     if (stride == sizeof(Raw))
     {
@@ -96,42 +226,45 @@ void DecodeBlock(const uint8_t* first, size_t stride, size_t count, float* out, 
     for (; i < count; ++i)
         out[i] = convert(ReadLE<Raw>(first + i * stride));
 }
-// The value, or +0.0 where `keep` is false, without a branch.
-inline float KeepOrZero(float value, bool keep)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits &= 0u - static_cast<uint32_t>(keep);
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 
 void BlockS16(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint16_t>(first, stride, count, out, [=](uint16_t raw) {
-        const float v = static_cast<float>(static_cast<int16_t>(raw)) * scale + offset;
-        return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
-    });
+    const SLanes lanes{scale, offset, true, static_cast<uint32_t>(static_cast<int16_t>(0xCFFD))};
+    DecodeBlock<int16_t>(
+        first, stride, count, out,
+        [=](int16_t raw) {
+            const float v = static_cast<float>(raw) * scale + offset;
+            return KeepOrZero(v, static_cast<uint16_t>(static_cast<uint16_t>(raw) - 0xCFFDu) > 2u);
+        },
+        &lanes);
 }
 void BlockU16(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint16_t>(first, stride, count, out, [=](uint16_t raw) {
-        const float v = static_cast<float>(raw) * scale + offset;
-        return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
-    });
+    const SLanes lanes{scale, offset, true, 0xCFFDu};
+    DecodeBlock<uint16_t>(
+        first, stride, count, out,
+        [=](uint16_t raw) {
+            const float v = static_cast<float>(raw) * scale + offset;
+            return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+        },
+        &lanes);
 }
 void BlockS32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint32_t>(first, stride, count, out, [=](uint32_t raw) {
-        const float v = static_cast<float>(static_cast<int32_t>(raw)) * scale + offset;
-        return KeepOrZero(v, raw - 0xFFFFCFFDu > 2u);
-    });
+    const SLanes lanes{scale, offset, true, 0xFFFFCFFDu};
+    DecodeBlock<int32_t>(
+        first, stride, count, out,
+        [=](int32_t raw) {
+            const float v = static_cast<float>(raw) * scale + offset;
+            return KeepOrZero(v, static_cast<uint32_t>(raw) - 0xFFFFCFFDu > 2u);
+        },
+        &lanes);
 }
 void BlockU32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
@@ -146,15 +279,17 @@ void BlockS8(const SConverterContext& c, const uint8_t* first, size_t stride, si
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<int8_t>(first, stride, count, out,
-                        [=](int8_t raw) { return static_cast<float>(raw) * scale + offset; });
+    const SLanes lanes{scale, offset, false, 0};
+    DecodeBlock<int8_t>(
+        first, stride, count, out, [=](int8_t raw) { return static_cast<float>(raw) * scale + offset; }, &lanes);
 }
 void BlockU8(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {
     const float scale = c.unit->scale;
     const float offset = c.unit->offset;
-    DecodeBlock<uint8_t>(first, stride, count, out,
-                         [=](uint8_t raw) { return static_cast<float>(raw) * scale + offset; });
+    const SLanes lanes{scale, offset, false, 0};
+    DecodeBlock<uint8_t>(
+        first, stride, count, out, [=](uint8_t raw) { return static_cast<float>(raw) * scale + offset; }, &lanes);
 }
 void BlockF32(const SConverterContext& c, const uint8_t* first, size_t stride, size_t count, float* out)
 {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -834,6 +835,50 @@ TEST(SelectDecoders, BlockDecodingMatchesOneSampleAtATime)
                 const float one = c.DecodeFloatRaw(data.data() + i * stride);
                 EXPECT_EQ(std::memcmp(&block[i], &one, sizeof(float)), 0) << fmt << " at " << i;
                 EXPECT_TRUE(std::isfinite(block[i])) << fmt << " at " << i;
+            }
+        }
+    }
+}
+
+// Every run length around the lane width, packed and a record apart, with the raw values next
+// to the reserved ones: the block gives the per-sample bits and writes nothing past the run.
+TEST(SelectDecoders, ShortAndStridedBlocksMatchOneSampleAtATime)
+{
+    const uint32_t edges[] = {0xCFFC,     0xCFFD,     0xCFFE,     0xCFFF,     0xD000,     0x7FFF,     0x8000,
+                              0xFFFF,     0,          0xFFFFCFFC, 0xFFFFCFFD, 0xFFFFCFFE, 0xFFFFCFFF, 0xFFFFD000,
+                              0x7FFFFFFF, 0x80000000, 0x7F800000, 0xFF800001, 0x80000000, 0x0000CFFD};
+    std::mt19937 random(11);
+    for (const Unit& unit : {Unit(1.0f, 0.0f), Unit(-0.37f, 12.5f), Unit(3e-5f, -0.0f)})
+    {
+        for (int fmt :
+             {kSMPL_FMT_S16, kSMPL_FMT_U16, kSMPL_FMT_S32, kSMPL_FMT_U32, kSMPL_FMT_S8, kSMPL_FMT_U8, kSMPL_FMT_FLOAT})
+        {
+            const size_t size = static_cast<size_t>(GetSampleTypeSize(fmt));
+            for (size_t stride : {size, size + 1, size + 9})
+            {
+                SConverterContext c;
+                SelectDecoders(c, Descriptor(0x10, fmt, static_cast<uint32_t>(stride)), 0x10, &unit.record, true);
+                for (size_t count = 1; count <= 19; ++count)
+                {
+                    std::vector<uint8_t> data(stride * count);
+                    for (uint8_t& b : data)
+                        b = static_cast<uint8_t>(random());
+                    for (size_t i = 0; i < count; i += 2)
+                    {
+                        const uint32_t raw = edges[random() % std::size(edges)];
+                        std::memcpy(data.data() + i * stride, &raw, size);
+                    }
+                    std::vector<float> block(count + 4, -99.0f);
+                    c.DecodeFloatBlock(data.data(), stride, count, block.data());
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        const float one = c.DecodeFloatRaw(data.data() + i * stride);
+                        EXPECT_EQ(std::memcmp(&block[i], &one, sizeof(float)), 0)
+                            << fmt << " stride " << stride << " count " << count << " at " << i;
+                    }
+                    for (size_t i = count; i < block.size(); ++i)
+                        EXPECT_EQ(block[i], -99.0f) << fmt << " stride " << stride << " count " << count;
+                }
             }
         }
     }
