@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -743,6 +746,49 @@ TEST(PlmVers500, ConverterFailuresOfTheOpenGiveItsCodeAndText)
     Opened o(file);
     ASSERT_EQ(o.result, 1) << o.code;
     EXPECT_EQ(o.Raw(8), data.Expected().at(8));
+}
+
+// The work files are written on a second thread; a write refused there (here: files may not grow
+// past a size the PAA passes, or the PLA) fails the open as a write in place would.
+TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile)
+{
+    MemoryImageSpec spec = TwoChannels();
+    MemoryDataWriter data(spec);
+    data.Frames(5, 2000);
+    const PlmSessionSpec session = Version500Session(spec, data);
+    const PlmBytes file = testsupport::WritePlm(session);
+    const size_t image = session.trailing.size();
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct Case
+    {
+        const char* what;
+        size_t limit;
+        int code;
+    };
+    const Case cases[] = {
+        {"the PAA", image - 1, kPlmErrorOpening},
+        {"the PLA, longer than the PAA", image, kVers500ErrorOpening},
+    };
+    for (const Case& k : cases)
+    {
+        Opened o(file, [&](Opened&) {
+            struct rlimit lim = old;
+            lim.rlim_cur = static_cast<rlim_t>(k.limit);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+        });
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(o.result, 0) << k.what;
+        EXPECT_EQ(o.code, k.code) << k.what;
+        EXPECT_EQ(o.plm.ChannelRecord(0), nullptr) << k.what;
+        EXPECT_TRUE(o.FoldersClean()) << k.what;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    // Without the limit the same session opens.
+    Opened o(file);
+    ASSERT_EQ(o.result, 1) << o.code;
+    EXPECT_EQ(o.Raw(1), data.Expected().at(3));
 }
 
 TEST(PlmVers500, StaleLongerWorkFilesAreTruncated)

@@ -1,9 +1,11 @@
 // Version 500 keeps its samples only in the logger memory image behind its tables: the image is
-// written to "ANALYSIS.PAA" in the work folder, converted to "ANALYSIS.PLA" there, and the PLA's
-// sample area, as the converter wrote it, is taken as the raw block (or handed to the row loader,
+// written to "ANALYSIS.PAA" in the work folder and converted to "ANALYSIS.PLA" there (both files
+// written on a second thread while the conversion runs), and the PLA's sample area, as the
+// converter wrote it, is taken as the raw block (or handed to the row loader,
 // which reads it row by row). Both work files are removed whatever the outcome, before the rows
 // are loaded; nothing is written beside the session.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "platform/fs.h"
+#include "platform/worker-thread.h"
 
 namespace
 {
@@ -29,6 +32,22 @@ struct WorkFiles
         platform::fs::RemoveFile(paa);
         platform::fs::RemoveFile(pla);
     }
+};
+
+// The PAA's file and the thread that writes it, and the PLA, while the conversion runs. The
+// thread ends first, whatever the road out: its writes read the PAA's writer and the session.
+struct WorkWrites
+{
+    // The written bytes stay put until the thread ends: no bound on them, only on the jobs.
+    static constexpr size_t kJobs = 1024;
+    static constexpr size_t kPiece = size_t{1} << 20;
+    File paa;
+    CWorkFileWriter paaWrites{paa, &worker};
+    platform::WorkerThread worker{SIZE_MAX, kJobs};
+    WorkWrites() = default;
+    WorkWrites(const WorkWrites&) = delete;
+    WorkWrites& operator=(const WorkWrites&) = delete;
+    ~WorkWrites() { worker.Stop(); }
 };
 
 // The converter's sample area as session bytes the reader owns.
@@ -70,19 +89,23 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     if (!IsSeparator(folder.back()))
         folder += L'\\';
     const WorkFiles work{folder + L"ANALYSIS.PAA", folder + L"ANALYSIS.PLA"};
-    {
-        File paa;
-        if (!paa.Open(work.paa, File::Mode::WriteTruncate) ||
-            !paa.WriteAll(file.data() + imageAt, file.size() - imageAt) || !paa.Close())
-            return fail(kPlmErrorOpening);
-    }
+    // The PAA is written while the image converts; nothing reads it back.
+    WorkWrites writes;
+    if (!writes.paa.Open(work.paa, File::Mode::WriteTruncate))
+        return fail(kPlmErrorOpening);
+    writes.worker.Start();
+    const std::span<const uint8_t> image = file.subspan(imageAt);
+    for (size_t at = 0; at < image.size(); at += WorkWrites::kPiece)
+        writes.paaWrites.Write(at, image.data() + at, std::min(WorkWrites::kPiece, image.size() - at));
+    writes.paaWrites.Close();
     bool converted = false;
     uint32_t code = 0;
     std::vector<uint8_t> area;
     try
     {
         CPLMvers500 converter(folder);
-        converter.UseImage(file.subspan(imageAt));
+        converter.UseImage(image);
+        converter.WriteBehind(&writes.worker);
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
         area = converter.TakeSampleArea();
     }
@@ -90,6 +113,9 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     {
         return fail(kPlmErrorOpening);
     }
+    // The conversion has waited for every write.
+    if (!writes.paaWrites.Finish())
+        return fail(kPlmErrorOpening);
     if (!converted)
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);
     // The PLA's header is read back; its sample area is the converter's own, which stays readable

@@ -10,6 +10,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
 #include "kel-lib-util-func/src/calendar-time.h"
+#include "platform/worker-thread.h"
 
 using platform::fs::File;
 
@@ -206,6 +207,69 @@ SAnalysisBestLap SelectBestAnalysisLap(std::span<const SAnalysisLap> laps)
     SAnalysisBestLap best;
     ChooseBestLap(laps, best);
     return best;
+}
+
+struct CWorkFileWriter::Job final : platform::WorkerJob
+{
+    CWorkFileWriter* writer = nullptr;
+    uint64_t at = 0;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool close = false;
+    std::vector<uint8_t> copy;
+
+    void Run() noexcept override
+    {
+        writer->Run(*this);
+        delete this;
+    }
+};
+
+void CWorkFileWriter::Write(uint64_t at, const uint8_t* data, size_t size) { Queue(at, data, size, false, {}); }
+
+void CWorkFileWriter::WriteCopy(uint64_t at, std::vector<uint8_t> bytes)
+{
+    const size_t size = bytes.size();
+    Queue(at, nullptr, size, false, std::move(bytes));
+}
+
+void CWorkFileWriter::Close() { Queue(0, nullptr, 0, true, {}); }
+
+bool CWorkFileWriter::Finish()
+{
+    if (worker_ != nullptr)
+        worker_->Stop();
+    return !failed_;
+}
+
+void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy)
+{
+    std::unique_ptr<Job> job(worker_ != nullptr ? new (std::nothrow) Job : nullptr);
+    Job here;
+    Job& j = job != nullptr ? *job : here;
+    j.writer = this;
+    j.at = at;
+    j.size = size;
+    j.close = close;
+    j.copy = std::move(copy);
+    j.data = j.copy.empty() ? data : j.copy.data();
+    if (job != nullptr && worker_->Submit(*job, size))
+    {
+        job.release(); // the job frees itself
+        return;
+    }
+    // No thread took it: what is queued runs first, then this write here (and every later one).
+    if (worker_ != nullptr)
+        worker_->Stop();
+    Run(j);
+}
+
+void CWorkFileWriter::Run(Job& job) noexcept
+{
+    if (job.close)
+        failed_ = !file_.Close() || failed_;
+    else if (!failed_ && job.size != 0)
+        failed_ = !file_.Seek(static_cast<int64_t>(job.at)) || !file_.WriteAll(job.data, job.size);
 }
 
 CPLMvers500::CPLMvers500(std::wstring folder)
@@ -557,7 +621,7 @@ void CPLMvers500::StartSlotCursors()
     for (size_t i = 0; i < slots.size(); ++i)
     {
         uint8_t* const base = staging_.data() + slots[i].stagingOffset;
-        cursors_[i] = {base, base + slots[i].size};
+        cursors_[i] = {base, base + std::min(slots[i].size, kFlushSize)};
     }
     slotAt_.assign(channelAt_.size(), static_cast<uint16_t>(slots.size()));
     for (size_t at = 0; at < channelAt_.size(); ++at)
@@ -631,8 +695,8 @@ bool CPLMvers500::MakeRoom(SlotCursor& cursor)
     uint8_t* const base = staging_.data() + s.stagingOffset;
     s.fill = static_cast<uint32_t>(cursor.at - (base + s.flushed));
     FlushSlot(s);
-    // The slot's room is all of it: once it is full it takes no more.
-    cursor = {base + s.flushed, base + s.size};
+    // The slot's room is all of it, written a piece at a time: once it is full it takes no more.
+    cursor = {base + s.flushed, base + std::min(s.size, s.flushed + kFlushSize)};
     return cursor.at != cursor.stop;
 }
 
@@ -650,9 +714,8 @@ void CPLMvers500::FlushSlot(Slot& s)
 {
     if (s.fill == 0)
         return;
-    if (!out_.Seek(int64_t{s.fileStart} + s.flushed) ||
-        !out_.WriteAll(staging_.data() + s.stagingOffset + s.flushed, s.fill))
-        writeFailed_ = true;
+    // The staging room is not written again: the write may run behind.
+    writer_->Write(uint64_t{s.fileStart} + s.flushed, staging_.data() + s.stagingOffset + s.flushed, s.fill);
     s.flushed += s.fill;
     s.fill = 0;
 }
@@ -1149,16 +1212,15 @@ void CPLMvers500::BuildPlaHeader()
     }
 }
 
-bool CPLMvers500::FinishPla()
+bool CPLMvers500::WritePlaTail()
 {
     uint64_t end = dataStart;
     for (const Slot& s : slots)
         end += s.size;
     // Zero padding to the next multiple of 64 KiB, a whole block when the samples end on one.
+    static const std::array<uint8_t, kBlockSize> kZeros{};
     const uint64_t imageAt = (end / kBlockSize + 1) * kBlockSize;
-    std::vector<uint8_t> block(kBlockSize, 0);
-    if (!out_.Seek(static_cast<int64_t>(end)) || !out_.WriteAll(block.data(), imageAt - end))
-        return false;
+    writer_->Write(end, kZeros.data(), imageAt - end);
     if (!SeekInput(0))
         return false;
     uint64_t length = imageAt;
@@ -1166,32 +1228,31 @@ bool CPLMvers500::FinishPla()
     {
         // The image's whole blocks at once, from the bytes the PAA was written from.
         const size_t whole = image_.size() / kBlockSize * kBlockSize;
-        if (whole != 0 && !out_.WriteAll(image_.data(), whole))
-            return false;
+        if (whole != 0)
+            writer_->Write(length, image_.data(), whole);
         length += whole;
         SeekInput(whole);
     }
     for (;;)
     {
+        // The image's last block is written whole, with zeros behind its bytes.
+        std::vector<uint8_t> block(kBlockSize, 0);
         const int64_t got = ReadInput(block.data(), block.size());
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        // The image's last block is written whole, with zeros behind its bytes.
-        std::fill(block.begin() + got, block.end(), uint8_t{0});
-        if (!out_.WriteAll(block.data(), block.size()))
-            return false;
-        length += block.size();
-        if (static_cast<size_t>(got) < block.size())
+        writer_->WriteCopy(length, std::move(block));
+        length += kBlockSize;
+        if (got < int64_t{kBlockSize})
             break;
     }
-    uint8_t word[4];
-    plm::Put<uint32_t>(word, 0, static_cast<uint32_t>(length));
-    if (!out_.Seek(plm::hdr::kStoredLength) || !out_.WriteAll(word, 4))
-        return false;
-    plm::Put<uint32_t>(word, 0, static_cast<uint32_t>(imageAt));
-    return out_.Seek(plm::kHeaderSize) && out_.WriteAll(word, 4) && out_.Close();
+    std::vector<uint8_t> word(4);
+    plm::Put<uint32_t>(word.data(), 0, static_cast<uint32_t>(length));
+    writer_->WriteCopy(plm::hdr::kStoredLength, word);
+    plm::Put<uint32_t>(word.data(), 0, static_cast<uint32_t>(imageAt));
+    writer_->WriteCopy(plm::kHeaderSize, std::move(word));
+    return true;
 }
 
 bool CPLMvers500::WriteSampleArea(uint32_t& code)
@@ -1211,13 +1272,18 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
     }
     staging_.assign(std::max(area, slots.size() * size_t{kStagingSize}), 0);
     StartSlotCursors();
-    if (!out_.WriteAll(headerArea_.data(), headerArea_.size()) || !RunPass(2))
+    // Everything but the samples is known before the write pass: it is written while the pass
+    // runs, and the samples as the pass fills them.
+    writer_ = std::make_unique<CWorkFileWriter>(out_, worker_);
+    writer_->Write(0, headerArea_.data(), headerArea_.size());
+    if (!WritePlaTail() || !RunPass(2))
     {
         code = kVers500ErrorOpening;
         return false;
     }
     FlushSlotCursors();
-    if (writeFailed_ || !FinishPla())
+    writer_->Close();
+    if (!writer_->Finish())
     {
         code = kVers500ErrorOpening;
         return false;
@@ -1306,6 +1372,10 @@ bool CPLMvers500::ReadInputAt(uint64_t at, uint8_t* to, size_t size)
 
 void CPLMvers500::ReleaseConverter()
 {
+    // The writes still queued read the buffers below.
+    if (worker_ != nullptr)
+        worker_->Stop();
+    writer_.reset();
     CloseInput();
     out_.Close();
     std::vector<uint8_t>().swap(window);

@@ -5,8 +5,8 @@
 //
 // The image is decoded twice, in 64 KiB blocks through a window of 1 MiB plus the block carried
 // behind it: a counting pass (samples per channel number, laps, frames whose check sum fails) and
-// a write pass that stages every kept channel's samples in a 128 KiB buffer of its own and
-// writes whole buffers, so the samples land contiguous without a second sort. Every file is
+// a write pass that stages every kept channel's samples at their place in the sample area and
+// writes them 128 KiB at a time, so the samples land contiguous without a second sort. Every file is
 // reached through the platform layer's file handles.
 #include <array>
 #include <cstdint>
@@ -17,6 +17,11 @@
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 #include "platform/fs.h"
+
+namespace platform
+{
+class WorkerThread;
+}
 
 // One section of the first 64 KiB of a memory image: a byte offset and length, -1 when absent.
 struct SAnalysisLayoutRecord
@@ -70,6 +75,34 @@ struct SAnalysisFrameShape
     uint64_t lastMask = 0;
 };
 
+// The writes of one work file, run in the order they are asked for on a worker thread when one
+// is given (by the caller when there is none or it refuses a job). Bytes handed over by pointer
+// are read when the write runs: they stay unchanged until Finish. The first failure is kept.
+class CWorkFileWriter
+{
+public:
+    CWorkFileWriter(platform::fs::File& file, platform::WorkerThread* worker) : file_(file), worker_(worker) {}
+    CWorkFileWriter(const CWorkFileWriter&) = delete;
+    CWorkFileWriter& operator=(const CWorkFileWriter&) = delete;
+
+    void Write(uint64_t at, const uint8_t* data, size_t size);
+    // Writes a copy of `bytes`, which may change at once.
+    void WriteCopy(uint64_t at, std::vector<uint8_t> bytes);
+    // Closes the file behind the writes.
+    void Close();
+    // Waits for every write asked for (the worker ends); false when any failed.
+    bool Finish();
+
+private:
+    struct Job;
+    void Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy);
+    void Run(Job& job) noexcept;
+
+    platform::fs::File& file_;
+    platform::WorkerThread* worker_;
+    bool failed_ = false; // by the worker until it ends, by the caller after
+};
+
 class CPLMvers500
 {
 public:
@@ -77,6 +110,7 @@ public:
     static constexpr uint32_t kWindowSize = 0x100000;
     static constexpr uint32_t kBlockLimit = 512;
     static constexpr uint32_t kStagingSize = 0x20000;
+    static constexpr uint32_t kFlushSize = 0x20000; // of a slot's samples written at once
     static constexpr uint32_t kMaxLaps = 1023;
     static constexpr size_t kErrorListSize = 2000;
     static constexpr size_t kChannelNumbers = 250;
@@ -93,6 +127,8 @@ public:
     bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
     // The bytes the PAA was written from, read instead of the file; they outlive the conversion.
     void UseImage(std::span<const uint8_t> image);
+    // The PLA's writes run on `worker`, which the conversion ends before it answers.
+    void WriteBehind(platform::WorkerThread* worker) { worker_ = worker; }
     // After a conversion: the PLA's sample area, as written behind its header area.
     std::vector<uint8_t> TakeSampleArea() { return std::move(sampleArea_); }
 
@@ -180,7 +216,9 @@ private:
     void BuildChannelRecords();
     void BuildPlaHeader();
     bool WriteSampleArea(uint32_t& code);
-    bool FinishPla();
+    // Queues the PLA's padding and image copy behind the samples, and the header's lengths; false
+    // when the image cannot be read.
+    bool WritePlaTail();
     void FlushSlot(Slot& slot);
     // Where the write pass puts the next word of a slot, and how far it may go before a flush.
     struct SlotCursor
@@ -197,6 +235,8 @@ private:
 
     std::wstring folder_, paaPath_, plaPath_;
     platform::fs::File in_, out_;
+    platform::WorkerThread* worker_ = nullptr;
+    std::unique_ptr<CWorkFileWriter> writer_; // of out_, while the PLA is written
     std::span<const uint8_t> image_;
     bool imageGiven_ = false, inputOpen_ = false;
     uint64_t imageAt_ = 0;
@@ -237,7 +277,6 @@ private:
     uint8_t markerKind_ = 0;   // L of the 0xD2 word whose group is being read
     bool lapInfoSkip_ = false; // the group is skipped, not interpreted
     uint32_t memoryDataAt_ = 0x10000;
-    bool writeFailed_ = false;
     uint32_t blocksRead_ = 0;
     uint64_t endOffset_ = 0; // data-area bytes the first pass decoded
 };
