@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -465,7 +466,8 @@ int OpenFile(const char* path)
     }
     if (!entry->parser)
         return KELMATLAB_OPEN_NO_PARSER;
-    if (!dynamic_cast<CParser*>(entry->parser.get()))
+    const auto* sessionParser = dynamic_cast<const CParser*>(entry->parser.get());
+    if (sessionParser == nullptr)
         return KELMATLAB_OPEN_NOT_SESSION_PARSER;
     try
     {
@@ -477,9 +479,11 @@ int OpenFile(const char* path)
     }
     SParseResult result;
     {
-        // The samples' backing files are written on a second thread while the parse decodes;
-        // the thread ends with the parse, so none outlives the call.
-        const MemoryMappedArray::BackgroundWrites writes;
+        // The samples' backing files are written on a second thread while the parse decodes, where
+        // that pays; the thread ends with the parse, so none outlives the call.
+        std::optional<MemoryMappedArray::BackgroundWrites> writes;
+        if (sessionParser->WritesBehindTheParse())
+            writes.emplace();
         result = entry->parser->ParsaFile();
     }
     if (!result.ok)

@@ -75,6 +75,11 @@ public:
     CParser(const CParser&) = delete;
     CParser& operator=(const CParser&) = delete;
 
+    // Whether the parse gains from its backing files being written on a second thread: true where
+    // decoding takes long enough per byte for one writer to keep up, so that the parse never waits
+    // for it (a parser handing whole rows at once waits, and is slower so).
+    virtual bool WritesBehindTheParse() const { return false; }
+
     // ILmParser (ParsaFile and GetFileType stay for the format parser)
     void SetInfoText(const std::string& text) override { infoText_ = text; }
     const std::string& GetInfoText() override { return infoText_; }

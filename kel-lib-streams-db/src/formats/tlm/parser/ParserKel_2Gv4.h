@@ -119,6 +119,7 @@ public:
     // ILmParser
     SParseResult ParsaFile() override;
     int GetFileType() override { return kSessionKindTlm; }
+    bool WritesBehindTheParse() const override { return true; }
     void GetEvents(std::vector<SParserEvent>& events) override;
     std::wstring GetLogFilePath(const std::wstring& folder) override;
     void LinkLapStarts() override;
