@@ -12,9 +12,9 @@
 #include <ctime>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "export/src/open-files.h"
