@@ -54,17 +54,17 @@ struct WorkWrites
 class COwnedSessionBytes : public ISessionBytes
 {
 public:
-    explicit COwnedSessionBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit COwnedSessionBytes(SampleBytes bytes) : bytes_(std::move(bytes)) {}
     // An empty area is still there to be read.
     const uint8_t* Data() const override { return bytes_.empty() ? &kNone : bytes_.data(); }
     uint64_t Size() const override { return bytes_.size(); }
 
 private:
     static constexpr uint8_t kNone = 0;
-    std::vector<uint8_t> bytes_;
+    SampleBytes bytes_;
 };
 
-std::unique_ptr<ISessionBytes> OwnSessionBytes(std::vector<uint8_t> bytes)
+std::unique_ptr<ISessionBytes> OwnSessionBytes(SampleBytes bytes)
 {
     return std::make_unique<COwnedSessionBytes>(std::move(bytes));
 }
@@ -100,7 +100,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     writes.paaWrites.Close();
     bool converted = false;
     uint32_t code = 0;
-    std::vector<uint8_t> area;
+    SampleBytes area;
     try
     {
         CPLMvers500 converter(folder);

@@ -1270,7 +1270,9 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         s.stagingOffset = s.fileStart - dataStart;
         area += s.size;
     }
-    staging_.assign(std::max(area, slots.size() * size_t{kStagingSize}), 0);
+    // Not cleared: the pass fills the slots from their starts and only what it leaves is cleared.
+    staging_.clear();
+    staging_.resize(std::max(area, slots.size() * size_t{kStagingSize}));
     StartSlotCursors();
     // Everything but the samples is known before the write pass: it is written while the pass
     // runs, and the samples as the pass fills them.
@@ -1282,6 +1284,9 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         return false;
     }
     FlushSlotCursors();
+    // A slot whose channel gave fewer samples than its room keeps zeros behind them, as the file.
+    for (const Slot& s : slots)
+        std::memset(staging_.data() + s.stagingOffset + s.flushed, 0, s.size - s.flushed);
     writer_->Close();
     if (!writer_->Finish())
     {
@@ -1380,5 +1385,5 @@ void CPLMvers500::ReleaseConverter()
     out_.Close();
     std::vector<uint8_t>().swap(window);
     std::vector<uint8_t>().swap(headerArea_);
-    std::vector<uint8_t>().swap(staging_);
+    SampleBytes().swap(staging_);
 }

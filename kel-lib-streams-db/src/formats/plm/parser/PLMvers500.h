@@ -11,8 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
@@ -103,6 +105,29 @@ private:
     bool failed_ = false; // by the worker until it ends, by the caller after
 };
 
+// Grows a vector without clearing it: a buffer that is written whole before it is read is not
+// cleared first, and its fresh pages are touched once.
+template <class T>
+struct UnclearedAllocator : std::allocator<T>
+{
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using SampleBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
+
 class CPLMvers500
 {
 public:
@@ -130,7 +155,7 @@ public:
     // The PLA's writes run on `worker`, which the conversion ends before it answers.
     void WriteBehind(platform::WorkerThread* worker) { worker_ = worker; }
     // After a conversion: the PLA's sample area, as written behind its header area.
-    std::vector<uint8_t> TakeSampleArea() { return std::move(sampleArea_); }
+    SampleBytes TakeSampleArea() { return std::move(sampleArea_); }
 
     static const SIdentTextTriple& Message(uint32_t code);
     static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
@@ -267,7 +292,7 @@ private:
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
     std::vector<uint8_t> headerArea_;
-    std::vector<uint8_t> staging_, sampleArea_;
+    SampleBytes staging_, sampleArea_;
     int pass_ = 1;
     uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
     bool lapMarker_ = false;
