@@ -322,9 +322,7 @@ void MemoryMappedArray::SettleWrites()
     WaitForWrites();
     if (writeError_ == 0)
         return;
-    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-               L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(writeError_));
-    Fail(writeError_);
+    FailedUnmap(writeError_);
     writeError_ = 0;
 }
 
@@ -561,6 +559,13 @@ MemoryMappedArray::~MemoryMappedArray()
         platform::RemoveMappedFile(path_); // a file that is already gone is no concern here
 }
 
+void MemoryMappedArray::FailedUnmap(int code)
+{
+    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+               L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(code));
+    Fail(code);
+}
+
 void MemoryMappedArray::Fail(int code)
 {
     if (!failed_)
@@ -586,9 +591,7 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end, bool handOff)
         return true;
     if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
         return true;
-    LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-               L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-    Fail(error);
+    FailedUnmap(error);
     return false;
 }
 
@@ -807,9 +810,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
     {
         if (!platform::UnmapFileView(view_, viewLength_, &error))
         {
-            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                       L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-            Fail(error);
+            FailedUnmap(error);
         }
     }
     else if (view_ != nullptr && opened_ && mode_ != kModeRead && mode_ != kModeReadWhole)
@@ -825,9 +826,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
                 !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
                                            viewLength_, &error))
             {
-                LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                           L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-                Fail(error);
+                FailedUnmap(error);
             }
         }
     }
@@ -886,9 +885,7 @@ void MemoryMappedArray::NextWindow()
             !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
                                        &error))
         {
-            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                       L"Failed to Unmap View of File. System Error Code : 0x%x", ErrorHex(error));
-            Fail(error);
+            FailedUnmap(error);
         }
     }
     ++windowIndex_;

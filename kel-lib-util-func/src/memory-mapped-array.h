@@ -245,6 +245,8 @@ private:
     bool NextReadRecordSlow(uint8_t** record);
     uint32_t NextReadRecordsSlow(uint8_t** first, uint32_t maximum);
     void Fail(int code);
+    // A window could not go to its file or be unmapped: logged, and a failure.
+    void FailedUnmap(int code);
     // The window buffer: taken from the process-wide store of released buffers or made; given back.
     bool TakeWindowBuffer();
     void GiveBackWindowBuffer();
