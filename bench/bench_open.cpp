@@ -32,6 +32,7 @@
 
 #include "bench/bench-sandbox.h"
 #include "bench/open-peak-rss.h"
+#include "bench/register-session.h"
 #include "export/kelmatlab.h"
 #include "kel-lib-util-func/src/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
@@ -305,16 +306,8 @@ void RegisterAll()
                                        {"BM_OpenTlm", BM_OpenTlm},
                                        {"BM_InflatePlusOpenTlm", BM_InflatePlusOpenTlm},
                                        {"BM_OpenTlz", BM_OpenTlz}})
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(arg)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3)
-                ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_OpenPeakRss", BM_OpenPeakRss)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
+            RegisterSessionBenchmark(name, fn, arg, 3);
+        RegisterSessionBenchmark("BM_OpenPeakRss", BM_OpenPeakRss, arg, 1);
         benchmark::RegisterBenchmark("BM_GetChannelSamples", BM_GetChannelSamples)
             ->Arg(arg)
             ->Unit(benchmark::kMillisecond);

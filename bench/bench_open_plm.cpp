@@ -25,6 +25,7 @@
 
 #include "bench/bench-sandbox.h"
 #include "bench/open-peak-rss.h"
+#include "bench/register-session.h"
 #include "export/kelmatlab.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/plm/plm-session-writer.h"
@@ -253,11 +254,7 @@ void RegisterV500()
          {std::tuple<const char*, Fn, int>{"BM_PlmV500OpenFloor", OnV500Session<BM_PlmOpenFloor>, 5},
           {"BM_PlmV500Open", OnV500Session<BM_PlmOpen>, 5},
           {"BM_PlmV500OpenPeakRss", OnV500Session<BM_PlmOpenPeakRss>, 1}})
-        benchmark::RegisterBenchmark(name, fn)
-            ->Arg(kV500ImageMib)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(iterations)
-            ->UseRealTime();
+        RegisterSessionBenchmark(name, fn, kV500ImageMib, iterations);
 }
 
 void RegisterAll()
@@ -268,16 +265,8 @@ void RegisterAll()
         const auto arg = static_cast<int64_t>(mib);
         for (const auto& [name, fn] :
              {std::pair<const char*, Fn>{"BM_PlmOpenFloor", BM_PlmOpenFloor}, {"BM_PlmOpen", BM_PlmOpen}})
-            benchmark::RegisterBenchmark(name, fn)
-                ->Arg(arg)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3)
-                ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_PlmOpenPeakRss", BM_PlmOpenPeakRss)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
+            RegisterSessionBenchmark(name, fn, arg, 3);
+        RegisterSessionBenchmark("BM_PlmOpenPeakRss", BM_PlmOpenPeakRss, arg, 1);
     }
     RegisterV500();
 }

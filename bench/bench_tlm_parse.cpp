@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/register-session.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-util-func/src/exe_path_name.h"
 #include "tests/support/temp-dir.h"
@@ -130,21 +131,9 @@ void RegisterAll()
     for (const uint64_t mib : BenchSessionSizesMiB())
     {
         const auto arg = static_cast<int64_t>(mib);
-        benchmark::RegisterBenchmark("BM_TlmParseFloorReadAndWrite", BM_TlmParseFloorReadAndWrite)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_TlmParse", BM_TlmParse)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("BM_TlmParsePeakRss", BM_TlmParsePeakRss)
-            ->Arg(arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
+        RegisterSessionBenchmark("BM_TlmParseFloorReadAndWrite", BM_TlmParseFloorReadAndWrite, arg, 3);
+        RegisterSessionBenchmark("BM_TlmParse", BM_TlmParse, arg, 3);
+        RegisterSessionBenchmark("BM_TlmParsePeakRss", BM_TlmParsePeakRss, arg, 1);
     }
 }
 } // namespace
