@@ -483,9 +483,9 @@ void CPLM::FreeTables()
     std::vector<uint8_t>().swap(lapExtensions_);
     std::vector<uint8_t>().swap(runSheets_);
     std::vector<uint8_t>().swap(records64_);
-    std::vector<uint16_t>().swap(raw_);
+    decltype(raw_)().swap(raw_);
     std::vector<size_t>().swap(rawRowStart_);
-    std::vector<float>().swap(floats_);
+    decltype(floats_)().swap(floats_);
     std::vector<size_t>().swap(floatRowStart_);
     std::vector<SPlmChannelHeader>().swap(channelHeaders_);
     std::vector<SPlmLapSummary>().swap(lapSummary_);

@@ -16,6 +16,7 @@
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
 #include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
+#include "platform/large-buffer.h"
 
 class ISessionBytes;
 class CSensori;
@@ -445,9 +446,10 @@ private:
     std::array<uint8_t, plm::kNamesBlockSize> names_{};
     std::array<uint8_t, plm::kEventBlockSize> event_{};
     std::vector<uint8_t> channels_, calibrations_, laps_, lapExtensions_, runSheets_, records64_;
-    std::vector<uint16_t> raw_;
+    // Rows of many MiB: in large pages.
+    std::vector<uint16_t, platform::LargeBufferAllocator<uint16_t>> raw_;
     std::vector<size_t> rawRowStart_;
-    std::vector<float> floats_;
+    std::vector<float, platform::LargeBufferAllocator<float>> floats_;
     std::vector<size_t> floatRowStart_;
     std::vector<float> distance_;
     std::vector<SPlmChannelHeader> channelHeaders_;

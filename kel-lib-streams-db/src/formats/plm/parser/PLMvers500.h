@@ -19,6 +19,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 #include "platform/fs.h"
+#include "platform/large-buffer.h"
 
 namespace platform
 {
@@ -105,28 +106,8 @@ private:
     bool failed_ = false; // by the worker until it ends, by the caller after
 };
 
-// Grows a vector without clearing it: a buffer that is written whole before it is read is not
-// cleared first, and its fresh pages are touched once.
-template <class T>
-struct UnclearedAllocator : std::allocator<T>
-{
-    UnclearedAllocator() = default;
-    template <class U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept // NOLINT(google-explicit-constructor)
-    {
-    }
-    template <class U>
-    void construct(U* at) noexcept
-    {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args)
-    {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-using SampleBytes = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
+// A buffer that is written whole before it is read: not cleared first, and in large pages.
+using SampleBytes = std::vector<uint8_t, platform::LargeBufferAllocator<uint8_t, false>>;
 
 class CPLMvers500
 {
