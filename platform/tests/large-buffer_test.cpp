@@ -13,8 +13,8 @@ using platform::kLargeBufferMin;
 
 TEST(LargeBuffer, SizesAroundTheThresholdAreWritableToTheirLastByte)
 {
-    for (const size_t bytes : {size_t{0}, size_t{1}, kLargeBufferMin - 1, kLargeBufferMin, kLargeBufferMin + 1,
-                               3 * kLargeBufferMin + 4095})
+    for (const size_t bytes :
+         {size_t{0}, size_t{1}, kLargeBufferMin - 1, kLargeBufferMin, kLargeBufferMin + 1, 3 * kLargeBufferMin + 4095})
     {
         auto* const at = static_cast<uint8_t*>(platform::AllocateLargeBuffer(bytes));
         ASSERT_NE(at, nullptr) << bytes;

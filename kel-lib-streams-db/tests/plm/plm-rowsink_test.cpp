@@ -2,6 +2,9 @@
 // row, and rows kept whenever a later step reads them again.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <tuple>
+
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "tests/support/temp-dir.h"
@@ -139,6 +142,58 @@ TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
         for (int row = 0; row < handing.plm.RowCount(); ++row)
             EXPECT_EQ(handing.plm.RowFloats(row) != nullptr, row == 2) << c.name << " row " << row;
         EXPECT_EQ(Floats(handing.plm, 2), Floats(keeping.plm, 2)) << c.name;
+    }
+}
+
+// Long rows have their statistics' sum taken on a second thread while they are handed over: the
+// headers must be those of a keeping read, the means those of the sum in sample order.
+TEST(PlmRowSinkThread, LongRowsHaveTheStatisticsOfAKeepingRead)
+{
+    constexpr uint32_t kLong = 70000; // beyond what is summed in place
+    PlmSessionSpec s;
+    s.version = 700;
+    PlmRowSpec scaled = Row("Scaled", 0, 5, kLong);
+    scaled.scale = 0.37f; // sums that round differently in another order
+    scaled.offset = -11.3f;
+    PlmRowSpec smoothed = Row("Smoothed", 10, 5, kLong); // a sensor's smoothing: measured after it
+    smoothed.scale = 1.7f;
+    PlmRowSpec inverted = Row("Inverted", 0, 5, kLong);
+    inverted.invert = 1;
+    inverted.filterWord = 1;
+    inverted.scale = 0.1f;
+    for (size_t k = 0; k < inverted.raw.size(); k += 5)
+        inverted.raw[k] = 0; // zeros for the second mean
+    s.rows = {scaled, Row("Short", 0, 2, kLong / 10), smoothed, inverted, Row("Speed", 111, 2, kLong / 10)};
+    s.referenceRow = 4;
+    s.laps = {PlmLapSpec{350000, 0, 1, 1}, PlmLapSpec{350000, 0, 2, 1}};
+    s.runSheets = {1};
+    const PlmBytes bytes = testsupport::WritePlm(s);
+    SinkReader keeping, handing;
+    keeping.plm.SetLoadFilters(1);
+    handing.plm.SetLoadFilters(1);
+    ASSERT_TRUE(keeping.Read(bytes, false)) << keeping.code;
+    ASSERT_TRUE(handing.Read(bytes, true)) << handing.code;
+    ASSERT_TRUE(handing.plm.RowsHandedAway());
+    const std::vector<std::vector<float>> rows = handing.Rows();
+    ASSERT_EQ(rows, keeping.Rows());
+    for (int row = 0; row < handing.plm.RowCount(); ++row)
+    {
+        const SPlmChannelHeader& h = *handing.plm.ChannelHeader(row);
+        const SPlmChannelHeader& k = *keeping.plm.ChannelHeader(row);
+        for (const auto& [name, a, b] : {std::tuple{"minimum", h.minimum, k.minimum},
+                                         {"maximum", h.maximum, k.maximum},
+                                         {"mean", h.mean, k.mean},
+                                         {"mean of non-zero", h.meanNonZero, k.meanNonZero}})
+            EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << name << " of row " << row;
+        float sum = 0.0f;
+        uint32_t nonZero = 0;
+        for (const float x : rows[static_cast<size_t>(row)])
+        {
+            sum += x;
+            nonZero += x != 0.0f;
+        }
+        EXPECT_EQ(h.mean, sum / static_cast<float>(rows[static_cast<size_t>(row)].size())) << row;
+        EXPECT_EQ(h.meanNonZero, nonZero ? sum / static_cast<float>(nonZero) : 0.0f) << row;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 
@@ -47,6 +48,8 @@ public:
         std::fill(high_.begin(), high_.end(), -9e12f);
     }
     // Lane by lane, `x < low ? x : low` is std::min(low, x) and `high < x ? x : high` std::max.
+    // Without `Sum` the sum is left to CPlmRowSums.
+    template <bool Sum>
     void AddBlock(const float* x)
     {
         for (size_t j = 0; j < kLanes; ++j)
@@ -55,17 +58,27 @@ public:
             high_[j] = high_[j] < x[j] ? x[j] : high_[j];
             zeros_[j] += static_cast<uint32_t>(x[j] == 0.0f);
         }
-        for (size_t j = 0; j < kLanes; ++j)
-            sum_ += x[j];
+        if constexpr (Sum)
+            for (size_t j = 0; j < kLanes; ++j)
+                sum_ += x[j];
     }
+    template <bool Sum>
     void Add(float x)
     {
         low_[0] = x < low_[0] ? x : low_[0];
         high_[0] = high_[0] < x ? x : high_[0];
         zeros_[0] += x == 0.0f ? 1u : 0u;
-        sum_ += x;
+        if constexpr (Sum)
+            sum_ += x;
     }
     void Finish(const float* v, uint32_t n, SPlmChannelHeader& h) const
+    {
+        const uint32_t nonZero = FinishExtremes(v, n, h);
+        h.mean = n ? sum_ / static_cast<float>(n) : 0.0f;
+        h.meanNonZero = nonZero ? sum_ / static_cast<float>(nonZero) : 0.0f;
+    }
+    // The extremes into `h`; the count of samples that are not zero.
+    uint32_t FinishExtremes(const float* v, uint32_t n, SPlmChannelHeader& h) const
     {
         float minimum = low_[0], maximum = high_[0];
         uint32_t nonZero = n;
@@ -83,8 +96,7 @@ public:
         firstZero(maximum);
         h.minimum = minimum;
         h.maximum = maximum;
-        h.mean = n ? sum_ / static_cast<float>(n) : 0.0f;
-        h.meanNonZero = nonZero ? sum_ / static_cast<float>(nonZero) : 0.0f;
+        return nonZero;
     }
 
 private:
@@ -94,9 +106,10 @@ private:
 };
 
 // One pass over a row while each block is in cache: v * scale + offset when `Scale`, then the
-// sign turned when `Invert`, then the statistics when `Measure`. The statistics are gathered in a
-// copy of their own, which the row's stores cannot alias, so that they stay in registers.
-template <bool Scale, bool Invert, bool Measure>
+// sign turned when `Invert`, then the statistics when `Measure` (their sum too when `Sum`). The
+// statistics are gathered in a copy of their own, which the row's stores cannot alias, so that
+// they stay in registers.
+template <bool Scale, bool Invert, bool Measure, bool Sum = true>
 void CorrectRow(float* v, uint32_t n, float scale, float offset, CRowStatistics& stats)
 {
     auto correct = [=](float x) {
@@ -117,7 +130,7 @@ void CorrectRow(float* v, uint32_t n, float scale, float offset, CRowStatistics&
         if constexpr (Scale || Invert)
             std::copy(x.begin(), x.end(), v + i);
         if constexpr (Measure)
-            s.AddBlock(x.data());
+            s.template AddBlock<Sum>(x.data());
     }
     for (; i < n; ++i)
     {
@@ -125,18 +138,31 @@ void CorrectRow(float* v, uint32_t n, float scale, float offset, CRowStatistics&
         if constexpr (Scale || Invert)
             v[i] = x;
         if constexpr (Measure)
-            s.Add(x);
+            s.template Add<Sum>(x);
     }
     if constexpr (Measure)
         stats = s;
 }
 
-// The pass above for the corrections asked for; the statistics when `stats` is given.
-void CorrectRow(float* v, uint32_t n, bool scaled, bool inverted, float scale, float offset, CRowStatistics* stats)
+// The pass above for the corrections asked for; the statistics when `stats` is given, with their
+// sum unless `sum` is false.
+void CorrectRow(float* v, uint32_t n, bool scaled, bool inverted, float scale, float offset, CRowStatistics* stats,
+                bool sum = true)
 {
     CRowStatistics unused;
     CRowStatistics& s = stats ? *stats : unused;
-    if (scaled && inverted)
+    if (stats && !sum)
+    {
+        if (scaled && inverted)
+            CorrectRow<true, true, true, false>(v, n, scale, offset, s);
+        else if (scaled)
+            CorrectRow<true, false, true, false>(v, n, scale, offset, s);
+        else if (inverted)
+            CorrectRow<false, true, true, false>(v, n, scale, offset, s);
+        else
+            CorrectRow<false, false, true, false>(v, n, scale, offset, s);
+    }
+    else if (scaled && inverted)
         stats ? CorrectRow<true, true, true>(v, n, scale, offset, s)
               : CorrectRow<true, true, false>(v, n, scale, offset, s);
     else if (scaled)
@@ -147,6 +173,16 @@ void CorrectRow(float* v, uint32_t n, bool scaled, bool inverted, float scale, f
               : CorrectRow<false, true, false>(v, n, scale, offset, s);
     else if (stats)
         CorrectRow<false, false, true>(v, n, scale, offset, s);
+}
+
+// The statistics of a row gathered by CorrectRow into `h`; the sum on the second thread when
+// `sums` is given.
+void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, SPlmChannelHeader& h, CPlmRowSums* sums)
+{
+    if (sums == nullptr)
+        stats.Finish(v, n, h);
+    else
+        sums->Queue(h, v, n, stats.FinishExtremes(v, n, h));
 }
 
 // The smoothing a sensor asks for when speeds are smoothed.
@@ -224,17 +260,18 @@ bool CPLM::ApplyChannelCorrections(int row, bool measure)
     measure = measure && !(cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98);
     CRowStatistics stats;
     CRowStatistics* measured = measure ? &stats : nullptr;
+    CPlmRowSums* const sums = rowSums_ && rowSums_->Takes(n) ? rowSums_ : nullptr;
     if (!smoothed)
-        CorrectRow(v, n, true, inverted, scale, offset, measured);
+        CorrectRow(v, n, true, inverted, scale, offset, measured, sums == nullptr);
     else
     {
         CorrectRow(v, n, true, false, scale, offset, nullptr);
         for (int pass = 0; pass < passes; ++pass)
             FilterFirLowPassAligned(v, n);
-        CorrectRow(v, n, false, inverted, scale, offset, measured);
+        CorrectRow(v, n, false, inverted, scale, offset, measured, sums == nullptr);
     }
     if (measure)
-        stats.Finish(v, n, channelHeaders_[row]);
+        FinishStatistics(stats, v, n, channelHeaders_[row], sums);
     return measure;
 }
 bool CPLM::LoadPhysicalChannel(int row, int rawValues)
@@ -310,8 +347,9 @@ void CPLM::StoreStatistics(int row)
     if (!class98)
     {
         CRowStatistics stats;
-        CorrectRow(v, n, false, false, 0.0f, 0.0f, &stats);
-        stats.Finish(v, n, h);
+        CPlmRowSums* const sums = rowSums_ && rowSums_->Takes(n) ? rowSums_ : nullptr;
+        CorrectRow(v, n, false, false, 0.0f, 0.0f, &stats, sums == nullptr);
+        FinishStatistics(stats, v, n, h, sums);
         return;
     }
     float minimum = 0.0f, maximum = 0.0f, sum = 0.0f;

@@ -8,6 +8,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
 #include "kel-lib-util-func/src/filesystem.h"
@@ -282,6 +283,14 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     }
     const int reference = ReferenceRow();
     uint64_t at = rawAt_;
+    // A row's sum runs while the row is handed over, and ends before the next row takes its room.
+    CPlmRowSums sums;
+    struct SumsInUse
+    {
+        CPlmRowSums*& in;
+        ~SumsInUse() { in = nullptr; }
+    } inUse{rowSums_};
+    rowSums_ = &sums;
     for (int row = 0; row < RowCount(); ++row)
     {
         const uint32_t n = RowSampleCount(row);
@@ -304,6 +313,7 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
             floatRowStart_[row] = 0;
         LoadChannel(row, loadFlag);
         rowSink_->TakeRow(row, RowFloats(row), n);
+        sums.Settle();
         rawRowStart_[row] = kNoSamples;
         if (row != reference)
             floatRowStart_[row] = kNoSamples;

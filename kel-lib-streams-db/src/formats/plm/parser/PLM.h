@@ -47,6 +47,8 @@ private:
     const SPlmValueDescriptor* descriptor_;
 };
 
+class CPlmRowSums;
+
 // The per-row header that exists only in memory.
 struct SPlmChannelHeader
 {
@@ -482,6 +484,8 @@ private:
     // The start of a row that holds no samples here.
     static constexpr size_t kNoSamples = SIZE_MAX;
     IPlmRowSink* rowSink_ = nullptr;
+    // While handed-away rows load: the second thread their sums go to.
+    CPlmRowSums* rowSums_ = nullptr;
     // The sample areas are made after the tables, and the raw block read from rawAt_ then.
     bool deferSamples_ = false;
     bool rowsHandedAway_ = false;

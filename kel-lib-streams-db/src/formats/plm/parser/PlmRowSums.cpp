@@ -1,0 +1,49 @@
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+
+#include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+
+float CPlmRowSums::OrderedSum(const float* v, uint32_t n)
+{
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; ++i)
+        sum += v[i];
+    return sum;
+}
+
+void CPlmRowSums::Job::Run() noexcept
+{
+    const float s = OrderedSum(v, n);
+    std::lock_guard<std::mutex> lock(mutex);
+    sum = s;
+    done = true;
+    finished.notify_one();
+}
+
+void CPlmRowSums::Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32_t nonZero)
+{
+    Settle();
+    header_ = &h;
+    count_ = n;
+    nonZero_ = nonZero;
+    job_.v = v;
+    job_.n = n;
+    job_.done = false;
+    // Without the thread the row is summed here.
+    if (!worker_.Submit(job_, 1))
+        job_.Run();
+}
+
+void CPlmRowSums::Settle() noexcept
+{
+    if (header_ == nullptr)
+        return;
+    float sum;
+    {
+        std::unique_lock<std::mutex> lock(job_.mutex);
+        job_.finished.wait(lock, [this] { return job_.done; });
+        sum = job_.sum;
+    }
+    header_->mean = count_ ? sum / static_cast<float>(count_) : 0.0f;
+    header_->meanNonZero = nonZero_ ? sum / static_cast<float>(nonZero_) : 0.0f;
+    header_ = nullptr;
+}

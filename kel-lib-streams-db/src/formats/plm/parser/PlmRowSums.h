@@ -1,0 +1,55 @@
+#pragma once
+// The ordered float sum of a row's statistics on a second thread. The sum must run in sample
+// order (its roundings fix the means), so it is one chain of dependent additions, the slowest
+// part of loading a long row; here it overlaps whatever the loader does next with the row (hands
+// it to the parser), which only reads the same samples.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/worker-thread.h"
+
+struct SPlmChannelHeader;
+
+class CPlmRowSums
+{
+public:
+    // Rows shorter than this are summed in place: handing them over would cost more.
+    static constexpr uint32_t kLeastSamples = 1u << 16;
+
+    CPlmRowSums() noexcept { running_ = worker_.Start(); }
+    ~CPlmRowSums() { Settle(); }
+    CPlmRowSums(const CPlmRowSums&) = delete;
+    CPlmRowSums& operator=(const CPlmRowSums&) = delete;
+
+    // Whether a row of `n` samples goes to the thread.
+    bool Takes(uint32_t n) const { return running_ && n >= kLeastSamples; }
+    // Sums v[0, n) and stores the means of `h` from it (`nonZero` samples not zero) by the next
+    // Settle; v and h stay as they are until then. One row at a time: a row queued before is
+    // settled first.
+    void Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32_t nonZero);
+    // Waits for the queued row, if any, and stores its means.
+    void Settle() noexcept;
+
+    // The sum in sample order from +0, as the statistics take it.
+    static float OrderedSum(const float* v, uint32_t n);
+
+private:
+    struct Job final : platform::WorkerJob
+    {
+        const float* v = nullptr;
+        uint32_t n = 0;
+        float sum = 0.0f;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        void Run() noexcept override;
+    };
+
+    // Declared before the worker, which ends first and may still run the job.
+    Job job_;
+    SPlmChannelHeader* header_ = nullptr;
+    uint32_t count_ = 0, nonZero_ = 0;
+    platform::WorkerThread worker_{SIZE_MAX, 1};
+    bool running_ = false;
+};
