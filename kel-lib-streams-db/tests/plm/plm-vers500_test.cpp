@@ -807,6 +807,26 @@ TEST(PlmVers500, StaleLongerWorkFilesAreTruncated)
     EXPECT_TRUE(o.FoldersClean());
 }
 
+TEST(PlmVers500, AStaleLongerPlaIsRewrittenWhole)
+{
+    // The open removes its work files, so the converter's own output is compared: a longer PLA
+    // left in the folder must not keep its tail behind the new one.
+    MemoryImageSpec spec = TwoChannels();
+    MemoryDataWriter data(spec);
+    data.Frames(5, 20);
+    const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
+    const Conversion fresh(image, spec.deviceKind);
+    ASSERT_TRUE(fresh.ok) << fresh.code;
+    testsupport::TempDir work;
+    work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
+    work.Write("ANALYSIS.PLA", std::string(4 << 20, '\x01'));
+    CPLMvers500 converter(work.wstr());
+    uint32_t code = 0xFFFF;
+    ASSERT_TRUE(converter.ConvertLoggerMemory(spec.deviceKind, code)) << code;
+    const std::string pla = work.Read("ANALYSIS.PLA");
+    EXPECT_EQ(PlmBytes(pla.begin(), pla.end()), fresh.pla);
+}
+
 // Steps of the converter on their own.
 TEST(PlmVers500Steps, ResetPrepareAndDuration)
 {
@@ -860,6 +880,11 @@ TEST(PlmVers500Steps, ResetPrepareAndDuration)
     EXPECT_EQ(v.GetMeasuredRecordDuration(), 0.0f);
     v.lapSamples = 201;
     EXPECT_EQ(v.GetMeasuredRecordDuration(), 1995.0f);
+    EXPECT_EQ(v.MeasuredMs(201), 1995u);
+    // At 1 sample a second, 5 million samples last longer than 32 bits of ms hold.
+    v.sampleRate = 1;
+    EXPECT_EQ(v.MeasuredMs(4000000), 3999998464u);
+    EXPECT_EQ(v.MeasuredMs(5000000), UINT32_MAX);
     v.sampleRate = 0;
     EXPECT_EQ(v.GetMeasuredRecordDuration(), 0.0f);
 }

@@ -415,6 +415,14 @@ float CPLMvers500::MeasuredDuration(uint32_t samples) const
     return static_cast<float>(static_cast<double>(seconds) * 1000.0);
 }
 
+uint32_t CPLMvers500::MeasuredMs(uint32_t samples) const
+{
+    // The largest float below 2^32.
+    constexpr float kLargest = 4294967040.0f;
+    const float ms = MeasuredDuration(samples);
+    return ms >= kLargest ? UINT32_MAX : static_cast<uint32_t>(ms);
+}
+
 bool CPLMvers500::ReadBufferWord(uint32_t limit)
 {
     if (position + 2 > limit || position + 2 > window.size())
@@ -758,7 +766,7 @@ void CPLMvers500::ClosePaaRecord()
     const float measured = MeasuredDuration(lapSamples);
     if (std::fabs(static_cast<double>(lap.duration) - measured) > 500.0)
     {
-        lap.duration = static_cast<uint32_t>(measured);
+        lap.duration = MeasuredMs(lapSamples);
         lap.flags |= kFlagRemeasured;
     }
     lap.start = lapTimeSum;
@@ -1087,7 +1095,7 @@ void CPLMvers500::CloseFinalLap()
     lap = SAnalysisLap{};
     lap.kind = kLapKindClosing;
     lap.number = lapCount < kMaxLaps ? static_cast<int16_t>(previous + 1) : previous;
-    lap.duration = static_cast<uint32_t>(MeasuredDuration(lapSamples));
+    lap.duration = MeasuredMs(lapSamples);
     lap.frameErrors = lapFrameErrors;
     lap.samples = lapSamples;
     lap.start = lapTimeSum;
@@ -1162,7 +1170,7 @@ void CPLMvers500::BuildPlaHeader()
     plm::Put<uint16_t>(h, 96, static_cast<uint16_t>(n));
     plm::Put<uint16_t>(h, 98, static_cast<uint16_t>(m));
     plm::Put<uint16_t>(h, 100, static_cast<uint16_t>(n));
-    plm::Put<uint32_t>(h, 104, static_cast<uint32_t>(MeasuredDuration(totalSamples)));
+    plm::Put<uint32_t>(h, 104, MeasuredMs(totalSamples));
     plm::Put<uint32_t>(h, 108, lapTimeSum);
     plm::Put<uint16_t>(h, 118, Get16(&memoryHeader_[76]));
     h[120] = static_cast<uint8_t>(deviceKind_);

@@ -150,6 +150,9 @@ public:
     uint16_t PrepareWritePass();
     float GetMeasuredRecordDuration() const { return MeasuredDuration(lapSamples); }
     float MeasuredDuration(uint32_t samples) const;
+    // The measured duration as the records keep it, in whole ms: the largest one when a long run
+    // at a low rate passes what 32 bits hold.
+    uint32_t MeasuredMs(uint32_t samples) const;
     // Finishes a 0xD1 group that the previous window's end cut (words read through the sum).
     void FinishPendingWordSkip();
 
