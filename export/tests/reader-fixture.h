@@ -3,7 +3,11 @@
 // folder of its own for the session files and a temporary folder (TMPDIR) inside it, so that
 // the work folders the library makes can be looked at.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,5 +130,32 @@ inline int FindGpsChannel(int index, const std::string& name)
         if (const char* n = get_GPS_channel_name(index, ch); n && name == n)
             return ch;
     return -1;
+}
+// Opens `path` in a forked child where no file may grow past 1 MiB, as on a full disk: 0 when the
+// open failed with a text that names the cause and a work folder beginning `folderStart` (the
+// folder's own name follows it), 2 when it did not fail, 3 when the text is another; -1 when the
+// child did not end normally.
+inline int OpenOnAFullDisk(const std::string& path, const std::string& folderStart)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool failed = open_file(path.c_str()) == 0;
+        const std::string text = get_last_open_error();
+        const std::string expected =
+            "Something went bad: no space left on device while storing the samples in " + folderStart;
+        const bool named =
+            text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//", expected.size()) == std::string::npos;
+        std::_Exit(!failed ? 2 : named ? 0 : 3);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 } // namespace readertest

@@ -1,7 +1,12 @@
 // PLM sessions through the exports: every version the reader knows, names, units, samples, laps,
 // texts, dates, the logger id, the GPK and WLM siblings, failures, and the TLM session that takes
 // its texts from a PLM session beside it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <map>
 
@@ -12,6 +17,7 @@
 
 using namespace readertest;
 using testsupport::PlmBytes;
+using testsupport::PlmImage;
 using testsupport::PlmLapSpec;
 using testsupport::PlmRowSpec;
 using testsupport::PlmSessionSpec;
@@ -296,6 +302,11 @@ TEST_F(PlmReaderTest, FailuresSayWhy)
     badSum[40] ^= 0x01;
     PlmBytes unknown = testsupport::WritePlm(Session(451));
     unknown[2] = 0x77;
+    // Rows, but no room for their samples.
+    PlmImage noFloatArea = testsupport::LayoutPlm(Session(451));
+    testsupport::PlmPut32(noFloatArea.header, 92, 0); // float area size
+    PlmImage noRawBlock = testsupport::LayoutPlm(Session(700));
+    testsupport::PlmPut32(noRawBlock.header, 121, 0); // raw block size
     const std::pair<PlmBytes, const char*> cases[] = {
         {testsupport::WritePlm(Session(500)), "Error opening file."},
         {PlmBytes(good.begin(), good.begin() + 100), "File has a wrong length stored."},
@@ -305,6 +316,8 @@ TEST_F(PlmReaderTest, FailuresSayWhy)
         {testsupport::WritePlm(noLaps), "It's impossible to open test as it doesn't include any lap."},
         {testsupport::WritePlm(noRows), "It's impossible to open test as it doesn't include any measure."},
         {testsupport::WritePlm(noRuns), "It's impossible to open test as it doesn't include any run."},
+        {testsupport::SerializePlm(noFloatArea), "It's impossible to open test as it doesn't include any data."},
+        {testsupport::SerializePlm(noRawBlock), "It's impossible to open test as it doesn't include any data."},
     };
     int n = 0;
     for (const auto& [bytes, text] : cases)
@@ -313,6 +326,30 @@ TEST_F(PlmReaderTest, FailuresSayWhy)
         EXPECT_STREQ(get_last_open_error(), text);
     }
     EXPECT_TRUE(WorkFolders().empty()) << "no work folder is left behind";
+}
+
+TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
+{
+    // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.
+    PlmSessionSpec handedOver = Session(700);
+    handedOver.rows[1].raw.assign(200000, 7);
+    // A calculated row keeps the rows in the file object to the end of the read.
+    PlmSessionSpec keptToTheEnd = handedOver;
+    const PlmRowSpec twice = testsupport::CalculatedRow("Twice", 5, "Oil * 2");
+    keptToTheEnd.rows.push_back(twice);
+    for (const auto& [stem, session] : {std::pair{"over", handedOver}, std::pair{"kept", keptToTheEnd}})
+    {
+        const std::string path = Plm(std::string(stem) + ".plm", session);
+        // The session is written; from here on no file may grow past 1 MiB.
+        EXPECT_EQ(OpenOnAFullDisk(path, Tmp().string() + "/" + stem + "-"), 0)
+            << stem << " - 2: the open did not fail; 3: the text does not name the cause";
+        EXPECT_TRUE(WorkFolders().empty()) << stem;
+        // Without the limit the same session opens whole.
+        const int index = Open(path);
+        ASSERT_GT(index, 0) << get_last_open_error();
+        EXPECT_EQ(get_channel_samples_count(index, 1), 200000) << stem;
+        close_file_i(index);
+    }
 }
 
 TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
@@ -356,6 +393,29 @@ TEST_F(PlmReaderTest, TlmSessionTakesTheTextsOfItsPlmSibling)
     EXPECT_STREQ(get_session_type_name(plain), "Practice");
 }
 
+TEST_F(PlmReaderTest, CompressedTlmSessionExpandedInTheWorkFolderTakesTheSameTexts)
+{
+    PlmSessionSpec s = Session(700);
+    s.racer = "Plm Racer";
+    s.sessionType = 41;
+    Write("pack.plm", testsupport::WritePlm(s));
+    // With the ".tlm" beside it, the ".tlz" is expanded into the work folder.
+    const std::string plain = Sample("pack.tlm");
+    const std::string packed = Compressed("pack.tlz", samplesession::Build());
+    auto texts = [](int index) {
+        return std::vector<std::string>{get_racer_name(index), get_championship_name(index), get_vehicle_name(index),
+                                        get_session_type_name(index), get_track_name(index)};
+    };
+    const int a = Open(plain);
+    ASSERT_GT(a, 0) << get_last_open_error();
+    const std::vector<std::string> expected = texts(a);
+    EXPECT_EQ(expected[0], "Plm Racer");
+    EXPECT_EQ(expected[3], "Dyno");
+    const int b = Open(packed);
+    ASSERT_GT(b, 0) << get_last_open_error();
+    EXPECT_EQ(texts(b), expected);
+}
+
 TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
 {
     // A 20 Hz row "Volt * 2" over a 10 Hz row: resampled linearly, the last two outputs hold the
@@ -366,12 +426,7 @@ TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
     volt.name = "Volt";
     volt.rateCode = 2;
     volt.raw = {10, 20, 40, 80};
-    PlmRowSpec twice;
-    twice.name = "Twice";
-    twice.sensorId = 71;
-    twice.rateCode = 3;
-    twice.calculated = true;
-    twice.expression = "Volt * 2";
+    const PlmRowSpec twice = testsupport::CalculatedRow("Twice", 3, "Volt * 2");
     s.rows = {volt, twice};
     s.laps = {PlmLapSpec{1000, 0, 1, 1}};
     s.runSheets = {1};
@@ -404,12 +459,34 @@ TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
     data.Frames(6, 300);
     PlmSessionSpec session =
         testsupport::Version500Session(image, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
-    const int index = Open(Plm("memory.plm", session));
+    session.racer = "Robin Racer";
+    session.championship = "Spring Trophy";
+    const std::string path = Plm("memory.plm", session);
+    const auto before = Snapshot(Folder(), Tmp());
+    const int index = Open(path);
     ASSERT_GT(index, 0) << get_last_open_error();
     ASSERT_EQ(get_channels_count(index), 2);
     EXPECT_STREQ(get_channel_name(index, 0), "RPM");
     EXPECT_STREQ(get_channel_name(index, 1), "Water");
-    EXPECT_EQ(get_channel_samples_count(index, 1), 8);
+    // The samples are the image's words, one per frame, 100 ms apart.
+    for (const auto& [ch, number] : {std::pair{0, uint8_t{0}}, std::pair{1, uint8_t{3}}})
+    {
+        const Series got = ChannelSamples(index, ch);
+        const std::vector<uint16_t>& words = data.Expected().at(number);
+        ASSERT_EQ(got.values.size(), words.size()) << ch;
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            EXPECT_EQ(got.values[i], words[i]) << ch << " sample " << i;
+            EXPECT_NEAR(got.times[i], 0.1 * static_cast<double>(i), 1e-9) << ch << " sample " << i;
+        }
+    }
     EXPECT_EQ(get_laps_count(index), 2);
+    EXPECT_STREQ(get_racer_name(index), "Robin Racer");
+    EXPECT_STREQ(get_championship_name(index), "Spring Trophy");
+    // The conversion's work files are gone while the session is open, and nothing is beside it.
+    for (const auto& e : fs::recursive_directory_iterator(Tmp()))
+        EXPECT_EQ(e.path().filename().string().rfind("ANALYSIS.", 0), std::string::npos) << e.path();
+    EXPECT_EQ(Snapshot(Folder(), Tmp()), before);
     close_file_i(index);
+    EXPECT_TRUE(WorkFolders().empty());
 }

@@ -122,26 +122,9 @@ TEST_F(ReaderTest, AFullDiskIsNamedWithTheWorkFolder)
     o.lapMs = 6000000; // 120,000 samples of the fastest channel: 1.4 MB of storage
     o.gpsHz = 0;
     const std::string path = Sample("long.tlm", o);
-    // The session is written; from here on no file may grow past 1 MiB, as on a full disk.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1 << 20, 1 << 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const bool failed = open_file(path.c_str()) == 0;
-        const std::string text = get_last_open_error();
-        const std::string expected =
-            "Something went bad: no space left on device while storing the samples in " + Tmp().string() + "/long-";
-        const bool named =
-            text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//", expected.size()) == std::string::npos;
-        std::_Exit(!failed ? 2 : named ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the open did not fail; 3: the text does not name the cause";
+    // The session is written; from here on no file may grow past 1 MiB.
+    EXPECT_EQ(OpenOnAFullDisk(path, Tmp().string() + "/long-"), 0)
+        << "2: the open did not fail; 3: the text does not name the cause";
     EXPECT_TRUE(WorkFolders().empty());
 }
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
+#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 #include "kel-lib-streams-db/src/formats/SessionRecords.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
@@ -108,6 +110,48 @@ PlmBytes Gpk(const std::vector<int32_t>& timesMs)
 }
 
 std::vector<WlmSampleSpec> WlmSamples(uint32_t n) { return testsupport::WlmCircle(45.0, 9.0, 50.0, n, 100, 1000); }
+
+// A physical row and a calculated row over it: the file object keeps its rows to the end of the
+// read, and the parser takes them from it afterwards.
+PlmSessionSpec SessionWithCalculatedRow()
+{
+    PlmSessionSpec s = BaseSession(700);
+    const PlmRowSpec twice = testsupport::CalculatedRow("Twice", 2, "RPM * 2");
+    s.rows = {s.rows[0], twice};
+    return s;
+}
+
+// Whether the file object hands the rows of these bytes over while it reads, as the parser has it.
+bool RowsHandedOver(const PlmBytes& bytes)
+{
+    struct Sink : IPlmRowSink
+    {
+        void TakeRow(int, const float*, uint32_t) override {}
+    } sink;
+    Reader r;
+    r.plm.SetRowSink(&sink);
+    return r.Read(bytes) != 0 && r.plm.RowsHandedAway();
+}
+
+// The regular files under a folder: what a failed open must not leave behind.
+std::vector<std::string> FilesUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files.push_back(e.path().string());
+    return files;
+}
+
+// A channel already in the parser's list whose name cannot be read: the first channel the open
+// adds compares names with it, so the open meets an exception wherever it adds that channel.
+class CNamelessChannel final : public CParsedChannel<float>
+{
+public:
+    explicit CNamelessChannel(const std::wstring& folder) : CParsedChannel<float>("nameless", 999, folder) {}
+    const std::string& GetName() const override { throw std::runtime_error("no name"); }
+};
 } // namespace
 
 TEST(PlmValueDescriptor, KindsKeepTheirClampedValue)
@@ -358,6 +402,8 @@ TEST(GpkWlmParsers, MessagesSayWhyNothingWasTaken)
         {
             {"none.gpk", {}, L"Can't read GPK"},
             {"two.gpk", Gpk({0, 100}), L"No points in GPK"},
+            {"negative.gpk", Gpk({-30, -20, -10}), L"No points in GPK"},
+            {"two kept.gpk", Gpk({-10, 0, 100}), L"No points in GPK"},
             {"three.gpk", Gpk({0, 100, 200}), L""},
         },
       wlm[] = {
@@ -494,7 +540,12 @@ TEST(PlmParser, GpkSiblingGivesASpeedChannel)
         {{0, 100, 200, 250, 300, 400}, 100000, 6},
         {{0, 100, 250}, 100000, 3},      // 100 and 150 tie: the smaller one
         {{-50, 0, 100, 200}, 100000, 3}, // a negative time is left out
+        {{0, 100, 50, 200}, 100000, 3},  // so is a step back: the kept ones give the period
         {{0, 100}, 0, 0},                // two points are no channel
+        // Points are counted as the channel would keep them.
+        {{-300, -200, -100}, 0, 0},
+        {{-50, 0, 100}, 0, 0},
+        {{0, 100, 100}, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -503,13 +554,13 @@ TEST(PlmParser, GpkSiblingGivesASpeedChannel)
         const Parsed p = Parse(f, f.Put("RUN.PLM", testsupport::WritePlm(BaseSession(700))));
         ASSERT_TRUE(p.result.ok);
         ILmChannel* speed = p.Channel("GPS Speed - GPK");
-        ASSERT_EQ(speed != nullptr, c.period != 0) << c.times.size();
+        ASSERT_EQ(speed != nullptr, c.period != 0) << testing::PrintToString(c.times);
         if (!speed)
             continue;
         EXPECT_EQ(speed->GetPeriod(), c.period);
         EXPECT_EQ(speed->GetUnit(), "km/h");
         const auto records = Records(speed);
-        ASSERT_EQ(records.size(), c.samples) << c.times.size();
+        ASSERT_EQ(records.size(), c.samples) << testing::PrintToString(c.times);
         EXPECT_EQ(records.back().first, static_cast<uint64_t>(c.times.back()) * 1000);
         EXPECT_FLOAT_EQ(records.back().second, 5.0f);
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(f.work) / "gpk"));
@@ -635,4 +686,69 @@ TEST(PlmSiblingImport, TextsAndTheRunSheetOfAReadableSibling)
     CParserPLM broken(f.work, f.Put("b.plm", PlmBytes(300, 7)));
     EXPECT_FALSE(broken.ImportPlmSessionInfo());
     EXPECT_EQ(broken.GetSessionTypeName(), "");
+}
+
+TEST(PlmParser, AStoreThatCannotKeepItsSamplesFailsTheOpen)
+{
+    const PlmBytes handedOver = testsupport::WritePlm(BaseSession(700));
+    const PlmBytes keptToTheEnd = testsupport::WritePlm(SessionWithCalculatedRow());
+    ASSERT_TRUE(RowsHandedOver(handedOver));
+    ASSERT_FALSE(RowsHandedOver(keptToTheEnd));
+    for (const PlmBytes* bytes : {&handedOver, &keptToTheEnd})
+    {
+        SessionFolder f;
+        const Parsed p = Parse(f, f.Put("s.plm", *bytes));
+        ASSERT_TRUE(p.result.ok) << p.result.message;
+        ASSERT_EQ(p.parser->GetChannels().size(), 2u);
+    }
+    struct Case
+    {
+        const char* what;
+        const PlmBytes& plm;
+        bool gpk;
+        const char* blocked; // a folder where this channel's backing file would go; null: no work folder
+    } cases[] = {
+        {"a row handed over while the file is read", handedOver, false, "001.tmp"},
+        {"a row taken after the read", keptToTheEnd, false, "001.tmp"},
+        {"the GPK speed channel", handedOver, true, "002.tmp"},
+        {"no work folder", handedOver, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SessionFolder f;
+        if (c.blocked)
+            std::filesystem::create_directories(f.dir.path() / "work" / c.blocked);
+        else
+            std::filesystem::remove(f.dir.path() / "work");
+        if (c.gpk)
+            f.Put("s.gpk", Gpk({0, 100, 200}));
+        const Parsed p = Parse(f, f.Put("s.plm", c.plm));
+        EXPECT_FALSE(p.result.ok) << c.what;
+        const std::wstring& text = p.result.message;
+        const std::wstring cause = L" while storing the samples in " + f.work;
+        EXPECT_EQ(text.rfind(L"Something went bad: ", 0), 0u) << c.what;
+        EXPECT_TRUE(text.size() > cause.size() && text.compare(text.size() - cause.size(), cause.size(), cause) == 0)
+            << c.what << ": " << testing::PrintToString(text);
+        EXPECT_TRUE(p.parser->GetChannels().empty()) << c.what;
+        EXPECT_TRUE(FilesUnder(f.dir.path() / "work").empty()) << c.what;
+    }
+}
+
+TEST(PlmParser, AnExceptionFailsTheOpenAndLeavesNothingBehind)
+{
+    const std::pair<const char*, PlmBytes> cases[] = {
+        {"rows handed over", testsupport::WritePlm(BaseSession(700))},
+        {"rows taken after the read", testsupport::WritePlm(SessionWithCalculatedRow())},
+    };
+    for (const auto& [what, bytes] : cases)
+    {
+        SessionFolder f;
+        CParserPLM parser(f.work, f.Put("s.plm", bytes));
+        parser.GetChannels().push_back(new CNamelessChannel(f.work));
+        const SParseResult r = parser.ParsaFile();
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_EQ(r.message, L"Generic exception caught while opening plm file") << what;
+        EXPECT_TRUE(parser.GetChannels().empty()) << what;
+        EXPECT_TRUE(FilesUnder(f.dir.path() / "work").empty()) << what;
+    }
 }

@@ -103,12 +103,8 @@ PlmSessionSpec Plain(uint16_t version)
 TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
 {
     PlmSessionSpec math = Plain(600);
-    PlmRowSpec twice;
-    twice.name = "Twice";
-    twice.sensorId = 71;
-    twice.rateCode = 3;
-    twice.calculated = true;
-    twice.expression = "First * 2"; // over the first row, which a hand-away would release first
+    const PlmRowSpec twice = testsupport::CalculatedRow(
+        "Twice", 3, "First * 2"); // over the first row, which a hand-away would release first
     math.rows.push_back(twice);
     PlmSessionSpec thermocouple = Plain(700);
     thermocouple.rows[0].sensorId = 45; // reference temperature, converted again by the row after

@@ -144,6 +144,26 @@ TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
     EXPECT_EQ(importer.askedPath, upper.dir.wstr() + L"session.PLM");
 }
 
+TEST(TlmSiblingSession, TheSiblingLiesBesideTheSessionTheHostNamed)
+{
+    // The file parsed is the session's expansion in the work folder; the host named the
+    // compressed session beside its sibling.
+    const testsupport::TlmBytes bytes = testsupport::TlmSessionWriter().Raw(samplesession::Build()).Bytes();
+    FakeSiblingImporter importer;
+    importer.texts.racer = "Other Racer";
+    testsupport::TempDir dir;
+    dir.Write("session.plm", "x");
+    std::filesystem::create_directories(dir.path() / "work");
+    const std::filesystem::path expanded = dir.Write("work/session.tlm", std::string(bytes.begin(), bytes.end()));
+    CParserKel_2Gv4 parser(nullptr, dir.wstr() + L"work/", expanded.wstring());
+    parser.SetSiblingImporter(&importer);
+    parser.SetOutputPath(dir.wstr() + L"session.tlz");
+    ASSERT_TRUE(parser.ParsaFile().ok);
+    EXPECT_EQ(importer.calls, 1);
+    EXPECT_EQ(importer.askedPath, dir.wstr() + L"session.plm");
+    EXPECT_EQ(parser.GetRacerName(), "Other Racer");
+}
+
 TEST(TlmSessionBytes, FileReadInWindowsParsesAsBytesInMemory)
 {
     // A file road that holds a window of the file at a time: a session several windows long, with

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport
@@ -109,6 +110,17 @@ struct PlmLayout
 PlmImage LayoutPlm(const PlmSessionSpec& spec);
 PlmBytes SerializePlm(const PlmImage& image, PlmLayout* layout = nullptr);
 inline PlmBytes WritePlm(const PlmSessionSpec& spec) { return SerializePlm(LayoutPlm(spec)); }
+// A calculated row of the math-channel sensor, defined by `expression` over other rows.
+inline PlmRowSpec CalculatedRow(std::string name, int16_t rateCode, std::string expression)
+{
+    PlmRowSpec row;
+    row.name = std::move(name);
+    row.sensorId = 71;
+    row.rateCode = rateCode;
+    row.calculated = true;
+    row.expression = std::move(expression);
+    return row;
+}
 
 // Little-endian pokes into an image or a file.
 void PlmPut16(PlmBytes& bytes, size_t offset, uint16_t value);

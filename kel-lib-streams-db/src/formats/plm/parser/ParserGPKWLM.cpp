@@ -243,7 +243,16 @@ SParseResult CParserGPK::ParsaFile()
     std::wstring error;
     if (!ReadGpkPoints(filePath_, lat, lon, points_, error))
         return {false, L"Can't read GPK"};
-    if (points_.size() < 3)
+    // The points that become speed samples count, not those the channel would leave out.
+    size_t kept = 0;
+    int64_t lastKept = kGpkNoTimeKept;
+    for (const SGpkPoint& p : points_)
+        if (IsGpkTimeKept(p.timeMs, lastKept))
+        {
+            lastKept = p.timeMs;
+            ++kept;
+        }
+    if (kept < 3)
         return {false, L"No points in GPK"};
     return {true, L""};
 }

@@ -100,8 +100,14 @@ bool ReadWlmRawSamples(std::span<const uint8_t> bytes, std::vector<SGpsRawSample
 bool ReadWlmPoints(const std::wstring& path, std::vector<SWlmPoint>& points, std::wstring& error);
 bool ReadWlmPoints(std::span<const uint8_t> bytes, std::vector<SWlmPoint>& points, std::wstring& error);
 
+// Whether the speed channel of a positions file keeps a point at `timeMs` after the one it kept
+// at `lastKeptMs` (kGpkNoTimeKept before the first): a time before the session's start has no
+// microsecond time of its own, and one not later than the last kept cannot follow it.
+constexpr int64_t kGpkNoTimeKept = -1;
+constexpr bool IsGpkTimeKept(int32_t timeMs, int64_t lastKeptMs) { return timeMs >= 0 && timeMs > lastKeptMs; }
+
 // The positions file as a parser: ParsaFile reads its points ("Can't read GPK", "No points in
-// GPK" under 3 points).
+// GPK" when fewer than 3 of them would be kept as speed samples). GetPoints gives every point read.
 class CParserGPK : public CParser
 {
 public:

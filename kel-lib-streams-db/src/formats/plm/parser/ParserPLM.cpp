@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 #include "kel-lib-streams-db/src/formats/SessionRecords.h"
@@ -47,6 +48,8 @@ private:
 namespace
 {
 const wchar_t kGenericFailure[] = L"Generic exception caught while opening plm file";
+// The text of an open whose channel stores failed, as the TLM parser gives it.
+const wchar_t kStorageFailure[] = L"Something went bad: ";
 
 std::wstring AppFolder() { return CExePathName::GetInstance().GetExeFolderW(); }
 
@@ -150,12 +153,33 @@ SParseResult CParserPLM::ParsaFile()
 {
     try
     {
-        return ParseWithFileObject();
+        SParseResult result = ParseWithFileObject();
+        if (!result.ok)
+            DropChannels();
+        return result;
     }
     catch (...)
     {
+        DropChannels();
         return {false, kGenericFailure};
     }
+}
+
+bool CParserPLM::NoteStorageFailure(const ILmChannel& channel)
+{
+    std::wstring failure = channel.GetStorageFailure();
+    if (failure.empty())
+        return false;
+    if (storageFailure_.empty())
+        storageFailure_ = std::move(failure);
+    return true;
+}
+
+void CParserPLM::DropChannels() noexcept
+{
+    for (ILmChannel*& channel : channels_)
+        delete std::exchange(channel, nullptr);
+    channels_.clear();
 }
 
 void CParserPLM::ReadSiblings(bool& wlmUsed, bool& gpkPresent)
@@ -194,13 +218,19 @@ SParseResult CParserPLM::ParseWithFileObject()
     CPlmRowChannels sink(*this, *plm, wlmUsed);
     plm->SetRowSink(&sink);
     int code = kPlmOk;
-    if (plm->ReadPlmFile(std::wstring(filePath_), 1, 1, 0, code, &descriptor, -1) == 0)
+    const bool read = plm->ReadPlmFile(std::wstring(filePath_), 1, 1, 0, code, &descriptor, -1) != 0;
+    // A store that failed while the rows were handed over failed first.
+    if (!storageFailure_.empty())
+        return {false, kStorageFailure + storageFailure_};
+    if (!read)
         return {false, PlmResultMessage(code).text};
 
     if (!plm->RowsHandedAway())
         AddChannels(*plm, wlmUsed);
-    if (gpkPresent)
+    if (gpkPresent && storageFailure_.empty())
         AddGpkSpeedChannel(plm->RowCount());
+    if (!storageFailure_.empty())
+        return {false, kStorageFailure + storageFailure_};
     AddLaps(*plm);
     AddTexts(*plm);
     SetDateTime(PlmDateTimeRecord(plm->DateTimeText()));
@@ -215,12 +245,14 @@ SParseResult CParserPLM::ParseWithFileObject()
 
 void CParserPLM::AddChannels(CPLM& plm, bool wlmUsed)
 {
-    for (int row = 0; row < plm.RowCount(); ++row)
+    for (int row = 0; row < plm.RowCount() && storageFailure_.empty(); ++row)
         AddRowChannel(plm, row, plm.RowFloats(row), wlmUsed);
 }
 
 void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed)
 {
+    if (!storageFailure_.empty())
+        return; // the open fails: no more backing files
     CPLMMisuraSet* measures = plm.MeasureSet();
     const CPLMMisura* measure = measures ? measures->At(static_cast<size_t>(row)) : nullptr;
     if (measure == nullptr || measure->ChannelRecord() == nullptr || measure->ChannelHeader() == nullptr)
@@ -236,6 +268,9 @@ void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, b
     const std::string name = plm.RowName(row);
     const uint64_t periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
     auto channel = std::make_unique<CParsedChannel<float>>(name, row, workFolder_);
+    // A store without a file (no work folder) would refuse every sample.
+    if (NoteStorageFailure(*channel))
+        return;
     channel->SetPeriod(periodUs);
     // The host reads units as UTF-8.
     channel->SetUnit(WStringToUtf8(measure->UnitText()));
@@ -244,9 +279,13 @@ void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, b
                      Utf8ToWString(name));
     channel->SetFpCode(fid);
     CParsedChannel<float>* kept = channel.get();
-    AddChannel(channel.release());
+    // Given up only once the list holds it: a failed insertion would leave its backing file.
+    AddChannel(kept);
+    channel.release();
     kept->AddValori(0, periodUs, count, samples);
+    // The last window reaches the file only as the store closes.
     kept->CloseStorage();
+    NoteStorageFailure(*kept);
 }
 
 void CParserPLM::AddGpkSpeedChannel(int rowCount)
@@ -257,18 +296,25 @@ void CParserPLM::AddGpkSpeedChannel(int rowCount)
     if (!reader.ParsaFile().ok)
         return;
     auto channel = std::make_unique<CParsedChannel<float>>("GPS Speed - GPK", rowCount, workFolder_);
+    if (NoteStorageFailure(*channel))
+        return;
     channel->SetUnit("km/h");
     CParsedChannel<float>* kept = channel.get();
-    AddChannel(channel.release());
+    // Given up only once the list holds it: a failed insertion would leave its backing file.
+    AddChannel(kept);
+    channel.release();
     std::map<int32_t, uint32_t> intervals;
     int32_t previous = 0;
+    int64_t lastKept = kGpkNoTimeKept;
     for (const SGpkPoint& p : reader.GetPoints())
     {
-        // A time before the session's start has no microsecond time of its own.
-        if (p.timeMs < 0)
+        if (!IsGpkTimeKept(p.timeMs, lastKept))
             continue;
-        kept->AddValore(uint64_t{static_cast<uint32_t>(p.timeMs)} * 1000, static_cast<float>(p.speed));
-        // Only forward steps make a period: a repeated time gives no interval.
+        lastKept = p.timeMs;
+        if (kept->AddValore(uint64_t{static_cast<uint32_t>(p.timeMs)} * 1000, static_cast<float>(p.speed)) ==
+            kAddValoreNoStorage)
+            break;
+        // The first point at time 0 gives no interval.
         if (p.timeMs > previous)
             ++intervals[p.timeMs - previous];
         previous = p.timeMs;
@@ -284,6 +330,7 @@ void CParserPLM::AddGpkSpeedChannel(int rowCount)
     if (best > 0)
         kept->SetPeriod(uint64_t{static_cast<uint32_t>(period)} * 1000);
     kept->CloseStorage();
+    NoteStorageFailure(*kept);
 }
 
 void CParserPLM::AddLaps(const CPLM& plm)

@@ -59,14 +59,23 @@ private:
     void ReadSiblings(bool& wlmUsed, bool& gpkPresent);
     void AddGpkSpeedChannel(int rowCount);
     void AddChannels(CPLM& plm, bool wlmUsed);
-    // One row as a parsed channel: one block of samples, the store closed.
+    // One row as a parsed channel: one block of samples, the store closed. Nothing once a store
+    // has failed.
     void AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed);
     friend class CPlmRowChannels;
+    // Keeps the first failure of a channel's store; true when the channel has one.
+    bool NoteStorageFailure(const ILmChannel& channel);
+    // A failed open leaves no channel, and so no backing file, behind.
+    void DropChannels() noexcept;
     void AddLaps(const CPLM& plm);
     void AddTexts(const CPLM& plm);
     void AddIdentity(const CPLM& plm);
     void ReadFirstRunSheet(const CPLM& plm);
     std::wstring SiblingPath(const wchar_t* extension) const;
+
+    // Rows may be handed over while the file object reads, where no failure can stop it: the
+    // first store that could not keep its samples is kept here and fails the open after the read.
+    std::wstring storageFailure_;
 };
 
 // True for the logger models that record drag runs with run sheets.

@@ -67,11 +67,14 @@ void CParserKel_2Gv4::ParseIdentFields() { ParseTlmEcuIdents(enfTags_, deviceInf
 
 void CParserKel_2Gv4::ImportSiblingPlmSession()
 {
-    // The PLM reader provides the importer; without one no sibling session is read.
-    if (siblingImporter_ == nullptr || filePath_.empty())
+    // The PLM reader provides the importer; without one no sibling session is read. The sibling
+    // lies beside the session the host named: the file parsed may be its expansion or its copy in
+    // the work folder.
+    const std::wstring& session = outputPath_.empty() ? filePath_ : outputPath_;
+    if (siblingImporter_ == nullptr || session.empty())
         return;
     std::wstring folder, name;
-    SplitPath(filePath_, &folder, &name, nullptr);
+    SplitPath(session, &folder, &name, nullptr);
     // "RUN.TLM" finds "run.plm" too: the extension and the name are compared without case.
     const std::wstring candidate = IFileSystem::FindFileNoCase(folder + name + L".plm");
     if (candidate.empty())
