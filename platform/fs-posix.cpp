@@ -13,6 +13,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace platform::posix
 {
 int OpenRetry(const char* path, int flags, mode_t mode)
@@ -704,6 +706,44 @@ bool File::Seek(int64_t offset)
 }
 
 bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && WriteFd(fd_, data, size); }
+
+bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length)
+{
+    if (fd_ < 0 || source.fd_ < 0 || sourceAt < 0)
+        return false;
+    off_t from = static_cast<off_t>(sourceAt);
+    // The page cache copies the bytes itself: no buffer of ours is filled.
+    while (length > 0)
+    {
+        const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, nullptr,
+                                            static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
+        if (n > 0)
+        {
+            length -= static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n == 0)
+            return false; // the source ended first
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        break; // not between these files: through a buffer
+    }
+    std::vector<char> buffer(length > 0 ? std::min<uint64_t>(length, 1u << 18) : 0);
+    while (length > 0)
+    {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, buffer.size()));
+        const ssize_t got = ::pread(source.fd_, buffer.data(), n, from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !WriteFd(fd_, buffer.data(), static_cast<size_t>(got)))
+            return false;
+        from += got;
+        length -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
 
 bool File::Close()
 {

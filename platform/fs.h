@@ -166,6 +166,10 @@ public:
     bool Seek(int64_t offset);
     // Writes all bytes; false when any could not be written.
     bool WriteAll(const void* data, size_t size);
+    // Writes `length` bytes of `source`, read from `sourceAt` on (its position stays), at this
+    // file's position, inside the system where it can; false when any could not be copied, the
+    // source ending before them included.
+    bool CopyFrom(const File& source, int64_t sourceAt, uint64_t length);
     // Closes the file; false when the system reports an error (a write not stored).
     bool Close();
 

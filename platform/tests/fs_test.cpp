@@ -111,6 +111,32 @@ TEST(PlatformFs, FileReadAndWrite)
     EXPECT_FALSE(f.Open(std::wstring(L"a\0b", 3), pfs::File::Mode::WriteTruncate));
 }
 
+TEST(PlatformFs, CopyFromPutsASourceRangeAtThePosition)
+{
+    testsupport::TempDir d;
+    std::string source(3 << 20, '\0');
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 7 + i / 4096);
+    d.Write("source", source);
+    d.Write("target", std::string(100, 'x'));
+    pfs::File from, to;
+    ASSERT_TRUE(from.Open(d.wstr() + L"source", pfs::File::Mode::ReadRegular));
+    ASSERT_TRUE(to.Open(d.wstr() + L"target", pfs::File::Mode::WriteTruncate));
+    ASSERT_TRUE(to.WriteAll("head", 4));
+    // Past the end of what the target holds, and a range longer than one buffer of the fallback.
+    ASSERT_TRUE(to.Seek(10));
+    ASSERT_TRUE(to.CopyFrom(from, 12345, source.size() - 12345));
+    EXPECT_TRUE(to.WriteAll("tail", 4)) << "the target's position follows the copy";
+    char first = 0;
+    EXPECT_EQ(from.Read(&first, 1), 1);
+    EXPECT_EQ(first, source[0]) << "the source's position stays";
+    EXPECT_FALSE(to.CopyFrom(from, static_cast<int64_t>(source.size()) - 3, 4)) << "the source ends first";
+    EXPECT_FALSE(to.CopyFrom(from, -1, 1));
+    ASSERT_TRUE(to.Close());
+    const std::string got = d.Read("target");
+    EXPECT_EQ(got, "head" + std::string(6, '\0') + source.substr(12345) + "tail" + source.substr(source.size() - 3));
+}
+
 TEST(PlatformFs, OpeningAFifoNeverWaits)
 {
     testsupport::TempDir d;

@@ -114,12 +114,22 @@ struct Conversion
     bool ok = false;
     PlmBytes pla;
 
-    // `fromMemory`: the converter is also given the image's bytes, as the open gives them.
-    Conversion(const PlmBytes& image, int deviceKind, bool fromMemory = false)
+    // `fromMemory`: the converter is also given the image's bytes, as the open gives them. With
+    // `release` too, they are let go after the first pass: overwritten there, so that a later
+    // read of them would show; `releases` counts the calls.
+    int releases = 0;
+    Conversion(const PlmBytes& image, int deviceKind, bool fromMemory = false, std::function<bool()> release = nullptr)
     {
         work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
         CPLMvers500 converter(work.wstr());
-        if (fromMemory)
+        PlmBytes copy = image;
+        if (fromMemory && release)
+            converter.UseImage(copy, [&] {
+                ++releases;
+                std::fill(copy.begin(), copy.end(), uint8_t{0xA5});
+                return release();
+            });
+        else if (fromMemory)
             converter.UseImage(image);
         ok = converter.ConvertLoggerMemory(deviceKind, code);
         const std::string bytes = work.Read("ANALYSIS.PLA");
@@ -1095,13 +1105,25 @@ TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
         }
         while (data.Size() < 3 * CPLMvers500::kBlockSize - tail)
             data.Word(0x0001);
-        Conversion fromFile(testsupport::BuildMemoryImage(spec, data), spec.deviceKind);
-        Conversion fromMemory(testsupport::BuildMemoryImage(spec, data), spec.deviceKind, true);
-        ASSERT_TRUE(fromFile.ok && fromMemory.ok) << tail;
-        for (Conversion* c : {&fromFile, &fromMemory})
+        const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
+        Conversion fromFile(image, spec.deviceKind);
+        Conversion fromMemory(image, spec.deviceKind, true);
+        // The open's way: the bytes go after the first pass, the PAA is read from there on.
+        Conversion released(image, spec.deviceKind, true, [] { return true; });
+        ASSERT_TRUE(fromFile.ok && fromMemory.ok && released.ok) << tail;
+        EXPECT_EQ(released.releases, 1);
+        for (Conversion* c : {&fromFile, &fromMemory, &released})
             std::fill_n(c->pla.begin() + plm::hdr::kDateTime, plm::hdr::kDateTimeSize, uint8_t{0});
         EXPECT_EQ(fromFile.pla, fromMemory.pla) << tail;
+        EXPECT_EQ(fromFile.pla, released.pla) << tail;
     }
+    // Bytes that cannot be let go (the PAA's write failed) fail the conversion without a code.
+    MemoryImageSpec spec = TwoChannels();
+    MemoryDataWriter data(spec);
+    data.Frames(5, 20);
+    const Conversion refused(testsupport::BuildMemoryImage(spec, data), spec.deviceKind, true, [] { return false; });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, 0u);
 }
 
 // The helpers of the file object over a read session.

@@ -199,6 +199,12 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     if (!readData)
         return 1;
     int dropped = 0;
+    struct BytesInUse
+    {
+        ISessionBytes*& in;
+        ~BytesInUse() { in = nullptr; }
+    } inUse{sessionBytes_};
+    sessionBytes_ = &bytes;
     const int result = ReadVersion(file, dropped, 0, resultCode);
     if (!result)
     {

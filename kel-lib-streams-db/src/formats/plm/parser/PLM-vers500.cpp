@@ -34,20 +34,26 @@ struct WorkFiles
     }
 };
 
-// The PAA's file and the thread that writes it, and the PLA, while the conversion runs. The
-// thread ends first, whatever the road out: its writes read the PAA's writer and the session.
+// The PAA's file and the thread that writes it, and the thread that writes the PLA, while the
+// conversion runs. The threads end first, whatever the road out: their writes read the PAA's
+// writer, the session and the converter.
 struct WorkWrites
 {
-    // The written bytes stay put until the thread ends: no bound on them, only on the jobs.
+    // The written bytes stay put until the threads end: no bound on them, only on the jobs.
     static constexpr size_t kJobs = 1024;
     static constexpr size_t kPiece = size_t{1} << 20;
     File paa;
-    CWorkFileWriter paaWrites{paa, &worker};
-    platform::WorkerThread worker{SIZE_MAX, kJobs};
+    CWorkFileWriter paaWrites{paa, &paaWorker};
+    platform::WorkerThread paaWorker{SIZE_MAX, kJobs};
+    platform::WorkerThread plaWorker{SIZE_MAX, kJobs};
     WorkWrites() = default;
     WorkWrites(const WorkWrites&) = delete;
     WorkWrites& operator=(const WorkWrites&) = delete;
-    ~WorkWrites() { worker.Stop(); }
+    ~WorkWrites()
+    {
+        paaWorker.Stop();
+        plaWorker.Stop();
+    }
 };
 
 // The converter's sample area as session bytes the reader owns.
@@ -93,19 +99,31 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     WorkWrites writes;
     if (!writes.paa.Open(work.paa, File::Mode::WriteTruncate))
         return fail(kPlmErrorOpening);
-    writes.worker.Start();
+    writes.paaWorker.Start();
+    writes.plaWorker.Start();
     const std::span<const uint8_t> image = file.subspan(imageAt);
     for (size_t at = 0; at < image.size(); at += WorkWrites::kPiece)
         writes.paaWrites.Write(at, image.data() + at, std::min(WorkWrites::kPiece, image.size() - at));
     writes.paaWrites.Close();
-    bool converted = false;
+    bool converted = false, paaFailed = false;
     uint32_t code = 0;
     SampleBytes area;
     try
     {
         CPLMvers500 converter(folder);
-        converter.UseImage(image);
-        converter.WriteBehind(&writes.worker);
+        // The first pass reads the session's bytes while the PAA is written from them; once both
+        // are done the bytes go, and the sample area made next can take their memory.
+        converter.UseImage(image, [&] {
+            if (!writes.paaWrites.Finish())
+            {
+                paaFailed = true;
+                return false;
+            }
+            if (sessionBytes_ != nullptr)
+                sessionBytes_->Release();
+            return true;
+        });
+        converter.WriteBehind(&writes.plaWorker);
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
         area = converter.TakeSampleArea();
     }
@@ -114,7 +132,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         return fail(kPlmErrorOpening);
     }
     // The conversion has waited for every write.
-    if (!writes.paaWrites.Finish())
+    if (paaFailed || !writes.paaWrites.Finish())
         return fail(kPlmErrorOpening);
     if (!converted)
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);

@@ -486,6 +486,9 @@ private:
     IPlmRowSink* rowSink_ = nullptr;
     // While handed-away rows load: the second thread their sums go to.
     CPlmRowSums* rowSums_ = nullptr;
+    // While a version reader runs: the bytes it reads, which version 500 lets go once its image
+    // is converted.
+    ISessionBytes* sessionBytes_ = nullptr;
     // The sample areas are made after the tables, and the raw block read from rawAt_ then.
     bool deferSamples_ = false;
     bool rowsHandedAway_ = false;

@@ -217,6 +217,8 @@ struct CWorkFileWriter::Job final : platform::WorkerJob
     size_t size = 0;
     bool close = false;
     std::vector<uint8_t> copy;
+    std::wstring source; // copied from this file at sourceAt when not empty
+    uint64_t sourceAt = 0;
 
     void Run() noexcept override
     {
@@ -233,6 +235,11 @@ void CWorkFileWriter::WriteCopy(uint64_t at, std::vector<uint8_t> bytes)
     Queue(at, nullptr, size, false, std::move(bytes));
 }
 
+void CWorkFileWriter::CopyFrom(uint64_t at, std::wstring source, uint64_t sourceAt, uint64_t length)
+{
+    Queue(at, nullptr, static_cast<size_t>(length), false, {}, std::move(source), sourceAt);
+}
+
 void CWorkFileWriter::Close() { Queue(0, nullptr, 0, true, {}); }
 
 bool CWorkFileWriter::Finish()
@@ -242,7 +249,8 @@ bool CWorkFileWriter::Finish()
     return !failed_;
 }
 
-void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy)
+void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy,
+                            std::wstring source, uint64_t sourceAt)
 {
     std::unique_ptr<Job> job(worker_ != nullptr ? new (std::nothrow) Job : nullptr);
     Job here;
@@ -253,6 +261,8 @@ void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool 
     j.close = close;
     j.copy = std::move(copy);
     j.data = j.copy.empty() ? data : j.copy.data();
+    j.source = std::move(source);
+    j.sourceAt = sourceAt;
     if (job != nullptr && worker_->Submit(*job, size))
     {
         job.release(); // the job frees itself
@@ -268,6 +278,13 @@ void CWorkFileWriter::Run(Job& job) noexcept
 {
     if (job.close)
         failed_ = !file_.Close() || failed_;
+    else if (!failed_ && job.size != 0 && !job.source.empty())
+    {
+        platform::fs::File source;
+        failed_ = !source.Open(job.source, platform::fs::File::Mode::ReadRegular) ||
+                  !file_.Seek(static_cast<int64_t>(job.at)) ||
+                  !file_.CopyFrom(source, static_cast<int64_t>(job.sourceAt), job.size);
+    }
     else if (!failed_ && job.size != 0)
         failed_ = !file_.Seek(static_cast<int64_t>(job.at)) || !file_.WriteAll(job.data, job.size);
 }
@@ -1232,15 +1249,19 @@ bool CPLMvers500::WritePlaTail()
     if (!SeekInput(0))
         return false;
     uint64_t length = imageAt;
-    if (imageGiven_)
-    {
-        // The image's whole blocks at once, from the bytes the PAA was written from.
-        const size_t whole = image_.size() / kBlockSize * kBlockSize;
-        if (whole != 0)
-            writer_->Write(length, image_.data(), whole);
-        length += whole;
-        SeekInput(whole);
-    }
+    // The image's whole blocks at once: from the bytes the PAA was written from, or copied from
+    // the PAA as the write runs.
+    const int64_t imageSize = imageGiven_ ? static_cast<int64_t>(image_.size()) : in_.Size();
+    if (imageSize < 0)
+        return false;
+    const uint64_t whole = static_cast<uint64_t>(imageSize) / kBlockSize * kBlockSize;
+    if (whole != 0 && imageGiven_)
+        writer_->Write(length, image_.data(), static_cast<size_t>(whole));
+    else if (whole != 0)
+        writer_->CopyFrom(length, paaPath_, 0, whole);
+    length += whole;
+    if (!SeekInput(whole))
+        return false;
     for (;;)
     {
         // The image's last block is written whole, with zeros behind its bytes.
@@ -1314,7 +1335,7 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
     try
     {
         ok = ReadAnalysisPaa(deviceKind, code) && PrepareMemoryLayout(deviceKind, code) && ResetScanState() &&
-             RunPass(1);
+             RunPass(1) && LetImageGo();
         if (ok)
         {
             CloseFinalLap();
@@ -1334,10 +1355,25 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
     return ok;
 }
 
-void CPLMvers500::UseImage(std::span<const uint8_t> image)
+void CPLMvers500::UseImage(std::span<const uint8_t> image, std::function<bool()> release)
 {
     image_ = image;
     imageGiven_ = true;
+    releaseImage_ = std::move(release);
+}
+
+bool CPLMvers500::LetImageGo()
+{
+    if (!imageGiven_ || !releaseImage_)
+        return true;
+    // From here on the image is the PAA's; its bytes in memory may go before the sample area is
+    // made, which can then take their pages.
+    const std::function<bool()> release = std::move(releaseImage_);
+    releaseImage_ = nullptr;
+    CloseInput();
+    image_ = {};
+    imageGiven_ = false;
+    return release() && OpenInput();
 }
 
 bool CPLMvers500::OpenInput()

@@ -10,6 +10,7 @@
 // reached through the platform layer's file handles.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -91,6 +92,8 @@ public:
     void Write(uint64_t at, const uint8_t* data, size_t size);
     // Writes a copy of `bytes`, which may change at once.
     void WriteCopy(uint64_t at, std::vector<uint8_t> bytes);
+    // Writes `length` bytes of the file at `source` from `sourceAt` on, read as the write runs.
+    void CopyFrom(uint64_t at, std::wstring source, uint64_t sourceAt, uint64_t length);
     // Closes the file behind the writes.
     void Close();
     // Waits for every write asked for (the worker ends); false when any failed.
@@ -98,7 +101,8 @@ public:
 
 private:
     struct Job;
-    void Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy);
+    void Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy,
+               std::wstring source = {}, uint64_t sourceAt = 0);
     void Run(Job& job) noexcept;
 
     platform::fs::File& file_;
@@ -131,8 +135,10 @@ public:
     // The whole conversion; true on success. `code` is 0 on success or the failing message code
     // (0 also when the PAA or its first data block cannot be read).
     bool ConvertLoggerMemory(int deviceKind, uint32_t& code);
-    // The bytes the PAA was written from, read instead of the file; they outlive the conversion.
-    void UseImage(std::span<const uint8_t> image);
+    // The bytes the PAA was written from, read instead of the file; they outlive the conversion,
+    // or, with `release`, the first pass: `release` is called then (false fails the conversion,
+    // code 0) and the PAA is read from there on.
+    void UseImage(std::span<const uint8_t> image, std::function<bool()> release = {});
     // The PLA's writes run on `worker`, which the conversion ends before it answers.
     void WriteBehind(platform::WorkerThread* worker) { worker_ = worker; }
     // After a conversion: the PLA's sample area, as written behind its header area.
@@ -189,6 +195,8 @@ public:
 
 private:
     bool ReadAnalysisPaa(int deviceKind, uint32_t& code);
+    // After the first pass: the image given in memory is let go as UseImage was asked.
+    bool LetImageGo();
     // The image as a file of its own: the PAA, or the bytes given for it.
     bool OpenInput();
     bool InputOpen() const;
@@ -247,6 +255,7 @@ private:
     platform::WorkerThread* worker_ = nullptr;
     std::unique_ptr<CWorkFileWriter> writer_; // of out_, while the PLA is written
     std::span<const uint8_t> image_;
+    std::function<bool()> releaseImage_;
     bool imageGiven_ = false, inputOpen_ = false;
     uint64_t imageAt_ = 0;
     int deviceKind_ = 0;
