@@ -138,6 +138,13 @@ TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
         for (int row = 0; row < handing.plm.RowCount(); ++row)
             EXPECT_EQ(handing.plm.RowFloats(row) != nullptr, row == 2) << c.name << " row " << row;
         EXPECT_EQ(Floats(handing.plm, 2), Floats(keeping.plm, 2)) << c.name;
+        // Bytes one off their alignment: every row is copied before it is loaded.
+        PlmBytes shifted(bytes.size() + 1);
+        std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+        auto unaligned = BorrowSessionBytes(shifted.data() + 1, bytes.size());
+        SinkReader copying;
+        ASSERT_TRUE(copying.Read(*unaligned, true)) << c.name << " code " << copying.code;
+        EXPECT_EQ(copying.Rows(), keeping.Rows()) << c.name;
     }
 }
 

@@ -263,7 +263,9 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         for (int row = 0; row < RowCount(); ++row)
             if (row != reference)
                 widest = std::max(widest, RowSampleCount(row));
-        raw_.assign(std::max<size_t>(widest, reference >= 0 ? RowSampleCount(reference) : 0), 0);
+        // Raw rows are read where the bytes hold them; a copy is made only for a row whose words
+        // are not aligned there.
+        decltype(raw_)().swap(raw_);
         floats_.assign(size_t{widest} + (reference >= 0 ? RowSampleCount(reference) : 0), 0.0f);
         std::fill(rawRowStart_.begin(), rawRowStart_.end(), kNoSamples);
         std::fill(floatRowStart_.begin(), floatRowStart_.end(), kNoSamples);
@@ -312,7 +314,19 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         if (n && reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) == 0)
             inPlace.Set(row, from);
         else if (n)
+        {
+            try
+            {
+                if (raw_.size() < n)
+                    raw_.resize(n);
+            }
+            catch (const std::bad_alloc&)
+            {
+                resultCode = kPlmErrorOpening;
+                return false;
+            }
             std::memcpy(raw_.data(), from, 2 * size_t{n});
+        }
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
