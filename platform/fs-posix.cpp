@@ -13,6 +13,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace platform::posix
@@ -707,7 +709,7 @@ bool File::Seek(int64_t offset)
 
 bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && WriteFd(fd_, data, size); }
 
-bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length)
+bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept
 {
     if (fd_ < 0 || source.fd_ < 0 || sourceAt < 0)
         return false;
@@ -730,14 +732,20 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length)
             return false;
         break; // not between these files: through a buffer
     }
-    std::vector<char> buffer(length > 0 ? std::min<uint64_t>(length, 1u << 18) : 0);
+    if (length == 0)
+        return true;
+    // Never throws: a worker thread copies with it.
+    const size_t room = static_cast<size_t>(std::min<uint64_t>(length, 1u << 18));
+    const std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]);
+    if (buffer == nullptr)
+        return false;
     while (length > 0)
     {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, buffer.size()));
-        const ssize_t got = ::pread(source.fd_, buffer.data(), n, from);
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, room));
+        const ssize_t got = ::pread(source.fd_, buffer.get(), n, from);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !WriteFd(fd_, buffer.data(), static_cast<size_t>(got)))
+        if (got <= 0 || !WriteFd(fd_, buffer.get(), static_cast<size_t>(got)))
             return false;
         from += got;
         length -= static_cast<uint64_t>(got);

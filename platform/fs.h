@@ -168,8 +168,8 @@ public:
     bool WriteAll(const void* data, size_t size);
     // Writes `length` bytes of `source`, read from `sourceAt` on (its position stays), at this
     // file's position, inside the system where it can; false when any could not be copied, the
-    // source ending before them included.
-    bool CopyFrom(const File& source, int64_t sourceAt, uint64_t length);
+    // source ending before them included. Never throws.
+    bool CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept;
     // Closes the file; false when the system reports an error (a write not stored).
     bool Close();
 

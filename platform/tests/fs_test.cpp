@@ -137,6 +137,32 @@ TEST(PlatformFs, CopyFromPutsASourceRangeAtThePosition)
     EXPECT_EQ(got, "head" + std::string(6, '\0') + source.substr(12345) + "tail" + source.substr(source.size() - 3));
 }
 
+TEST(PlatformFs, CopyFromAnotherFileSystemGoesThroughABuffer)
+{
+    // A file in memory copied to one on disk: the system copies only within one file system.
+    std::error_code ec;
+    const sfs::path shm = "/dev/shm";
+    if (!sfs::is_directory(shm, ec))
+        GTEST_SKIP() << "no /dev/shm";
+    testsupport::TempDir d;
+    const std::string name = "kel-copy-from-" + std::to_string(::getpid());
+    std::string source(700000, '\0');
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 13 + i / 511);
+    {
+        std::ofstream out(shm / name, std::ios::binary);
+        out.write(source.data(), static_cast<std::streamsize>(source.size()));
+    }
+    pfs::File from, to;
+    ASSERT_TRUE(from.Open(pfs::FromSystemPath((shm / name).string()), pfs::File::Mode::ReadRegular));
+    ASSERT_TRUE(to.Open(d.wstr() + L"target", pfs::File::Mode::WriteTruncate));
+    EXPECT_TRUE(to.CopyFrom(from, 3, source.size() - 3));
+    EXPECT_FALSE(to.CopyFrom(from, static_cast<int64_t>(source.size()) - 1, 2)) << "the source ends first";
+    ASSERT_TRUE(to.Close());
+    sfs::remove(shm / name, ec);
+    EXPECT_EQ(d.Read("target"), source.substr(3) + source.back());
+}
+
 TEST(PlatformFs, OpeningAFifoNeverWaits)
 {
     testsupport::TempDir d;

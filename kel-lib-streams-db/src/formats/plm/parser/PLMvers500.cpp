@@ -217,7 +217,7 @@ struct CWorkFileWriter::Job final : platform::WorkerJob
     size_t size = 0;
     bool close = false;
     std::vector<uint8_t> copy;
-    std::wstring source; // copied from this file at sourceAt when not empty
+    const platform::fs::File* source = nullptr; // copied from at sourceAt when given
     uint64_t sourceAt = 0;
 
     void Run() noexcept override
@@ -235,9 +235,9 @@ void CWorkFileWriter::WriteCopy(uint64_t at, std::vector<uint8_t> bytes)
     Queue(at, nullptr, size, false, std::move(bytes));
 }
 
-void CWorkFileWriter::CopyFrom(uint64_t at, std::wstring source, uint64_t sourceAt, uint64_t length)
+void CWorkFileWriter::CopyFrom(uint64_t at, const platform::fs::File& source, uint64_t sourceAt, uint64_t length)
 {
-    Queue(at, nullptr, static_cast<size_t>(length), false, {}, std::move(source), sourceAt);
+    Queue(at, nullptr, static_cast<size_t>(length), false, {}, &source, sourceAt);
 }
 
 void CWorkFileWriter::Close() { Queue(0, nullptr, 0, true, {}); }
@@ -250,7 +250,7 @@ bool CWorkFileWriter::Finish()
 }
 
 void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy,
-                            std::wstring source, uint64_t sourceAt)
+                            const platform::fs::File* source, uint64_t sourceAt)
 {
     std::unique_ptr<Job> job(worker_ != nullptr ? new (std::nothrow) Job : nullptr);
     Job here;
@@ -261,7 +261,7 @@ void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool 
     j.close = close;
     j.copy = std::move(copy);
     j.data = j.copy.empty() ? data : j.copy.data();
-    j.source = std::move(source);
+    j.source = source;
     j.sourceAt = sourceAt;
     if (job != nullptr && worker_->Submit(*job, size))
     {
@@ -278,13 +278,9 @@ void CWorkFileWriter::Run(Job& job) noexcept
 {
     if (job.close)
         failed_ = !file_.Close() || failed_;
-    else if (!failed_ && job.size != 0 && !job.source.empty())
-    {
-        platform::fs::File source;
-        failed_ = !source.Open(job.source, platform::fs::File::Mode::ReadRegular) ||
-                  !file_.Seek(static_cast<int64_t>(job.at)) ||
-                  !file_.CopyFrom(source, static_cast<int64_t>(job.sourceAt), job.size);
-    }
+    else if (!failed_ && job.size != 0 && job.source != nullptr)
+        failed_ = !file_.Seek(static_cast<int64_t>(job.at)) ||
+                  !file_.CopyFrom(*job.source, static_cast<int64_t>(job.sourceAt), job.size);
     else if (!failed_ && job.size != 0)
         failed_ = !file_.Seek(static_cast<int64_t>(job.at)) || !file_.WriteAll(job.data, job.size);
 }
@@ -434,10 +430,10 @@ float CPLMvers500::MeasuredDuration(uint32_t samples) const
 
 uint32_t CPLMvers500::MeasuredMs(uint32_t samples) const
 {
-    // The largest float below 2^32.
-    constexpr float kLargest = 4294967040.0f;
+    // 2^32: every float below it fits.
+    constexpr float kBeyond = 4294967296.0f;
     const float ms = MeasuredDuration(samples);
-    return ms >= kLargest ? UINT32_MAX : static_cast<uint32_t>(ms);
+    return ms >= kBeyond ? UINT32_MAX : static_cast<uint32_t>(ms);
 }
 
 bool CPLMvers500::ReadBufferWord(uint32_t limit)
@@ -1258,7 +1254,7 @@ bool CPLMvers500::WritePlaTail()
     if (whole != 0 && imageGiven_)
         writer_->Write(length, image_.data(), static_cast<size_t>(whole));
     else if (whole != 0)
-        writer_->CopyFrom(length, paaPath_, 0, whole);
+        writer_->CopyFrom(length, in_, 0, whole);
     length += whole;
     if (!SeekInput(whole))
         return false;

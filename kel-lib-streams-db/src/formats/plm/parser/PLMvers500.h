@@ -92,8 +92,9 @@ public:
     void Write(uint64_t at, const uint8_t* data, size_t size);
     // Writes a copy of `bytes`, which may change at once.
     void WriteCopy(uint64_t at, std::vector<uint8_t> bytes);
-    // Writes `length` bytes of the file at `source` from `sourceAt` on, read as the write runs.
-    void CopyFrom(uint64_t at, std::wstring source, uint64_t sourceAt, uint64_t length);
+    // Writes `length` bytes of `source` from `sourceAt` on, read as the write runs: `source`
+    // stays open until Finish (its position is neither used nor moved).
+    void CopyFrom(uint64_t at, const platform::fs::File& source, uint64_t sourceAt, uint64_t length);
     // Closes the file behind the writes.
     void Close();
     // Waits for every write asked for (the worker ends); false when any failed.
@@ -102,7 +103,7 @@ public:
 private:
     struct Job;
     void Queue(uint64_t at, const uint8_t* data, size_t size, bool close, std::vector<uint8_t> copy,
-               std::wstring source = {}, uint64_t sourceAt = 0);
+               const platform::fs::File* source = nullptr, uint64_t sourceAt = 0);
     void Run(Job& job) noexcept;
 
     platform::fs::File& file_;

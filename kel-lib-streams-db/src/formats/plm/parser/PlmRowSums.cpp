@@ -28,6 +28,12 @@ void CPlmRowSums::Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32
     job_.v = v;
     job_.n = n;
     job_.done = false;
+    if (!started_)
+    {
+        // Once: a thread that cannot start leaves every row to be summed here.
+        started_ = true;
+        static_cast<void>(worker_.Start());
+    }
     // Without the thread the row is summed here.
     if (!worker_.Submit(job_, 1))
         job_.Run();

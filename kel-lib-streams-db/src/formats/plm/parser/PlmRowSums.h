@@ -17,13 +17,14 @@ public:
     // Rows shorter than this are summed in place: handing them over would cost more.
     static constexpr uint32_t kLeastSamples = 1u << 16;
 
-    CPlmRowSums() noexcept { running_ = worker_.Start(); }
+    CPlmRowSums() = default;
     ~CPlmRowSums() { Settle(); }
     CPlmRowSums(const CPlmRowSums&) = delete;
     CPlmRowSums& operator=(const CPlmRowSums&) = delete;
 
-    // Whether a row of `n` samples goes to the thread.
-    bool Takes(uint32_t n) const { return running_ && n >= kLeastSamples; }
+    // Whether a row of `n` samples goes to the thread (started by the first such row; without it
+    // Queue sums in place).
+    bool Takes(uint32_t n) const { return n >= kLeastSamples; }
     // Sums v[0, n) and stores the means of `h` from it (`nonZero` samples not zero) by the next
     // Settle; v and h stay as they are until then. One row at a time: a row queued before is
     // settled first.
@@ -51,5 +52,5 @@ private:
     SPlmChannelHeader* header_ = nullptr;
     uint32_t count_ = 0, nonZero_ = 0;
     platform::WorkerThread worker_{SIZE_MAX, 1};
-    bool running_ = false;
+    bool started_ = false;
 };
