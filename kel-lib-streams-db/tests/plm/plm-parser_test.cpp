@@ -15,6 +15,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
 #include "kel-lib-streams-db/tests/plm/plm-fixture.h"
 #include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text-conversion.h"
 #include "tests/support/plm/plm-sibling-writer.h"
 #include "tests/support/temp-dir.h"
 
@@ -153,6 +154,44 @@ public:
     const std::string& GetName() const override { throw std::runtime_error("no name"); }
 };
 } // namespace
+
+TEST(PlmParserThread, LongRowsHandedOverOnASecondThreadBecomeTheirChannels)
+{
+    // Rows long enough for their sums and hand-overs to run beside the next row's load, of
+    // lengths that alternate between the two rooms the rows take in turn.
+    PlmSessionSpec s;
+    s.version = 700;
+    for (int i = 0; i < 5; ++i)
+    {
+        PlmRowSpec row;
+        row.name = "Row" + std::to_string(i);
+        row.rateCode = i % 2 ? 5 : 4; // 100 and 50 Hz over the same 700 s
+        const uint32_t n = i % 2 ? 70000 : 35000;
+        for (uint32_t k = 0; k < n; ++k)
+            row.raw.push_back(static_cast<uint16_t>((k * (7 + i)) % 4000));
+        s.rows.push_back(row);
+    }
+    s.laps = {PlmLapSpec{350000, 0, 1, 1}, PlmLapSpec{350000, 0, 2, 1}};
+    s.runSheets = {1};
+    SessionFolder f;
+    const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(s)));
+    ASSERT_TRUE(p.result.ok) << WStringToUtf8(p.result.message);
+    for (int i = 0; i < 5; ++i)
+    {
+        ILmChannel* c = p.Channel("Row" + std::to_string(i));
+        ASSERT_NE(c, nullptr) << i;
+        const auto records = Records(c);
+        const std::vector<uint16_t>& raw = s.rows[static_cast<size_t>(i)].raw;
+        ASSERT_EQ(records.size(), raw.size()) << i;
+        const uint64_t step = i % 2 ? 10000 : 20000;
+        for (size_t k = 0; k < raw.size(); ++k)
+            if (records[k] != std::pair<uint64_t, float>{k * step, static_cast<float>(raw[k])})
+            {
+                ADD_FAILURE() << "row " << i << " sample " << k;
+                break;
+            }
+    }
+}
 
 TEST(PlmValueDescriptor, KindsKeepTheirClampedValue)
 {

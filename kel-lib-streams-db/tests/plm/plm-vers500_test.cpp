@@ -833,8 +833,13 @@ TEST(PlmVers500, AStaleLongerPlaIsRewrittenWhole)
     CPLMvers500 converter(work.wstr());
     uint32_t code = 0xFFFF;
     ASSERT_TRUE(converter.ConvertLoggerMemory(spec.deviceKind, code)) << code;
-    const std::string pla = work.Read("ANALYSIS.PLA");
-    EXPECT_EQ(PlmBytes(pla.begin(), pla.end()), fresh.pla);
+    const std::string bytes = work.Read("ANALYSIS.PLA");
+    // The two conversions may stamp different seconds.
+    PlmBytes pla(bytes.begin(), bytes.end()), expected = fresh.pla;
+    for (PlmBytes* p : {&pla, &expected})
+        if (p->size() >= plm::hdr::kDateTime + plm::hdr::kDateTimeSize)
+            std::fill_n(p->begin() + plm::hdr::kDateTime, plm::hdr::kDateTimeSize, uint8_t{0});
+    EXPECT_EQ(pla, expected);
 }
 
 // Steps of the converter on their own.

@@ -256,21 +256,24 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
                 std::memcpy(raw_.data(), bytes.Data() + rawAt_, static_cast<size_t>(2 * rawElements_));
             return true;
         }
-        // One row's room for the row being loaded; the distance table's speed row keeps its own,
-        // after it, since the lap summary and the runs read it again.
+        // Two rooms, even rows in the first and odd rows in the second: a row loads into one while
+        // the row before is handed over from the other. The distance table's speed row keeps its
+        // own after them, since the lap summary and the runs read it again.
         const int reference = ReferenceRow();
-        uint32_t widest = 0;
+        uint32_t widest[2] = {0, 0};
         for (int row = 0; row < RowCount(); ++row)
             if (row != reference)
-                widest = std::max(widest, RowSampleCount(row));
+                widest[row % 2] = std::max(widest[row % 2], RowSampleCount(row));
+        const size_t rooms = size_t{widest[0]} + widest[1];
         // Raw rows are read where the bytes hold them; a copy is made only for a row whose words
         // are not aligned there.
         decltype(raw_)().swap(raw_);
-        floats_.assign(size_t{widest} + (reference >= 0 ? RowSampleCount(reference) : 0), 0.0f);
+        floats_.assign(rooms + (reference >= 0 ? RowSampleCount(reference) : 0), 0.0f);
+        rowRoom_ = widest[0];
         std::fill(rawRowStart_.begin(), rawRowStart_.end(), kNoSamples);
         std::fill(floatRowStart_.begin(), floatRowStart_.end(), kNoSamples);
         if (reference >= 0 && static_cast<size_t>(reference) < floatRowStart_.size())
-            floatRowStart_[reference] = widest;
+            floatRowStart_[reference] = rooms;
     }
     catch (const std::bad_alloc&)
     {
@@ -291,7 +294,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     }
     const int reference = ReferenceRow();
     uint64_t at = rawAt_;
-    // A row's sum runs while the row is handed over, and ends before the next row takes its room.
+    // A row's sum and its hand-over run on threads of their own while the next row loads into the
+    // other room; both end before a row loads into their room again.
     CPlmRowSums sums;
     struct SumsInUse
     {
@@ -299,6 +303,7 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         ~SumsInUse() { in = nullptr; }
     } inUse{rowSums_};
     rowSums_ = &sums;
+    CPlmRowHandOver handOver;
     for (int row = 0; row < RowCount(); ++row)
     {
         const uint32_t n = RowSampleCount(row);
@@ -330,10 +335,10 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
-            floatRowStart_[row] = 0;
+            floatRowStart_[row] = static_cast<size_t>(row % 2) * rowRoom_;
+        sums.SettleReading(RowFloats(row));
         LoadChannel(row, loadFlag);
-        rowSink_->TakeRow(row, RowFloats(row), n);
-        sums.Settle();
+        handOver.Hand(*rowSink_, row, RowFloats(row), n);
         rawRowStart_[row] = kNoSamples;
         if (row != reference)
             floatRowStart_[row] = kNoSamples;
@@ -341,6 +346,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         bytes.Forget(end);
         at = end;
     }
+    handOver.Wait();
+    sums.Settle();
     return true;
 }
 

@@ -27,7 +27,8 @@ struct SPLMMathChannelDef;
 struct SPlmValueDescriptor;
 
 // Takes each row of an open as soon as it is loaded, in row order; the samples are valid during
-// the call only.
+// the call only. The call may run on a second thread while the next row loads, so it reads
+// only its samples and the row's channel record, never the open's float rooms or the row's means.
 class IPlmRowSink
 {
 public:
@@ -486,6 +487,8 @@ private:
     IPlmRowSink* rowSink_ = nullptr;
     // While handed-away rows load: the second thread their sums go to.
     CPlmRowSums* rowSums_ = nullptr;
+    // Handed-away rows: the size of each of the two rooms they load into in turn.
+    size_t rowRoom_ = 0;
     // While a version reader runs: the bytes it reads, which version 500 lets go once its image
     // is converted.
     ISessionBytes* sessionBytes_ = nullptr;

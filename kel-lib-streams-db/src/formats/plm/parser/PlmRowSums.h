@@ -1,15 +1,16 @@
 #pragma once
 // The ordered float sum of a row's statistics on a second thread. The sum must run in sample
 // order (its roundings fix the means), so it is one chain of dependent additions, the slowest
-// part of loading a long row; here it overlaps whatever the loader does next with the row (hands
-// it to the parser), which only reads the same samples.
+// part of loading a long row; here it overlaps the load of the next row.
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 
 #include "platform/worker-thread.h"
 
 struct SPlmChannelHeader;
+class IPlmRowSink;
 
 class CPlmRowSums
 {
@@ -31,6 +32,12 @@ public:
     void Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32_t nonZero);
     // Waits for the queued row, if any, and stores its means.
     void Settle() noexcept;
+    // Settle when the queued row's samples start at `v` (their room is about to be written).
+    void SettleReading(const float* v) noexcept
+    {
+        if (header_ != nullptr && job_.v == v)
+            Settle();
+    }
 
     // The sum in sample order from +0, as the statistics take it.
     static float OrderedSum(const float* v, uint32_t n);
@@ -51,6 +58,42 @@ private:
     Job job_;
     SPlmChannelHeader* header_ = nullptr;
     uint32_t count_ = 0, nonZero_ = 0;
+    platform::WorkerThread worker_{SIZE_MAX, 1};
+    bool started_ = false;
+};
+
+// A loaded row handed to the sink on a second thread while the next row loads into another room.
+// The sink only reads the row's samples and the tables the load has finished with.
+class CPlmRowHandOver
+{
+public:
+    CPlmRowHandOver() = default;
+    ~CPlmRowHandOver();
+    CPlmRowHandOver(const CPlmRowHandOver&) = delete;
+    CPlmRowHandOver& operator=(const CPlmRowHandOver&) = delete;
+
+    // Hands v[0, n) of `row` to `sink` once the row handed before has gone (what its hand-over
+    // threw is thrown here); v stays as it is until the next Hand or Wait.
+    void Hand(IPlmRowSink& sink, int row, const float* v, uint32_t n);
+    // Waits for the row handed last; throws what its hand-over threw.
+    void Wait();
+
+private:
+    struct Job final : platform::WorkerJob
+    {
+        IPlmRowSink* sink = nullptr;
+        int row = 0;
+        const float* v = nullptr;
+        uint32_t n = 0;
+        std::exception_ptr error;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = true;
+        void Run() noexcept override;
+    };
+
+    // Declared before the worker, which ends first and may still run the job.
+    Job job_;
     platform::WorkerThread worker_{SIZE_MAX, 1};
     bool started_ = false;
 };
