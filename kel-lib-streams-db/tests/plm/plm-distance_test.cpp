@@ -24,9 +24,9 @@ struct DistanceReader
     int code = -1;
     // Raw samples are read as the values (load flag 1): a speed row holds km/h as written. Such
     // a load leaves the table alone, so it is built here as a converted row's load would.
-    int Read(const PlmSessionSpec& spec)
+    int Read(const PlmSessionSpec& shape)
     {
-        const PlmBytes bytes = testsupport::WritePlm(spec);
+        const PlmBytes bytes = testsupport::WritePlm(shape);
         auto source = BorrowSessionBytes(bytes.data(), bytes.size());
         const int read = plm.ReadPlmBytes(*source, L"/s/t.plm", 1, 0, 1, code);
         plm.BuildDistanceTable();

@@ -53,10 +53,10 @@ TEST(PlmLaps, RunNumbersAreMadeRisingAndSheetsRebuilt)
         std::vector<PlmLapSpec> laps;
         for (size_t i = 0; i < c.runs.size(); ++i)
             laps.push_back(Lap(100, c.runs[i], static_cast<int16_t>(i + 1)));
-        PlmSessionSpec spec = WithLaps(600, laps);
-        spec.runSheets = {1, 2};
+        PlmSessionSpec shape = WithLaps(600, laps);
+        shape.runSheets = {1, 2};
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
         EXPECT_EQ(LapField(r.plm, plm::lap::kRun), c.expected);
         ASSERT_EQ(r.plm.RunSheetCount(), c.sheets);
         if (c.sheets == 3 && c.runs[0] == 1)
@@ -69,9 +69,9 @@ TEST(PlmLaps, RunNumbersAreMadeRisingAndSheetsRebuilt)
 
 TEST(PlmLaps, StoredRunSheetsAreKeptWhereTheirRunMatches)
 {
-    PlmSessionSpec spec = WithLaps(600, {Lap(100, 1), Lap(100, 1, 2), Lap(100, 2), Lap(100, 2, 2)});
-    spec.runSheets = {2, 1};
-    PlmImage image = testsupport::LayoutPlm(spec);
+    PlmSessionSpec shape = WithLaps(600, {Lap(100, 1), Lap(100, 1, 2), Lap(100, 2), Lap(100, 2, 2)});
+    shape.runSheets = {2, 1};
+    PlmImage image = testsupport::LayoutPlm(shape);
     image.runSheets[0][100] = 0xA2;
     image.runSheets[1][100] = 0xA1;
     Reader r;
@@ -83,10 +83,10 @@ TEST(PlmLaps, StoredRunSheetsAreKeptWhereTheirRunMatches)
 
 TEST(PlmLaps, LapNumbersRiseWithinARunAndTrueTimesAreFilled)
 {
-    PlmSessionSpec spec = WithLaps(
+    PlmSessionSpec shape = WithLaps(
         451, {Lap(100, 1, 4), Lap(0, 1, 4), Lap(100, 1, 2, 0, 1, plm::lap::kUnsetTrueTime), Lap(100, 2, 1, 0, 1, 90)});
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     EXPECT_EQ(LapField(r.plm, plm::lap::kNumber), (std::vector<int>{4, 5, 6, 1}));
     EXPECT_EQ(LapField(r.plm, plm::lap::kTrueTime, true), (std::vector<int>{100, 0, 100, 90}));
     EXPECT_EQ(LapField(r.plm, plm::lap::kStart, true), (std::vector<int>{0, 100, 100, 200}));
@@ -95,11 +95,11 @@ TEST(PlmLaps, LapNumbersRiseWithinARunAndTrueTimesAreFilled)
 TEST(PlmLaps, LoggerKindsCutLapsToTheSessionAndSingleRunRules)
 {
     // Duration 400 ms; rates 10 + 20 Hz.
-    PlmSessionSpec spec = WithLaps(550, {Lap(300, 1), Lap(300, 2), Lap(300, 3)});
-    spec.loggerKind = 3;
-    spec.packedVersion = 0x00300000;
+    PlmSessionSpec shape = WithLaps(550, {Lap(300, 1), Lap(300, 2), Lap(300, 3)});
+    shape.loggerKind = 3;
+    shape.packedVersion = 0x00300000;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     EXPECT_EQ(LapField(r.plm, plm::lap::kTime, true), (std::vector<int>{300, 100, 0}));
     EXPECT_EQ(LapField(r.plm, plm::lap::kSamples, true), (std::vector<int>{0, 3, 0}));
     EXPECT_EQ(LapField(r.plm, plm::lap::kRun), (std::vector<int>{1, 1, 1})); // logger kind 3
@@ -127,11 +127,11 @@ TEST(PlmLaps, LoggerKindsCutLapsToTheSessionAndSingleRunRules)
 TEST(PlmLaps, Version500LapTimesFollowTheirSamples)
 {
     // 30 samples at 30 Hz of all rows: 1000 ms; within 100 ms a stored time stays.
-    PlmSessionSpec spec = WithLaps(500, {Lap(5000, 1), Lap(1050, 1)});
-    spec.loggerKind = 4;
-    spec.laps[0].samples = spec.laps[1].samples = 30;
-    spec.rows[0].raw.assign(1000, 1); // 100 s: no lap is cut to the session
-    const PlmBytes bytes = testsupport::WritePlm(spec);
+    PlmSessionSpec shape = WithLaps(500, {Lap(5000, 1), Lap(1050, 1)});
+    shape.loggerKind = 4;
+    shape.laps[0].samples = shape.laps[1].samples = 30;
+    shape.rows[0].raw.assign(1000, 1); // 100 s: no lap is cut to the session
+    const PlmBytes bytes = testsupport::WritePlm(shape);
     Reader r;
     r.Read(bytes, 0, 0);
     ASSERT_EQ(r.plm.ReadTablesOnly(bytes, r.code), 1) << r.code;

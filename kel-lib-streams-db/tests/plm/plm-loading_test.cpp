@@ -38,11 +38,11 @@ TEST(PlmLoading, FilterWordSmoothingPasses)
     } cases[] = {{0x0405, 0}, {0x000B, 0}, {0x0003, 3}, {0x0000, 0}, {0x000A, 10}, {0x001F, 0}, {0x0401, 0}};
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = OneRow(Ramp(40));
-        spec.rows[0].filterWord = c.word;
+        PlmSessionSpec shape = OneRow(Ramp(40));
+        shape.rows[0].filterWord = c.word;
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1);
-        std::vector<float> expected(spec.rows[0].raw.begin(), spec.rows[0].raw.end());
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1);
+        std::vector<float> expected(shape.rows[0].raw.begin(), shape.rows[0].raw.end());
         for (int i = 0; i < c.passes; ++i)
             CFiltri::FilterFirLowPassAligned(expected.data(), static_cast<uint32_t>(expected.size()));
         EXPECT_EQ(Floats(r.plm, 0), expected) << std::hex << c.word;
@@ -51,31 +51,31 @@ TEST(PlmLoading, FilterWordSmoothingPasses)
 
 TEST(PlmLoading, ScaleOffsetAndInversion)
 {
-    PlmSessionSpec spec = OneRow({1, 2, 3});
-    spec.rows[0].scale = 2.0f;
-    spec.rows[0].offset = 0.5f;
-    spec.rows[0].invert = 1;
+    PlmSessionSpec shape = OneRow({1, 2, 3});
+    shape.rows[0].scale = 2.0f;
+    shape.rows[0].offset = 0.5f;
+    shape.rows[0].invert = 1;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1);
     EXPECT_EQ(Floats(r.plm, 0), (std::vector<float>{-2.5f, -4.5f, -6.5f}));
 }
 
 TEST(PlmLoading, RawFlagDecodesTheLowByteAsBitSetDigits)
 {
-    PlmSessionSpec spec = OneRow({0x81, 0x06, 0x01, 0x00, 0xFF, 0x1280});
-    spec.rows[0].rawFlag = 1;
+    PlmSessionSpec shape = OneRow({0x81, 0x06, 0x01, 0x00, 0xFF, 0x1280});
+    shape.rows[0].rawFlag = 1;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
     EXPECT_EQ(Floats(r.plm, 0), (std::vector<float>{18, 23, 1, 0, 12345678, 8}));
 }
 
 TEST(PlmLoading, PhysicalRowsGoThroughTheSensorConversion)
 {
-    PlmSessionSpec spec = OneRow({100, 2000, 30000});
-    spec.rows[0].sensorField = "bar";
-    spec.rows[0].params = {1.0f, 2.0f, 0.0f, 0.0f, 0.0f};
+    PlmSessionSpec shape = OneRow({100, 2000, 30000});
+    shape.rows[0].sensorField = "bar";
+    shape.rows[0].params = {1.0f, 2.0f, 0.0f, 0.0f, 0.0f};
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
     const int16_t raw[] = {100, 2000, 30000};
     std::vector<float> expected(3);
     const float params[5] = {1.0f, 2.0f, 0.0f, 0.0f, 0.0f};
@@ -119,33 +119,33 @@ TEST(PlmLoading, SpeedRowsAreRepairedOnlyWhileSensorFilteringIsOn)
 {
     std::vector<uint16_t> raw = {0, 5, 5, 5, 8};
     raw.resize(30, 8);
-    PlmSessionSpec spec = OneRow(raw);
-    spec.rows[0].sensorId = 1; // a speed sensor: channel kind 3
+    PlmSessionSpec shape = OneRow(raw);
+    shape.rows[0].sensorId = 1; // a speed sensor: channel kind 3
     for (uint8_t smoothing : {1, 0})
     {
         Reader r;
         r.plm.SetSpeedSmoothing(smoothing);
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1);
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1);
         EXPECT_EQ(Floats(r.plm, 0)[2], smoothing ? 6.0f : 5.0f);
     }
 }
 
 TEST(PlmLoading, ReferenceTemperatureIsAddedToThermocoupleRows)
 {
-    PlmSessionSpec spec = BaseSession(600);
-    spec.rows.resize(2);
-    spec.rows[0] = PlmRowSpec{};
-    spec.rows[0].name = "TC";
-    spec.rows[0].sensorId = 4;
-    spec.rows[0].rateCode = 2; // 10 Hz
-    spec.rows[0].raw = {1000, 1100, 1200, 1300};
-    spec.rows[1] = PlmRowSpec{};
-    spec.rows[1].name = "Cold";
-    spec.rows[1].sensorId = 45;
-    spec.rows[1].rateCode = 1; // 2 Hz
-    spec.rows[1].raw = {500, 700};
+    PlmSessionSpec shape = BaseSession(600);
+    shape.rows.resize(2);
+    shape.rows[0] = PlmRowSpec{};
+    shape.rows[0].name = "TC";
+    shape.rows[0].sensorId = 4;
+    shape.rows[0].rateCode = 2; // 10 Hz
+    shape.rows[0].raw = {1000, 1100, 1200, 1300};
+    shape.rows[1] = PlmRowSpec{};
+    shape.rows[1].name = "Cold";
+    shape.rows[1].sensorId = 45;
+    shape.rows[1].rateCode = 1; // 2 Hz
+    shape.rows[1].raw = {500, 700};
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
 
     CDBSensori db;
     CSensori sensori(nullptr, &db);
@@ -183,12 +183,12 @@ TEST(PlmLoading, Statistics)
     };
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = OneRow(c.raw);
-        spec.rows[0].scale = 0.5f;
-        spec.rows[0].calSensorCode = c.sensorCode;
-        spec.rows.push_back(OneRow({1}).rows[0]); // keeps the float area from being empty
+        PlmSessionSpec shape = OneRow(c.raw);
+        shape.rows[0].scale = 0.5f;
+        shape.rows[0].calSensorCode = c.sensorCode;
+        shape.rows.push_back(OneRow({1}).rows[0]); // keeps the float area from being empty
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1) << c.what << " " << r.code;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1) << c.what << " " << r.code;
         const SPlmChannelHeader& h = *r.plm.ChannelHeader(0);
         EXPECT_EQ(h.minimum, c.min) << c.what;
         EXPECT_FLOAT_EQ(h.mean, c.mean) << c.what;
@@ -215,13 +215,13 @@ TEST(PlmLoading, StatisticsAreThoseOfTheFinishedRow)
     raw[43] = 250; // the largest sample after the blocks
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = OneRow(raw);
-        spec.rows[0].filterWord = c.filterWord;
-        spec.rows[0].invert = c.invert;
-        spec.rows[0].scale = c.scale;
-        spec.rows[0].offset = c.offset;
+        PlmSessionSpec shape = OneRow(raw);
+        shape.rows[0].filterWord = c.filterWord;
+        shape.rows[0].invert = c.invert;
+        shape.rows[0].scale = c.scale;
+        shape.rows[0].offset = c.offset;
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1) << r.code;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1) << r.code;
         float minimum = 9e12f, maximum = -9e12f, sum = 0.0f;
         uint32_t nonZero = 0;
         for (float x : Floats(r.plm, 0))
@@ -242,16 +242,16 @@ TEST(PlmLoading, StatisticsAreThoseOfTheFinishedRow)
 
 TEST(PlmLoading, CalculatedRowsAreZeroFilledAndStillCorrected)
 {
-    PlmSessionSpec spec = BaseSession(600);
+    PlmSessionSpec shape = BaseSession(600);
     PlmRowSpec calc;
     calc.name = "Math";
     calc.calculated = true;
     calc.expression = "RPM*2";
     calc.rateCode = 4; // 50 Hz
     calc.offset = 2.0f;
-    spec.rows.push_back(calc);
+    shape.rows.push_back(calc);
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     // At 50 Hz beside 4 samples at 10 Hz and 8 at 20 Hz: 20 samples.
     ASSERT_EQ(r.plm.RowSampleCount(2), 20u);
     EXPECT_EQ(Floats(r.plm, 2), std::vector<float>(20, 2.0f));
@@ -260,39 +260,39 @@ TEST(PlmLoading, CalculatedRowsAreZeroFilledAndStillCorrected)
 
 TEST(PlmLoading, SampleCountAtRateLeavesRowsWithoutARateOut)
 {
-    PlmSessionSpec spec = BaseSession(600);
-    spec.rows[0].rateCode = 10; // 0 Hz
-    spec.rows[0].raw.assign(1000, 1);
+    PlmSessionSpec shape = BaseSession(600);
+    shape.rows[0].rateCode = 10; // 0 Hz
+    shape.rows[0].raw.assign(1000, 1);
     PlmRowSpec calc;
     calc.calculated = true;
     calc.rateCode = 2;
-    spec.rows.push_back(calc);
+    shape.rows.push_back(calc);
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     EXPECT_EQ(r.plm.SampleCountAtRate(1000), 400); // the 20 Hz row: 8 samples, 400 ms
     EXPECT_EQ(r.plm.SampleCountAtRate(1e300), INT32_MAX);
     EXPECT_EQ(r.plm.SampleCountAtRate(-1000), 0);
     EXPECT_EQ(r.plm.RowSampleCount(2), 4u);
 
     // Every physical row without a rate: the float-area rule is skipped, nothing is divided by 0.
-    spec.rows[1].rateCode = 14;
+    shape.rows[1].rateCode = 14;
     Reader none;
-    ASSERT_EQ(none.Read(testsupport::WritePlm(spec)), 1) << none.code;
+    ASSERT_EQ(none.Read(testsupport::WritePlm(shape)), 1) << none.code;
     EXPECT_EQ(none.plm.SampleCountAtRate(1000), 0);
     EXPECT_EQ(none.plm.RowSampleCount(2), 0u);
 }
 
 TEST(PlmLoading, Version400DropsCalculatedRowsWithoutTheMarker)
 {
-    PlmSessionSpec spec = BaseSession(400);
+    PlmSessionSpec shape = BaseSession(400);
     PlmRowSpec calc;
     calc.calculated = true;
     calc.calculatedMarker = 0;
     calc.sampleCount = 4;
-    spec.rows.push_back(calc);
-    spec.rows.push_back(calc);
-    spec.laps[1].run = 5;
-    const PlmBytes bytes = testsupport::WritePlm(spec);
+    shape.rows.push_back(calc);
+    shape.rows.push_back(calc);
+    shape.laps[1].run = 5;
+    const PlmBytes bytes = testsupport::WritePlm(shape);
     // Also through the tables-only pre-read that an open makes first: it must not leave the
     // full read with the reduced row count.
     for (int preRead : {0, 1})
@@ -308,9 +308,9 @@ TEST(PlmLoading, Version400DropsCalculatedRowsWithoutTheMarker)
     }
 
     // With the marker they stay.
-    spec.rows[2].calculatedMarker = spec.rows[3].calculatedMarker = 1;
+    shape.rows[2].calculatedMarker = shape.rows[3].calculatedMarker = 1;
     Reader kept;
-    ASSERT_EQ(kept.Read(testsupport::WritePlm(spec)), 1) << kept.code;
+    ASSERT_EQ(kept.Read(testsupport::WritePlm(shape)), 1) << kept.code;
     EXPECT_EQ(kept.plm.RowCount(), 4);
 }
 } // namespace
@@ -319,17 +319,17 @@ namespace
 {
 TEST(PlmLoading, DeleteRowMovesTheTablesAndTheSpeedSelection)
 {
-    PlmSessionSpec spec = BaseSession(600);
+    PlmSessionSpec shape = BaseSession(600);
     PlmRowSpec calc;
     calc.calculated = true;
     calc.name = "Calc";
     calc.rateCode = 2;
-    spec.rows.push_back(calc);
-    spec.rows.push_back(calc);
-    spec.rows[3].name = "Last";
-    spec.referenceRow = 1;
+    shape.rows.push_back(calc);
+    shape.rows.push_back(calc);
+    shape.rows[3].name = "Last";
+    shape.referenceRow = 1;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     ASSERT_EQ(r.plm.ReferenceRow(), 1);
     EXPECT_EQ(r.plm.DeleteRow(4), -1);
     EXPECT_EQ(r.plm.DeleteRow(-1), -1);

@@ -22,7 +22,7 @@ struct MathReader
     CPLMGestMathChan math{nullptr, L"/nowhere/app"};
     CPLM plm{L"/nowhere/app", L"/nowhere/work", nullptr, &sensori, &math, -1};
     int code = -1;
-    // Raw samples are read as the values (load flag 1), so the rows hold what the spec wrote.
+    // Raw samples are read as the values (load flag 1), so the rows hold what the fixture wrote.
     int Read(const PlmBytes& bytes)
     {
         auto source = BorrowSessionBytes(bytes.data(), bytes.size());

@@ -23,7 +23,7 @@ struct Measures
         auto source = BorrowSessionBytes(bytes.data(), bytes.size());
         return plm.ReadPlmBytes(*source, L"/s/t.plm", readData, 0, 0, code) == 1;
     }
-    bool Read(const PlmSessionSpec& spec, int readData = 1) { return Read(testsupport::WritePlm(spec), readData); }
+    bool Read(const PlmSessionSpec& shape, int readData = 1) { return Read(testsupport::WritePlm(shape), readData); }
     bool Read(int16_t sensor, const Params& params = {}, int readData = 1)
     {
         return Read(Session(sensor, params), readData);

@@ -166,10 +166,10 @@ TEST(PlmMeasureSettings, DisplayFormatAndDecimals)
     };
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = Measures::Session(c.sensor, {});
-        spec.rows[0].sensorField = c.field;
+        PlmSessionSpec shape = Measures::Session(c.sensor, {});
+        shape.rows[0].sensorField = c.field;
         Measures f;
-        ASSERT_TRUE(f.Read(spec));
+        ASSERT_TRUE(f.Read(shape));
         uint8_t* cal = f.Cal();
         cal[plm::cal::kRaw] = c.raw;
         cal[plm::cal::kNoDecimals] = c.noDecimals;

@@ -96,15 +96,15 @@ TEST(PlmObject, LapDistances)
 
 TEST(PlmObject, SwapPairedSensorIds)
 {
-    PlmSessionSpec spec = BaseSession(600);
-    spec.rows[0].sensorId = 78;
+    PlmSessionSpec shape = BaseSession(600);
+    shape.rows[0].sensorId = 78;
     Reader one;
-    ASSERT_EQ(one.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(one.Read(testsupport::WritePlm(shape)), 1);
     one.plm.SwapPairedSensorIds();
     EXPECT_EQ(plm::Get<int16_t>(one.plm.ChannelRecord(0), plm::chan::kSensorId), 78);
-    spec.rows[1].sensorId = 10;
+    shape.rows[1].sensorId = 10;
     Reader two;
-    ASSERT_EQ(two.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(two.Read(testsupport::WritePlm(shape)), 1);
     two.plm.SwapPairedSensorIds();
     EXPECT_EQ(plm::Get<int16_t>(two.plm.ChannelRecord(0), plm::chan::kSensorId), 10);
     EXPECT_EQ(plm::Get<int16_t>(two.plm.ChannelRecord(1), plm::chan::kSensorId), 78);
@@ -112,7 +112,7 @@ TEST(PlmObject, SwapPairedSensorIds)
 
 TEST(PlmObject, ChannelAndUnitFixUps)
 {
-    PlmSessionSpec spec = BaseSession(600);
+    PlmSessionSpec shape = BaseSession(600);
     const struct
     {
         const char* name;
@@ -136,7 +136,7 @@ TEST(PlmObject, ChannelAndUnitFixUps)
          "1",
          77, "x", "lambda", 0},
     };
-    spec.rows.clear();
+    shape.rows.clear();
     for (const auto& row : rows)
     {
         PlmRowSpec r;
@@ -144,10 +144,10 @@ TEST(PlmObject, ChannelAndUnitFixUps)
         r.sensorField = row.unit;
         r.sensorId = row.sensor;
         r.raw = {1};
-        spec.rows.push_back(r);
+        shape.rows.push_back(r);
     }
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(r.plm.RowName(i), rows[i].cleanName) << i;
@@ -158,10 +158,10 @@ TEST(PlmObject, ChannelAndUnitFixUps)
 
 TEST(PlmObject, LoggerKind4MakesRow1AnRpmRow)
 {
-    PlmSessionSpec spec = BaseSession(451);
-    spec.loggerKind = 4;
+    PlmSessionSpec shape = BaseSession(451);
+    shape.loggerKind = 4;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
     EXPECT_EQ(plm::Get<int16_t>(r.plm.ChannelRecord(1), plm::chan::kSensorId), 91);
     EXPECT_EQ(plm::Get<int16_t>(r.plm.ChannelRecord(1), plm::chan::kKind), 1);
 }
@@ -188,26 +188,26 @@ TEST(PlmObject, ReferenceSpeedRow)
     };
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = BaseSession(600);
-        spec.rows.push_back(spec.rows[1]);
-        spec.rows.push_back(spec.rows[1]);
-        spec.rows[1].calSensorCode = 95;
-        spec.rows[1].calSubCode = c.preferredSub;
-        spec.loggerVersion[0] = c.loggerFirst;
-        spec.referenceRow = c.stored;
+        PlmSessionSpec shape = BaseSession(600);
+        shape.rows.push_back(shape.rows[1]);
+        shape.rows.push_back(shape.rows[1]);
+        shape.rows[1].calSensorCode = 95;
+        shape.rows[1].calSubCode = c.preferredSub;
+        shape.loggerVersion[0] = c.loggerFirst;
+        shape.referenceRow = c.stored;
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1) << c.what;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << c.what;
         EXPECT_EQ(r.plm.ReferenceRow(), c.expected) << c.what;
     }
 }
 
 TEST(PlmObject, MeasureObjects)
 {
-    PlmSessionSpec spec = BaseSession(600);
-    spec.rows[0].scale = 0.25f;
-    spec.rows[1].rowFlag = 0xFD;
+    PlmSessionSpec shape = BaseSession(600);
+    shape.rows[0].scale = 0.25f;
+    shape.rows[1].rowFlag = 0xFD;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
     CPLMMisuraSet& set = *r.plm.MeasureSet();
     ASSERT_EQ(set.Size(), 2u);
     EXPECT_EQ(set.At(0)->GetScale(), 0.25f);
@@ -284,28 +284,28 @@ TEST(PlmObject, BinarySensorFieldsAreRewrittenToDigits)
     };
     for (const auto& c : cases)
     {
-        PlmSessionSpec spec = BaseSession(600);
+        PlmSessionSpec shape = BaseSession(600);
         std::string field(10, '\0');
         field[0] = 11;
         field[1] = static_cast<char>(c.word & 0xFF);
         field[2] = static_cast<char>(c.word >> 8);
         field[9] = 7;
-        spec.rows[0].sensorField = field;
-        spec.rows[0].sensorId = c.sensor;
-        spec.rows[0].rowFlag = c.flag;
+        shape.rows[0].sensorField = field;
+        shape.rows[0].sensorId = c.sensor;
+        shape.rows[0].rowFlag = c.flag;
         Reader r;
-        ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
         const uint8_t* f = r.plm.ChannelRecord(0) + plm::chan::kSensorField;
         EXPECT_EQ(f[0], 9) << c.sensor;
         EXPECT_EQ(std::memcmp(f + 1, c.digits, 5), 0) << c.sensor;
         EXPECT_EQ(f[9], 0) << c.sensor;
     }
     // Without the row flag the field stays binary.
-    PlmSessionSpec spec = BaseSession(600);
-    spec.rows[0].sensorField = std::string("\x0B\x01\x00", 3);
-    spec.rows[0].sensorId = 3001;
+    PlmSessionSpec shape = BaseSession(600);
+    shape.rows[0].sensorField = std::string("\x0B\x01\x00", 3);
+    shape.rows[0].sensorId = 3001;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec)), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1);
     EXPECT_EQ(r.plm.ChannelRecord(0)[plm::chan::kSensorField], 11);
 }
 

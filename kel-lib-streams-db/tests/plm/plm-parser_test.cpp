@@ -500,19 +500,19 @@ TEST(WlmReader, TimeOfWeekJumpsAreRepairedWithTheLatestCorrection)
 TEST(PlmParser, ChannelsLapsTextsAndIdentity)
 {
     SessionFolder f;
-    PlmSessionSpec spec = BaseSession(700);
-    spec.rows[1].sensorField = "C";
-    spec.rows.push_back(spec.rows[0]); // a duplicate name
+    PlmSessionSpec shape = BaseSession(700);
+    shape.rows[1].sensorField = "C";
+    shape.rows.push_back(shape.rows[0]); // a duplicate name
     PlmRowSpec empty;
     empty.name = "Empty";
-    spec.rows.push_back(empty); // no samples: no channel
-    spec.laps = {PlmLapSpec{300, 0, 1, 1}, PlmLapSpec{100, 90, 2, 3}};
-    spec.dateTime = "05-03-2015 12:34:56";
-    spec.sessionType = 41;
-    spec.serial = 4242;
-    spec.deviceType = 430;
-    spec.loggerVersion = {0x31, 0x32, 0x33};
-    const Parsed p = Parse(f, f.Put("run.plm", testsupport::WritePlm(spec)));
+    shape.rows.push_back(empty); // no samples: no channel
+    shape.laps = {PlmLapSpec{300, 0, 1, 1}, PlmLapSpec{100, 90, 2, 3}};
+    shape.dateTime = "05-03-2015 12:34:56";
+    shape.sessionType = 41;
+    shape.serial = 4242;
+    shape.deviceType = 430;
+    shape.loggerVersion = {0x31, 0x32, 0x33};
+    const Parsed p = Parse(f, f.Put("run.plm", testsupport::WritePlm(shape)));
     ASSERT_TRUE(p.result.ok) << p.result.message;
     EXPECT_TRUE(p.result.message.empty());
     EXPECT_EQ(p.Names(), (std::vector<std::string>{"RPM", "Speed", "RPM dup 1"}));
@@ -558,9 +558,9 @@ TEST(PlmParser, ChannelsLapsTextsAndIdentity)
 TEST(PlmParser, LapsEndingPastThe32BitMillisecondEndAfterTheirStart)
 {
     SessionFolder f;
-    PlmSessionSpec spec = BaseSession(700);
-    spec.laps = {PlmLapSpec{4294967000u, 0, 1, 1}, PlmLapSpec{1000, 0, 2, 1}};
-    const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(spec)));
+    PlmSessionSpec shape = BaseSession(700);
+    shape.laps = {PlmLapSpec{4294967000u, 0, 1, 1}, PlmLapSpec{1000, 0, 2, 1}};
+    const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(shape)));
     ASSERT_TRUE(p.result.ok) << p.result.message;
     const SLmLap* lap = p.parser->GetSessions().at(1)->laps.at(2);
     EXPECT_EQ(lap->start, 4294967000000u);
@@ -608,9 +608,9 @@ TEST(PlmParser, GpkSiblingGivesASpeedChannel)
 
 TEST(PlmParser, WlmSiblingReplacesMarkedRowsAndWinsOverTheGpk)
 {
-    PlmSessionSpec spec = BaseSession(700);
-    spec.rows[1].rowFlag = 0xFD; // -3: replaced by a raw log
-    const PlmBytes plm = testsupport::WritePlm(spec);
+    PlmSessionSpec shape = BaseSession(700);
+    shape.rows[1].rowFlag = 0xFD; // -3: replaced by a raw log
+    const PlmBytes plm = testsupport::WritePlm(shape);
     {
         SessionFolder f;
         f.Put("run.WLM", testsupport::WriteWlmBlock(WlmSamples(20)));
@@ -678,9 +678,9 @@ TEST(PlmParser, DragLoggersReadTheirFirstRunSheet)
     for (const Case& c : cases)
     {
         SessionFolder f;
-        PlmSessionSpec spec = BaseSession(700);
-        spec.loggerModel = c.model;
-        PlmImage image = testsupport::LayoutPlm(spec);
+        PlmSessionSpec shape = BaseSession(700);
+        shape.loggerModel = c.model;
+        PlmImage image = testsupport::LayoutPlm(shape);
         std::memcpy(image.runSheets[0].data() + 64, "Pass 1", 6);
         testsupport::PlmFixStoredLength(image);
         const Parsed p = Parse(f, f.Put("d.plm", testsupport::SerializePlm(image)));
@@ -697,10 +697,10 @@ TEST(PlmParser, DragLoggersReadTheirFirstRunSheet)
 TEST(PlmSiblingImport, TextsAndTheRunSheetOfAReadableSibling)
 {
     SessionFolder f;
-    PlmSessionSpec spec = BaseSession(700);
-    spec.loggerModel = 431;
-    spec.sessionType = 3;
-    PlmImage image = testsupport::LayoutPlm(spec);
+    PlmSessionSpec shape = BaseSession(700);
+    shape.loggerModel = 431;
+    shape.sessionType = 3;
+    PlmImage image = testsupport::LayoutPlm(shape);
     std::memcpy(image.runSheets[0].data() + 64, "Q2", 2);
     const std::wstring path = f.Put("s.plm", testsupport::SerializePlm(image));
     CParserPLM sibling(f.work, path);

@@ -22,9 +22,9 @@ class PlmRoundTrip : public ::testing::TestWithParam<uint16_t>
 TEST_P(PlmRoundTrip, RowsLapsTextsAndVersionTextsAsWritten)
 {
     const uint16_t version = GetParam();
-    const PlmSessionSpec spec = BaseSession(version);
+    const PlmSessionSpec shape = BaseSession(version);
     Reader r;
-    ASSERT_NE(r.Read(testsupport::WritePlm(spec), 1), 0) << "code " << r.code;
+    ASSERT_NE(r.Read(testsupport::WritePlm(shape), 1), 0) << "code " << r.code;
     CPLM& plm = r.plm;
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(plm.DataLoaded());
@@ -39,9 +39,9 @@ TEST_P(PlmRoundTrip, RowsLapsTextsAndVersionTextsAsWritten)
         // Physical values came back as raw samples through the sensor conversion's inverse.
         for (int row = 0; row < 2; ++row)
         {
-            std::vector<float> values = spec.rows[row].values;
+            std::vector<float> values = shape.rows[row].values;
             std::vector<int16_t> raw(values.size());
-            int16_t id = spec.rows[row].sensorId, kind = 0;
+            int16_t id = shape.rows[row].sensorId, kind = 0;
             float params[5] = {};
             r.sensori.PhysicalToRaw(id, kind, values.data(), raw.data(), params, static_cast<uint32_t>(raw.size()));
             ASSERT_EQ(plm.RowSampleCount(row), raw.size()) << row;
@@ -62,8 +62,8 @@ TEST_P(PlmRoundTrip, RowsLapsTextsAndVersionTextsAsWritten)
     EXPECT_EQ(plm.TrackName(), "Track");
     EXPECT_EQ(plm.RacerName(), "Racer");
     EXPECT_EQ(plm.NoteText(), "A note");
-    EXPECT_EQ(plm.ChampionshipName(), spec.championship);
-    EXPECT_EQ(plm.DateTimeText(), spec.dateTime);
+    EXPECT_EQ(plm.ChampionshipName(), shape.championship);
+    EXPECT_EQ(plm.DateTimeText(), shape.dateTime);
     EXPECT_EQ(plm.PackedVersionText(), L"2.15.05G");
     EXPECT_EQ(plm.LoggerVersionText(), L"12.34.56");
     EXPECT_EQ(plm.Duration(), 400u);
@@ -76,31 +76,31 @@ INSTANTIATE_TEST_SUITE_P(EveryVersion, PlmRoundTrip, ::testing::Values(100, 200,
 
 TEST(PlmReader, Version500StopsAfterItsTablesUntilItsSamplesAreRead)
 {
-    PlmSessionSpec spec = BaseSession(500);
-    spec.trailing = PlmBytes(64, 7);
+    PlmSessionSpec shape = BaseSession(500);
+    shape.trailing = PlmBytes(64, 7);
     Reader r;
-    EXPECT_EQ(r.Read(testsupport::WritePlm(spec)), 0);
+    EXPECT_EQ(r.Read(testsupport::WritePlm(shape)), 0);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.plm.TrailingLength(), 64u);
     // The tables alone read.
     Reader tables;
-    EXPECT_EQ(tables.Read(testsupport::WritePlm(spec), 0, 0), 1);
+    EXPECT_EQ(tables.Read(testsupport::WritePlm(shape), 0, 0), 1);
 }
 
 // A sound session broken in three places: its description, its images after layout, its bytes.
 struct Breakage
 {
-    std::function<void(PlmSessionSpec&)> spec;
+    std::function<void(PlmSessionSpec&)> shape;
     std::function<void(PlmImage&)> image;
     std::function<void(PlmBytes&)> file;
 };
 
 PlmBytes Broken(uint16_t version, const Breakage& b, testsupport::PlmLayout* layout = nullptr)
 {
-    PlmSessionSpec spec = BaseSession(version);
-    if (b.spec)
-        b.spec(spec);
-    PlmImage image = testsupport::LayoutPlm(spec);
+    PlmSessionSpec shape = BaseSession(version);
+    if (b.shape)
+        b.shape(shape);
+    PlmImage image = testsupport::LayoutPlm(shape);
     if (b.image)
         b.image(image);
     PlmBytes bytes = testsupport::SerializePlm(image, layout);
@@ -240,9 +240,9 @@ TEST(PlmReader, BytesPastTheRawBlockOfAChunkedFileAreIgnored)
 
 TEST(PlmReader, Version550WithASingleRowReadsOnlyItsSlot)
 {
-    PlmSessionSpec spec = BaseSession(550);
-    spec.rows.resize(1);
-    const PlmBytes bytes = testsupport::WritePlm(spec); // ends after row 0's samples
+    PlmSessionSpec shape = BaseSession(550);
+    shape.rows.resize(1);
+    const PlmBytes bytes = testsupport::WritePlm(shape); // ends after row 0's samples
     ASSERT_LT(bytes.size(), 65536u * 2);
     Reader r;
     ASSERT_EQ(r.Read(bytes, 1), 1) << r.code;
@@ -252,10 +252,10 @@ TEST(PlmReader, Version550WithASingleRowReadsOnlyItsSlot)
 
 TEST(PlmReader, Version550KeepsTheLengthOfItsTrailingArea)
 {
-    PlmSessionSpec spec = BaseSession(550);
-    spec.trailing = PlmBytes(10, 1);
+    PlmSessionSpec shape = BaseSession(550);
+    shape.trailing = PlmBytes(10, 1);
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 1), 1) << r.code;
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 1), 1) << r.code;
     EXPECT_EQ(r.plm.TrailingLength(), 10u);
 }
 
@@ -272,11 +272,11 @@ TEST(PlmReader, ReadDataZeroStopsAfterTheHeaderChecks)
 
 TEST(PlmReader, RowAndLapOperationsAfterAHeaderOnlyReadTouchNoTable)
 {
-    PlmSessionSpec spec = BaseSession(600);
-    spec.referenceRow = 1;
-    spec.rows[0].sensorId = spec.rows[1].sensorId = 78;
+    PlmSessionSpec shape = BaseSession(600);
+    shape.referenceRow = 1;
+    shape.rows[0].sensorId = shape.rows[1].sensorId = 78;
     Reader r;
-    ASSERT_EQ(r.Read(testsupport::WritePlm(spec), 0, 0), 1);
+    ASSERT_EQ(r.Read(testsupport::WritePlm(shape), 0, 0), 1);
     CPLM& plm = r.plm;
     ASSERT_EQ(plm.RowCount(), 2); // counted by the header, without tables
     ASSERT_EQ(plm.ChannelRecord(0), nullptr);

@@ -112,7 +112,7 @@ TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
     const struct
     {
         const char* name;
-        PlmSessionSpec spec;
+        PlmSessionSpec shape;
         bool handedAway;
     } cases[] = {
         {"chunked", Plain(700), true},         {"flat", Plain(451), true},   {"math row", math, false},
@@ -120,7 +120,7 @@ TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
     };
     for (const auto& c : cases)
     {
-        const PlmBytes bytes = testsupport::WritePlm(c.spec);
+        const PlmBytes bytes = testsupport::WritePlm(c.shape);
         SinkReader keeping, handing;
         ASSERT_TRUE(keeping.Read(bytes, false)) << c.name << " code " << keeping.code;
         ASSERT_TRUE(handing.Read(bytes, true)) << c.name << " code " << handing.code;
@@ -203,9 +203,9 @@ TEST(PlmRowSinkThread, LongRowsHaveTheStatisticsOfAKeepingRead)
 TEST(PlmRowSink, AFileCutWhileRowsAreReadFailsTheRead)
 {
     // The last row's samples, the file's last bytes, lie past the header blocks read first.
-    PlmSessionSpec spec = Plain(700);
-    spec.rows.back() = Row("Last", 0, 5, 40000);
-    const PlmBytes bytes = testsupport::WritePlm(spec);
+    PlmSessionSpec shape = Plain(700);
+    shape.rows.back() = Row("Last", 0, 5, 40000);
+    const PlmBytes bytes = testsupport::WritePlm(shape);
     SinkReader whole;
     ASSERT_TRUE(whole.Read(bytes, true));
     CCutBytes cut(bytes, bytes.size() - 2);

@@ -151,9 +151,9 @@ struct Conversion
     }
 };
 
-Conversion Convert(const MemoryImageSpec& spec, const MemoryDataWriter& data)
+Conversion Convert(const MemoryImageSpec& shape, const MemoryDataWriter& data)
 {
-    return Conversion(testsupport::BuildMemoryImage(spec, data), spec.deviceKind);
+    return Conversion(testsupport::BuildMemoryImage(shape, data), shape.deviceKind);
 }
 
 // A file object whose work folder is a folder of its own, reading a session from another one.
@@ -191,13 +191,13 @@ struct Opened
 
 TEST(PlmVers500, SessionOpensWithTheSamplesDecodedFromItsMemoryImage)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frame({100, 200});
     data.Frame({101, 201});
     data.Frame({102, 0xFFFF}); // a lone erased word: a sample of 0
     data.Frames(5, 300);
-    PlmSessionSpec session = Version500Session(spec, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
+    PlmSessionSpec session = Version500Session(shape, data, {PlmLapSpec{3000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}});
     session.racer = "Racer";
     session.rows[0].rateCode = 1;
     Opened o(testsupport::WritePlm(session));
@@ -230,12 +230,12 @@ TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
             rows[row].assign(samples, samples + count);
         }
     } sink;
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     // More samples than the first window of the converted file's bytes holds.
     while (data.Size() < (13u << 20))
         data.Frames(1000, 7);
-    const PlmBytes file = testsupport::WritePlm(Version500Session(spec, data));
+    const PlmBytes file = testsupport::WritePlm(Version500Session(shape, data));
     Opened keeping(file);
     Opened handing(file, [&](Opened& o) { o.plm.SetRowSink(&sink); });
     ASSERT_EQ(keeping.result, 1) << keeping.code;
@@ -274,18 +274,18 @@ TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
     };
     for (const Case& c : cases)
     {
-        MemoryImageSpec spec = TwoChannels();
-        spec.deviceKind = c.deviceKind;
-        spec.deviceType = c.deviceType;
-        spec.firmware = c.firmware;
+        MemoryImageSpec shape = TwoChannels();
+        shape.deviceKind = c.deviceKind;
+        shape.deviceType = c.deviceType;
+        shape.firmware = c.firmware;
         if (c.deviceKind == 7)
         {
-            spec.channels.push_back(Channel(40, "Extra"));
-            spec.sequence = {0, 40, 3, 250};
+            shape.channels.push_back(Channel(40, "Extra"));
+            shape.sequence = {0, 40, 3, 250};
         }
-        MemoryDataWriter data(spec);
+        MemoryDataWriter data(shape);
         data.Frames(40, 11);
-        Opened o(testsupport::WritePlm(Version500Session(spec, data)));
+        Opened o(testsupport::WritePlm(Version500Session(shape, data)));
         ASSERT_EQ(o.result, 1) << c.what << " code " << o.code;
         ASSERT_EQ(o.plm.RowCount(), c.deviceKind == 7 ? 3 : 2) << c.what;
         EXPECT_EQ(o.Raw(1), data.Expected().at(3)) << c.what;
@@ -300,15 +300,15 @@ TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
 
 TEST(PlmVers500, FramesWithAWrongSumKeepTheirCountButWriteZeros)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frame({1, 2}, true); // the first frame: checked before the pass writes anything
     data.Frame({3, 4});
     data.FrameMarker();
     data.Frame({5, 6}, true);
     data.Skip(0xD000, 0x9001, 0xFFFF); // words of a skip are never read as anything
     data.Frame({7, 8});
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok) << c.code;
     EXPECT_EQ(c.Samples(0), (std::vector<uint16_t>{0, 3, 0, 7}));
     EXPECT_EQ(c.Samples(1), (std::vector<uint16_t>{0, 4, 0, 8}));
@@ -321,13 +321,13 @@ TEST(PlmVers500, ARunOf256ErasedWordsEndsTheDataAShorterOneIsZeros)
 {
     for (const size_t run : {255u, 256u})
     {
-        MemoryImageSpec spec = TwoChannels();
-        spec.endRun = false;
-        MemoryDataWriter data(spec);
+        MemoryImageSpec shape = TwoChannels();
+        shape.endRun = false;
+        MemoryDataWriter data(shape);
         data.Frame({1, 2});
         data.Erased(run);
         data.Frame({3, 4});
-        const Conversion c = Convert(spec, data);
+        const Conversion c = Convert(shape, data);
         ASSERT_TRUE(c.ok) << run;
         // 255 erased words are 255 samples of 0, the odd one makes the following frame's
         // first word the second channel's; 256 end the data before the frame.
@@ -344,9 +344,9 @@ TEST(PlmVers500, AnEndRunInABlockTailStopsTheReadingAShorterOneDoesNot)
     for (const size_t run : {255u, 256u})
         for (const size_t shift : {0u, 1u, 2u, 3u, 130u, 255u, 256u})
         {
-            MemoryImageSpec spec = TwoChannels();
-            spec.endRun = false;
-            MemoryDataWriter data(spec);
+            MemoryImageSpec shape = TwoChannels();
+            shape.endRun = false;
+            MemoryDataWriter data(shape);
             size_t before = 0, after = 0;
             while (data.Size() + 6 + 2 * (shift + run) <= CPLMvers500::kBlockSize - 2000)
             {
@@ -361,7 +361,7 @@ TEST(PlmVers500, AnEndRunInABlockTailStopsTheReadingAShorterOneDoesNot)
                 data.Frame({3, 4});
                 after += 2;
             }
-            const Conversion c = Convert(spec, data);
+            const Conversion c = Convert(shape, data);
             ASSERT_TRUE(c.ok) << run << " " << shift;
             const uint32_t count = plm::Get<uint32_t>(c.Record(0), plm::chan::kSampleCount) +
                                    plm::Get<uint32_t>(c.Record(1), plm::chan::kSampleCount);
@@ -379,11 +379,11 @@ TEST(PlmVers500, LapsTakeTheirMeasuredDurationBeyond500Ms)
     };
     for (const Case& k : {Case{9751, 9250, 0x8000}, Case{9750, 9750, 0}, Case{8749, 9250, 0x8000}, Case{8750, 8750, 0}})
     {
-        MemoryImageSpec spec = TwoChannels();
-        MemoryDataWriter data(spec);
+        MemoryImageSpec shape = TwoChannels();
+        MemoryDataWriter data(shape);
         data.Frames(10);
         data.LapGroup(1, 7, k.stored, 0x0005, 3);
-        const Conversion c = Convert(spec, data);
+        const Conversion c = Convert(shape, data);
         ASSERT_TRUE(c.ok);
         ASSERT_EQ(U16(c.pla, 98), 1) << k.stored; // no closing lap: the data ends on the group
         EXPECT_EQ(plm::Get<uint32_t>(c.Lap(0), 4), k.expected) << k.stored;
@@ -398,14 +398,14 @@ TEST(PlmVers500, LapsTakeTheirMeasuredDurationBeyond500Ms)
 
 TEST(PlmVers500, The1024thLapIsDroppedButItsTimeCountsAndAClosingLapFollowsData)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     for (int lap = 1; lap <= 1024; ++lap)
     {
         data.Frame({1, 2}); // 2 words: 250 ms
         data.LapGroup(lap == 3 ? 1 : 0, static_cast<uint16_t>(lap), lap == 1024 ? 400 : 250);
     }
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(U16(c.pla, 98), 1023);
     EXPECT_EQ(U32(c.pla, 88), 1023u * 250 + 400);
@@ -414,11 +414,11 @@ TEST(PlmVers500, The1024thLapIsDroppedButItsTimeCountsAndAClosingLapFollowsData)
     // Best lap: the kind-1 lap, third.
     EXPECT_EQ(U16(c.pla, 125), 3);
 
-    MemoryDataWriter closing(spec);
+    MemoryDataWriter closing(shape);
     closing.Frame({1, 2});
     closing.LapGroup(0, 4, 250, 0, 9);
     closing.Frames(3);
-    const Conversion d = Convert(spec, closing);
+    const Conversion d = Convert(shape, closing);
     ASSERT_EQ(U16(d.pla, 98), 2);
     EXPECT_EQ(d.Lap(1)[38], 10);
     EXPECT_EQ(plm::Get<int16_t>(d.Lap(1), 16), 5);
@@ -428,15 +428,15 @@ TEST(PlmVers500, The1024thLapIsDroppedButItsTimeCountsAndAClosingLapFollowsData)
 
 TEST(PlmVers500, OldFirmwareTakesLapTimesFromItsTableAndLapEndsCloseThem)
 {
-    MemoryImageSpec spec = TwoChannels();
-    spec.firmware = {0, 1, 2, 0xFF};
-    spec.oldLapTimes = {3000, 4000};
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    shape.firmware = {0, 1, 2, 0xFF};
+    shape.oldLapTimes = {3000, 4000};
+    MemoryDataWriter data(shape);
     data.Frames(4); // 8 words: 3250 ms
     data.LapEnd(1);
     data.Frames(4);
     data.LapEnd(3);
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok);
     ASSERT_EQ(U16(c.pla, 98), 2);
     EXPECT_EQ(plm::Get<uint32_t>(c.Lap(0), 4), 3000u); // 250 ms off: kept
@@ -450,15 +450,15 @@ TEST(PlmVers500, OldFirmwareTakesLapTimesFromItsTableAndLapEndsCloseThem)
 
 TEST(PlmVers500, SplitGroupsFillTheirSlotWithoutClosingTheLap)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(2);
     data.LapGroup(14, 99, 1234, 0, 1, 2);
     data.Frames(2);
     data.LapGroup(15, 99, 2345, 0, 1, 11); // slots past 10 are slot 1
     data.Frames(2);
     data.LapGroup(1, 6, 2750, 0, 5); // 12 words: 5250 ms measured, 2500 off
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok);
     ASSERT_EQ(U16(c.pla, 98), 1);
     const uint8_t* lap = c.Lap(0);
@@ -486,8 +486,8 @@ TEST(PlmVers500, GroupsCutByTheWindowEndFinishInTheNextWindow)
          {Case{"lap group, cut after its second word", 0, true}, Case{"lap group, cut after its marker", 1, true},
           Case{"skip, cut after one word", 0, false}, Case{"skip, cut after its marker", 1, false}})
     {
-        MemoryImageSpec spec = TwoChannels();
-        MemoryDataWriter data(spec);
+        MemoryImageSpec shape = TwoChannels();
+        MemoryDataWriter data(shape);
         while (data.Size() + 6 <= CPLMvers500::kWindowSize)
             data.Frame({0x0101, 0x0202});
         for (size_t i = 0; i < k.markers; ++i)
@@ -497,7 +497,7 @@ TEST(PlmVers500, GroupsCutByTheWindowEndFinishInTheNextWindow)
         else
             data.Skip(0xD000, 0xD000, 0xD000);
         data.Frame({0x0303, 0x0404});
-        const Conversion c = Convert(spec, data);
+        const Conversion c = Convert(shape, data);
         ASSERT_TRUE(c.ok) << k.what;
         const std::vector<uint16_t> first = c.Samples(0);
         EXPECT_EQ(first.back(), 0x0303) << k.what;
@@ -513,21 +513,21 @@ TEST(PlmVers500, GroupsCutByTheWindowEndFinishInTheNextWindow)
 
 TEST(PlmVers500, ThePlaHoldsHeaderRecordsSamplesPaddingAndTheImage)
 {
-    MemoryImageSpec spec = TwoChannels();
-    spec.channels.push_back(Channel(5, "Off", 0, 10)); // never counted
-    spec.channels.push_back(Channel(6, "ZeroHz", 1, 10));
-    spec.sequence = {0, 3, 6};
-    spec.deviceType = 99;
-    spec.referenceRow = 1;
-    spec.byte78 = 0x42;
-    spec.flagBytes = {1, 1, 0, 1};
-    spec.deviceWord16 = 0xA1B2C3D4;
-    spec.deviceWord24 = 0x00051234;
-    spec.word154 = 77;
-    spec.byte147 = 9;
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    shape.channels.push_back(Channel(5, "Off", 0, 10)); // never counted
+    shape.channels.push_back(Channel(6, "ZeroHz", 1, 10));
+    shape.sequence = {0, 3, 6};
+    shape.deviceType = 99;
+    shape.referenceRow = 1;
+    shape.byte78 = 0x42;
+    shape.flagBytes = {1, 1, 0, 1};
+    shape.deviceWord16 = 0xA1B2C3D4;
+    shape.deviceWord24 = 0x00051234;
+    shape.word154 = 77;
+    shape.byte147 = 9;
+    MemoryDataWriter data(shape);
     data.Frames(4, 50);
-    const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
+    const PlmBytes image = testsupport::BuildMemoryImage(shape, data);
     const Conversion c(image, 0);
     ASSERT_TRUE(c.ok);
     const PlmBytes& p = c.pla;
@@ -574,12 +574,12 @@ TEST(PlmVers500, ThePlaHoldsHeaderRecordsSamplesPaddingAndTheImage)
 
 TEST(PlmVers500, ASampleAreaEndingOnABlockIsFollowedByAWholeBlockOfPadding)
 {
-    MemoryImageSpec spec;
-    spec.channels = {Channel(0, "Only")};
-    spec.sequence = {0};
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape;
+    shape.channels = {Channel(0, "Only")};
+    shape.sequence = {0};
+    MemoryDataWriter data(shape);
     data.Frames((65536 - 3328) / 2); // 2048 + 1024 + 256 + 2 x samples = 65536
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.DataStart(), 3328u);
     EXPECT_EQ(U32(c.pla, 150), 131072u);
@@ -589,14 +589,14 @@ TEST(PlmVers500, SamplesGoOnlyToKeptRecordsInRecordOrder)
 {
     // Device kind 7: extra channel 33 is defined, 200 names a channel number without a record,
     // fixed channel 2 is off; extra channel 34 is kept but never sampled.
-    MemoryImageSpec spec;
-    spec.deviceKind = 7;
-    spec.deviceType = 37;
-    spec.channels = {Channel(1, "A"), Channel(2, "Off", 0), Channel(33, "X"), Channel(34, "Y")};
-    spec.sequence = {33, 200, 1, 2};
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape;
+    shape.deviceKind = 7;
+    shape.deviceType = 37;
+    shape.channels = {Channel(1, "A"), Channel(2, "Off", 0), Channel(33, "X"), Channel(34, "Y")};
+    shape.sequence = {33, 200, 1, 2};
+    MemoryDataWriter data(shape);
     data.Frames(3, 10);
-    const Conversion c = Convert(spec, data);
+    const Conversion c = Convert(shape, data);
     ASSERT_TRUE(c.ok);
     ASSERT_EQ(U16(c.pla, 96), 3);
     EXPECT_EQ(c.Record(0)[660], 1);
@@ -628,21 +628,21 @@ TEST(PlmVers500, FailuresGiveTheirCodeAndLeaveNoPla)
     };
     for (const Case& k : cases)
     {
-        MemoryImageSpec spec = TwoChannels();
-        k.change(spec);
-        MemoryDataWriter data(spec);
+        MemoryImageSpec shape = TwoChannels();
+        k.change(shape);
+        MemoryDataWriter data(shape);
         data.Frames(3);
-        const Conversion c = Convert(spec, data);
+        const Conversion c = Convert(shape, data);
         EXPECT_FALSE(c.ok) << k.what;
         EXPECT_EQ(c.code, k.code) << k.what;
         EXPECT_TRUE(c.pla.empty()) << k.what;
     }
     // A PLA that cannot be created.
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(3);
     testsupport::TempDir work;
-    const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
+    const PlmBytes image = testsupport::BuildMemoryImage(shape, data);
     work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
     fs::create_directory(work.path() / "ANALYSIS.PLA");
     CPLMvers500 converter(work.wstr());
@@ -671,8 +671,8 @@ TEST(PlmVers500, MessageTable)
 
 TEST(PlmVers500, TheOpenFailsSoundlyAndCleansTheWorkFolder)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(6, 3);
     struct Case
     {
@@ -691,7 +691,7 @@ TEST(PlmVers500, TheOpenFailsSoundlyAndCleansTheWorkFolder)
     };
     for (const Case& k : cases)
     {
-        PlmSessionSpec session = Version500Session(spec, data);
+        PlmSessionSpec session = Version500Session(shape, data);
         if (k.session)
             k.session(session);
         testsupport::PlmImage image = testsupport::LayoutPlm(session);
@@ -762,10 +762,10 @@ TEST(PlmVers500, ConverterFailuresOfTheOpenGiveItsCodeAndText)
 // past a size the PAA passes, or the PLA) fails the open as a write in place would.
 TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile)
 {
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(5, 2000);
-    const PlmSessionSpec session = Version500Session(spec, data);
+    const PlmSessionSpec session = Version500Session(shape, data);
     const PlmBytes file = testsupport::WritePlm(session);
     const size_t image = session.trailing.size();
     struct rlimit old;
@@ -803,11 +803,11 @@ TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile
 
 TEST(PlmVers500, StaleLongerWorkFilesAreTruncated)
 {
-    MemoryImageSpec spec = TwoChannels();
-    spec.endRun = false; // the data end at the end of the PAA
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    shape.endRun = false; // the data end at the end of the PAA
+    MemoryDataWriter data(shape);
     data.Frames(5, 20);
-    Opened o(testsupport::WritePlm(Version500Session(spec, data)), [](Opened& self) {
+    Opened o(testsupport::WritePlm(Version500Session(shape, data)), [](Opened& self) {
         const std::string samples(4 << 20, '\x01');
         self.work.Write("ANALYSIS.PAA", samples);
         self.work.Write("ANALYSIS.PLA", samples);
@@ -821,18 +821,18 @@ TEST(PlmVers500, AStaleLongerPlaIsRewrittenWhole)
 {
     // The open removes its work files, so the converter's own output is compared: a longer PLA
     // left in the folder must not keep its tail behind the new one.
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(5, 20);
-    const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
-    const Conversion fresh(image, spec.deviceKind);
+    const PlmBytes image = testsupport::BuildMemoryImage(shape, data);
+    const Conversion fresh(image, shape.deviceKind);
     ASSERT_TRUE(fresh.ok) << fresh.code;
     testsupport::TempDir work;
     work.Write("ANALYSIS.PAA", std::string(image.begin(), image.end()));
     work.Write("ANALYSIS.PLA", std::string(4 << 20, '\x01'));
     CPLMvers500 converter(work.wstr());
     uint32_t code = 0xFFFF;
-    ASSERT_TRUE(converter.ConvertLoggerMemory(spec.deviceKind, code)) << code;
+    ASSERT_TRUE(converter.ConvertLoggerMemory(shape.deviceKind, code)) << code;
     const std::string bytes = work.Read("ANALYSIS.PLA");
     // The two conversions may stamp different seconds.
     PlmBytes pla(bytes.begin(), bytes.end()), expected = fresh.pla;
@@ -1029,40 +1029,40 @@ TEST(PlmVers500, ThePlaOfGeneratedImagesKeepsItsBytes)
     const Case cases[] = {
         {"new layout: bad sums, skips, erased runs, laps, unkept channels, words at random", 11252552710890425303ull,
          [&](uint32_t& deviceKind) {
-             MemoryImageSpec spec = TwoChannels();
-             spec.channels.push_back(Channel(5, "Off", 1, 10));
-             spec.channels.push_back(Channel(7, "Unused", 0));
-             spec.sequence = {0, 24, 3, 5, 250, 0, 7, 3};
-             MemoryDataWriter data(spec);
+             MemoryImageSpec shape = TwoChannels();
+             shape.channels.push_back(Channel(5, "Off", 1, 10));
+             shape.channels.push_back(Channel(7, "Unused", 0));
+             shape.sequence = {0, 24, 3, 5, 250, 0, 7, 3};
+             MemoryDataWriter data(shape);
              mixed(data, 2300000, true);
-             deviceKind = spec.deviceKind;
-             return testsupport::BuildMemoryImage(spec, data);
+             deviceKind = shape.deviceKind;
+             return testsupport::BuildMemoryImage(shape, data);
          }},
         {"old layout with extra channels, lap ends and a lap table", 12600687575513324077ull,
          [&](uint32_t& deviceKind) {
-             MemoryImageSpec spec = TwoChannels();
-             spec.deviceKind = 7;
-             spec.deviceType = 37;
-             spec.firmware = {0, 1, 2, 0xFF};
-             spec.oldLapTimes = {3000, 40000, 500};
-             spec.channels.push_back(Channel(40, "Extra"));
-             spec.channels.push_back(Channel(41, "Extra2", 2, 3));
-             spec.sequence = {0, 40, 41, 26, 255, 3, 40};
-             MemoryDataWriter data(spec);
+             MemoryImageSpec shape = TwoChannels();
+             shape.deviceKind = 7;
+             shape.deviceType = 37;
+             shape.firmware = {0, 1, 2, 0xFF};
+             shape.oldLapTimes = {3000, 40000, 500};
+             shape.channels.push_back(Channel(40, "Extra"));
+             shape.channels.push_back(Channel(41, "Extra2", 2, 3));
+             shape.sequence = {0, 40, 41, 26, 255, 3, 40};
+             MemoryDataWriter data(shape);
              for (int lap = 0; lap < 4; ++lap)
              {
                  mixed(data, data.Size() + 300000, false);
                  data.LapEnd(static_cast<uint8_t>(lap % 2 ? 3 : 1));
              }
              mixed(data, data.Size() + 100000, false);
-             deviceKind = spec.deviceKind;
-             return testsupport::BuildMemoryImage(spec, data);
+             deviceKind = shape.deviceKind;
+             return testsupport::BuildMemoryImage(shape, data);
          }},
         {"groups cut at two window ends, no end run", 144835223146409333ull,
          [&](uint32_t& deviceKind) {
-             MemoryImageSpec spec = TwoChannels();
-             spec.endRun = false;
-             MemoryDataWriter data(spec);
+             MemoryImageSpec shape = TwoChannels();
+             shape.endRun = false;
+             MemoryDataWriter data(shape);
              while (data.Size() + 6 <= CPLMvers500::kWindowSize)
                  data.Frame({lcg(), 0x0202});
              data.LapGroup(1, 1, 1000, 0, 4);
@@ -1072,8 +1072,8 @@ TEST(PlmVers500, ThePlaOfGeneratedImagesKeepsItsBytes)
              data.Skip(0xD000, 0xD000, 0xD000);
              mixed(data, data.Size() + 50000, true);
              data.Erased(100);
-             deviceKind = spec.deviceKind;
-             return testsupport::BuildMemoryImage(spec, data);
+             deviceKind = shape.deviceKind;
+             return testsupport::BuildMemoryImage(shape, data);
          }},
     };
     for (const Case& k : cases)
@@ -1097,9 +1097,9 @@ TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
 {
     for (const size_t tail : {0u, 6u, 1000u})
     {
-        MemoryImageSpec spec = TwoChannels();
-        spec.endRun = false;
-        MemoryDataWriter data(spec);
+        MemoryImageSpec shape = TwoChannels();
+        shape.endRun = false;
+        MemoryDataWriter data(shape);
         for (size_t frame = 0; data.Size() + 6 <= 3 * CPLMvers500::kBlockSize - tail; ++frame)
         {
             data.Frame({static_cast<uint16_t>(frame & 0x7FFF), 0x0101}, frame % 41 == 3);
@@ -1110,11 +1110,11 @@ TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
         }
         while (data.Size() < 3 * CPLMvers500::kBlockSize - tail)
             data.Word(0x0001);
-        const PlmBytes image = testsupport::BuildMemoryImage(spec, data);
-        Conversion fromFile(image, spec.deviceKind);
-        Conversion fromMemory(image, spec.deviceKind, true);
+        const PlmBytes image = testsupport::BuildMemoryImage(shape, data);
+        Conversion fromFile(image, shape.deviceKind);
+        Conversion fromMemory(image, shape.deviceKind, true);
         // The open's way: the bytes go after the first pass, the PAA is read from there on.
-        Conversion released(image, spec.deviceKind, true, [] { return true; });
+        Conversion released(image, shape.deviceKind, true, [] { return true; });
         ASSERT_TRUE(fromFile.ok && fromMemory.ok && released.ok) << tail;
         EXPECT_EQ(released.releases, 1);
         for (Conversion* c : {&fromFile, &fromMemory, &released})
@@ -1123,10 +1123,10 @@ TEST(PlmVers500, TheImageGivenInMemoryConvertsAsItsPaa)
         EXPECT_EQ(fromFile.pla, released.pla) << tail;
     }
     // Bytes that cannot be let go (the PAA's write failed) fail the conversion without a code.
-    MemoryImageSpec spec = TwoChannels();
-    MemoryDataWriter data(spec);
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
     data.Frames(5, 20);
-    const Conversion refused(testsupport::BuildMemoryImage(spec, data), spec.deviceKind, true, [] { return false; });
+    const Conversion refused(testsupport::BuildMemoryImage(shape, data), shape.deviceKind, true, [] { return false; });
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.code, 0u);
 }

@@ -24,9 +24,9 @@ void PutDefinition(PlmBytes& image, size_t at, const MemoryChannelSpec& c)
 }
 } // namespace
 
-MemoryDataWriter::MemoryDataWriter(const MemoryImageSpec& spec)
+MemoryDataWriter::MemoryDataWriter(const MemoryImageSpec& shape)
 {
-    for (uint8_t b : spec.sequence)
+    for (uint8_t b : shape.sequence)
         if (!IsFiller(b))
             order_.push_back(b);
 }
@@ -86,19 +86,19 @@ void MemoryDataWriter::Erased(size_t count)
         Word(0xFFFF);
 }
 
-bool IsOldMemoryLayout(const MemoryImageSpec& spec)
+bool IsOldMemoryLayout(const MemoryImageSpec& shape)
 {
-    const uint32_t v = uint32_t{spec.firmware[1]} << 16 | uint32_t{spec.firmware[2]} << 8 | spec.firmware[3];
+    const uint32_t v = uint32_t{shape.firmware[1]} << 16 | uint32_t{shape.firmware[2]} << 8 | shape.firmware[3];
     return v < 0x010300;
 }
 
-PlmBytes BuildMemoryImage(const MemoryImageSpec& spec, const MemoryDataWriter& data)
+PlmBytes BuildMemoryImage(const MemoryImageSpec& shape, const MemoryDataWriter& data)
 {
-    const size_t dataAt = IsOldMemoryLayout(spec) ? 0x6000 : 0x10000;
+    const size_t dataAt = IsOldMemoryLayout(shape) ? 0x6000 : 0x10000;
     PlmBytes image(dataAt, 0);
     uint8_t* h = image.data();
-    const bool extras = spec.deviceKind == 7;
-    for (const MemoryChannelSpec& c : spec.channels)
+    const bool extras = shape.deviceKind == 7;
+    for (const MemoryChannelSpec& c : shape.channels)
     {
         if (c.number < 24)
         {
@@ -116,45 +116,45 @@ PlmBytes BuildMemoryImage(const MemoryImageSpec& spec, const MemoryDataWriter& d
             PutDefinition(image, 2208 + 60 * e, c);
         }
     }
-    h[72] = spec.flagBytes[0];
-    h[73] = spec.flagBytes[1];
-    h[74] = spec.flagBytes[2];
-    h[146] = spec.flagBytes[3];
-    plm::Put<uint16_t>(h, 76, spec.referenceRow);
-    h[78] = spec.byte78;
-    plm::Put<uint16_t>(h, 142, spec.deviceCodeOverride);
-    h[147] = spec.byte147;
-    plm::Put<uint16_t>(h, 154, spec.word154);
-    std::memcpy(h + 192, spec.firmware.data(), 4);
+    h[72] = shape.flagBytes[0];
+    h[73] = shape.flagBytes[1];
+    h[74] = shape.flagBytes[2];
+    h[146] = shape.flagBytes[3];
+    plm::Put<uint16_t>(h, 76, shape.referenceRow);
+    h[78] = shape.byte78;
+    plm::Put<uint16_t>(h, 142, shape.deviceCodeOverride);
+    h[147] = shape.byte147;
+    plm::Put<uint16_t>(h, 154, shape.word154);
+    std::memcpy(h + 192, shape.firmware.data(), 4);
     const size_t tableSize = extras ? 2000 : 5000;
     std::memset(h + 200, 0xFF, tableSize);
-    std::memcpy(h + 200, spec.sequence.data(), std::min(spec.sequence.size(), tableSize));
-    for (size_t i = 0; i < spec.oldLapTimes.size() && i < 255; ++i)
-        plm::Put<uint32_t>(h, 8192 + 4 * i, spec.oldLapTimes[i]);
+    std::memcpy(h + 200, shape.sequence.data(), std::min(shape.sequence.size(), tableSize));
+    for (size_t i = 0; i < shape.oldLapTimes.size() && i < 255; ++i)
+        plm::Put<uint32_t>(h, 8192 + 4 * i, shape.oldLapTimes[i]);
     if (image.size() >= 32768 + 128)
     {
-        plm::Put<uint32_t>(h, 32768 + 4, spec.deviceType);
-        plm::Put<uint32_t>(h, 32768 + 16, spec.deviceWord16);
-        plm::Put<uint32_t>(h, 32768 + 24, spec.deviceWord24);
+        plm::Put<uint32_t>(h, 32768 + 4, shape.deviceType);
+        plm::Put<uint32_t>(h, 32768 + 16, shape.deviceWord16);
+        plm::Put<uint32_t>(h, 32768 + 24, shape.deviceWord24);
     }
     image.insert(image.end(), data.Bytes().begin(), data.Bytes().end());
-    if (spec.endRun)
+    if (shape.endRun)
         image.insert(image.end(), 512, 0xFF);
     return image;
 }
 
-PlmSessionSpec Version500Session(const MemoryImageSpec& spec, const MemoryDataWriter& data,
+PlmSessionSpec Version500Session(const MemoryImageSpec& shape, const MemoryDataWriter& data,
                                  std::vector<PlmLapSpec> laps)
 {
     PlmSessionSpec s;
     s.version = 500;
-    s.loggerKind = spec.deviceKind;
+    s.loggerKind = shape.deviceKind;
     s.vehicle = "Car";
     s.track = "Track";
     s.packedVersion = 0x00215050;
     std::vector<MemoryChannelSpec> kept;
-    for (const MemoryChannelSpec& c : spec.channels)
-        if (c.kind != 0 && (c.number < 24 ? c.rateCode != 10 : spec.deviceKind == 7))
+    for (const MemoryChannelSpec& c : shape.channels)
+        if (c.kind != 0 && (c.number < 24 ? c.rateCode != 10 : shape.deviceKind == 7))
             kept.push_back(c);
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
     for (const MemoryChannelSpec& c : kept)
@@ -174,7 +174,7 @@ PlmSessionSpec Version500Session(const MemoryImageSpec& spec, const MemoryDataWr
         s.rows.push_back(row);
     }
     s.laps = std::move(laps);
-    s.trailing = BuildMemoryImage(spec, data);
+    s.trailing = BuildMemoryImage(shape, data);
     return s;
 }
 } // namespace testsupport

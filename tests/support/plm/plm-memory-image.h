@@ -50,7 +50,7 @@ struct MemoryImageSpec
 class MemoryDataWriter
 {
 public:
-    explicit MemoryDataWriter(const MemoryImageSpec& spec);
+    explicit MemoryDataWriter(const MemoryImageSpec& shape);
 
     // One word through the running sum; an erased word the decoder reads as a sample counts as
     // zero bytes, inside a skip it counts as it stands.
@@ -82,13 +82,13 @@ private:
 };
 
 // The whole memory image: the first 64 KiB (or 0x6000 bytes in the old layout) and the data.
-PlmBytes BuildMemoryImage(const MemoryImageSpec& spec, const MemoryDataWriter& data);
+PlmBytes BuildMemoryImage(const MemoryImageSpec& shape, const MemoryDataWriter& data);
 
 // True when the firmware bytes select the old layout.
-bool IsOldMemoryLayout(const MemoryImageSpec& spec);
+bool IsOldMemoryLayout(const MemoryImageSpec& shape);
 
 // A version-500 session carrying the image: one row per kept channel (fixed channels first,
 // in channel-number order) with the channel's decoded sample count, the given laps.
-PlmSessionSpec Version500Session(const MemoryImageSpec& spec, const MemoryDataWriter& data,
+PlmSessionSpec Version500Session(const MemoryImageSpec& shape, const MemoryDataWriter& data,
                                  std::vector<PlmLapSpec> laps = {PlmLapSpec{}});
 } // namespace testsupport

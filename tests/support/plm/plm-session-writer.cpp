@@ -127,9 +127,9 @@ void PlmPut16(PlmBytes& bytes, size_t offset, uint16_t value) { Put<uint16_t>(by
 void PlmPut32(PlmBytes& bytes, size_t offset, uint32_t value) { Put<uint32_t>(bytes, offset, value); }
 uint32_t PlmGet32(const PlmBytes& bytes, size_t offset) { return plm::Get<uint32_t>(bytes.data(), offset); }
 
-PlmImage LayoutPlm(const PlmSessionSpec& spec)
+PlmImage LayoutPlm(const PlmSessionSpec& shape)
 {
-    const uint16_t v = spec.version;
+    const uint16_t v = shape.version;
     const bool oldest = plm::IsOldestVersion(v);
     PlmImage img;
     img.version = v;
@@ -141,8 +141,8 @@ PlmImage LayoutPlm(const PlmSessionSpec& spec)
 
     int16_t physical = 0;
     uint64_t floatValues = 0, rawValues = 0;
-    uint32_t duration = spec.duration;
-    for (const PlmRowSpec& row : spec.rows)
+    uint32_t duration = shape.duration;
+    for (const PlmRowSpec& row : shape.rows)
     {
         const uint32_t count = SampleCount(row, oldest);
         floatValues += count;
@@ -152,7 +152,7 @@ PlmImage LayoutPlm(const PlmSessionSpec& spec)
             rawValues += count;
         }
         const int16_t code = oldest ? static_cast<int16_t>(row.rateCode > 5 ? 2 : row.rateCode + 1) : row.rateCode;
-        if (spec.duration == 0)
+        if (shape.duration == 0)
             duration = std::max<uint32_t>(duration, static_cast<uint32_t>(plm::RateOf(code).periodMs) * count);
         if (oldest)
         {
@@ -174,54 +174,54 @@ PlmImage LayoutPlm(const PlmSessionSpec& spec)
         else if (v != plm::kVersion500)
             AppendRaw(img.samples, row.raw);
     }
-    for (const PlmLapSpec& lap : spec.laps)
+    for (const PlmLapSpec& lap : shape.laps)
     {
         img.laps.push_back(LapRecord(lap));
         img.lapExtensions.push_back(PlmBytes(plm::kLapExtensionSize, 0));
     }
-    for (uint16_t runNumber : spec.runSheets)
+    for (uint16_t runNumber : shape.runSheets)
     {
         PlmBytes sheet(plm::kRunSheetSize, 0);
         Put<uint16_t>(sheet, plm::run::kNumber, runNumber);
         img.runSheets.push_back(sheet);
     }
-    for (uint16_t i = 0; i < spec.record64Count; ++i)
+    for (uint16_t i = 0; i < shape.record64Count; ++i)
         img.records64.push_back(PlmBytes(plm::kRecord64Size, static_cast<uint8_t>(i + 1)));
-    img.trailing = spec.trailing;
+    img.trailing = shape.trailing;
 
     PlmBytes& h = img.header;
     Put<uint16_t>(h, plm::hdr::kMagic, plm::kMagic);
     Put<uint16_t>(h, plm::hdr::kVersion, v);
-    PutText(h, plm::hdr::kDateTime, plm::hdr::kDateTimeSize, spec.dateTime);
+    PutText(h, plm::hdr::kDateTime, plm::hdr::kDateTimeSize, shape.dateTime);
     Put<uint32_t>(h, plm::hdr::kDuration, duration);
     Put<uint32_t>(h, plm::hdr::kFloatAreaSize, static_cast<uint32_t>(4 * floatValues));
-    Put<int16_t>(h, plm::hdr::kRowCount, static_cast<int16_t>(spec.rows.size()));
-    Put<int16_t>(h, plm::hdr::kLapCount, static_cast<int16_t>(spec.laps.size()));
+    Put<int16_t>(h, plm::hdr::kRowCount, static_cast<int16_t>(shape.rows.size()));
+    Put<int16_t>(h, plm::hdr::kLapCount, static_cast<int16_t>(shape.laps.size()));
     Put<int16_t>(h, plm::hdr::kPhysicalCount, physical);
-    Put<int16_t>(h, plm::hdr::kCalculatedCount, static_cast<int16_t>(spec.rows.size() - physical));
-    Put<int16_t>(h, plm::hdr::kReferenceRow, spec.referenceRow);
-    h[plm::hdr::kLoggerKind] = spec.loggerKind;
+    Put<int16_t>(h, plm::hdr::kCalculatedCount, static_cast<int16_t>(shape.rows.size() - physical));
+    Put<int16_t>(h, plm::hdr::kReferenceRow, shape.referenceRow);
+    h[plm::hdr::kLoggerKind] = shape.loggerKind;
     const uint64_t rawBytes = v == plm::kVersion550 ? img.slot0.size() + img.slot1.size() : 2 * rawValues;
     Put<uint32_t>(h, plm::hdr::kRawBlockSize, static_cast<uint32_t>(oldest ? img.samples.size() : rawBytes));
-    h[plm::hdr::kLoggerVersion1] = spec.loggerVersion[0];
-    h[plm::hdr::kLoggerVersion2] = spec.loggerVersion[1];
-    h[plm::hdr::kLoggerVersion3] = spec.loggerVersion[2];
-    Put<uint32_t>(h, plm::hdr::kPackedVersion, spec.packedVersion);
+    h[plm::hdr::kLoggerVersion1] = shape.loggerVersion[0];
+    h[plm::hdr::kLoggerVersion2] = shape.loggerVersion[1];
+    h[plm::hdr::kLoggerVersion3] = shape.loggerVersion[2];
+    Put<uint32_t>(h, plm::hdr::kPackedVersion, shape.packedVersion);
 
-    Put<uint32_t>(img.session, plm::ses::kLoggerModel, spec.loggerModel);
-    Put<uint16_t>(img.session, plm::ses::kRunSheetCount, static_cast<uint16_t>(spec.runSheets.size()));
-    Put<uint16_t>(img.session, plm::ses::kRecord64Count, spec.record64Count);
-    PutText(img.names, plm::names::kVehicle, plm::names::kTextSize, spec.vehicle);
-    PutText(img.names, plm::names::kTrack, plm::names::kTextSize, spec.track);
-    PutText(img.names, plm::names::kRacer, plm::names::kTextSize, spec.racer);
-    PutText(img.names, plm::names::kNote, plm::names::kNoteSize, spec.note);
-    PutText(img.event, plm::event::kChampionship, plm::event::kChampionshipSize, spec.championship);
-    Put<uint32_t>(img.event, plm::event::kSessionType, spec.sessionType);
-    Put<uint32_t>(img.identity, plm::ident::kDeviceType, spec.deviceType);
-    Put<uint32_t>(img.identity, plm::ident::kSerial, spec.serial);
+    Put<uint32_t>(img.session, plm::ses::kLoggerModel, shape.loggerModel);
+    Put<uint16_t>(img.session, plm::ses::kRunSheetCount, static_cast<uint16_t>(shape.runSheets.size()));
+    Put<uint16_t>(img.session, plm::ses::kRecord64Count, shape.record64Count);
+    PutText(img.names, plm::names::kVehicle, plm::names::kTextSize, shape.vehicle);
+    PutText(img.names, plm::names::kTrack, plm::names::kTextSize, shape.track);
+    PutText(img.names, plm::names::kRacer, plm::names::kTextSize, shape.racer);
+    PutText(img.names, plm::names::kNote, plm::names::kNoteSize, shape.note);
+    PutText(img.event, plm::event::kChampionship, plm::event::kChampionshipSize, shape.championship);
+    Put<uint32_t>(img.event, plm::event::kSessionType, shape.sessionType);
+    Put<uint32_t>(img.identity, plm::ident::kDeviceType, shape.deviceType);
+    Put<uint32_t>(img.identity, plm::ident::kSerial, shape.serial);
     if (v == plm::kVersion500)
         Put<uint32_t>(img.session, plm::ses::kMemoryImageOffset,
-                      static_cast<uint32_t>(2048 + 1024 * spec.rows.size() + 256 * spec.laps.size()));
+                      static_cast<uint32_t>(2048 + 1024 * shape.rows.size() + 256 * shape.laps.size()));
     PlmFixStoredLength(img);
     return img;
 }

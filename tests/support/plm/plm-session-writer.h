@@ -107,9 +107,9 @@ struct PlmLayout
     size_t samplesStart = 0;         // raw block, float data, or slot 0 (550)
 };
 
-PlmImage LayoutPlm(const PlmSessionSpec& spec);
+PlmImage LayoutPlm(const PlmSessionSpec& shape);
 PlmBytes SerializePlm(const PlmImage& image, PlmLayout* layout = nullptr);
-inline PlmBytes WritePlm(const PlmSessionSpec& spec) { return SerializePlm(LayoutPlm(spec)); }
+inline PlmBytes WritePlm(const PlmSessionSpec& shape) { return SerializePlm(LayoutPlm(shape)); }
 // A calculated row of the math-channel sensor, defined by `expression` over other rows.
 inline PlmRowSpec CalculatedRow(std::string name, int16_t rateCode, std::string expression)
 {
