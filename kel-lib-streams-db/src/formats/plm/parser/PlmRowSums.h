@@ -12,6 +12,39 @@
 struct SPlmChannelHeader;
 class IPlmRowSink;
 
+// One job at a time on a thread that the first job starts; when the thread cannot start, every
+// job runs in place.
+class CPlmSecondThread
+{
+public:
+    class Job : public platform::WorkerJob
+    {
+    public:
+        // Waits for the end of the job run last, if it has not ended.
+        void Await() noexcept;
+
+    protected:
+        Job() = default;
+        ~Job() = default;
+        // What the job does; what it leaves in the job is seen after Await.
+        virtual void Work() noexcept = 0;
+
+    private:
+        friend class CPlmSecondThread;
+        void Run() noexcept final;
+        std::mutex mutex_;
+        std::condition_variable finished_;
+        bool done_ = true;
+    };
+
+    // Runs `job`, which must have ended; false when it ran in place (it has ended then).
+    bool Run(Job& job) noexcept;
+
+private:
+    platform::WorkerThread worker_{SIZE_MAX, 1};
+    bool started_ = false;
+};
+
 class CPlmRowSums
 {
 public:
@@ -43,23 +76,19 @@ public:
     static float OrderedSum(const float* v, uint32_t n);
 
 private:
-    struct Job final : platform::WorkerJob
+    struct Job final : CPlmSecondThread::Job
     {
         const float* v = nullptr;
         uint32_t n = 0;
         float sum = 0.0f;
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        void Run() noexcept override;
+        void Work() noexcept override { sum = OrderedSum(v, n); }
     };
 
-    // Declared before the worker, which ends first and may still run the job.
+    // Declared before the thread, which ends first and may still run the job.
     Job job_;
     SPlmChannelHeader* header_ = nullptr;
     uint32_t count_ = 0, nonZero_ = 0;
-    platform::WorkerThread worker_{SIZE_MAX, 1};
-    bool started_ = false;
+    CPlmSecondThread thread_;
 };
 
 // A loaded row handed to the sink on a second thread while the next row loads into another room.
@@ -68,7 +97,7 @@ class CPlmRowHandOver
 {
 public:
     CPlmRowHandOver() = default;
-    ~CPlmRowHandOver();
+    ~CPlmRowHandOver() { job_.Await(); }
     CPlmRowHandOver(const CPlmRowHandOver&) = delete;
     CPlmRowHandOver& operator=(const CPlmRowHandOver&) = delete;
 
@@ -79,21 +108,17 @@ public:
     void Wait();
 
 private:
-    struct Job final : platform::WorkerJob
+    struct Job final : CPlmSecondThread::Job
     {
         IPlmRowSink* sink = nullptr;
         int row = 0;
         const float* v = nullptr;
         uint32_t n = 0;
         std::exception_ptr error;
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = true;
-        void Run() noexcept override;
+        void Work() noexcept override;
     };
 
-    // Declared before the worker, which ends first and may still run the job.
+    // Declared before the thread, which ends first and may still run the job.
     Job job_;
-    platform::WorkerThread worker_{SIZE_MAX, 1};
-    bool started_ = false;
+    CPlmSecondThread thread_;
 };
