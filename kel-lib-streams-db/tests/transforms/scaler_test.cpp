@@ -23,7 +23,7 @@ TEST(ScalerTest, ScalesInFloatAgainstTheReference)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.scaler->Apply(c.x), c.expected) << c.name;
+        EXPECT_EQ(c.scaler->Scale(c.x), c.expected) << c.name;
         EXPECT_EQ(c.scaler->GetName(), c.name);
     }
 }

@@ -244,7 +244,7 @@ bool CPLMRun::EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int th
         const float w = InterpolateFloatVector(kel_PboostFiltered.data(), count, boostPeriodMs, at);
         const float r = InterpolatePlmChannelAt(*file_, rpmRow, firstLap_, at);
         const float t = InterpolatePlmChannelAt(*file_, throttleRow, firstLap_, at);
-        const float limit = scaler.Apply(curve.ValueAt(r));
+        const float limit = scaler.Scale(curve.ValueAt(r));
         const float excess = w >= limit ? w - limit : 0.0f;
         const bool below = w < limit;
         slow = r >= 500.0f ? 0 : slow + c;
