@@ -307,23 +307,29 @@ bool FillOnce(bool& done, Fill fill, Clear clear)
     return true;
 }
 
-// False when the grids of the files' GPS ranges would pass the maximum (checked before each
-// file's points are made, so nothing large is ever allocated).
+// False when the grids of the files' windows would hold more than the maximum over the session:
+// every file's points are counted before the first is made, so nothing large is ever allocated.
 bool ResampleOnce(SFileTLM& entry, CSuperParser& sp)
 {
     return FillOnce(
         entry.gpsResampled,
         [&] {
+            uint64_t total = 0;
             for (const auto& [start, file] : sp.GetSubParsers())
                 if (CGPSSamples* trace = BestTrace(file))
                 {
-                    const uint64_t held = entry.gpsAxis.size();
-                    const uint64_t room =
-                        held < KELMATLAB_GPS_GRID_MAX_POINTS ? KELMATLAB_GPS_GRID_MAX_POINTS - held : 0;
-                    if (!trace->ResampleChannelsInOwnRange(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
-                                                           entry.floatChannels, entry.doubleChannels, entry.gpsAxis))
+                    const uint64_t room = KELMATLAB_GPS_GRID_MAX_POINTS - total;
+                    uint64_t points = 0;
+                    if (!trace->CountResampledPoints(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
+                                                     points) ||
+                        points > room)
                         return false;
+                    total += points;
                 }
+            for (const auto& [start, file] : sp.GetSubParsers())
+                if (CGPSSamples* trace = BestTrace(file))
+                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
+                                            entry.doubleChannels, entry.gpsAxis);
             return true;
         },
         [&] {

@@ -209,6 +209,44 @@ TEST(GpsResample, OwnWindowAndRefusedWindows)
     EXPECT_TRUE(wrong.axis.empty());
 }
 
+TEST(GpsResample, CountedPointsAreThoseAppended)
+{
+    // The trace covers 1 s .. 11 s at 10 Hz.
+    auto trace = TraceOf(gpsfix::Trace(1000, 100, 10.0, gpsfix::Straight(20)));
+    struct Case
+    {
+        uint64_t period, start, end, points;
+        const char* name;
+    };
+    const Case cases[] = {
+        {100000, 0, 12000000, 120, "window round the trace: fill-up to the window"},
+        {100000, 0, 5000000, 111, "trace past the window's end: the walk to its last sample"},
+        {50000, 0, 11000000, 221, "20 Hz, the window ending on the last sample"},
+        {100000, 3050000, 6000000, 80, "window inside the trace, off its sample times"},
+        {100000, 20000000, 25000000, 50, "window after the trace: the last values only"},
+        {100000, 0, 0, 101, "the trace's own range"},
+        {100000, 5000000, 4000000, 0, "end before start"},
+        {0, 0, 10000000, 0, "no period"},
+    };
+    for (const Case& c : cases)
+    {
+        uint64_t points = 7;
+        ASSERT_TRUE(trace->CountResampledPoints(c.period, c.start, c.end, 1000, points)) << c.name;
+        EXPECT_EQ(points, c.points) << c.name;
+        Lists l;
+        trace->ResampleChannels(c.period, c.start, c.end, l.floats, l.doubles, l.axis);
+        EXPECT_EQ(l.axis.size(), points) << c.name;
+        EXPECT_EQ(l.axis.capacity(), points) << c.name << ": reserved once, exactly";
+    }
+
+    // The derivation's own grid (1 s .. 11 s at 100 ms) is checked before it is made.
+    auto fresh = TraceOf(gpsfix::Trace(1000, 100, 10.0, gpsfix::Straight(20)));
+    uint64_t points = 7;
+    EXPECT_FALSE(fresh->CountResampledPoints(100000, 0, 12000000, 50, points));
+    EXPECT_EQ(points, 0u);
+    EXPECT_TRUE(fresh->GetTimeAxis().empty()) << "nothing derived";
+}
+
 TEST(GpsResample, AccuraciesClampedHeadingPlain)
 {
     SGpsRawSample a = Heading(1000, 179);
