@@ -451,13 +451,13 @@ int OpenFile(const char* path)
     entry->path = path;
     // Absolute now: the backing files are opened again later, whatever the host's folder is then.
     const std::wstring temp = platform::fs::AbsolutePath(platform::TempFolder());
-    platform::SysError cause = platform::SysError::NotFound;
+    std::wstring cause = L"the current folder is unknown";
     if (!temp.empty())
         entry->workFolder = CreateWorkFolder(wide, temp, &cause);
     if (entry->workFolder.empty())
     {
-        g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder()) + ": " +
-                          platform::SysErrorText(cause);
+        g_lastOpenError =
+            "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder()) + ": " + WStringToUtf8(cause);
         return KELMATLAB_OPEN_PARSE_FAILED;
     }
     std::wstring expansion;

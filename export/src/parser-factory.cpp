@@ -33,6 +33,18 @@ bool PathExists(const std::wstring& path)
     return platform::fs::Stat(path, st) != platform::SysError::NotFound || platform::fs::IsSymbolicLink(path);
 }
 
+// Why no folder can be made in `folder`. The system says only that a part of the path is missing
+// when the folder itself is a file: that is told apart.
+std::wstring NoFolderCause(const std::wstring& folder, platform::SysError error)
+{
+    const size_t end = folder.find_last_not_of(L"/\\");
+    platform::fs::FileStat st;
+    if (error == platform::SysError::NotFound && end != std::wstring::npos &&
+        platform::fs::Stat(folder.substr(0, end + 1), st) == platform::SysError::None && !st.isFolder)
+        return L"not a folder";
+    return Utf8ToWString(platform::SysErrorText(error));
+}
+
 size_t SystemLength(std::wstring_view text) { return platform::fs::ToSystemPath(text).size(); }
 
 // A folder name holds at most 255 bytes; the stamp, its dash and a suffix take 21 of them.
@@ -122,11 +134,11 @@ std::wstring GetWorkFolderStem(const std::wstring& path)
     return kept + L"~" + StemHash(stem);
 }
 
-std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder, platform::SysError* cause)
+std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder, std::wstring* cause)
 {
-    platform::SysError ignored;
-    platform::SysError& why = cause != nullptr ? *cause : ignored;
-    why = platform::SysError::NotFound;
+    std::wstring ignored;
+    std::wstring& why = cause != nullptr ? *cause : ignored;
+    why = Utf8ToWString(platform::SysErrorText(platform::SysError::NotFound));
     std::wstring temp = tempFolder;
     if (temp.empty() || !IsSeparator(temp.back()))
         temp = CAppFolders::GetInstance().GetTempFolder();
@@ -138,20 +150,22 @@ std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& temp
     if (!stem.empty())
         name += stem + L"-";
     name += GetUtcTimeStamp();
-    IFileSystem::CreateMissingFolders(temp, true);
-    // The stamp changes once a second: a suffix keeps the opens of one second apart.
+    // Only the work folder is made: a missing temporary folder is not, since nothing would remove
+    // it again. The stamp changes once a second: a suffix keeps the opens of one second apart.
+    platform::SysError error = platform::SysError::Exists;
     for (int n = 1; n <= 1000; ++n)
     {
         const std::wstring candidate = n == 1 ? name : name + L"-" + std::to_wstring(n);
         if (platform::fs::MakeFolder(candidate))
         {
-            why = platform::SysError::None;
+            why.clear();
             return candidate + separator;
         }
-        why = platform::LastSysError();
+        error = platform::LastSysError();
         if (!PathExists(candidate))
-            return {}; // not there and not makeable: the temporary folder cannot be written
+            break; // not there and not makeable: the temporary folder is missing or cannot be written
     }
+    why = NoFolderCause(temp, error);
     return {};
 }
 

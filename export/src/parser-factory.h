@@ -29,10 +29,10 @@ std::wstring GetWorkFolderStem(const std::wstring& path);
 
 // Creates the work folder of one open: temporary folder + "<stem>-" + UTC stamp + separator,
 // with "-2", "-3" ... after the stamp when a folder of that name exists. The folder is created
-// exclusively, so no two opens ever share one. Empty when none could be made; `cause` then
-// says why, when given.
-std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder,
-                              platform::SysError* cause = nullptr);
+// exclusively, so no two opens ever share one; the temporary folder must exist, nothing else is
+// made. Empty when none could be made; `cause` then says why ("not found", "not a folder", ...),
+// when given.
+std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& tempFolder, std::wstring* cause = nullptr);
 
 // Removes a work folder with everything left in it (links are removed, never followed).
 void RemoveWorkFolder(const std::wstring& folder);

@@ -112,6 +112,44 @@ TEST_F(ReaderTest, EveryOpenHasAWorkFolderOfItsOwn)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
+{
+    const std::string path = Sample("run.tlm");
+    Write("plain-file", testsupport::TlmBytes(3, 'x'));
+    struct Case
+    {
+        std::string tmpdir;
+        const char* cause;
+    };
+    const std::string base = Folder().string();
+    const Case cases[] = {
+        {base + "/gone/", "not found"},
+        {base + "/gone/deeper/still/", "not found"},
+        {base + "/plain-file", "not a folder"},
+        {base + "/plain-file/", "not a folder"},
+        {base + "/plain-file/below/", "not found"},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        const int index = open_file(path.c_str());
+        const std::string text = get_last_open_error();
+        const std::string named = c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/";
+        EXPECT_EQ(index, 0) << c.tmpdir;
+        EXPECT_EQ(text, "Cannot create the work folder in " + named + ": " + c.cause) << c.tmpdir;
+    }
+    setenv("TMPDIR", (Tmp().string() + "/").c_str(), 1);
+    EXPECT_FALSE(fs::exists(Folder() / "gone")) << "a missing temporary folder is not made";
+    EXPECT_EQ(fs::file_size(Folder() / "plain-file"), 3u);
+
+    // With a temporary folder there, the open makes its work folder, and the close takes it.
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(WorkFolders().size(), 1u);
+    EXPECT_EQ(close_file_i(index), index);
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
 TEST_F(ReaderTest, FilesStillOpenAtExitAreClosed)
 {
     const std::string path = Sample("left-open.tlm");
