@@ -49,8 +49,9 @@ function(kel_library name)
 endfunction()
 
 # Writes <build>/kel-layering.json: for each registered library its subsystem, its files (sources
-# and headers, relative to the repository root) and the registered libraries it links directly.
-# Called once the whole project is read, so every target is known.
+# and headers, relative to the repository root), the registered libraries it links directly and
+# the path of its archive, whose symbols the check reads once the libraries are built. Called once
+# the whole project is read, so every target is known.
 function(kel_write_layering)
   get_property(libs GLOBAL PROPERTY KEL_LIBRARIES)
   set(entries)
@@ -73,8 +74,9 @@ function(kel_write_layering)
     endforeach()
     list(JOIN files ", " files)
     list(JOIN links ", " links)
+    set(archive "\"archive\": \"$<TARGET_FILE:${t}>\"")
     list(APPEND entries
-         "    \"${t}\": {\"subsystem\": ${sub}, \"files\": [${files}], \"links\": [${links}]}")
+         "    \"${t}\": {\"subsystem\": ${sub}, \"files\": [${files}], \"links\": [${links}], ${archive}}")
   endforeach()
   list(JOIN entries ",\n" body)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kel-layering.json
