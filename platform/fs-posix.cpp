@@ -682,7 +682,22 @@ bool File::Info(uint64_t& size, uint64_t& lastWriteTime) const
     return true;
 }
 
-int64_t File::Read(void* data, size_t size) { return fd_ < 0 ? -1 : ReadFd(fd_, data, size); }
+bool File::Failed()
+{
+    if (error_ == SysError::None)
+        error_ = LastSysError();
+    return false;
+}
+
+int64_t File::Read(void* data, size_t size)
+{
+    if (fd_ < 0)
+        return -1;
+    const int64_t n = ReadFd(fd_, data, size);
+    if (n < 0)
+        Failed();
+    return n;
+}
 
 int64_t File::ReadFull(void* data, size_t size)
 {
@@ -704,10 +719,13 @@ bool File::ReadExact(void* data, size_t size) { return ReadFull(data, size) == s
 
 bool File::Seek(int64_t offset)
 {
-    return fd_ >= 0 && offset >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    if (fd_ < 0 || offset < 0)
+        return false;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    return at == static_cast<off_t>(offset) || (at < 0 && Failed());
 }
 
-bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && WriteFd(fd_, data, size); }
+bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && (WriteFd(fd_, data, size) || Failed()); }
 
 bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept
 {
@@ -729,7 +747,7 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
+            return Failed();
         break; // not between these files: through a buffer
     }
     if (length == 0)
@@ -738,15 +756,21 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     const size_t room = static_cast<size_t>(std::min<uint64_t>(length, 1u << 18));
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]);
     if (buffer == nullptr)
+    {
+        if (error_ == SysError::None)
+            error_ = SysError::OutOfMemory;
         return false;
+    }
     while (length > 0)
     {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, room));
         const ssize_t got = ::pread(source.fd_, buffer.get(), n, from);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !WriteFd(fd_, buffer.get(), static_cast<size_t>(got)))
-            return false;
+        if (got == 0)
+            return false; // the source ended first
+        if (got < 0 || !WriteFd(fd_, buffer.get(), static_cast<size_t>(got)))
+            return Failed();
         from += got;
         length -= static_cast<uint64_t>(got);
     }
@@ -759,7 +783,7 @@ bool File::Close()
         return false;
     int r = ::close(fd_);
     fd_ = -1;
-    return r == 0;
+    return r == 0 || Failed();
 }
 
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size)

@@ -148,7 +148,9 @@ public:
     // False on failure; Error() then says why.
     bool Open(std::wstring_view path, Mode mode);
     bool IsOpen() const { return fd_ >= 0; }
-    // Why the last Open failed; None after one that succeeded.
+    // Why the last Open failed, None after one that succeeded; then why the first read, write,
+    // seek, copy or close since failed, as the system said it (None when it said nothing, as for
+    // a short read or a source that ended).
     SysError Error() const { return error_; }
     // True when the path names the open file (links followed).
     bool IsSameFile(std::wstring_view path) const;
@@ -174,6 +176,9 @@ public:
     bool Close();
 
 private:
+    // Keeps the system's cause of a failed call, unless an earlier one is kept; false.
+    bool Failed();
+
     int fd_ = -1;
     SysError error_ = SysError::None;
 };

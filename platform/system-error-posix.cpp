@@ -32,8 +32,10 @@ SysError ToSysError(int code)
     case EEXIST:
     case ENOTEMPTY: return SysError::Exists;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return SysError::NoSpace;
+    case EDQUOT: return SysError::NoSpace;
+    case EFBIG: return SysError::FileTooLarge;
+    case EMFILE:
+    case ENFILE: return SysError::TooManyFiles;
     case EISDIR:
     case ENXIO:
     case ENODEV: return SysError::NotRegular;
@@ -57,6 +59,8 @@ int ToErrorCode(SysError error)
     case SysError::AccessDenied: return EACCES;
     case SysError::Exists: return EEXIST;
     case SysError::NoSpace: return ENOSPC;
+    case SysError::FileTooLarge: return EFBIG;
+    case SysError::TooManyFiles: return EMFILE;
     case SysError::NotRegular: return EISDIR;
     case SysError::NameTooLong: return ENAMETOOLONG;
     case SysError::Busy: return EBUSY;

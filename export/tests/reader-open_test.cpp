@@ -234,6 +234,39 @@ TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
     EXPECT_EQ(get_laps_count(index), 3) << "expanded into the work folder";
 }
 
+// A session that memory cannot be reserved for (the address space is nearly used up) fails saying
+// so, as a TLM or a PLM session, not as an empty file; the same limit lets a small session open.
+TEST_F(ReaderTest, ASessionWithoutMemoryToBeReadInSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a limit of the address space";
+#endif
+    constexpr rlim_t kRoom = rlim_t{16} << 20;
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const char* name : {"big.tlm", "big.plm"})
+    {
+        // Zeros without blocks on disk: nothing of it is read before the memory is refused.
+        const std::string path = Write(name, {});
+        fs::resize_file(path, 2 * kRoom);
+        cases.emplace_back(path, std::string(name) == "big.plm" ? "0 Error opening file. " : "0 ");
+        cases.back().second += "Cannot reserve memory for reading " + path + ": out of memory";
+    }
+    cases.emplace_back(Sample("small.tlm"), "opened");
+    for (const auto& [path, expected] : cases)
+    {
+        const std::string answer = InChild([&] {
+            if (!SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + kRoom))
+                return std::string("no limit");
+            const int index = open_file(path.c_str());
+            if (index <= 0)
+                return std::to_string(index) + " " + get_last_open_error();
+            return std::string(close_file_i(index) == index ? "opened" : "not closed");
+        });
+        EXPECT_EQ(answer, expected) << path;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
 TEST_F(ReaderTest, BuildInformation)
 {
     const std::string date = get_library_date();

@@ -67,6 +67,22 @@ PlmSessionSpec Session(uint16_t version)
     return s;
 }
 
+// A memory image of two fixed channels, RPM (0) and Water (3), sampled once per frame each.
+testsupport::MemoryImageSpec RpmAndWater()
+{
+    testsupport::MemoryImageSpec image;
+    for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
+    {
+        testsupport::MemoryChannelSpec c;
+        c.number = number;
+        c.name = name;
+        c.sensorId = 0;
+        image.channels.push_back(c);
+    }
+    image.sequence = {0, 24, 3};
+    return image;
+}
+
 // Every path under the folder with its bytes (only the names when `withBytes` is false).
 std::map<std::string, std::string> Snapshot(const fs::path& folder, const fs::path& skip, bool withBytes = true)
 {
@@ -352,6 +368,45 @@ TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
     }
 }
 
+// A version-500 open whose work files cannot be written keeps the code's text and adds the work
+// file and the system's cause: the PAA, or (when the PAA fits) the longer PLA.
+TEST_F(PlmReaderTest, Version500WorkFilesThatCannotBeWrittenSayWhy)
+{
+    const testsupport::MemoryImageSpec image = RpmAndWater();
+    testsupport::MemoryDataWriter data(image);
+    data.Frames(50, 300);
+    const PlmSessionSpec session = testsupport::Version500Session(image, data);
+    const std::string path = Plm("v500.plm", session);
+    const size_t imageSize = session.trailing.size();
+    struct Case
+    {
+        size_t limit;
+        std::string text, file;
+    };
+    const Case cases[] = {
+        {imageSize - 1, "Error opening file.", "ANALYSIS.PAA"},
+        {imageSize, "Error opening the file.", "ANALYSIS.PLA"},
+    };
+    for (const Case& k : cases)
+    {
+        const std::string answer = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (!SetSoftLimit(RLIMIT_FSIZE, k.limit))
+                return std::string("no limit");
+            const int index = open_file(path.c_str());
+            return std::to_string(index) + " " + get_last_open_error();
+        });
+        const std::string start = "0 " + k.text + " Cannot write " + Tmp().string() + "/v500-";
+        const std::string end = "/" + k.file + ": file size limit reached";
+        EXPECT_EQ(answer.rfind(start, 0), 0u) << answer;
+        EXPECT_TRUE(answer.size() > start.size() + end.size() &&
+                    answer.compare(answer.size() - end.size(), end.size(), end) == 0)
+            << answer;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
+    EXPECT_GT(Open(path), 0) << get_last_open_error();
+}
+
 TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
 {
     Write("keep.wlm", testsupport::WriteWlmBlock(testsupport::WlmCircle(45.0, 9.0, 60.0, 30, 100, 0)));
@@ -443,16 +498,7 @@ TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
 
 TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
 {
-    testsupport::MemoryImageSpec image;
-    for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
-    {
-        testsupport::MemoryChannelSpec c;
-        c.number = number;
-        c.name = name;
-        c.sensorId = 0;
-        image.channels.push_back(c);
-    }
-    image.sequence = {0, 24, 3};
+    const testsupport::MemoryImageSpec image = RpmAndWater();
     testsupport::MemoryDataWriter data(image);
     data.Frame({100, 200});
     data.Frame({101, 201});

@@ -369,6 +369,18 @@ void MemoryMappedArray::Unlink()
     --gFiles.held;
 }
 
+void MemoryMappedArray::CloseHeldDescriptor()
+{
+    const platform::FileHandle file = file_;
+    Unlink();
+    file_ = platform::kNoFile;
+    // Everything written went to the file before the descriptor was idle.
+    int error = 0;
+    if (!platform::CloseMappedFile(file, &error))
+        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                   L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+}
+
 void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
 {
     MemoryMappedArray* a = gFiles.oldest;
@@ -376,24 +388,52 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
     {
         MemoryMappedArray* next = a->newer_;
         if (a != keep && a->uses_ == 0)
-        {
-            const platform::FileHandle file = a->file_;
-            a->Unlink();
-            a->file_ = platform::kNoFile;
-            // Everything written went to the file before the descriptor was idle.
-            int error = 0;
-            if (!platform::CloseMappedFile(file, &error))
-                LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                           L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
-        }
+            a->CloseHeldDescriptor();
         a = next;
+    }
+}
+
+bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<std::mutex>& lock)
+{
+    for (;;)
+    {
+        bool writing = false;
+        for (MemoryMappedArray* a = gFiles.oldest; a != nullptr; a = a->newer_)
+        {
+            if (a->uses_ == 0)
+            {
+                a->CloseHeldDescriptor();
+                return true;
+            }
+            writing = writing || a->writesInFlight_.load(std::memory_order_acquire) != 0;
+        }
+        // Every held descriptor is in use: those of background writes are idle again soon.
+        BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
+        if (!writing || writer == nullptr)
+            return false;
+        ++writer->waiting;
+        writer->done.wait(lock);
+        --writer->waiting;
+    }
+}
+
+platform::FileHandle MemoryMappedArray::OpenMakingRoom(std::unique_lock<std::mutex>& lock, platform::FileAccess access,
+                                                       platform::FileCreation creation, int* error)
+{
+    for (;;)
+    {
+        const platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, error);
+        if (file != platform::kNoFile || platform::ToSysError(*error) != platform::SysError::TooManyFiles ||
+            !CloseOldestIdle(lock))
+            return file;
     }
 }
 
 bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site)
 {
     int error = 0;
-    platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, &error);
+    std::unique_lock<std::mutex> lock(gFiles.mutex);
+    platform::FileHandle file = OpenMakingRoom(lock, access, creation, &error);
     platform::MappedFileId id;
     if (file != platform::kNoFile && !platform::GetMappedFileId(file, &id, &error))
     {
@@ -403,7 +443,6 @@ bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCrea
     if (file != platform::kNoFile)
     {
         const bool writer = access == platform::FileAccess::ReadWrite;
-        std::lock_guard<std::mutex> lock(gFiles.mutex);
         if (TakeClaim(id, writer, &error))
         {
             opened_ = true;
@@ -416,6 +455,7 @@ bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCrea
         }
         platform::CloseMappedFile(file, nullptr);
     }
+    lock.unlock();
     LogMessage(klog::kUtilFunc, klog::kError, site,
                L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(), ErrorHex(error));
     Fail(error);
@@ -426,14 +466,14 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
 {
     if (!opened_)
         return platform::kNoFile;
-    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    std::unique_lock<std::mutex> lock(gFiles.mutex);
     if (file_ == platform::kNoFile)
     {
         // The descriptor was closed for another file's: the same file is opened again.
         int error = 0;
         platform::FileHandle file =
-            platform::OpenMappedFile(path_, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
-                                     platform::FileCreation::OpenExisting, &error);
+            OpenMakingRoom(lock, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
+                           platform::FileCreation::OpenExisting, &error);
         platform::MappedFileId id;
         if (file != platform::kNoFile && (!platform::GetMappedFileId(file, &id, &error) || !(id == fileId_)))
         {
@@ -472,14 +512,8 @@ void MemoryMappedArray::EndUse()
 void MemoryMappedArray::DropDescriptor()
 {
     std::lock_guard<std::mutex> lock(gFiles.mutex);
-    if (file_ == platform::kNoFile || uses_ != 0)
-        return;
-    Unlink();
-    int error = 0;
-    if (!platform::CloseMappedFile(file_, &error))
-        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                   L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
-    file_ = platform::kNoFile;
+    if (file_ != platform::kNoFile && uses_ == 0)
+        CloseHeldDescriptor();
 }
 
 void MemoryMappedArray::CloseFile()

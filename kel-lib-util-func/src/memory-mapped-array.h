@@ -14,8 +14,10 @@
 //
 // An array holds no descriptor of its own while idle: the process keeps at most kFilesHeld
 // descriptors of the arrays' files open, the most recently used, and closes the least recently
-// used one to open another; an array whose descriptor was closed opens its file again when it
-// next reads or writes (a file replaced in between is a failure). So a session of thousands of
+// used one to open another, or fewer when the process may not open more (an open refused for too
+// many open files closes idle held ones and tries again, and fails only when none is left); an
+// array whose descriptor was closed opens its file again when it next reads or writes (a file
+// replaced in between is a failure). So a session of thousands of
 // channels fits any limit of open files, and the few channels being filled or read at a time keep
 // their descriptors. The sharing rule holds whether or not a descriptor is held: while an array
 // has a file open for writing no other array of the process opens it, and while arrays have it
@@ -52,6 +54,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/mapped-file.h"
@@ -226,6 +229,15 @@ private:
     void Unlink();
     // Closes the least recently used descriptors not in use, but `keep`'s, down to kFilesHeld.
     static void CloseOldestBeyondLimit(const MemoryMappedArray* keep);
+    // Under the lock: closes the held descriptor, which is not in use.
+    void CloseHeldDescriptor();
+    // Under `lock`: closes the least recently used held descriptor that is not in use, waiting
+    // for background writes when they use every one; false when none is held or can become idle.
+    static bool CloseOldestIdle(std::unique_lock<std::mutex>& lock);
+    // Under `lock`: opens the array's file; when the process or the system has no descriptor
+    // left, idle held ones are closed one at a time until the open succeeds or none is left.
+    platform::FileHandle OpenMakingRoom(std::unique_lock<std::mutex>& lock, platform::FileAccess access,
+                                        platform::FileCreation creation, int* error);
     // Closes the descriptor, if held, and gives up the claim.
     void CloseFile();
     // Closes the descriptor, if held and not in use; the file stays open for the array.

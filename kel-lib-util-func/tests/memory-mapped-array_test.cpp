@@ -735,8 +735,10 @@ namespace
 {
 // Far more arrays than the process may hold open files fill and read their files side by side:
 // only a bounded number of descriptors is held, and every record reaches its own file, also when
-// the pieces written ahead go through the background thread (which holds descriptors meanwhile).
-void OutnumberingArrays(const testsupport::TempDir& dir, bool background)
+// the pieces written ahead go through the background thread (which holds descriptors meanwhile),
+// and when the process may open only `spare` more files than it has open.
+void OutnumberingArrays(const testsupport::TempDir& dir, bool background,
+                        size_t spare = MemoryMappedArray::kFilesHeld + 50)
 {
     const auto Path = [&](const char* name) { return dir.wstr() + std::wstring(name, name + std::strlen(name)); };
     std::optional<MemoryMappedArray::BackgroundWrites> writes;
@@ -751,8 +753,17 @@ void OutnumberingArrays(const testsupport::TempDir& dir, bool background)
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const size_t before = OpenDescriptors();
     struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(before + MemoryMappedArray::kFilesHeld + 50);
+    lim.rlim_cur = static_cast<rlim_t>(before + spare);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
+    // The limit goes back on every way out, before the descriptors are counted (which takes one).
+    struct Restore
+    {
+        explicit Restore(const struct rlimit& limit) : old(limit) {}
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &old); }
+        const struct rlimit& old;
+    };
+    std::optional<Restore> restore;
+    restore.emplace(old);
 
     std::vector<std::unique_ptr<MemoryMappedArray>> arrays;
     for (size_t i = 0; i < kArrays; ++i)
@@ -782,12 +793,12 @@ void OutnumberingArrays(const testsupport::TempDir& dir, bool background)
             same = p != nullptr && TimeOf(p) == r * kArrays + i;
             EXPECT_TRUE(same) << i << " " << r;
         }
+    restore.reset();
     EXPECT_LE(OpenDescriptors(), before + MemoryMappedArray::kFilesHeld);
     for (auto& a : arrays)
         EXPECT_FALSE(a->HasFailed());
     arrays.clear();
     EXPECT_EQ(MemoryMappedArray::FilesHeld(), 0u);
-    setrlimit(RLIMIT_NOFILE, &old);
 }
 } // namespace
 
@@ -796,6 +807,14 @@ TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords
 TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecordsThroughTheThread)
 {
     OutnumberingArrays(dir, true);
+}
+
+// With one descriptor to spare the arrays give up idle ones as they need them, and wait for the
+// background writes that use the one there is.
+TEST_F(MemoryMappedArrayTest, ArraysWithOneDescriptorToSpareKeepTheirRecords)
+{
+    OutnumberingArrays(dir, false, 1);
+    OutnumberingArrays(dir, true, 1);
 }
 
 // The sharing rule does not depend on the writer holding its descriptor, and the writer goes on

@@ -21,9 +21,10 @@ TEST(SystemError, CodeWithoutMessageGivesEmptyText)
 TEST(SystemError, CausesAndTexts)
 {
     using platform::SysError;
-    const SysError all[] = {SysError::None,        SysError::NotFound,   SysError::AccessDenied, SysError::Exists,
-                            SysError::NoSpace,     SysError::NotRegular, SysError::NameTooLong,  SysError::Busy,
-                            SysError::OutOfMemory, SysError::Invalid,    SysError::Other};
+    const SysError all[] = {SysError::None,        SysError::NotFound,     SysError::AccessDenied, SysError::Exists,
+                            SysError::NoSpace,     SysError::FileTooLarge, SysError::TooManyFiles, SysError::NotRegular,
+                            SysError::NameTooLong, SysError::Busy,         SysError::OutOfMemory,  SysError::Invalid,
+                            SysError::Other};
     std::set<std::string> texts;
     for (SysError e : all)
     {
@@ -37,6 +38,11 @@ TEST(SystemError, CausesAndTexts)
     EXPECT_EQ(platform::ToSysError(ENOTDIR), SysError::NotFound);
     EXPECT_EQ(platform::ToSysError(EROFS), SysError::AccessDenied);
     EXPECT_EQ(platform::ToSysError(EDQUOT), SysError::NoSpace);
+    // A file size limit is not a full disk, and the system's table of open files is full as the
+    // process's own is.
+    EXPECT_EQ(platform::ToSysError(EFBIG), SysError::FileTooLarge);
+    EXPECT_EQ(platform::ToSysError(ENFILE), SysError::TooManyFiles);
+    EXPECT_STREQ(platform::SysErrorText(SysError::TooManyFiles), "too many open files");
     EXPECT_EQ(platform::ToSysError(123456), SysError::Other);
     errno = ENOMEM;
     EXPECT_EQ(platform::LastSysError(), SysError::OutOfMemory);

@@ -965,8 +965,15 @@ std::wstring CParsedChannel<T>::GetStorageFailure() const
     while (sep != std::wstring::npos && sep > 0 && (file[sep - 1] == L'/' || file[sep - 1] == L'\\'))
         --sep; // the folder's own separator and the file's
     const std::wstring folder = sep == std::wstring::npos ? file : file.substr(0, sep + 1);
-    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode()))) +
-           L" while storing the samples in " + folder;
+    return GetStorageCause() + L" while storing the samples in " + folder;
+}
+
+template <class T>
+std::wstring CParsedChannel<T>::GetStorageCause() const
+{
+    if (!storage_.HasFailed())
+        return {};
+    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode())));
 }
 
 template class CParsedChannel<float>;

@@ -224,6 +224,6 @@ TEST(TlmParseLoop, ChannelWithoutUsableStorageStopsTheParse)
     const SParseResult r = parser.ParsaFile();
     EXPECT_FALSE(r.ok);
     const std::wstring expected = L"Something went bad: Can't use memory mapped file for 1/0 channel(s) - i.e. " +
-                                  s.dir.wstr() + L"no-such-folder/003.tmp";
+                                  s.dir.wstr() + L"no-such-folder/003.tmp: not found";
     EXPECT_EQ(r.message, expected);
 }

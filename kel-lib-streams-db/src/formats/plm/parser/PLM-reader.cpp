@@ -38,13 +38,19 @@ int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int l
         return 0;
     }
     std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(path);
+    int result = 0;
     // A file that cannot be opened reads as empty; it is not an empty session of unknown version.
     if (stat.size != 0 && bytes->Size() == 0)
     {
+        failureCause_.clear();
         resultCode = kPlmErrorOpening;
-        return 0;
     }
-    return ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
+    else
+        result = ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
+    // The session's own bytes that could not be had say why.
+    if (result == 0 && resultCode == kPlmErrorOpening && failureCause_.empty())
+        failureCause_ = bytes->Error();
+    return result;
 }
 
 int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
@@ -52,6 +58,7 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
 {
     packedVersionText_.clear();
     loggerVersionText_.clear();
+    failureCause_.clear();
     resultCode = kPlmOk;
     if (sensori_ && sensori_->GetUnits())
         speedFactor_ = *sensori_->GetUnits()->GetSpeedInverseFactorPtr();

@@ -135,6 +135,9 @@ public:
                     const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
     int ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
                      int& resultCode, const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
+    // After a failed read: the step, the file and the system's cause behind its code ("Cannot
+    // write <path>: file size limit reached"); empty when the system gave none.
+    const std::wstring& FailureCause() const { return failureCause_; }
     // Version readers over the file's bytes (PLM-versions.cpp); 1 read, 0 failed.
     int ReadLornFileVers100(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
     int ReadLornFileVers400(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
@@ -461,6 +464,7 @@ private:
     int32_t modified_ = 0;
     std::wstring folderName_, folder_, fileName_;
     std::wstring packedVersionText_, loggerVersionText_;
+    std::wstring failureCause_;
     int16_t dataLoaded_ = 0;
     uint8_t headerRead_ = 0;
     uint32_t readData_ = 0;

@@ -223,7 +223,13 @@ SParseResult CParserPLM::ParseWithFileObject()
     if (!storageFailure_.empty())
         return {false, kStorageFailure + storageFailure_};
     if (!read)
-        return {false, PlmResultMessage(code).text};
+    {
+        // The code's text as the table gives it, then what the system said, when it said anything.
+        std::wstring text = PlmResultMessage(code).text;
+        if (!plm->FailureCause().empty())
+            text += L" " + plm->FailureCause();
+        return {false, text};
+    }
 
     if (!plm->RowsHandedAway())
         AddChannels(*plm, wlmUsed);

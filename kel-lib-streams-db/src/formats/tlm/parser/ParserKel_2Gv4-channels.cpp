@@ -233,6 +233,9 @@ bool CParserKel_2Gv4::HasChannelStorage(ILmChannel& channel)
         LogMessage(klog::kGlobal, klog::kError, kGenera, L"Can't alloc memory in channel");
         FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
                       static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
+        // The file alone does not say what went wrong with it.
+        if (const std::wstring cause = channel.GetStorageCause(); !cause.empty())
+            reasonText_ += L": " + cause;
         return false;
     }
     ++usableChannels_;
