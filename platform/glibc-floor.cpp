@@ -153,36 +153,34 @@ extern "C" KEL_HIDDEN int KEL_WRAPPED(_dl_find_object)(void* address, dl_find_ob
 // since the caller has no way to hear of a failure.
 namespace
 {
-bool KernelRandom(void* buffer, std::size_t size)
+// The bytes that `take` (a getrandom or read call) gives until there are `size` or it fails.
+template <class Take>
+std::size_t Fill(unsigned char* bytes, std::size_t size, Take take)
 {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (size > 0)
+    std::size_t done = 0;
+    while (done < size)
     {
-        const ssize_t n = getrandom(bytes, size, 0);
+        const ssize_t n = take(bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
-    if (size == 0)
+    return done;
+}
+
+bool KernelRandom(unsigned char* bytes, std::size_t size)
+{
+    std::size_t done = Fill(bytes, size, [](unsigned char* at, std::size_t n) { return getrandom(at, n, 0); });
+    if (done == size)
         return true;
     const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    while (size > 0)
-    {
-        const ssize_t n = read(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    done += Fill(bytes + done, size - done, [fd](unsigned char* at, std::size_t n) { return read(fd, at, n); });
     close(fd);
-    return size == 0;
+    return done == size;
 }
 } // namespace
 
@@ -190,7 +188,7 @@ extern "C" KEL_HIDDEN std::uint32_t KEL_WRAPPED(arc4random)()
 {
     std::uint32_t word = 0;
     const int savedErrno = errno;
-    if (!KernelRandom(&word, sizeof word))
+    if (!KernelRandom(reinterpret_cast<unsigned char*>(&word), sizeof word))
     {
         static std::atomic<std::uint64_t> state{0};
         timespec now{};
