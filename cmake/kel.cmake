@@ -82,3 +82,25 @@ function(kel_write_layering)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kel-layering.json
        CONTENT "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n  \"targets\": {\n${body}\n  }\n}\n")
 endfunction()
+
+# kel_link_for_hosts(<shared library>): links a library that loads into a host's process beside
+# the host's own copies of common libraries, as libkelmatlab does. What comes from a static
+# archive (zlib, libxml2, the C++ runtime and unwinder) is bound inside the library and exported
+# by none of its symbols, so the host's copies neither replace it nor need a version they lack.
+# With kel-glibc-floor the library asks the C library for nothing newer than its hosts' (the
+# threads functions then come from libpthread, which older C libraries keep apart; since 2.34 it
+# is an empty part of the C library). Sanitizers want the shared runtimes.
+function(kel_link_for_hosts target)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  if(KEL_SANITIZE)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(TARGET kel-glibc-floor)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kel-glibc-floor>)
+    get_target_property(names kel-glibc-floor KEL_WRAPPED_NAMES)
+    list(TRANSFORM names PREPEND "-Wl,--wrap=")
+    target_link_options(${target} PRIVATE ${names}
+      "SHELL:-Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state")
+  endif()
+endfunction()

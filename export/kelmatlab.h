@@ -16,10 +16,19 @@
 
 #include <stdint.h>
 
+/* The export attribute is the library's own business: its build defines KELMATLAB_BUILDING. A
+ * consumer sees plain declarations, so that a host's header parser reads them as C; on Windows a
+ * consumer that links the import library may define KELMATLAB_DLLIMPORT. */
+#if defined(KELMATLAB_BUILDING)
 #if defined(_WIN32)
 #define KELMATLAB_API __declspec(dllexport)
 #else
 #define KELMATLAB_API __attribute__((visibility("default")))
+#endif
+#elif defined(_WIN32) && defined(KELMATLAB_DLLIMPORT)
+#define KELMATLAB_API __declspec(dllimport)
+#else
+#define KELMATLAB_API
 #endif
 
 /* Codes every function with an int result shares. */

@@ -1,6 +1,7 @@
 #include "platform/system-error.h"
 
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -17,6 +18,15 @@ TEST(SystemError, CodeWithoutMessageGivesEmptyText)
     for (int code : {-1, 4000, 123456})
         EXPECT_TRUE(platform::ErrorText(code).empty()) << code;
 }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+// The library's own table of codes with a message agrees with the C library where it has one.
+TEST(SystemError, CodesWithTextAreTheSystemsNamedCodes)
+{
+    for (int code = -2; code < 300; ++code)
+        EXPECT_EQ(platform::ErrorText(code).empty(), code != 0 && strerrorname_np(code) == nullptr) << code;
+}
+#endif
 
 TEST(SystemError, CausesAndTexts)
 {
