@@ -114,6 +114,9 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     };
     bool whole = copyBlock(header_.data(), plm::kHeaderSize, 0);
     const uint16_t version = Version();
+    // A chunked file carries its magic twice, in its first bytes and in the header of its first
+    // chunk; both must be the signature.
+    const bool leadingMagic = plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) == plm::kMagic;
     if (plm::IsOldestVersion(version) || plm::IsFlatVersion(version))
         whole = copyBlock(names_.data(), plm::kNamesBlockSize, plm::kHeaderSize) && whole;
     else if (version == plm::kVersion500 || version == plm::kVersion550)
@@ -145,7 +148,7 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     const int16_t rows = plm::Get<int16_t>(header_.data(), plm::hdr::kRowCount);
     const int16_t laps = plm::Get<int16_t>(header_.data(), plm::hdr::kLapCount);
     const uint32_t stored = plm::Get<uint32_t>(header_.data(), plm::hdr::kStoredLength);
-    if (plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) != plm::kMagic)
+    if (!leadingMagic || plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) != plm::kMagic)
         resultCode = kPlmUnknownSignature;
     else if (version < 600 && (stored != size || !whole))
         resultCode = kPlmWrongLength;
@@ -336,6 +339,12 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
             floatRowStart_[row] = static_cast<size_t>(row % 2) * rowRoom_;
+        // A row is never handed over without the room its samples load into.
+        if (n && !RowFloats(row))
+        {
+            resultCode = kPlmErrorOpening;
+            return false;
+        }
         sums.SettleReading(RowFloats(row));
         LoadChannel(row, loadFlag);
         handOver.Hand(*rowSink_, row, RowFloats(row), n);
@@ -365,7 +374,7 @@ int CPLM::ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnl
     case plm::kVersion550: return ReadLornFileVers550(file, dropped, tablesOnly, resultCode);
     case plm::kVersion600: return ReadLornFileVers600(file, dropped, tablesOnly, resultCode);
     case plm::kVersion700: return ReadLornFileVers700(file, dropped, tablesOnly, resultCode);
-    default: return 0;
+    default: resultCode = kPlmUnknownVersion; return 0;
     }
 }
 

@@ -145,7 +145,8 @@ public:
     // The version reader of the header's version with the tables-only flag; 0 for an unknown one.
     int ReadTablesOnly(std::span<const uint8_t> file, int& resultCode);
     // Versions 600 and 700: the three header chunks again, sumError set on any mismatch; false
-    // when the file does not hold them. Other versions: nothing, true.
+    // when the file does not hold them or, with sums that match, when the header in the first
+    // chunk names another version than the file's first bytes. Other versions: nothing, true.
     bool ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError);
 
     int AllocateTables(int withRaw, int withFloats);
