@@ -413,6 +413,36 @@ TEST_F(PlmReaderTest, AChunkedFileWhoseHeaderNamesAnotherVersionIsDamaged)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
+{
+    // The last lap names run 65535 (-1 as stored) or 32767: a sheet per run number up to it would
+    // be hundreds of MiB for a file of a few KiB.
+    int n = 0;
+    for (uint16_t version : {451, 700})
+        for (int16_t run : {int16_t(-1), int16_t(32767)})
+        {
+            SCOPED_TRACE(std::to_string(version) + " / " + std::to_string(run));
+            PlmSessionSpec s = Session(version);
+            s.laps.back().run = run;
+            const std::string path = Plm("r" + std::to_string(n++) + ".plm", s);
+#if defined(__SANITIZE_ADDRESS__)
+            const uint64_t spare = 0; // the sanitizer's own mappings leave no room for a limit
+#else
+            const uint64_t spare = uint64_t{64} << 20;
+#endif
+            const ChildOpen got = OpenInAChild(path, spare);
+            EXPECT_EQ(got.signal, 0);
+            EXPECT_TRUE(got.opened) << got.text;
+            const int index = Open(path);
+            ASSERT_GT(index, 0) << get_last_open_error();
+            EXPECT_EQ(get_channels_count(index), 2);
+            ASSERT_EQ(get_laps_count(index), 3);
+            double start = -1, duration = -1;
+            ASSERT_EQ(get_lap_info(index, 2, &start, &duration), KELMATLAB_OUTPUTS_SET);
+            EXPECT_NEAR(start, 2.2, 1e-9);
+        }
+}
+
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 {
     // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
@@ -192,6 +193,9 @@ public:
     bool IsLapSelectable(int lap) const;
     bool IsLapKindExcluded(int lap) const;
     bool GetRunLapRange(int index, int isRunSheetIndex, int& firstLap, int& lastLap) const;
+    // The first and last lap of every run sheet's run as GetRunLapRange finds them ({0, 0} for a
+    // run that no lap names), from one walk over the laps.
+    std::vector<std::pair<int, int>> RunLapRanges() const;
     int GetRunLapCount(int index, int isRunSheetIndex) const;
     uint32_t GetRunLongestLap(int index, int isRunSheetIndex) const;
     uint64_t GetTotalLapTime() const;
