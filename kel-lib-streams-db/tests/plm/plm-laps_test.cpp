@@ -45,8 +45,9 @@ TEST(PlmLaps, RunNumbersAreMadeRisingAndSheetsRebuilt)
     } cases[] = {
         {{2, 2, 1, 1, 3}, {2, 2, 3, 3, 3}, 3},
         {{1, 1, 2, 2}, {1, 1, 2, 2}, 2},
-        {{1, 3, 3}, {1, 3, 3}, 3}, // run 2 is skipped: its sheet is empty
-        {{0, 0}, {0, 0}, 2},       // nothing to rebuild from: the stored sheets stay
+        {{1, 3, 3}, {1, 3, 3}, 3},   // run 2 is skipped: its sheet is empty
+        {{1, 1, -1}, {1, 1, -1}, 3}, // run 65535: no more sheets than laps
+        {{0, 0}, {0, 0}, 2},         // nothing to rebuild from: the stored sheets stay
     };
     for (const auto& c : cases)
     {
@@ -206,6 +207,31 @@ TEST(PlmLaps, RunLapRanges)
     EXPECT_EQ(r.plm.GetRunLongestLap(2, 0), 300u); // the 200 ms lap is invalid... and shorter
     EXPECT_EQ(r.plm.GetRunLongestLap(1, 0), 400u);
     EXPECT_EQ(r.plm.GetTotalLapTime(), 1050u);
+}
+
+TEST(PlmLaps, TheRangesOfAllSheetsAreThoseOfEachSheet)
+{
+    // Stored sheets of runs that no lap names, a run whose laps come back after another's (the
+    // run numbers wrap past 65535) and runs of several laps.
+    const std::vector<std::vector<int16_t>> tables = {{1, 1, 2, 3, 3, 3}, {-1, 0, -1}, {5, 5, 7}, {1}, {2, 2, 1, 1, 3}};
+    for (const auto& runs : tables)
+    {
+        std::vector<PlmLapSpec> laps;
+        for (size_t i = 0; i < runs.size(); ++i)
+            laps.push_back(Lap(100, runs[i], static_cast<int16_t>(i + 1)));
+        PlmSessionSpec shape = WithLaps(600, laps);
+        shape.runSheets = {65535, 0, 9, 7};
+        Reader r;
+        ASSERT_EQ(r.Read(testsupport::WritePlm(shape)), 1) << r.code;
+        const std::vector<std::pair<int, int>> ranges = r.plm.RunLapRanges();
+        ASSERT_EQ(ranges.size(), static_cast<size_t>(r.plm.RunSheetCount()));
+        for (int j = 0; j < r.plm.RunSheetCount(); ++j)
+        {
+            int first = -1, last = -1;
+            r.plm.GetRunLapRange(j, 1, first, last);
+            EXPECT_EQ(ranges[j], std::make_pair(first, last)) << "sheet " << j << " of " << runs.size() << " laps";
+        }
+    }
 }
 
 TEST(PlmLaps, ALaterGroupOfTheSameRunIsNotPartOfIt)

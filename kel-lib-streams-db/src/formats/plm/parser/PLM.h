@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
@@ -148,7 +149,8 @@ public:
     // The version reader of the header's version with the tables-only flag; 0 for an unknown one.
     int ReadTablesOnly(std::span<const uint8_t> file, int& resultCode);
     // Versions 600 and 700: the three header chunks again, sumError set on any mismatch; false
-    // when the file does not hold them. Other versions: nothing, true.
+    // when the file does not hold them or, with sums that match, when the header in the first
+    // chunk names another version than the file's first bytes. Other versions: nothing, true.
     bool ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError);
 
     int AllocateTables(int withRaw, int withFloats);
@@ -194,6 +196,9 @@ public:
     bool IsLapSelectable(int lap) const;
     bool IsLapKindExcluded(int lap) const;
     bool GetRunLapRange(int index, int isRunSheetIndex, int& firstLap, int& lastLap) const;
+    // The first and last lap of every run sheet's run as GetRunLapRange finds them ({0, 0} for a
+    // run that no lap names), from one walk over the laps.
+    std::vector<std::pair<int, int>> RunLapRanges() const;
     int GetRunLapCount(int index, int isRunSheetIndex) const;
     uint32_t GetRunLongestLap(int index, int isRunSheetIndex) const;
     uint64_t GetTotalLapTime() const;

@@ -120,6 +120,11 @@ void CSensori::PhysicalToRaw999(const float* values, int16_t* raw, const float* 
 void CSensori::PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const float* values, int16_t* raw, float* params,
                              uint32_t count) const
 {
+    // A row without its storage has no samples to convert; its record is still normalised.
+    if (!values || !raw)
+    {
+        count = 0;
+    }
     if (sensorId == 54)
     {
         sensorId = 82;

@@ -52,7 +52,8 @@ public:
                         uint32_t count, float* values);
 
     // Physical values back to raw samples by the channel's sensor id; rewrites the channel's id,
-    // kind and parameters in place (also for a count of 0).
+    // kind and parameters in place (also for a count of 0, and for null samples, which convert
+    // none).
     void PhysicalToRaw(int16_t& sensorId, int16_t& channelKind, const float* values, int16_t* raw, float* params,
                        uint32_t count) const;
     // Block operations of the reverse conversion: float32, truncated toward zero, low 16 bits;
