@@ -4,7 +4,7 @@
 # relative to the calling folder, one by one: a folder may hold the slices of two subsystems, so a
 # glob would pull a later subsystem's code into an earlier target. Every target sees the
 # repository root as its include root, so headers are included by their path from the root
-# ("kel-lib-util-func/src/format-string.h").
+# ("kel-lib-util-func/src/text/format-string.h").
 #
 # Each target is appended to the global property KEL_LIBRARIES (the shared library, benchmarks and
 # tools link that list) and records its subsystem number in the target property KEL_SUBSYSTEM;

@@ -17,15 +17,15 @@
 #include <optional>
 #include <string>
 
-#include "export/src/open-files.h"
-#include "export/src/parser-factory.h"
+#include "export/src/reader/open-files.h"
+#include "export/src/reader/parser-factory.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-util-func/src/memory-mapped-array.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/memory-mapped-array.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"

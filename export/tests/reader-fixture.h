@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "export/kelmatlab.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "platform/fs.h"
 #include "tests/support/temp-dir.h"

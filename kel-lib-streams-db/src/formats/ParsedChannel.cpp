@@ -9,9 +9,9 @@
 
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
-#include "kel-lib-util-func/src/number-text.h"
-#include "kel-lib-util-func/src/string-utils.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/number-text.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/system-error.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
-#include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "logging/log.h"
 #include "platform/compiler.h"
 

@@ -1,7 +1,7 @@
 #include "kel-lib-utils/src/app-utils/password-rules.h"
 
 #include "kel-lib-gettext-2/src/Engine.h"
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsTraceCommon.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-utils/src/UnitProfile/unit-conversion.h"
+#include "kel-lib-utils/src/units/UnitProfile/unit-conversion.h"
 
 #include <algorithm>
 #include <cmath>

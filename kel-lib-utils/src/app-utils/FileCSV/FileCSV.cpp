@@ -1,7 +1,7 @@
 #include "kel-lib-utils/src/app-utils/FileCSV/FileCSV.h"
 
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kel-lib-utils/src/app-utils/a-to-num.h"
 
-#include "kel-lib-util-func/tests/tm-test-support.h"
+#include "kel-lib-util-func/src/text/tests/tm-test-support.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "kel-lib-utils/src/app-utils/path-monitoring.h"
 
-#include "kel-lib-util-func/src/string-utils.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "tests/support/temp-dir.h"
 
 #include <filesystem>

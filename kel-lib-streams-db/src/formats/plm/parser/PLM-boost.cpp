@@ -5,12 +5,12 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmBoostLimit.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/transforms/Scaler.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 namespace

@@ -10,7 +10,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
-#include "kel-lib-util-func/src/calendar-time.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "platform/worker-thread.h"
 
 using platform::fs::File;

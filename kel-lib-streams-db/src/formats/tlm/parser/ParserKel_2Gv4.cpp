@@ -10,9 +10,9 @@
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/string-utils.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 namespace
