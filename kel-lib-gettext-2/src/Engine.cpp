@@ -1,7 +1,7 @@
 #include "kel-lib-gettext-2/src/Engine.h"
 
-#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"

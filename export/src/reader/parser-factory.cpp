@@ -5,8 +5,8 @@
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
-#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-utils/src/utils/app-folders.h"
 #include "kel-lib-zip2/src/lz77.h"

@@ -2,8 +2,8 @@
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-util-func/src/files/filesystem-internal.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
-#include "kel-lib-util-func/src/text/format-string.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 #include "logging/log.h"
 
 #include <algorithm>

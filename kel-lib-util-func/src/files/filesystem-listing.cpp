@@ -1,9 +1,9 @@
 // Folder listings and file information.
 #include "kel-lib-util-func/src/files/filesystem.h"
 
-#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/files/filesystem-internal.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 
 #include <cstring>
 #include <cwchar>

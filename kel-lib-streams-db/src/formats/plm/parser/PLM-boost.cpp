@@ -5,8 +5,8 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/transforms/Scaler.h"
 #include "kel-lib-util-func/src/files/filesystem.h"

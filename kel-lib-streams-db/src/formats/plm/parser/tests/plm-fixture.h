@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "tests/support/plm/plm-session-writer.h"
 #include "tests/support/temp-dir.h"

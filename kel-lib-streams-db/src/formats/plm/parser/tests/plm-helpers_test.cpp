@@ -3,8 +3,8 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/SensorClassRows.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/SensorClassRows.h"
 #include "tests/support/temp-dir.h"
 
 TEST(PlmVectorLookups, ValueAtTimeRoundedInterpolatesAndRoundsHalfUp)

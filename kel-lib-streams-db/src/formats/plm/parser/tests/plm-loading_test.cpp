@@ -5,8 +5,8 @@
 #include <string>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
-#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 
 using namespace plmtest;
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/tests/sensors-test-support.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/tests/sensors-test-support.h"
 
 namespace plmtest
 {

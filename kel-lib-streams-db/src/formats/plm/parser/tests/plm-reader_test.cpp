@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "kel-lib-streams-db/src/formats/plm/sensors/tests/sensors-test-support.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/tests/sensors-test-support.h"
 #include "tests/support/temp-dir.h"
 
 using namespace plmtest;

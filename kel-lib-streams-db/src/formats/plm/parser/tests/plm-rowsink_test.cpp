@@ -5,8 +5,8 @@
 #include <bit>
 #include <tuple>
 
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "tests/support/temp-dir.h"
 
 using namespace plmtest;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/tests/math-test-support.h"
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 
 namespace
 {
