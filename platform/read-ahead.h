@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file-handle.h"
+
 namespace platform
 {
 class ReadAheadFile
@@ -26,7 +28,8 @@ public:
     bool Read(uint64_t from, uint64_t to);
     // [from, to) is not read again. Its whole large pages (up to kSpareMost of them) are kept and
     // moved to where the next reads go, so that a reader going forward fills the same memory
-    // again instead of having fresh pages cleared by the system; the rest is given back.
+    // again instead of having fresh pages cleared by the system; the rest is given back. Windows,
+    // which cannot move pages, gives back every whole page of it.
     void Discard(uint64_t from, uint64_t to);
     // The descriptor only: the bytes read stay.
     void CloseFile();
@@ -39,6 +42,8 @@ private:
     static constexpr uint64_t kSpareMost = 16u << 20;
 
     bool Unchanged() const;
+    // Gives back all the memory reserved for the file.
+    void Release();
     // Reserves [from, to) again, without memory (after its pages moved away).
     bool Reserve(uint64_t from, uint64_t to);
     // Moves kept pages to the untouched large pages of [at, end); false when the place they left
@@ -48,7 +53,7 @@ private:
     void Zero(uint64_t from, uint64_t to);
     void DropSpare();
 
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
     uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
     int64_t modifiedSeconds_ = 0;

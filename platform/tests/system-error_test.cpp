@@ -23,7 +23,7 @@ TEST(SystemError, CausesAndTexts)
     using platform::SysError;
     const SysError all[] = {SysError::None,        SysError::NotFound,   SysError::AccessDenied, SysError::Exists,
                             SysError::NoSpace,     SysError::NotRegular, SysError::NameTooLong,  SysError::Busy,
-                            SysError::OutOfMemory, SysError::Invalid,    SysError::Other};
+                            SysError::OutOfMemory, SysError::Invalid,    SysError::Stale,        SysError::Other};
     std::set<std::string> texts;
     for (SysError e : all)
     {
@@ -37,7 +37,14 @@ TEST(SystemError, CausesAndTexts)
     EXPECT_EQ(platform::ToSysError(ENOTDIR), SysError::NotFound);
     EXPECT_EQ(platform::ToSysError(EROFS), SysError::AccessDenied);
     EXPECT_EQ(platform::ToSysError(EDQUOT), SysError::NoSpace);
+    EXPECT_EQ(platform::ToSysError(ESTALE), SysError::Stale);
     EXPECT_EQ(platform::ToSysError(123456), SysError::Other);
     errno = ENOMEM;
     EXPECT_EQ(platform::LastSysError(), SysError::OutOfMemory);
+    // A failure keeps the system's own code beside its cause.
+    errno = EFBIG;
+    const platform::SysFailure last = platform::LastSysFailure();
+    EXPECT_EQ(last.cause, SysError::NoSpace);
+    EXPECT_EQ(last.code, EFBIG);
+    EXPECT_EQ(platform::FailureOf(SysError::Busy).code, platform::ToErrorCode(SysError::Busy));
 }
