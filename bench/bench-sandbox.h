@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "kel-lib-util-func/src/exe_path_name.h"
+#include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "tests/support/temp-dir.h"
 
 class CBenchSandbox

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
-#include "kel-lib-util-func/src/exe_path_name.h"
+#include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "tests/support/temp-dir.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The formatting engine against the C library on the same conversions. Each pair formats the same
 // arguments into a fixed buffer (the log path) or into a string; the C formats differ only where
 // the C library spells a wide text argument "%ls" instead of "%s".
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdarg>

@@ -3,7 +3,7 @@
 // time grows linearly with the trace. The adding of samples also reports the heap the trace
 // holds and the most it held while samples came in, per sample offered.
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-streams-db/tests/gps/gps-fixture.h"
+#include "kel-lib-streams-db/src/formats/gps/tests/gps-fixture.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>

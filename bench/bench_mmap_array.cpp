@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <vector>
 
-#include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "tests/support/temp-dir.h"
 
 namespace

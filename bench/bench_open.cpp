@@ -34,7 +34,7 @@
 #include "bench/open-peak-rss.h"
 #include "bench/register-session.h"
 #include "export/kelmatlab.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/tlm/bench-session.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
-#include "kel-lib-streams-db/tests/plm-sensors/math-test-support.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/tests/math-test-support.h"
 
 namespace
 {

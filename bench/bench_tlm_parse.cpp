@@ -17,7 +17,7 @@
 
 #include "bench/register-session.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
-#include "kel-lib-util-func/src/exe_path_name.h"
+#include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/tlm/bench-session.h"
 

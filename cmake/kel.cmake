@@ -4,7 +4,7 @@
 # relative to the calling folder, one by one: a folder may hold the slices of two subsystems, so a
 # glob would pull a later subsystem's code into an earlier target. Every target sees the
 # repository root as its include root, so headers are included by their path from the root
-# ("kel-lib-util-func/src/format-string.h").
+# ("kel-lib-util-func/src/text/format-string.h").
 #
 # Each target is appended to the global property KEL_LIBRARIES (the shared library, benchmarks and
 # tools link that list) and records its subsystem number in the target property KEL_SUBSYSTEM;
@@ -49,8 +49,9 @@ function(kel_library name)
 endfunction()
 
 # Writes <build>/kel-layering.json: for each registered library its subsystem, its files (sources
-# and headers, relative to the repository root) and the registered libraries it links directly.
-# Called once the whole project is read, so every target is known.
+# and headers, relative to the repository root), the registered libraries it links directly and
+# the path of its archive, whose symbols the check reads once the libraries are built. Called once
+# the whole project is read, so every target is known.
 function(kel_write_layering)
   get_property(libs GLOBAL PROPERTY KEL_LIBRARIES)
   set(entries)
@@ -73,10 +74,33 @@ function(kel_write_layering)
     endforeach()
     list(JOIN files ", " files)
     list(JOIN links ", " links)
+    set(archive "\"archive\": \"$<TARGET_FILE:${t}>\"")
     list(APPEND entries
-         "    \"${t}\": {\"subsystem\": ${sub}, \"files\": [${files}], \"links\": [${links}]}")
+         "    \"${t}\": {\"subsystem\": ${sub}, \"files\": [${files}], \"links\": [${links}], ${archive}}")
   endforeach()
   list(JOIN entries ",\n" body)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/kel-layering.json
        CONTENT "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n  \"targets\": {\n${body}\n  }\n}\n")
+endfunction()
+
+# kel_link_for_hosts(<shared library>): links a library that loads into a host's process beside
+# the host's own copies of common libraries, as libkelmatlab does. What comes from a static
+# archive (zlib, libxml2, the C++ runtime and unwinder) is bound inside the library and exported
+# by none of its symbols, so the host's copies neither replace it nor need a version they lack.
+# With kel-glibc-floor the library asks the C library for nothing newer than its hosts' (the
+# threads functions then come from libpthread, which older C libraries keep apart; since 2.34 it
+# is an empty part of the C library). Sanitizers want the shared runtimes.
+function(kel_link_for_hosts target)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  if(KEL_SANITIZE)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(TARGET kel-glibc-floor)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kel-glibc-floor>)
+    get_target_property(names kel-glibc-floor KEL_WRAPPED_NAMES)
+    list(TRANSFORM names PREPEND "-Wl,--wrap=")
+    target_link_options(${target} PRIVATE ${names}
+      "SHELL:-Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state")
+  endif()
 endfunction()

@@ -17,15 +17,15 @@
 #include <optional>
 #include <string>
 
-#include "export/src/open-files.h"
-#include "export/src/parser-factory.h"
+#include "export/src/reader/open-files.h"
+#include "export/src/reader/parser-factory.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-util-func/src/memory-mapped-array.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/memory-mapped-array.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
@@ -307,23 +307,29 @@ bool FillOnce(bool& done, Fill fill, Clear clear)
     return true;
 }
 
-// False when the grids of the files' GPS ranges would pass the maximum (checked before each
-// file's points are made, so nothing large is ever allocated).
+// False when the grids of the files' windows would hold more than the maximum over the session:
+// every file's points are counted before the first is made, so nothing large is ever allocated.
 bool ResampleOnce(SFileTLM& entry, CSuperParser& sp)
 {
     return FillOnce(
         entry.gpsResampled,
         [&] {
+            uint64_t total = 0;
             for (const auto& [start, file] : sp.GetSubParsers())
                 if (CGPSSamples* trace = BestTrace(file))
                 {
-                    const uint64_t held = entry.gpsAxis.size();
-                    const uint64_t room =
-                        held < KELMATLAB_GPS_GRID_MAX_POINTS ? KELMATLAB_GPS_GRID_MAX_POINTS - held : 0;
-                    if (!trace->ResampleChannelsInOwnRange(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
-                                                           entry.floatChannels, entry.doubleChannels, entry.gpsAxis))
+                    const uint64_t room = KELMATLAB_GPS_GRID_MAX_POINTS - total;
+                    uint64_t points = 0;
+                    if (!trace->CountResampledPoints(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
+                                                     points) ||
+                        points > room)
                         return false;
+                    total += points;
                 }
+            for (const auto& [start, file] : sp.GetSubParsers())
+                if (CGPSSamples* trace = BestTrace(file))
+                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
+                                            entry.doubleChannels, entry.gpsAxis);
             return true;
         },
         [&] {
@@ -445,13 +451,13 @@ int OpenFile(const char* path)
     entry->path = path;
     // Absolute now: the backing files are opened again later, whatever the host's folder is then.
     const std::wstring temp = platform::fs::AbsolutePath(platform::TempFolder());
-    platform::SysError cause = platform::SysError::NotFound;
+    std::wstring cause = L"the current folder is unknown";
     if (!temp.empty())
         entry->workFolder = CreateWorkFolder(wide, temp, &cause);
     if (entry->workFolder.empty())
     {
-        g_lastOpenError = "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder()) + ": " +
-                          platform::SysErrorText(cause);
+        g_lastOpenError =
+            "Cannot create the work folder in " + WStringToUtf8(platform::TempFolder()) + ": " + WStringToUtf8(cause);
         return KELMATLAB_OPEN_PARSE_FAILED;
     }
     std::wstring expansion;

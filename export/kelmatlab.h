@@ -16,10 +16,19 @@
 
 #include <stdint.h>
 
+/* The export attribute is the library's own business: its build defines KELMATLAB_BUILDING. A
+ * consumer sees plain declarations, so that a host's header parser reads them as C; on Windows a
+ * consumer that links the import library may define KELMATLAB_DLLIMPORT. */
+#if defined(KELMATLAB_BUILDING)
 #if defined(_WIN32)
 #define KELMATLAB_API __declspec(dllexport)
 #else
 #define KELMATLAB_API __attribute__((visibility("default")))
+#endif
+#elif defined(_WIN32) && defined(KELMATLAB_DLLIMPORT)
+#define KELMATLAB_API __declspec(dllimport)
+#else
+#define KELMATLAB_API
 #endif
 
 /* Codes every function with an int result shares. */
@@ -55,11 +64,11 @@
 #define KELMATLAB_E_RAW_TYPE_COUNT (-3)      /* get_GPS_raw_channel_samples_count: type outside 0 to 8 */
 #define KELMATLAB_E_RAW_TYPE_SAMPLES (-4)    /* get_GPS_raw_channel_samples: type outside 0 to 8 */
 #define KELMATLAB_GPS_RAW_TYPES 9            /* raw types 0 to 8 */
-/* get_GPS_channels_count: the resampling grid, which covers the time range of each file's GPS
- * samples, would hold more than KELMATLAB_GPS_GRID_MAX_POINTS points over all files of the
- * session (a damaged time, such as a sample days away from the others). Nothing is kept: the
- * other GPS channel getters answer as for a file without GPS, and set_GPS_sample_freq may
- * choose a lower frequency before the next count. */
+/* get_GPS_channels_count: the resampling grid, which spans each file's window (from its start to
+ * its end, and on while its GPS samples last), would hold more than KELMATLAB_GPS_GRID_MAX_POINTS
+ * points over all files of the session (a damaged time, such as a record days away from the
+ * others). Nothing is made or kept: the other GPS channel getters answer as for a file without
+ * GPS, and set_GPS_sample_freq may choose a lower frequency before the next count. */
 #define KELMATLAB_E_GPS_GRID_TOO_LARGE (-9)
 /* 24 hours at the highest frequency (100 Hz), about 590 MB of resampled channels: every real
  * session fits at every frequency. */

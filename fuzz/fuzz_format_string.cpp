@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 
 namespace
 {

@@ -2,7 +2,8 @@
 //   <folder>/sessions  small sessions of the sample writers in several shapes: TLM sessions, PLM
 //                      sessions of every version, version-500 sessions carrying a generated logger
 //                      memory image (old and new layout, a frame with a wrong sum, a lap group
-//                      cut at the decoder's window end), and PLM sessions with a WLM or GPK
+//                      cut at the decoder's window end), a chunked session with a second header
+//                      of another version, and PLM sessions with a WLM or GPK
 //                      sibling in the open target's split form (the open, parse and atom-tag
 //                      targets)
 //   <folder>/zlib      the same sessions compressed by the codec (the codec target)
@@ -143,6 +144,11 @@ int main(int argc, char** argv)
     if (!WriteVersion500Seeds(folder))
         return 1;
     small.version = 700;
+    // A chunked session whose header in the first chunk names the oldest layout, its sums sound.
+    testsupport::PlmImage second = testsupport::LayoutPlm(plmsample::Build(small));
+    testsupport::PlmPut16(second.header, 2, 100);
+    if (!WriteBytes(folder + "sessions/plm-700-second-header.plm", testsupport::SerializePlm(second)))
+        return 1;
     const std::vector<uint8_t> plm = testsupport::WritePlm(plmsample::Build(small));
     if (!WriteBytes(folder + "sessions/plm-wlm.pair", SplitSeed(0, plm, plmsample::Wlm(small))) ||
         !WriteBytes(folder + "sessions/plm-gpk.pair", SplitSeed(1, plm, plmsample::Gpk(small))))

@@ -1,7 +1,7 @@
 // The log entry point, the switch table and the log file path.
 #include "logging/log.h"
 
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 #include "logging/log-internal.h"
 #include "logging/log-setup.h"
 #include "logging/log-table.h"

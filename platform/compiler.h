@@ -11,6 +11,8 @@
 // A function the loader runs when the library is unloaded, before its static objects go.
 #define KEL_HAS_UNLOAD_HOOK 1
 #define KEL_UNLOAD_HOOK __attribute__((destructor))
+// One that runs after the static objects are destroyed: the last code of the library to run.
+#define KEL_LAST_UNLOAD_HOOK __attribute__((destructor(101)))
 #elif defined(_MSC_VER)
 #define KEL_ALWAYS_INLINE __forceinline
 #define KEL_NOINLINE __declspec(noinline)

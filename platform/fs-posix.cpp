@@ -426,15 +426,28 @@ bool File::Info(uint64_t& size, uint64_t& lastWriteTime) const
     return true;
 }
 
-int64_t File::Read(void* data, size_t size) { return handle_ == kNoFile ? -1 : ReadFd(Fd(handle_), data, size); }
+int64_t File::Read(void* data, size_t size)
+{
+    if (handle_ == kNoFile)
+        return -1;
+    const int64_t n = ReadFd(Fd(handle_), data, size);
+    if (n < 0)
+        Failed();
+    return n;
+}
 
 bool File::Seek(int64_t offset)
 {
-    return handle_ != kNoFile && offset >= 0 &&
-           ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    if (handle_ == kNoFile || offset < 0)
+        return false;
+    const off_t at = ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET);
+    return at == static_cast<off_t>(offset) || (at < 0 && Failed());
 }
 
-bool File::WriteAll(const void* data, size_t size) { return handle_ != kNoFile && WriteFd(Fd(handle_), data, size); }
+bool File::WriteAll(const void* data, size_t size)
+{
+    return handle_ != kNoFile && (WriteFd(Fd(handle_), data, size) || Failed());
+}
 
 bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept
 {
@@ -457,7 +470,7 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
+            return Failed();
         break; // not between these files: through a buffer
     }
     if (length == 0)
@@ -466,15 +479,17 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     const size_t room = static_cast<size_t>(std::min<uint64_t>(length, 1u << 18));
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]);
     if (buffer == nullptr)
-        return false;
+        return Failed(SysError::OutOfMemory);
     while (length > 0)
     {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, room));
         const ssize_t got = ::pread(in, buffer.get(), n, from);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !WriteFd(out, buffer.get(), static_cast<size_t>(got)))
-            return false;
+        if (got == 0)
+            return false; // the source ended first
+        if (got < 0 || !WriteFd(out, buffer.get(), static_cast<size_t>(got)))
+            return Failed();
         from += got;
         length -= static_cast<uint64_t>(got);
     }
@@ -487,7 +502,7 @@ bool File::Close()
         return false;
     const int r = ::close(Fd(handle_));
     handle_ = kNoFile;
-    return r == 0;
+    return r == 0 || Failed();
 }
 
 bool ReplaceFileContents(const std::string& path, const void* data, size_t size)

@@ -478,19 +478,23 @@ int64_t File::Read(void* data, size_t size)
     if (::ReadFile(Handle(handle_), data, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &n, nullptr))
         return n;
     const DWORD code = ::GetLastError();
-    return code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE)
+        return 0;
+    Failed();
+    return -1;
 }
 
 bool File::Seek(int64_t offset)
 {
     LARGE_INTEGER at;
     at.QuadPart = offset;
-    return handle_ != kNoFile && offset >= 0 && ::SetFilePointerEx(Handle(handle_), at, nullptr, FILE_BEGIN);
+    return handle_ != kNoFile && offset >= 0 &&
+           (::SetFilePointerEx(Handle(handle_), at, nullptr, FILE_BEGIN) || Failed());
 }
 
 bool File::WriteAll(const void* data, size_t size)
 {
-    return handle_ != kNoFile && win::WriteAt(Handle(handle_), win::kAtPosition, data, size);
+    return handle_ != kNoFile && (win::WriteAt(Handle(handle_), win::kAtPosition, data, size) || Failed());
 }
 
 bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept
@@ -502,17 +506,20 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     const HANDLE in = Handle(source.handle_);
     LARGE_INTEGER zero{}, position;
     if (!::SetFilePointerEx(in, zero, &position, FILE_CURRENT))
-        return false;
+        return Failed();
     // Never throws: a worker thread copies with it.
     const size_t room = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(length, 1), 1u << 18));
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]);
-    bool ok = buffer != nullptr;
+    bool ok = buffer != nullptr || Failed(SysError::OutOfMemory);
     uint64_t from = static_cast<uint64_t>(sourceAt);
     while (ok && length > 0)
     {
         size_t got = 0;
-        ok = win::ReadAt(in, from, buffer.get(), static_cast<size_t>(std::min<uint64_t>(length, room)), got) &&
-             got != 0 && win::WriteAt(Handle(handle_), win::kAtPosition, buffer.get(), got);
+        if (!win::ReadAt(in, from, buffer.get(), static_cast<size_t>(std::min<uint64_t>(length, room)), got) ||
+            (got != 0 && !win::WriteAt(Handle(handle_), win::kAtPosition, buffer.get(), got)))
+            ok = Failed();
+        else
+            ok = got != 0; // the source ended first
         from += got;
         length -= got;
     }
@@ -524,7 +531,7 @@ bool File::Close()
 {
     if (handle_ == kNoFile)
         return false;
-    const bool closed = ::CloseHandle(Handle(handle_));
+    const bool closed = ::CloseHandle(Handle(handle_)) || Failed();
     handle_ = kNoFile;
     return closed;
 }

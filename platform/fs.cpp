@@ -294,4 +294,11 @@ int64_t File::ReadFull(void* data, size_t size)
 }
 
 bool File::ReadExact(void* data, size_t size) { return ReadFull(data, size) == static_cast<int64_t>(size); }
+
+bool File::Failed(SysError cause)
+{
+    if (error_ == SysError::None)
+        error_ = cause;
+    return false;
+}
 } // namespace platform::fs

@@ -152,7 +152,9 @@ public:
     // False on failure; Error() then says why.
     bool Open(std::wstring_view path, Mode mode);
     bool IsOpen() const { return handle_ != kNoFile; }
-    // Why the last Open failed; None after one that succeeded.
+    // Why the last Open failed, None after one that succeeded; then why the first read, write,
+    // seek, copy or close since failed, as the system said it (None when it said nothing, as for
+    // a short read or a source that ended).
     SysError Error() const { return error_; }
     // True when the path names the open file (links followed).
     bool IsSameFile(std::wstring_view path) const;
@@ -178,6 +180,10 @@ public:
     bool Close();
 
 private:
+    // Keeps the cause of a failed call, the system's unless given, when no earlier one is kept;
+    // false.
+    bool Failed(SysError cause = LastSysError());
+
     FileHandle handle_ = kNoFile;
     SysError error_ = SysError::None;
 };

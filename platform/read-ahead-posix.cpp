@@ -26,28 +26,29 @@ uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * uni
 bool ReadAheadFile::Open(std::wstring_view path)
 {
     Close();
+    error_ = SysError::None;
+    memoryRefused_ = false;
     const std::string p = fs::ToSystemPath(path);
     const int fd = posix::OpenNoWait(p.c_str(), O_RDONLY);
     if (fd < 0)
-        return false;
+        return FailOpen(LastSysError(), false);
     file_ = fd;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > SIZE_MAX - 2 * kLargePage)
-    {
-        Close();
-        return false;
-    }
+    if (::fstat(fd, &st) != 0)
+        return FailOpen(LastSysError(), false);
+    if (!S_ISREG(st.st_mode))
+        return FailOpen(SysError::NotRegular, false);
+    if (st.st_size <= 0)
+        return FailOpen(SysError::None, false);
+    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX - 2 * kLargePage)
+        return FailOpen(SysError::OutOfMemory, true, static_cast<uint64_t>(st.st_size));
     // One large page more than the file, so that the reservation can start on a large page:
     // whole large pages then move from behind the window to its front (see Discard).
     const uint64_t length = static_cast<uint64_t>(st.st_size);
     const size_t reserved = static_cast<size_t>(RoundUp(length, kSmallPage) + kLargePage);
     void* m = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
-    {
-        Close();
-        return false;
-    }
+        return FailOpen(LastSysError(), true, length);
     auto* const base = static_cast<uint8_t*>(m);
     const size_t skip = static_cast<size_t>((kLargePage - reinterpret_cast<uintptr_t>(base) % kLargePage) % kLargePage);
     const size_t kept = static_cast<size_t>(RoundUp(length, kSmallPage));
@@ -108,6 +109,7 @@ void ReadAheadFile::Zero(uint64_t from, uint64_t to)
 bool ReadAheadFile::Read(uint64_t at, uint64_t end)
 {
     constexpr uint64_t kPiece = 8u << 20;
+    error_ = SysError::None;
     if (file_ == kNoFile || data_ == nullptr || end > size_)
         return false;
     const int fd = posix::Fd(file_);
@@ -138,6 +140,8 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
             const ssize_t got = ::pread(fd, data_ + at, n, static_cast<off_t>(at));
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got < 0)
+                error_ = LastSysError();
             if (got <= 0)
                 return false;
             at += static_cast<uint64_t>(got);

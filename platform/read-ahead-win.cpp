@@ -31,28 +31,30 @@ bool SizeAndWrite(FileHandle file, uint64_t& size, int64_t& written)
 bool ReadAheadFile::Open(std::wstring_view path)
 {
     Close();
+    error_ = SysError::None;
+    memoryRefused_ = false;
     std::wstring native;
-    if (win::NativePath(path, native) != SysError::None)
-        return false;
+    const SysError named = win::NativePath(path, native);
+    if (named != SysError::None)
+        return FailOpen(named, false);
     const HANDLE h =
         win::Open(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return FailOpen(win::OpenFailure(native).cause, false);
     file_ = win::ToFileHandle(h);
     uint64_t length = 0;
-    if (!win::IsDiskFile(h) || !SizeAndWrite(file_, length, modifiedSeconds_) || length == 0 ||
-        length > SIZE_MAX - 2 * kLargePage)
-    {
-        Close();
-        return false;
-    }
+    if (!win::IsDiskFile(h))
+        return FailOpen(SysError::NotRegular, false);
+    if (!SizeAndWrite(file_, length, modifiedSeconds_))
+        return FailOpen(LastSysError(), false);
+    if (length == 0)
+        return FailOpen(SysError::None, false);
+    if (length > SIZE_MAX - 2 * kLargePage)
+        return FailOpen(SysError::OutOfMemory, true, length);
     void* const m =
         ::VirtualAlloc(nullptr, static_cast<size_t>(RoundUp(length, kSmallPage)), MEM_RESERVE, PAGE_NOACCESS);
     if (m == nullptr)
-    {
-        Close();
-        return false;
-    }
+        return FailOpen(LastSysError(), true, length);
     data_ = static_cast<uint8_t*>(m);
     size_ = length;
     modifiedNanoseconds_ = 0;
@@ -62,6 +64,7 @@ bool ReadAheadFile::Open(std::wstring_view path)
 bool ReadAheadFile::Read(uint64_t at, uint64_t end)
 {
     constexpr uint64_t kPiece = 8u << 20;
+    error_ = SysError::None;
     if (file_ == kNoFile || data_ == nullptr || end > size_)
         return false;
     if (at >= end)
@@ -69,12 +72,20 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
     const uint64_t first = at / kSmallPage * kSmallPage;
     if (::VirtualAlloc(data_ + first, static_cast<size_t>(RoundUp(end, kSmallPage) - first), MEM_COMMIT,
                        PAGE_READWRITE) == nullptr)
+    {
+        error_ = LastSysError();
         return false;
+    }
     while (at < end)
     {
         const size_t n = static_cast<size_t>(std::min(kPiece, end - at));
         size_t got = 0;
-        if (!win::ReadAt(win::Handle(file_), at, data_ + at, n, got) || got != n)
+        if (!win::ReadAt(win::Handle(file_), at, data_ + at, n, got))
+        {
+            error_ = LastSysError();
+            return false;
+        }
+        if (got != n)
             return false;
         at += got;
     }

@@ -14,4 +14,13 @@ void ReadAheadFile::Close()
     recycledTo_ = 0;
     CloseFile();
 }
+
+bool ReadAheadFile::FailOpen(SysError error, bool memory, uint64_t size)
+{
+    Close();
+    error_ = error;
+    memoryRefused_ = memory;
+    size_ = size;
+    return false;
+}
 } // namespace platform

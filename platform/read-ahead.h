@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file-handle.h"
+#include "platform/system-error.h"
 
 namespace platform
 {
@@ -21,7 +22,13 @@ public:
     // non-empty regular file or the memory cannot be reserved.
     bool Open(std::wstring_view path);
     uint8_t* Data() const { return data_; }
+    // The file's size; kept when the memory for it could not be reserved.
     uint64_t Size() const { return size_; }
+    // Why the last Open or Read failed: None after a success, for an empty file and for a read
+    // that came back short or found the file changed.
+    SysError Error() const { return error_; }
+    // The last Open failed because memory for the file could not be reserved, not at the file.
+    bool MemoryRefused() const { return memoryRefused_; }
     // Reads [from, to); false on a short read, or when the file no longer has the size and last
     // write it was opened with. Only [from, to) is defined after: memory past it that a Discard
     // handed on may hold old bytes until it is read.
@@ -52,8 +59,12 @@ private:
     // Clears what a hole of the file left unread in [from, to), where pages were moved in.
     void Zero(uint64_t from, uint64_t to);
     void DropSpare();
+    // Closes, then keeps why the open failed.
+    bool FailOpen(SysError error, bool memory, uint64_t size = 0);
 
     FileHandle file_ = kNoFile;
+    SysError error_ = SysError::None;
+    bool memoryRefused_ = false;
     uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
     int64_t modifiedSeconds_ = 0;

@@ -33,8 +33,9 @@ SysError ToSysError(int code)
     case ERROR_DIR_NOT_EMPTY: return SysError::Exists;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_FILE_TOO_LARGE:
     case kDiskQuotaExceeded: return SysError::NoSpace;
+    case ERROR_FILE_TOO_LARGE: return SysError::FileTooLarge;
+    case ERROR_TOO_MANY_OPEN_FILES: return SysError::TooManyFiles;
     case ERROR_BAD_FILE_TYPE:
     case ERROR_CANT_ACCESS_FILE: return SysError::NotRegular;
     case ERROR_FILENAME_EXCED_RANGE:
@@ -69,6 +70,8 @@ int ToErrorCode(SysError error)
     case SysError::AccessDenied: return ERROR_ACCESS_DENIED;
     case SysError::Exists: return ERROR_FILE_EXISTS;
     case SysError::NoSpace: return ERROR_DISK_FULL;
+    case SysError::FileTooLarge: return ERROR_FILE_TOO_LARGE;
+    case SysError::TooManyFiles: return ERROR_TOO_MANY_OPEN_FILES;
     case SysError::NotRegular: return ERROR_BAD_FILE_TYPE;
     case SysError::NameTooLong: return ERROR_FILENAME_EXCED_RANGE;
     case SysError::Busy: return ERROR_SHARING_VIOLATION;

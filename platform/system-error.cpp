@@ -11,6 +11,8 @@ const char* SysErrorText(SysError error)
     case SysError::AccessDenied: return "permission denied";
     case SysError::Exists: return "already exists";
     case SysError::NoSpace: return "no space left on device";
+    case SysError::FileTooLarge: return "file size limit reached";
+    case SysError::TooManyFiles: return "too many open files";
     case SysError::NotRegular: return "not a regular file";
     case SysError::NameTooLong: return "name too long";
     case SysError::Busy: return "busy";

@@ -13,6 +13,8 @@ enum class SysError
     AccessDenied, // no permission, or a read-only file system
     Exists,       // something is already at the path
     NoSpace,      // the disk or the quota is full
+    FileTooLarge, // past the largest file the process or the file system allows
+    TooManyFiles, // the process or the system holds as many open files as it may
     NotRegular,   // a folder, a FIFO or a device where a regular file is needed
     NameTooLong,
     Busy, // in use, or would wait

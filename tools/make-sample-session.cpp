@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tools/plm-sample-session.h"
 #include "tools/sample-session.h"

@@ -1,39 +1,59 @@
 #!/usr/bin/env bash
-# The shared library asks a host for nothing it may carry its own copy of: no version of the C++
-# runtime, no shared library beyond the C library, the maths library and libxml2 (with what
-# libxml2 itself needs), and no unique symbol, which would keep it loaded for ever.
+# The shared library asks a host for nothing it may carry its own copy of, nor for more of the C
+# library than its users' systems have: no version of the C++ runtime, no shared library beyond
+# the C library (with its threads part, libpthread, and the loader), the maths library; no
+# glibc symbol version above the floor (2.31, Debian 11 and Ubuntu 20.04), none above 2.28 where
+# the C library has an older version of the same call; and no unique symbol, which would keep it
+# loaded for ever.
 #   check-link.sh <libkelmatlab.so>
 set -euo pipefail
 lib="$1"
+floor=2.31
+bound=2.28
 status=0
 fail() { echo "$*"; status=1; }
+# newer <a> <b>: version a is above version b.
+newer() { [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -1)" = "$1" ]; }
 
 versions=$(objdump -T "$lib" | grep -oE '\b(GLIBCXX|CXXABI|GCC)_[0-9.]+' | sort -u || true)
 [ -z "$versions" ] || fail "needs versions of the host's C++ runtime:" $versions
 
 # Names the library itself needs: the loader may be named when the runtime's TLS wants it.
-allowed_needed="libc.so.6 libm.so.6 libxml2.so.2 ld-linux-x86-64.so.2"
+allowed="libc.so.6 libm.so.6 libpthread.so.0 ld-linux-x86-64.so.2"
 for needed in $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  [[ " $allowed_needed " == *" $needed "* ]] || fail "needs $needed"
+  [[ " $allowed " == *" $needed "* ]] || fail "needs $needed"
+done
+# Everything the loader brings in.
+for dep in $(ldd "$lib" | awk '{print $1}' | xargs -n1 basename | sort -u); do
+  [[ " linux-vdso.so.1 $allowed " == *" $dep "* ]] || fail "loads $dep"
 done
 
-# Everything the loader brings in, once libxml2's own dependencies are set aside.
-resolved() { ldd "$1" | awk '$2 == "=>" {print $1; next} {print $1}' | xargs -n1 basename | sort -u; }
-xml=$(ldd "$lib" | awk '$1 ~ /^libxml2\.so/ {print $3}')
-if [ -n "$xml" ]; then
-  own=$(comm -23 <(resolved "$lib") <( (resolved "$xml"; basename "$xml") | sort -u))
-else
-  fail "libxml2 is not among the dependencies"; own=$(resolved "$lib")
-fi
-for dep in $own; do
-  case "$dep" in
-    linux-vdso.so.1 | ld-linux-x86-64.so.2 | libc.so.6 | libm.so.6) ;;
-    *) fail "loads $dep" ;;
-  esac
-done
+# "<version> <name>" of every C library symbol the library binds.
+objdump -T "$lib" | sed -nE 's/.*\(GLIBC_([0-9.]+)\) +([A-Za-z0-9_]+)$/\1 \2/p; s/.* GLIBC_([0-9.]+) +([A-Za-z0-9_]+)$/\1 \2/p' |
+  sort -u >"${TMPDIR:-/tmp}/kel-link-$$"
+trap 'rm -f "${TMPDIR:-/tmp}/kel-link-$$"' EXIT
+highest=$(awk '{print $1}' "${TMPDIR:-/tmp}/kel-link-$$" | sort -V | tail -1)
+# Every version of every name the system's C library parts define.
+system_libs=$(ldd "$lib" | awk '$3 ~ /^\// && $1 ~ /^lib(c|m|pthread)\.so/ {print $3}')
+system_versions=$(for l in $system_libs; do
+  objdump -T "$l" | sed -nE 's/.*[ (]GLIBC_([0-9.]+)\)? +([A-Za-z0-9_]+)$/\2 \1/p'
+done | sort -u)
+while read -r version name; do
+  if newer "$version" "$floor"; then
+    fail "$name needs GLIBC_$version, above the floor GLIBC_$floor"
+  elif newer "$version" "$bound"; then
+    older=$(awk -v n="$name" '$1 == n {print $2}' <<<"$system_versions" | sort -V | head -1)
+    if [ -n "$older" ] && ! newer "$older" "$bound"; then
+      fail "$name is bound to GLIBC_$version; the C library also has GLIBC_$older"
+    fi
+  fi
+done <"${TMPDIR:-/tmp}/kel-link-$$"
 
 unique=$(readelf -s --wide "$lib" | awk '$5 == "UNIQUE"' || true)
 [ -z "$unique" ] || fail "unique symbols keep the library loaded:" $'\n'"$unique"
 
-[ "$status" -eq 0 ] && echo "link ok: $(readelf -d "$lib" | grep -c '(NEEDED)') needed libraries"
+if [ "$status" -eq 0 ]; then
+  echo "link ok: needs $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | xargs)," \
+    "at most GLIBC_$highest (floor GLIBC_$floor)"
+fi
 exit "$status"

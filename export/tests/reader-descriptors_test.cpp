@@ -2,6 +2,7 @@
 // missing under an open session.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -47,8 +48,8 @@ private:
 };
 
 // `channels` float channels "C<id>" (ids from 1), each with `samples` samples: sample k of
-// channel id at 1000 + 10 k ms, value id + k.
-testsupport::TlmBytes ManyChannels(uint16_t channels, uint32_t samples)
+// channel id at 1000 + 10 k ms, value id + k; `perRecord` samples of a channel to a record.
+testsupport::TlmBytes ManyChannels(uint16_t channels, uint32_t samples, uint32_t perRecord = 1)
 {
     using namespace testsupport;
     TlmSessionWriter w;
@@ -56,9 +57,19 @@ testsupport::TlmBytes ManyChannels(uint16_t channels, uint32_t samples)
     for (uint16_t id = 1; id <= channels; ++id)
         cnf.Channel(MakeTlmChannel(id, "C" + std::to_string(id), samplesession::kNumberCode, kTlmFmtFloat, 4, 10000));
     w.Cnf(cnf);
-    for (uint32_t k = 0; k < samples; ++k)
+    for (uint32_t k = 0; k < samples; k += perRecord)
         for (uint16_t id = 1; id <= channels; ++id)
-            w.RecordS<float>(1000 + 10 * k, id, static_cast<float>(id + k));
+        {
+            if (perRecord == 1)
+            {
+                w.RecordS<float>(1000 + 10 * k, id, static_cast<float>(id + k));
+                continue;
+            }
+            std::vector<float> values;
+            for (uint32_t j = k; j < std::min(samples, k + perRecord); ++j)
+                values.push_back(static_cast<float>(id + j));
+            w.RecordM<float>(1000 + 10 * k, id, values);
+        }
     return w.Bytes();
 }
 
@@ -106,6 +117,50 @@ TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
     EXPECT_LE(OpenDescriptors(), before + 80) << "descriptors left open by the reads";
     // A second session opens beside the first.
     EXPECT_GT(Open(Write("again.tlm", ManyChannels(300, 2))), 0) << get_last_open_error();
+}
+
+// A host with few descriptors to spare still opens a session of many more channels: the parse
+// gives up held descriptors as the limit is met, and only a host with none to spare fails, saying
+// why.
+TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
+{
+    constexpr uint16_t kChannels = 100;
+    constexpr uint32_t kSamples = 10000; // past the first write-ahead of every channel
+    // 4 MB: the session is read whole before the channels are made, and gives its descriptor back.
+    const std::string path = Write("hundred.tlm", ManyChannels(kChannels, kSamples, 100));
+    struct Case
+    {
+        int spare;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {1, "opened"},
+        {20, "opened"},
+        {0, "0 Cannot open " + path + ": too many open files"},
+    };
+    for (const Case& k : cases)
+    {
+        const std::string answer = InChild([&] {
+            if (!SetSoftLimit(RLIMIT_NOFILE, FileLimitWithSpare(k.spare)))
+                return std::string("no limit");
+            const int index = open_file(path.c_str());
+            if (index <= 0)
+                return std::to_string(index) + " " + get_last_open_error();
+            if (get_channels_count(index) != kChannels)
+                return "channels: " + std::to_string(get_channels_count(index));
+            for (int ch = 0; ch < kChannels; ++ch)
+            {
+                const double id = std::stod(std::string(get_channel_name(index, ch)).substr(1));
+                std::vector<double> times(kSamples), values(kSamples);
+                if (get_channel_samples(index, ch, times.data(), values.data(), kSamples) != kSamples ||
+                    values[0] != id || values[kSamples - 1] != id + kSamples - 1)
+                    return "samples of channel " + std::to_string(ch);
+            }
+            return std::string(close_file_i(index) == index ? "opened" : "not closed");
+        });
+        EXPECT_EQ(answer, k.answer) << k.spare << " to spare";
+    }
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
 // A backing file that is gone leaves the channel's count as it is and makes the copy fail with

@@ -2,6 +2,7 @@
 // The reader's tests drive the shared library through its C interface only. Each test gets a
 // folder of its own for the session files and a temporary folder (TMPDIR) inside it, so that
 // the work folders the library makes can be looked at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "export/kelmatlab.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "platform/fs.h"
 #include "tests/support/temp-dir.h"
@@ -131,31 +132,89 @@ inline int FindGpsChannel(int index, const std::string& name)
             return ch;
     return -1;
 }
-// Opens `path` in a forked child where no file may grow past 1 MiB, as on a full disk: 0 when the
-// open failed with a text that names the cause and a work folder beginning `folderStart` (the
-// folder's own name follows it), 2 when it did not fail, 3 when the text is another; -1 when the
-// child did not end normally.
-inline int OpenOnAFullDisk(const std::string& path, const std::string& folderStart)
+// Runs `body` in a forked child and gives back the text it returned; "(the child did not end
+// normally)" when it died. Limits lowered in the child bind the child alone.
+template <class Body>
+std::string InChild(Body body)
 {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "(no pipe)";
     const pid_t child = fork();
     if (child < 0)
-        return -1;
+        return "(no child)";
     if (child == 0)
     {
+        close(channel[0]);
+        const std::string text = body();
+        for (size_t at = 0; at < text.size();)
+        {
+            const ssize_t n = write(channel[1], text.data() + at, text.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<size_t>(n);
+        }
+        std::_Exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "(the child did not end normally)";
+    return text;
+}
+
+// Sets the soft limit of `resource`; false when it cannot be set.
+inline bool SetSoftLimit(int resource, rlim_t soft)
+{
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max))
+        return false;
+    limit.rlim_cur = soft;
+    return setrlimit(resource, &limit) == 0;
+}
+
+// The limit of open files that leaves exactly `spare` descriptors free: the number above the
+// `spare`-th free one (the process may hold descriptors above it; they stay usable).
+inline rlim_t FileLimitWithSpare(int spare)
+{
+    int fd = 0;
+    for (int found = 0; found < spare; ++fd)
+        found += fcntl(fd, F_GETFD) < 0 ? 1 : 0;
+    return static_cast<rlim_t>(fd);
+}
+
+// The bytes of address space the process has taken.
+inline rlim_t AddressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Opens `path` in a forked child where no file may grow past 1 MiB: 0 when the open failed with a
+// text that names the file size limit and a work folder beginning `folderStart` (the folder's own
+// name follows it), 2 when it did not fail, 3 when the text is another; -1 when the child did not
+// end normally.
+inline int OpenOnAFullDisk(const std::string& path, const std::string& folderStart)
+{
+    const std::string answer = InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1 << 20, 1 << 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
+        if (!SetSoftLimit(RLIMIT_FSIZE, 1 << 20))
+            return std::string("-1");
         const bool failed = open_file(path.c_str()) == 0;
         const std::string text = get_last_open_error();
         const std::string expected =
-            "Something went bad: no space left on device while storing the samples in " + folderStart;
+            "Something went bad: file size limit reached while storing the samples in " + folderStart;
         const bool named =
             text.rfind(expected, 0) == 0 && text.back() == '/' && text.find("//", expected.size()) == std::string::npos;
-        std::_Exit(!failed ? 2 : named ? 0 : 3);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+        return std::string(!failed ? "2" : named ? "0" : "3");
+    });
+    return answer == "0" ? 0 : answer == "2" ? 2 : answer == "3" ? 3 : -1;
 }
 } // namespace readertest

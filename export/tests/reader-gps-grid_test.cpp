@@ -1,5 +1,5 @@
-// The GPS grid covers the GPS samples' own time range and is bounded: a record days away from the
-// rest neither stretches the grid nor makes the first GPS call take seconds and gigabytes.
+// The GPS grid spans each file's window, from its start, and is bounded: a record days away from
+// the rest makes the first GPS call refuse at once instead of taking seconds and gigabytes.
 #include <chrono>
 
 #include "export/tests/reader-fixture.h"
@@ -14,8 +14,8 @@ constexpr uint16_t kRpm = 1;
 
 enum class EFar
 {
-    ChannelFirst, // a channel sample at 49 days before everything else
-    ChannelLast,  // the same after the GPS samples
+    ChannelFirst, // a channel sample at 49 days before everything else: the file's window spans it
+    ChannelLast,  // the same after the GPS samples, which the parser drops as a jump of its clock
     GpsLast,      // the channel sample first and a GPS sample at 49 days (seven weeks later) last
 };
 
@@ -45,6 +45,21 @@ testsupport::TlmBytes FarSession(EFar far)
     return w.Bytes();
 }
 
+// RPM at 10 Hz from 1 s to 11.9 s (an 11 s window) and GPS at 10 Hz from 2 s, one second later.
+testsupport::TlmBytes LateGpsSession()
+{
+    using namespace testsupport;
+    TlmSessionWriter w;
+    w.Cnf(TlmCnf().Channel(MakeTlmChannel(kRpm, "Engine RPM", samplesession::kNumberCode, kTlmFmtU16, 2, 100000)));
+    for (uint32_t t = 1000; t < 12000; t += 100)
+    {
+        w.RecordS<uint16_t>(t, kRpm, static_cast<uint16_t>(t));
+        if (t >= 2000)
+            w.Gps("GPS", samplesession::GpsAt(t, (t - 2000) * 0.001, 100.0, 10.0, 8));
+    }
+    return w.Bytes();
+}
+
 // get_GPS_channels_count and the seconds it took.
 int TimedGpsCount(int index, double& seconds)
 {
@@ -55,50 +70,100 @@ int TimedGpsCount(int index, double& seconds)
 }
 } // namespace
 
-TEST_F(ReaderTest, FarRecordOutsideTheGpsSamplesLeavesTheGridOnTheirRange)
+TEST_F(ReaderTest, GpsThatStartsLateStillCoversTheFilesWindow)
 {
-    ASSERT_EQ(set_GPS_sample_freq(100.0), 0);
-    for (EFar far : {EFar::ChannelFirst, EFar::ChannelLast})
+    struct Case
     {
-        const std::string which = far == EFar::ChannelFirst ? "channel first" : "channel last";
-        const int index = Open(Write(which + ".tlm", FarSession(far)));
-        ASSERT_GT(index, 0) << which << ": " << get_last_open_error();
-        double seconds = 0;
-        ASSERT_EQ(TimedGpsCount(index, seconds), 13) << which;
-        EXPECT_LT(seconds, 1.0) << which;
-        // 1.0 s to 1.4 s at 100 Hz, whatever the session's window.
+        double hz;
+        int points; // the 11 s window at the rate
+    };
+    for (const Case c : {Case{10.0, 110}, Case{20.0, 220}})
+    {
+        ASSERT_EQ(set_GPS_sample_freq(c.hz), 0) << c.hz;
+        const int index = Open(Write("late-gps.tlm", LateGpsSession()));
+        ASSERT_GT(index, 0) << get_last_open_error();
+        ASSERT_EQ(get_GPS_channels_count(index), 13) << c.hz;
         const int speed = FindGpsChannel(index, "GPS Speed");
-        ASSERT_EQ(get_GPS_channel_samples_count(index, speed), 41) << which;
-        double t[41], v[41];
-        ASSERT_EQ(get_GPS_channel_samples(index, speed, t, v, 41), 41) << which;
-        EXPECT_NEAR(t[40] - t[0], 400.0, 1e-9) << which << ": milliseconds";
-        EXPECT_NEAR(v[20], 10.0, 0.5) << which;
+        const int lat = FindGpsChannel(index, "GPS Latitude");
+        ASSERT_EQ(get_GPS_channel_samples_count(index, speed), c.points) << c.hz;
+        ASSERT_EQ(get_GPS_channel_samples_count(index, lat), c.points) << c.hz;
+
+        std::vector<double> t(static_cast<size_t>(c.points)), v(t.size()), lt(t.size()), lv(t.size());
+        ASSERT_EQ(get_GPS_channel_samples(index, speed, t.data(), v.data(), c.points), c.points) << c.hz;
+        ASSERT_EQ(get_GPS_channel_samples(index, lat, lt.data(), lv.data(), c.points), c.points) << c.hz;
+        const double periodMs = 1000.0 / c.hz;
+        // Where the RPM channel starts, then every period to the window's end (milliseconds).
+        EXPECT_EQ(ChannelSamples(index, 0).times.front(), 0.0) << c.hz;
+        for (size_t k = 0; k < t.size(); ++k)
+            ASSERT_NEAR(t[k], static_cast<double>(k) * periodMs, 1e-6) << c.hz << " point " << k;
+        // Before the first GPS sample (at 1 s) the grid holds its values unchanged.
+        const size_t first = static_cast<size_t>(c.hz);
+        for (size_t k = 0; k < first; ++k)
+        {
+            EXPECT_EQ(v[k], v[first]) << c.hz << " point " << k;
+            EXPECT_EQ(lv[k], lv[first]) << c.hz << " point " << k;
+        }
+        EXPECT_NEAR(v[first + 5], 10.0, 0.5) << c.hz;
         close_file_i(index);
     }
     EXPECT_EQ(set_GPS_sample_freq(10.0), 0);
 }
 
+TEST_F(ReaderTest, FarRecordOutsideTheFilesWindowLeavesTheGridOnIt)
+{
+    ASSERT_EQ(set_GPS_sample_freq(100.0), 0);
+    const int index = Open(Write("channel-last.tlm", FarSession(EFar::ChannelLast)));
+    ASSERT_GT(index, 0) << get_last_open_error();
+    ASSERT_EQ(ChannelSamples(index, 0).times.size(), 5u) << "the far sample is not kept";
+    double seconds = 0;
+    ASSERT_EQ(TimedGpsCount(index, seconds), 13);
+    EXPECT_LT(seconds, 1.0);
+    // The one-second window at 100 Hz: the GPS samples' 0.4 s, then their last values.
+    const int speed = FindGpsChannel(index, "GPS Speed");
+    ASSERT_EQ(get_GPS_channel_samples_count(index, speed), 100);
+    double t[100], v[100];
+    ASSERT_EQ(get_GPS_channel_samples(index, speed, t, v, 100), 100);
+    EXPECT_NEAR(t[99] - t[0], 990.0, 1e-9) << "milliseconds";
+    EXPECT_NEAR(v[20], 10.0, 0.5);
+    EXPECT_EQ(v[99], v[40]);
+    close_file_i(index);
+    EXPECT_EQ(set_GPS_sample_freq(10.0), 0);
+}
+
 TEST_F(ReaderTest, GpsGridBeyondTheMaximumIsRefusedAtOnce)
 {
-    ASSERT_EQ(set_GPS_sample_freq(10.0), 0);
-    const int index = Open(Write("gps-far.tlm", FarSession(EFar::GpsLast)));
-    ASSERT_GT(index, 0) << get_last_open_error();
-    ASSERT_EQ(get_GPS_raw_channels_count(index), 9);
-    ASSERT_EQ(get_GPS_raw_channel_samples_count(index, 0), 6) << "the far sample is accepted";
+    // Seven weeks at 10 Hz are 42 million points, whether the far record widens the file's window
+    // or carries the GPS samples on; at 100 Hz ten times as many.
+    struct Case
+    {
+        EFar far;
+        double hz;
+        const char* name;
+    };
+    for (const Case c : {Case{EFar::ChannelFirst, 10.0, "channel first"}, Case{EFar::ChannelFirst, 100.0, "at 100 Hz"},
+                         Case{EFar::GpsLast, 10.0, "GPS last"}})
+    {
+        ASSERT_EQ(set_GPS_sample_freq(c.hz), 0) << c.name;
+        const int index = Open(Write("far.tlm", FarSession(c.far)));
+        ASSERT_GT(index, 0) << c.name << ": " << get_last_open_error();
+        ASSERT_EQ(get_GPS_raw_channels_count(index), 9) << c.name;
+        const int raw = get_GPS_raw_channel_samples_count(index, 0);
+        ASSERT_EQ(raw, c.far == EFar::GpsLast ? 6 : 5) << c.name << ": a far GPS sample is accepted";
 
-    // 49 days at 10 Hz are 42 million points.
-    double seconds = 0;
-    EXPECT_EQ(TimedGpsCount(index, seconds), KELMATLAB_E_GPS_GRID_TOO_LARGE);
-    EXPECT_LT(seconds, 1.0);
-    EXPECT_EQ(get_GPS_channels_count(index), KELMATLAB_E_GPS_GRID_TOO_LARGE) << "and again";
+        double seconds = 0;
+        EXPECT_EQ(TimedGpsCount(index, seconds), KELMATLAB_E_GPS_GRID_TOO_LARGE) << c.name;
+        EXPECT_LT(seconds, 1.0) << c.name;
+        EXPECT_EQ(get_GPS_channels_count(index), KELMATLAB_E_GPS_GRID_TOO_LARGE) << c.name << ", and again";
 
-    // The other getters answer as for a file without GPS channels.
-    double t[4], v[4];
-    EXPECT_EQ(get_GPS_channel_name(index, 0), nullptr);
-    EXPECT_EQ(get_GPS_channel_units(index, 0), nullptr);
-    EXPECT_EQ(get_GPS_channel_samples_count(index, 0), KELMATLAB_E_CHANNEL);
-    EXPECT_EQ(get_GPS_channel_samples(index, 0, t, v, 4), KELMATLAB_E_GPS_CHANNEL_SAMPLES);
-    EXPECT_EQ(set_GPS_sample_freq(20.0), 0) << "nothing is held";
+        // The other getters answer as for a file without GPS channels.
+        double t[4], v[4];
+        EXPECT_EQ(get_GPS_channel_name(index, 0), nullptr) << c.name;
+        EXPECT_EQ(get_GPS_channel_units(index, 0), nullptr) << c.name;
+        EXPECT_EQ(get_GPS_channel_samples_count(index, 0), KELMATLAB_E_CHANNEL) << c.name;
+        EXPECT_EQ(get_GPS_channel_samples(index, 0, t, v, 4), KELMATLAB_E_GPS_CHANNEL_SAMPLES) << c.name;
+        EXPECT_EQ(set_GPS_sample_freq(20.0), 0) << c.name << ": nothing is held";
+        EXPECT_EQ(get_GPS_raw_channel_samples_count(index, 0), raw) << c.name << ": the raw samples stay";
+        close_file_i(index);
+    }
     EXPECT_EQ(set_GPS_sample_freq(10.0), 0);
-    EXPECT_EQ(get_GPS_raw_channel_samples_count(index, 0), 6) << "the raw samples stay";
 }

@@ -112,6 +112,44 @@ TEST_F(ReaderTest, EveryOpenHasAWorkFolderOfItsOwn)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
+{
+    const std::string path = Sample("run.tlm");
+    Write("plain-file", testsupport::TlmBytes(3, 'x'));
+    struct Case
+    {
+        std::string tmpdir;
+        const char* cause;
+    };
+    const std::string base = Folder().string();
+    const Case cases[] = {
+        {base + "/gone/", "not found"},
+        {base + "/gone/deeper/still/", "not found"},
+        {base + "/plain-file", "not a folder"},
+        {base + "/plain-file/", "not a folder"},
+        {base + "/plain-file/below/", "not found"},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        const int index = open_file(path.c_str());
+        const std::string text = get_last_open_error();
+        const std::string named = c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/";
+        EXPECT_EQ(index, 0) << c.tmpdir;
+        EXPECT_EQ(text, "Cannot create the work folder in " + named + ": " + c.cause) << c.tmpdir;
+    }
+    setenv("TMPDIR", (Tmp().string() + "/").c_str(), 1);
+    EXPECT_FALSE(fs::exists(Folder() / "gone")) << "a missing temporary folder is not made";
+    EXPECT_EQ(fs::file_size(Folder() / "plain-file"), 3u);
+
+    // With a temporary folder there, the open makes its work folder, and the close takes it.
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(WorkFolders().size(), 1u);
+    EXPECT_EQ(close_file_i(index), index);
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
 TEST_F(ReaderTest, FilesStillOpenAtExitAreClosed)
 {
     const std::string path = Sample("left-open.tlm");
@@ -194,6 +232,39 @@ TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
     ASSERT_GT(index, 0) << get_last_open_error();
     EXPECT_FALSE(fs::exists(Folder() / "ro" / "run.tlm"));
     EXPECT_EQ(get_laps_count(index), 3) << "expanded into the work folder";
+}
+
+// A session that memory cannot be reserved for (the address space is nearly used up) fails saying
+// so, as a TLM or a PLM session, not as an empty file; the same limit lets a small session open.
+TEST_F(ReaderTest, ASessionWithoutMemoryToBeReadInSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a limit of the address space";
+#endif
+    constexpr rlim_t kRoom = rlim_t{16} << 20;
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const char* name : {"big.tlm", "big.plm"})
+    {
+        // Zeros without blocks on disk: nothing of it is read before the memory is refused.
+        const std::string path = Write(name, {});
+        fs::resize_file(path, 2 * kRoom);
+        cases.emplace_back(path, std::string(name) == "big.plm" ? "0 Error opening file. " : "0 ");
+        cases.back().second += "Cannot reserve memory for reading " + path + ": out of memory";
+    }
+    cases.emplace_back(Sample("small.tlm"), "opened");
+    for (const auto& [path, expected] : cases)
+    {
+        const std::string answer = InChild([&] {
+            if (!SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + kRoom))
+                return std::string("no limit");
+            const int index = open_file(path.c_str());
+            if (index <= 0)
+                return std::to_string(index) + " " + get_last_open_error();
+            return std::string(close_file_i(index) == index ? "opened" : "not closed");
+        });
+        EXPECT_EQ(answer, expected) << path;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
 TEST_F(ReaderTest, BuildInformation)

@@ -67,6 +67,22 @@ PlmSessionSpec Session(uint16_t version)
     return s;
 }
 
+// A memory image of two fixed channels, RPM (0) and Water (3), sampled once per frame each.
+testsupport::MemoryImageSpec RpmAndWater()
+{
+    testsupport::MemoryImageSpec image;
+    for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
+    {
+        testsupport::MemoryChannelSpec c;
+        c.number = number;
+        c.name = name;
+        c.sensorId = 0;
+        image.channels.push_back(c);
+    }
+    image.sequence = {0, 24, 3};
+    return image;
+}
+
 // Every path under the folder with its bytes (only the names when `withBytes` is false).
 std::map<std::string, std::string> Snapshot(const fs::path& folder, const fs::path& skip, bool withBytes = true)
 {
@@ -102,6 +118,57 @@ PlmBytes Gpk(const std::vector<int32_t>& timesMs)
         points.push_back(p);
     }
     return testsupport::WriteGpk(x, y, z, points);
+}
+
+// What an open in a forked child came to: the signal that ended the child (0 when it exited),
+// whether the session opened, and the failure text.
+struct ChildOpen
+{
+    int signal = 0;
+    bool opened = false;
+    std::string text;
+};
+
+// Opens `path` in a forked child, with no more than `spareBytes` of address space beyond what
+// the child holds before the open when that is not 0.
+ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {-1, false, "no pipe"};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(out[0]);
+        if (spareBytes)
+        {
+            std::ifstream status("/proc/self/status");
+            uint64_t kib = 0;
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmSize:", 0) == 0)
+                    kib = std::stoull(line.substr(7));
+            const rlimit limit{kib * 1024 + spareBytes, kib * 1024 + spareBytes};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        const int index = open_file(path.c_str());
+        const std::string said = (index > 0 ? "1" : "0") + std::string(get_last_open_error());
+        const bool written = write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        std::_Exit(written ? 0 : 1);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return {-1, false, "no child"};
+    ChildOpen result;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.opened = !said.empty() && said[0] == '1';
+    result.text = said.empty() ? std::string() : said.substr(1);
+    return result;
 }
 
 class PlmReaderTest : public ReaderTest
@@ -328,6 +395,70 @@ TEST_F(PlmReaderTest, FailuresSayWhy)
     EXPECT_TRUE(WorkFolders().empty()) << "no work folder is left behind";
 }
 
+TEST_F(PlmReaderTest, AChunkedFileWhoseHeaderNamesAnotherVersionIsDamaged)
+{
+    // The file's first bytes say 600 or 700, the header in its first chunk another version, and
+    // every sum is right: read by the header's version the tables lie elsewhere.
+    const std::string damaged = "File has a wrong length stored.";
+    int n = 0;
+    for (uint16_t outer : {600, 700})
+        for (uint16_t inner : {100, 200, 320, 400, 450, 451, 500, 550, 600, 700, 999})
+        {
+            if (inner == outer)
+                continue;
+            PlmImage image = testsupport::LayoutPlm(Session(outer));
+            testsupport::PlmPut16(image.header, 2, inner);
+            const ChildOpen got =
+                OpenInAChild(Write("v" + std::to_string(n++) + ".plm", testsupport::SerializePlm(image)));
+            EXPECT_EQ(got.signal, 0) << outer << " / " << inner;
+            EXPECT_FALSE(got.opened) << outer << " / " << inner;
+            EXPECT_EQ(got.text, damaged) << outer << " / " << inner;
+        }
+    // Each of the two places of the signature counts.
+    PlmBytes leading = testsupport::WritePlm(Session(700));
+    leading[0] ^= 0x55;
+    PlmImage inner = testsupport::LayoutPlm(Session(700));
+    inner.header[0] ^= 0x55;
+    PlmBytes header = testsupport::SerializePlm(inner);
+    header[0] ^= 0x55; // the first bytes as in a sound file
+    for (const PlmBytes& bytes : {leading, header})
+    {
+        EXPECT_EQ(open_file(Write("m" + std::to_string(n++) + ".plm", bytes).c_str()), 0);
+        EXPECT_STREQ(get_last_open_error(), "File has an unknown signature.");
+    }
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
+TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
+{
+    // The last lap names run 65535 (-1 as stored) or 32767: a sheet per run number up to it would
+    // be hundreds of MiB for a file of a few KiB.
+    int n = 0;
+    for (uint16_t version : {451, 700})
+        for (int16_t run : {int16_t(-1), int16_t(32767)})
+        {
+            SCOPED_TRACE(std::to_string(version) + " / " + std::to_string(run));
+            PlmSessionSpec s = Session(version);
+            s.laps.back().run = run;
+            const std::string path = Plm("r" + std::to_string(n++) + ".plm", s);
+#if defined(__SANITIZE_ADDRESS__)
+            const uint64_t spare = 0; // the sanitizer's own mappings leave no room for a limit
+#else
+            const uint64_t spare = uint64_t{64} << 20;
+#endif
+            const ChildOpen got = OpenInAChild(path, spare);
+            EXPECT_EQ(got.signal, 0);
+            EXPECT_TRUE(got.opened) << got.text;
+            const int index = Open(path);
+            ASSERT_GT(index, 0) << get_last_open_error();
+            EXPECT_EQ(get_channels_count(index), 2);
+            ASSERT_EQ(get_laps_count(index), 3);
+            double start = -1, duration = -1;
+            ASSERT_EQ(get_lap_info(index, 2, &start, &duration), KELMATLAB_OUTPUTS_SET);
+            EXPECT_NEAR(start, 2.2, 1e-9);
+        }
+}
+
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 {
     // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.
@@ -350,6 +481,45 @@ TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
         EXPECT_EQ(get_channel_samples_count(index, 1), 200000) << stem;
         close_file_i(index);
     }
+}
+
+// A version-500 open whose work files cannot be written keeps the code's text and adds the work
+// file and the system's cause: the PAA, or (when the PAA fits) the longer PLA.
+TEST_F(PlmReaderTest, Version500WorkFilesThatCannotBeWrittenSayWhy)
+{
+    const testsupport::MemoryImageSpec image = RpmAndWater();
+    testsupport::MemoryDataWriter data(image);
+    data.Frames(50, 300);
+    const PlmSessionSpec session = testsupport::Version500Session(image, data);
+    const std::string path = Plm("v500.plm", session);
+    const size_t imageSize = session.trailing.size();
+    struct Case
+    {
+        size_t limit;
+        std::string text, file;
+    };
+    const Case cases[] = {
+        {imageSize - 1, "Error opening file.", "ANALYSIS.PAA"},
+        {imageSize, "Error opening the file.", "ANALYSIS.PLA"},
+    };
+    for (const Case& k : cases)
+    {
+        const std::string answer = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (!SetSoftLimit(RLIMIT_FSIZE, k.limit))
+                return std::string("no limit");
+            const int index = open_file(path.c_str());
+            return std::to_string(index) + " " + get_last_open_error();
+        });
+        const std::string start = "0 " + k.text + " Cannot write " + Tmp().string() + "/v500-";
+        const std::string end = "/" + k.file + ": file size limit reached";
+        EXPECT_EQ(answer.rfind(start, 0), 0u) << answer;
+        EXPECT_TRUE(answer.size() > start.size() + end.size() &&
+                    answer.compare(answer.size() - end.size(), end.size(), end) == 0)
+            << answer;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
+    EXPECT_GT(Open(path), 0) << get_last_open_error();
 }
 
 TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
@@ -443,16 +613,7 @@ TEST_F(PlmReaderTest, MathRowIsComputedOnOpen)
 
 TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
 {
-    testsupport::MemoryImageSpec image;
-    for (const auto& [number, name] : {std::pair<uint8_t, const char*>{0, "RPM"}, {3, "Water"}})
-    {
-        testsupport::MemoryChannelSpec c;
-        c.number = number;
-        c.name = name;
-        c.sensorId = 0;
-        image.channels.push_back(c);
-    }
-    image.sequence = {0, 24, 3};
+    const testsupport::MemoryImageSpec image = RpmAndWater();
     testsupport::MemoryDataWriter data(image);
     data.Frame({100, 200});
     data.Frame({101, 201});

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
 # Has link-host.c load, use and unload the library under valgrind, once and then several times.
-# What each unload leaves behind must be exactly one block of the statically linked C++ runtime's
-# emergency exception pool, allocated at every load and never freed: N rounds lose N such blocks,
-# nothing else is lost, and what is still reachable does not grow with the rounds (the shared C++
-# runtime that libxml2's dependencies bring stays loaded with its own pool, once).
+# An unload gives back everything the load and the use took, the statically linked C++ runtime's
+# emergency exception pool too: nothing is lost, and what is still reachable does not grow with
+# the rounds (the shared C++ runtime that libxml2's dependencies bring stays loaded with its own
+# pool, once).
 #   unload-leak.sh <libkelmatlab.so> <make-sample-session> <C compiler> <repository root>
 # Exits 77 (skipped) without valgrind.
 set -euo pipefail
 lib="$1"; writer="$2"; cc="$3"; root="$4"
-# The pool of g++ 12's runtime on x86-64: 64 objects of 1 KiB and their exception headers.
-pool_bytes=72704
 rounds=4
 if ! command -v valgrind >/dev/null; then
   echo "unload-leak: valgrind is not installed (scripts/setup installs it): skipped"
@@ -27,8 +25,7 @@ amount() {
   if [ -z "$line" ]; then echo "0 0"; else sed -E 's/.*: ([0-9]+) bytes in ([0-9]+) blocks.*/\1 \2/' <<<"$line"; fi
 }
 
-# Runs `n` rounds; fails unless exactly n pool blocks are lost. Leaves the reachable bytes in
-# $reachable.
+# Runs `n` rounds; fails when anything is lost. Leaves the reachable bytes in $reachable.
 run() {
   local n="$1" log="$tmp/valgrind-$1.log" failed=0
   if ! TMPDIR="$tmp/work" valgrind --leak-check=full --keep-debuginfo=yes --log-file="$log" \
@@ -40,9 +37,9 @@ run() {
   indirect=$(amount "$log" "indirectly lost")
   possible=$(amount "$log" "possibly lost")
   reachable=$(amount "$log" "still reachable")
-  if [ "$definite" != "$((n * pool_bytes)) $n" ] || [ "$indirect" != "0 0" ] || [ "$possible" != "0 0" ]; then
+  if [ "$definite" != "0 0" ] || [ "$indirect" != "0 0" ] || [ "$possible" != "0 0" ]; then
     echo "unload-leak: $n rounds lost (bytes blocks) definitely $definite, indirectly $indirect," \
-      "possibly $possible; expected $n blocks of $pool_bytes bytes and nothing else"
+      "possibly $possible; expected nothing"
     failed=1
   fi
   if [ "$failed" -ne 0 ]; then
@@ -60,4 +57,4 @@ if [ "${reachable% *}" -gt "${once% *}" ]; then
   echo "unload-leak: still reachable (bytes blocks) $once after 1 round, $reachable after $rounds"
   exit 1
 fi
-echo "unload-leak: $rounds loads and unloads lose $rounds blocks of $pool_bytes bytes, nothing else"
+echo "unload-leak: $rounds loads and unloads lose nothing"

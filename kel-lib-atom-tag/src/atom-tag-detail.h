@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace atomtag_detail
 {

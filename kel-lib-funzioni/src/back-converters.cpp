@@ -6,9 +6,9 @@
 
 #include "kel-lib-funzioni/src/sample-decoders-internal.h"
 #include "kel-lib-streams-db/src/formats/SessionVocabularies.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/number-text.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/number-text.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 using sample_internal::SaturateToInt32;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 #pragma pack(push, 1)
 struct SChannelDescriptor

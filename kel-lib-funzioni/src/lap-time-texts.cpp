@@ -1,6 +1,6 @@
 #include "kel-lib-funzioni/src/lap-time-texts.h"
 
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 
 namespace
 {

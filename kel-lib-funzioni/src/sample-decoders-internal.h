@@ -6,7 +6,7 @@
 
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-funzioni/src/sample-decoders.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace sample_internal
 {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-util-func/src/number-text.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/number-text.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {

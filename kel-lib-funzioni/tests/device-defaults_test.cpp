@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
-#include "kel-lib-streams-db/tests/session-fakes.h"
+#include "kel-lib-streams-db/src/formats/tests/session-fakes.h"
 #include "tests/support/temp-dir.h"
 
 using testsupport::TestParser;

@@ -1,9 +1,9 @@
 #include "kel-lib-gettext-2/src/Engine.h"
 
-#include "kel-lib-util-func/src/calendar-time.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/format-string.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
+#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 #include "logging/log.h"
 #include "platform/fs.h"

@@ -1,7 +1,7 @@
 #include "kel-lib-gettext-2/src/lang-file-tools.h"
 
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "kel-lib-gettext-2/src/Engine.h"
 
-#include "kel-lib-util-func/src/calendar-time.h"
-#include "kel-lib-util-func/src/format-string.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
+#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/temp-dir.h"
 
 #include <libxml/parser.h>

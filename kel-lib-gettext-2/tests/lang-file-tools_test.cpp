@@ -1,6 +1,6 @@
 #include "kel-lib-gettext-2/src/lang-file-tools.h"
 
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/temp-dir.h"
 
 #include <filesystem>

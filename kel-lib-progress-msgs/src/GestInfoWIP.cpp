@@ -1,7 +1,7 @@
 #include "kel-lib-progress-msgs/src/GestInfoWIP.h"
 
 #include "kel-lib-progress-msgs/src/DestInfoWIP.h"
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 #include "logging/log.h"
 
 #include <algorithm>

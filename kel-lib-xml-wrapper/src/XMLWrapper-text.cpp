@@ -1,6 +1,6 @@
 #include "kel-lib-xml-wrapper/src/XMLWrapper-text.h"
 
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace xmltext
 {

@@ -1,7 +1,7 @@
 #include "kel-lib-xml-wrapper/src/ini-settings-support.h"
 
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/path-helpers.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/files/path-helpers.h"
 
 namespace inisupport
 {

@@ -1,7 +1,7 @@
 // INI-style settings kept in an XML document of the compact element form.
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
 
-#include "kel-lib-util-func/src/number-text.h"
+#include "kel-lib-util-func/src/text/number-text.h"
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 #include "kel-lib-xml-wrapper/src/ini-settings-support.h"
 #include "logging/log.h"

@@ -69,6 +69,36 @@ int OpenSession()
     return open_file(session.c_str());
 }
 
+// One drag run of `lapMs` over "Engine" and "TPS" of 6 s, with a "Boost" of 3 s at 10 Hz that is 0
+// but for its last sample, 5000 mbar.
+std::string WriteShortBoostSession(const std::string& name, uint32_t lapMs)
+{
+    testsupport::PlmSessionSpec s;
+    s.version = 600;
+    s.racer = "Robin";
+    testsupport::PlmRowSpec engine;
+    engine.name = "Engine";
+    engine.rateCode = 2;
+    engine.raw.assign(60, 13100);
+    testsupport::PlmRowSpec throttle = engine, boost = engine;
+    throttle.name = "TPS";
+    throttle.raw.assign(60, 100);
+    boost.name = "Boost";
+    boost.raw.assign(30, 0);
+    boost.raw.back() = 5000;
+    s.rows = {engine, boost, throttle};
+    s.laps = {testsupport::PlmLapSpec{lapMs, lapMs, 1, 1}};
+    s.runSheets = {1};
+    const fs::path path = fs::path(ChildFolder()) / "sessions" / name;
+    const testsupport::PlmBytes bytes = testsupport::WritePlm(s);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path.string();
+}
+
+const char kFia[] = "{\nracer=Robin\nRPM=Engine\nPboost=Boost\nThrottle=TPS\nBarometricPressure=1.010\n"
+                    "MaxPboost=curve.txt\n}\n";
+const char kCurve[] = "3000=1.5\n8000=2.0\n";
 const char kLimiter[] = "{\nid=4242\nlimiter=13000\npts_number=3\n}\n";
 const char* const kBoostRows[6] = {"FlagFIA", "LimitFIA", "ValFIA", "IntegFIA", "Ctr30FIA", "Ctr100FIA"};
 } // namespace
@@ -78,11 +108,9 @@ const char* const kBoostRows[6] = {"FlagFIA", "LimitFIA", "ValFIA", "IntegFIA", 
 TEST(PlmSideFiles, ComplianceRowsLimiterRowAndCsvOfEveryRun)
 {
     testsupport::TempDir dir;
-    const std::string fia = "{\nracer=Robin\nRPM=Engine\nPboost=Boost\nThrottle=TPS\nBarometricPressure=1.010\n"
-                            "MaxPboost=curve.txt\n}\n";
     ASSERT_EQ(hostcopy::RunChild(dir.path(), "PlmSideChild.WithSideFiles",
-                                 {{"FIA.txt", fia},
-                                  {"curve.txt", "3000=1.5\n8000=2.0\n"},
+                                 {{"FIA.txt", kFia},
+                                  {"curve.txt", kCurve},
                                   {"VOR-limiter.txt", kLimiter},
                                   {"Exporter.txt", "FRQ=5\n{\nracer=Robin\nch=Engine\n}\n"}}),
               0);
@@ -101,6 +129,13 @@ TEST(PlmSideFiles, ComplianceRowsLimiterRowAndCsvOfEveryRun)
                                   "FIA.txt and add a line with 'output=1'\r\n";
     EXPECT_EQ(ReadAll(dir.path() / "program" / "FIA_comp_output.txt"), "Run 1" + boostNote + "Run 2" + boostNote);
     EXPECT_TRUE(Files(dir.path() / "tmp").empty()) << "nothing stays in the work folders";
+}
+
+TEST(PlmSideFiles, BoostSignalHoldsTheLastSampleOfItsRow)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(
+        hostcopy::RunChild(dir.path(), "PlmSideChild.BoostPastItsRow", {{"FIA.txt", kFia}, {"curve.txt", kCurve}}), 0);
 }
 
 TEST(PlmSideFiles, WithoutSideFilesNothingIsWritten)
@@ -151,6 +186,45 @@ TEST(PlmSideChild, WithSideFiles)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_NEAR(values[i], expected[i], 1e-6) << i;
     EXPECT_EQ(close_file_i(index), index);
+}
+
+TEST(PlmSideChild, BoostPastItsRow)
+{
+    if (ChildFolder() == nullptr)
+        GTEST_SKIP() << "run by PlmSideFiles";
+    // The run's window outlasts "Boost": its signal of one entry per 100 ms holds the row's last
+    // sample from 2.9 s on. Two-point smoothed, it is 0 up to entry 28, 500 at 29 and 5000 after;
+    // "ValFIA" at entry j is the mean of entries max(0, j - 25) .. j + 24 of that, and the last 24
+    // entries of the series hold the mean it had at its 24th entry from the end.
+    const struct
+    {
+        uint32_t lapMs;
+        std::vector<std::pair<int, double>> valFia; // sample (10 ms each), value
+    } runs[] = {
+        // 60 entries: the last 24 hold the mean up to entry 36.
+        {6000, {{40, 0.0}, {50, 500.0 / 30}, {60, 5500.0 / 31}, {350, 150500.0 / 50}, {599, 35500.0 / 37}}},
+        // A window far past the session: the series settles on 5000 before its end.
+        {60000, {{40, 0.0}, {50, 500.0 / 30}, {60, 5500.0 / 31}, {350, 150500.0 / 50}, {599, 5000.0}}},
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE(run.lapMs);
+        const int index =
+            open_file(WriteShortBoostSession("b" + std::to_string(run.lapMs) + ".plm", run.lapMs).c_str());
+        ASSERT_GT(index, 0) << get_last_open_error();
+        ASSERT_STREQ(get_channel_name_no_spaces(index, 5), "ValFIA");
+        ASSERT_STREQ(get_channel_name_no_spaces(index, 6), "IntegFIA");
+        ASSERT_EQ(get_channel_samples_count(index, 5), 600);
+        std::vector<double> times(600), value(600), integral(600);
+        ASSERT_EQ(get_channel_samples(index, 5, times.data(), value.data(), 600), 600);
+        ASSERT_EQ(get_channel_samples(index, 6, times.data(), integral.data(), 600), 600);
+        for (const auto& [k, expected] : run.valFia)
+            EXPECT_NEAR(value[k], expected, 1e-2) << "sample " << k;
+        // From 2.49 s the smoothed boost passes the 2000 mbar limit at full throttle and 13100 rpm.
+        EXPECT_EQ(integral[248], 0.0);
+        EXPECT_GT(integral[300], 0.0);
+        EXPECT_EQ(close_file_i(index), index);
+    }
 }
 
 TEST(PlmSideChild, WithoutSideFiles)

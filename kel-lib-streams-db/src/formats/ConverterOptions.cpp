@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kel-lib-util-func/src/exe_path_name.h"
-#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/files/exe_path_name.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
 #include "platform/fs.h"
 
 namespace

@@ -118,4 +118,6 @@ public:
     virtual bool GetStorageFileName(std::string* path) const = 0;
     // Why the backing file failed, naming its folder; empty while it has not.
     virtual std::wstring GetStorageFailure() const { return {}; }
+    // The system's cause of that failure alone ("too many open files"); empty while it has not.
+    virtual std::wstring GetStorageCause() const { return {}; }
 };

@@ -9,9 +9,9 @@
 
 #include "kel-lib-streams-db/src/formats/ChannelStats.h"
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
-#include "kel-lib-util-func/src/number-text.h"
-#include "kel-lib-util-func/src/string-utils.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/number-text.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/system-error.h"
 
@@ -965,8 +965,15 @@ std::wstring CParsedChannel<T>::GetStorageFailure() const
     while (sep != std::wstring::npos && sep > 0 && (file[sep - 1] == L'/' || file[sep - 1] == L'\\'))
         --sep; // the folder's own separator and the file's
     const std::wstring folder = sep == std::wstring::npos ? file : file.substr(0, sep + 1);
-    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode()))) +
-           L" while storing the samples in " + folder;
+    return GetStorageCause() + L" while storing the samples in " + folder;
+}
+
+template <class T>
+std::wstring CParsedChannel<T>::GetStorageCause() const
+{
+    if (!storage_.HasFailed())
+        return {};
+    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode())));
 }
 
 template class CParsedChannel<float>;

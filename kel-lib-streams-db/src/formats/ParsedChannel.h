@@ -21,7 +21,7 @@
 #include <string>
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
-#include "kel-lib-util-func/src/memory-mapped-array.h"
+#include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "logging/log.h"
 #include "platform/compiler.h"
 
@@ -118,6 +118,7 @@ public:
     bool GetStorageFileName(std::wstring* path) const override;
     bool GetStorageFileName(std::string* path) const override;
     std::wstring GetStorageFailure() const override;
+    std::wstring GetStorageCause() const override;
 
     // Appends `count` samples at start, start + step, ...; the last time becomes one step past
     // the block. No ordering check, filtering or interval statistics apply to blocks.

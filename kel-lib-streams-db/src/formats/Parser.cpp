@@ -8,8 +8,8 @@
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
-#include "kel-lib-util-func/src/string-utils.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 std::string NormaliseChannelName(const std::string& name)
 {

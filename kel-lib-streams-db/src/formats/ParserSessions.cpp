@@ -6,7 +6,7 @@
 
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 SLmSession* CParser::CurrentSessionForWrite()
 {

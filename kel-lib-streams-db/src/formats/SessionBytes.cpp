@@ -65,9 +65,18 @@ private:
         reached_ = 0;
         forgotten_ = 0;
         error_.clear();
-        size_ = file_.Open(path_) ? file_.Size() : 0;
-        if (size_ != 0)
+        if (file_.Open(path_))
+        {
+            size_ = file_.Size();
             Fill(std::min(size_, kFirstWindow));
+            return;
+        }
+        size_ = file_.Size();
+        const platform::SysError cause = file_.Error();
+        if (file_.MemoryRefused())
+            error_ = FileFailureText(L"reserve memory for reading", path_, cause);
+        else if (cause != platform::SysError::NotFound)
+            error_ = FileFailureText(L"open", path_, cause);
     }
 
     // Reads [reached_, end); on a short read, or a file that no longer has the size and last
@@ -78,8 +87,10 @@ private:
             return true;
         if (!file_.Read(reached_, end))
         {
+            error_ = FileFailureText(L"read", path_, file_.Error());
+            if (error_.empty())
+                error_ = L"The session file changed while it was read: " + path_;
             Drop();
-            error_ = L"The session file changed while it was read: " + path_;
             return false;
         }
         reached_ = end;
@@ -117,6 +128,17 @@ private:
     uint64_t size_;
 };
 } // namespace
+
+std::wstring FileFailureText(std::wstring_view step, const std::wstring& path, platform::SysError cause)
+{
+    if (cause == platform::SysError::None)
+        return {};
+    std::wstring text = L"Cannot ";
+    text.append(step).append(L" ").append(path).append(L": ");
+    for (const char* c = platform::SysErrorText(cause); *c != '\0'; ++c)
+        text.push_back(static_cast<unsigned char>(*c));
+    return text;
+}
 
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path)
 {

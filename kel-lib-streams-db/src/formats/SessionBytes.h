@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "platform/system-error.h"
 
 class ISessionBytes
 {
@@ -33,7 +36,13 @@ public:
 // The file read by plain reads into memory reserved for all of it, never mapped: a window from the
 // start when Data or Size is first asked, then as far as Reach asks. A file that another process
 // cuts or rewrites while it is read gives no more bytes and the error "The session file changed
-// while it was read: <path>", never a signal. A file that cannot be opened reads as empty.
+// while it was read: <path>", never a signal. A file that cannot be opened reads as empty, with
+// an error naming the system's cause unless the file is missing or empty (the parser's own case);
+// one whose memory cannot be reserved keeps its size and has no data, with an error that says so.
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path);
+
+// What a failed step on a file says: "Cannot <step> <path>: <the system's cause>"; empty when the
+// system gave no cause.
+std::wstring FileFailureText(std::wstring_view step, const std::wstring& path, platform::SysError cause);
 // The caller's buffer, not copied: it must outlive the parser that reads it.
 std::unique_ptr<ISessionBytes> BorrowSessionBytes(const uint8_t* data, size_t size);

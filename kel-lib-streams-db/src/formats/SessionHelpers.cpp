@@ -1,6 +1,6 @@
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 #include <algorithm>
 #include <cstring>

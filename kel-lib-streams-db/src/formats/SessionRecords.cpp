@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 const std::string& EmptySessionText()
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/format-string.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/format-string.h"
 
 namespace
 {

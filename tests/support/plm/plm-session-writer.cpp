@@ -241,8 +241,10 @@ PlmBytes SerializePlm(const PlmImage& img, PlmLayout* layout)
             Append(out, Chunk(a, b, img.sumOverrides, ordinal++));
         };
         add(img.header, &img.session);
-        // The first chunk header carries magic and version, outside its sum.
-        std::memcpy(out.data(), img.header.data(), 4);
+        // The first chunk header carries the header's magic and the layout's version, outside
+        // its sum: a header given another version makes a file whose two versions disagree.
+        std::memcpy(out.data(), img.header.data(), 2);
+        Put<uint16_t>(out, plm::hdr::kVersion, v);
         add(img.names, &img.event);
         add(img.identity, nullptr);
         for (size_t i = 0; i < img.channels.size(); ++i)

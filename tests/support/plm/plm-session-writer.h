@@ -7,7 +7,9 @@
 // with the header's counts, sizes and stored length filled in; SerializePlm lays those images out
 // in the version's order and computes the chunk sums. Between the two a test may change any byte
 // of any image (counts, sizes, stored length, magic, version), override a chunk sum or cut the
-// result, so broken files are as easy to build as sound ones.
+// result, so broken files are as easy to build as sound ones. In the chunked layout the file's
+// first bytes name the image's version whatever its header says, so a header given another
+// version is a second header that disagrees with them.
 #include <array>
 #include <cstddef>
 #include <cstdint>

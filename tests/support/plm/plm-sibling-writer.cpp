@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kel-lib-funzioni/src/geodesy.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace testsupport
 {

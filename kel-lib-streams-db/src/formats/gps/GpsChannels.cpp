@@ -1,7 +1,7 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
 #include "kel-lib-funzioni/src/sample-decoders.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 #include <algorithm>
 #include <map>

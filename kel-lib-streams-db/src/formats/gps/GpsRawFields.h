@@ -2,7 +2,7 @@
 // The fields of the raw navigation records beyond those the geodesy code names, read and written
 // at their byte offsets (little-endian records).
 #include "kel-lib-streams-db/src/formats/gps-sample.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 #include <concepts>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsRawFields.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsTraceCommon.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-utils/src/UnitProfile/unit-conversion.h"
+#include "kel-lib-utils/src/units/UnitProfile/unit-conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,24 +60,18 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     // Lists of other sizes were left as they are: there is nowhere to put the values.
     if (floats.size() != kGpsFloatListSize || doubles.size() != kGpsDoubleListSize)
         return;
-    if (startUs == 0 && endUs == 0)
-    {
-        startUs = timeAxis_.front();
-        endUs = timeAxis_.back();
-    }
-    // No grid: a period of 0 or a window that ends before it starts.
-    if (periodUs == 0 || endUs < startUs)
-        return;
-    const size_t count = DerivedSampleCount(*this);
-    // One sample spans no time to put a grid on.
-    if (count < 2)
+    const uint64_t points = PlanGrid(periodUs, startUs, endUs);
+    if (points == 0)
         return;
     const uint64_t n = (endUs - startUs) / periodUs;
-    axis.reserve(axis.size() + n + 1);
+    const size_t count = DerivedSampleCount(*this);
+    // Exactly what the walk and the fill-up append: a trace reaching past the window's end
+    // grows no vector twice.
+    axis.reserve(axis.size() + points);
     for (size_t i = 0; i < kGpsFloatChannelsUsed; ++i)
-        floats[i].values.reserve(floats[i].values.size() + n + 1);
+        floats[i].values.reserve(floats[i].values.size() + points);
     for (size_t i = 0; i < kGpsDoubleChannelsUsed; ++i)
-        doubles[i].values.reserve(doubles[i].values.size() + n + 1);
+        doubles[i].values.reserve(doubles[i].values.size() + points);
     const float factor = DegreesToRadiansPerSecond();
 
     auto valuesAt = [this](size_t j, SGridValues& v) {
@@ -203,44 +197,44 @@ bool CGPSSamples::AccelerationGridFits(uint64_t maxPoints)
     return periodUs == 0 || (last - first) / periodUs < maxPoints;
 }
 
-bool CGPSSamples::ResampleChannelsInOwnRange(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
-                                             std::vector<SGpsChannelData<float>>& floats,
-                                             std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis)
+uint64_t CGPSSamples::PlanGrid(uint64_t periodUs, uint64_t& startUs, uint64_t& endUs) const
 {
+    if (timeAxis_.empty())
+        return 0;
+    if (startUs == 0 && endUs == 0)
+    {
+        startUs = timeAxis_.front();
+        endUs = timeAxis_.back();
+    }
+    // No grid: a period of 0 or a window that ends before it starts.
+    if (periodUs == 0 || endUs < startUs)
+        return 0;
+    const size_t count = DerivedSampleCount(*this);
+    // One sample spans no time to put a grid on.
+    if (count < 2)
+        return 0;
+    const uint64_t n = (endUs - startUs) / periodUs;
+    // The walk goes on while a sample from the first one at or after the start lies at or after
+    // the grid point: up to the latest of them, wherever it stands in the series.
+    size_t d = 0;
+    while (d < count && timeAxis_[d] < startUs)
+        ++d;
+    if (d == count)
+        return n;
+    const uint64_t latest = *std::max_element(timeAxis_.begin() + static_cast<std::ptrdiff_t>(d),
+                                              timeAxis_.begin() + static_cast<std::ptrdiff_t>(count));
+    const uint64_t walked = (latest - startUs) / periodUs;
+    return std::max(n, walked == ~uint64_t{0} ? walked : walked + 1);
+}
+
+bool CGPSSamples::CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
+                                       uint64_t& points)
+{
+    points = 0;
     if (timeAxis_.empty() && !AccelerationGridFits(maxPoints))
         return false;
-    if (!EnsureDerivedData())
-        return true;
-    const size_t count = DerivedSampleCount(*this);
-    // Nothing to cut: such a call appends no point.
-    if (count < 2 || periodUs == 0 || endUs < startUs)
-    {
-        ResampleChannels(periodUs, startUs, endUs, floats, doubles, axis);
-        return true;
-    }
-    const uint64_t first = timeAxis_.front();
-    const uint64_t last = timeAxis_[count - 1];
-    if (startUs == 0 && endUs == 0)
-        startUs = first;
-    // The first point of the window's grid at or after the first sample; the grid keeps its
-    // alignment on startUs.
-    uint64_t from = startUs;
-    if (from < first)
-    {
-        const uint64_t gap = first - from;
-        const uint64_t steps = gap / periodUs + (gap % periodUs != 0);
-        if (steps > (~uint64_t{0} - from) / periodUs)
-            return true;
-        from += steps * periodUs;
-    }
-    if (from > last)
-        return true;
-    const uint64_t points = (last - from) / periodUs + 1;
-    if (points > maxPoints)
-        return false;
-    // A window ending on the last point inside the range: the samples run out there and no
-    // fill-up follows.
-    ResampleChannels(periodUs, from, from + (points - 1) * periodUs, floats, doubles, axis);
+    if (EnsureDerivedData())
+        points = PlanGrid(periodUs, startUs, endUs);
     return true;
 }
 

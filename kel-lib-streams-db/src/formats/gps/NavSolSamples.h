@@ -80,14 +80,12 @@ public:
     virtual void ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
                                   std::vector<SGpsChannelData<float>>& floats,
                                   std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis);
-    // ResampleChannels over the part of the window the trace's own samples cover: the same grid
-    // points inside [first, last] of the samples with a fix, with the same values, and none
-    // before or after them (no leading copies of the first values, no fill-up). False, appending
-    // nothing, when that grid would hold more than maxPoints points, or when the derivation's
-    // own grid (the accepted samples' range at the acceleration period) would, before it is made.
-    bool ResampleChannelsInOwnRange(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
-                                    std::vector<SGpsChannelData<float>>& floats,
-                                    std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis);
+    // The number of points ResampleChannels appends for the window, counted without making them
+    // (the derived series are computed first when needed). False, with nothing computed, when the
+    // derivation's own grid (the accepted samples' range at the acceleration period) would hold
+    // more than maxPoints points.
+    bool CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
+                              uint64_t& points);
     // Appends one record per accepted sample with a fix.
     virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
     // Appends whole accepted samples held at the grid times (sample and hold).
@@ -188,6 +186,9 @@ protected:
     void SizeDerivedSeries(size_t n);
     uint64_t FileOffsetOf(const void* record) const;
     bool AccelerationGridFits(uint64_t maxPoints);
+    // The window as ResampleChannels reads it (0, 0: the derived samples' own first and last
+    // time) and the number of points it appends there. The derived series must be there.
+    uint64_t PlanGrid(uint64_t periodUs, uint64_t& startUs, uint64_t& endUs) const;
 
     uint32_t fixedCount_ = 0;
     SGpsPositionBlock meanPosition_;

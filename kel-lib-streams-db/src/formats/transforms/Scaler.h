@@ -10,7 +10,7 @@ public:
     CScaler& operator=(const CScaler&) = default;
     virtual ~CScaler() = default;
 
-    virtual float Apply(float x) const = 0;
+    virtual float Scale(float x) const = 0;
     virtual std::string GetName() const = 0;
 
 protected:
@@ -22,7 +22,7 @@ class CScalerDifference : public CScaler
 {
 public:
     using CScaler::CScaler;
-    float Apply(float x) const override;
+    float Scale(float x) const override;
     std::string GetName() const override;
 };
 
@@ -31,7 +31,7 @@ class CScalerPercent1 : public CScaler
 {
 public:
     using CScaler::CScaler;
-    float Apply(float x) const override;
+    float Scale(float x) const override;
     std::string GetName() const override;
 };
 
@@ -40,6 +40,6 @@ class CScalerPercent2 : public CScaler
 {
 public:
     using CScaler::CScaler;
-    float Apply(float x) const override;
+    float Scale(float x) const override;
     std::string GetName() const override;
 };

@@ -1,5 +1,6 @@
 // Best laps of the session and of every run, and the lap ranges of runs.
 #include <algorithm>
+#include <unordered_map>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 
@@ -81,6 +82,27 @@ bool CPLM::GetRunLapRange(int index, int isRunSheetIndex, int& firstLap, int& la
     firstLap = first;
     lastLap = last;
     return true;
+}
+
+std::vector<std::pair<int, int>> CPLM::RunLapRanges() const
+{
+    // A run's range is the stretch of laps where it first appears.
+    const int laps = std::min<int>(LapCount(), static_cast<int>(laps_.size() / plm::kLapRecordSize));
+    auto runOf = [&](int i) { return plm::Get<uint16_t>(LapRecord(i), plm::lap::kRun); };
+    std::unordered_map<uint16_t, std::pair<int, int>> stretches;
+    for (int first = 0, last = 0; first < laps; first = last + 1)
+    {
+        last = first;
+        while (last + 1 < laps && runOf(last + 1) == runOf(first))
+            ++last;
+        stretches.emplace(runOf(first), std::pair{first, last});
+    }
+    std::vector<std::pair<int, int>> ranges(static_cast<size_t>(RunSheetCount()), {0, 0});
+    for (size_t j = 0; j < ranges.size(); ++j)
+        if (const auto it = stretches.find(plm::Get<uint16_t>(RunSheet(static_cast<int>(j)), plm::run::kNumber));
+            it != stretches.end())
+            ranges[j] = it->second;
+    return ranges;
 }
 
 int CPLM::GetRunLapCount(int index, int isRunSheetIndex) const
@@ -183,9 +205,13 @@ void CPLM::FindBestLaps()
     auto runOf = [&](int i) { return plm::Get<uint16_t>(LapRecord(i), plm::lap::kRun); };
     if (RunSheetCount() > 0)
     {
+        // Looked up once for all sheets: a search per sheet would make the work grow with the
+        // square of the laps.
+        const std::vector<std::pair<int, int>> ranges = RunLapRanges();
         for (int j = 0; j < RunSheetCount(); ++j)
         {
-            FindRunBestLaps(j, 0, 0xFFFF, 0xFFFF);
+            const auto [first, last] = ranges[static_cast<size_t>(j)];
+            FindRunBestLaps(j, 0, first, last);
             const SPlmRunBestLaps* e = RunBestLaps(j);
             if (!e)
                 continue;
@@ -203,7 +229,7 @@ void CPLM::FindBestLaps()
                 trueTime = e->bestTrueLapTime;
             }
             if (e->bestLapTime == kNone || e->bestTrueLapTime == kNone)
-                FindRunBestLaps(j, 1, 0xFFFF, 0xFFFF);
+                FindRunBestLaps(j, 1, first, last);
         }
         if (lapTime != kNone && trueTime != kNone)
         {

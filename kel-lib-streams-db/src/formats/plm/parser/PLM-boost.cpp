@@ -5,17 +5,20 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmBoostLimit.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/transforms/Scaler.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {
 constexpr wchar_t kConfigName[] = L"FIA.txt";
 constexpr wchar_t kOutputName[] = L"FIA_comp_output.txt";
+// Samples over which a step in the boost signal still changes its smoothed forms: the two-point
+// smoothing, the 50-sample window and the shift of 24 back, with room to spare.
+constexpr uint64_t kBoostSmoothingReach = 2 + 50 + 24 + 4;
 
 // The lowest row whose name equals one of the role's names exactly; -1 when none.
 int RoleRow(const CPLM& file, const SBoostLimitConfig& config, const char* role)
@@ -188,11 +191,17 @@ bool CPLMRun::ComputeBoostCompliance(int row, int row7, int row8, int row9, int 
     std::vector<float> kel_PboostSignal;
     if (pb > 0)
     {
-        // Past the row's last sample nothing was recorded: the signal ends with the row.
-        const uint64_t first = windowStart_ / uint32_t(pb), count = file_->RowSampleCount(boost);
-        const uint64_t n = std::min<uint64_t>(windowLength_ / uint32_t(pb), count > first ? count - first : 0);
+        // Past a row's last sample the signal holds that sample. Once both rows are past theirs
+        // the signal is constant, and so are its smoothed forms as soon as the mean, the filter
+        // and their shift have gone over it: a longer signal would only repeat that value, which
+        // the reads past the end of the series give as well. So it stops there, and its length
+        // follows the rows, not the lap times.
         const SPlmChannelHeader* header2 = file_->ChannelHeader(boost2);
         const uint32_t p2 = header2 && header2->periodMs > 0 ? uint32_t(header2->periodMs) : 0;
+        const uint64_t held =
+            std::max<uint64_t>(file_->RowSampleCount(boost), boost2 < 0 ? 0 : file_->RowSampleCount(boost2)) +
+            kBoostSmoothingReach;
+        const uint64_t n = std::min<uint64_t>(windowLength_ / uint32_t(pb), held);
         kel_PboostSignal.resize(n);
         for (uint64_t i = 0; i < n; ++i)
         {
@@ -244,7 +253,7 @@ bool CPLMRun::EvaluateBoostCompliance(const SBoostRows& rows, int rpmRow, int th
         const float w = InterpolateFloatVector(kel_PboostFiltered.data(), count, boostPeriodMs, at);
         const float r = InterpolatePlmChannelAt(*file_, rpmRow, firstLap_, at);
         const float t = InterpolatePlmChannelAt(*file_, throttleRow, firstLap_, at);
-        const float limit = scaler.Apply(curve.ValueAt(r));
+        const float limit = scaler.Scale(curve.ValueAt(r));
         const float excess = w >= limit ? w - limit : 0.0f;
         const bool below = w < limit;
         slow = r >= 500.0f ? 0 : slow + c;

@@ -8,8 +8,8 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 namespace
 {

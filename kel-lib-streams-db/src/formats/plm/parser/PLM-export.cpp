@@ -5,10 +5,10 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/SensorUnits.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 #include <exception>
 

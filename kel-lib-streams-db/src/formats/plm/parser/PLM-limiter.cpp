@@ -6,9 +6,9 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmLimiterConfig.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
-#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmLimiterConfig.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
 
 void CPLM::AddLimiterRow()
 {

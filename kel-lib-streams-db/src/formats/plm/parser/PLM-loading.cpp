@@ -7,7 +7,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/format-string.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "logging/log.h"
 
 namespace

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
 namespace
@@ -38,13 +40,19 @@ int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int l
         return 0;
     }
     std::unique_ptr<ISessionBytes> bytes = ReadSessionFile(path);
+    int result = 0;
     // A file that cannot be opened reads as empty; it is not an empty session of unknown version.
     if (stat.size != 0 && bytes->Size() == 0)
     {
+        failureCause_.clear();
         resultCode = kPlmErrorOpening;
-        return 0;
     }
-    return ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
+    else
+        result = ReadPlmBytes(*bytes, path, readData, preRead, loadFlag, resultCode, runDescriptor, runMode);
+    // The session's own bytes that could not be had say why.
+    if (result == 0 && resultCode == kPlmErrorOpening && failureCause_.empty())
+        failureCause_ = bytes->Error();
+    return result;
 }
 
 int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
@@ -52,6 +60,7 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
 {
     packedVersionText_.clear();
     loggerVersionText_.clear();
+    failureCause_.clear();
     resultCode = kPlmOk;
     if (sensori_ && sensori_->GetUnits())
         speedFactor_ = *sensori_->GetUnits()->GetSpeedInverseFactorPtr();
@@ -114,6 +123,9 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     };
     bool whole = copyBlock(header_.data(), plm::kHeaderSize, 0);
     const uint16_t version = Version();
+    // A chunked file carries its magic twice, in its first bytes and in the header of its first
+    // chunk; both must be the signature.
+    const bool leadingMagic = plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) == plm::kMagic;
     if (plm::IsOldestVersion(version) || plm::IsFlatVersion(version))
         whole = copyBlock(names_.data(), plm::kNamesBlockSize, plm::kHeaderSize) && whole;
     else if (version == plm::kVersion500 || version == plm::kVersion550)
@@ -145,7 +157,7 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     const int16_t rows = plm::Get<int16_t>(header_.data(), plm::hdr::kRowCount);
     const int16_t laps = plm::Get<int16_t>(header_.data(), plm::hdr::kLapCount);
     const uint32_t stored = plm::Get<uint32_t>(header_.data(), plm::hdr::kStoredLength);
-    if (plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) != plm::kMagic)
+    if (!leadingMagic || plm::Get<uint16_t>(header_.data(), plm::hdr::kMagic) != plm::kMagic)
         resultCode = kPlmUnknownSignature;
     else if (version < 600 && (stored != size || !whole))
         resultCode = kPlmWrongLength;
@@ -336,6 +348,12 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
             floatRowStart_[row] = static_cast<size_t>(row % 2) * rowRoom_;
+        // A row is never handed over without the room its samples load into.
+        if (n && !RowFloats(row))
+        {
+            resultCode = kPlmErrorOpening;
+            return false;
+        }
         sums.SettleReading(RowFloats(row));
         LoadChannel(row, loadFlag);
         handOver.Hand(*rowSink_, row, RowFloats(row), n);
@@ -365,7 +383,7 @@ int CPLM::ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnl
     case plm::kVersion550: return ReadLornFileVers550(file, dropped, tablesOnly, resultCode);
     case plm::kVersion600: return ReadLornFileVers600(file, dropped, tablesOnly, resultCode);
     case plm::kVersion700: return ReadLornFileVers700(file, dropped, tablesOnly, resultCode);
-    default: return 0;
+    default: resultCode = kPlmUnknownVersion; return 0;
     }
 }
 
@@ -742,34 +760,38 @@ int CPLM::RebuildRunSheets()
     const int laps = LapCount();
     if (laps <= 0 || laps_.empty())
         return 0;
+    // Looked up in sets rather than searched: a file may name as many runs as it has laps.
     std::vector<uint16_t> collected;
+    std::unordered_set<uint16_t> seen;
     for (int i = 0; i < laps; ++i)
     {
         const uint16_t run = plm::Get<uint16_t>(LapRecord(i), plm::lap::kRun);
         const bool changed = i == 0 || run != plm::Get<uint16_t>(LapRecord(i - 1), plm::lap::kRun);
-        if (changed && std::find(collected.begin(), collected.end(), run) == collected.end())
+        if (changed && seen.insert(run).second)
             collected.push_back(run);
     }
-    const uint16_t n = collected.back();
-    if (n == 0)
+    if (collected.back() == 0)
         return 0;
-    // Every sheet starts zero-filled, so run numbers that skip values leave empty sheets.
+    std::unordered_map<uint16_t, int> stored; // the first stored sheet of each run number
+    for (int k = 0; k < RunSheetCount(); ++k)
+        stored.emplace(plm::Get<uint16_t>(RunSheet(k), plm::run::kNumber), k);
+    // The table runs up to the last run number, but every run is named by a lap: past as many
+    // sheets as laps there would only be empty ones, which a damaged lap table (run 65535 in a
+    // file of one lap) would have made by the thousand. Every sheet starts zero-filled, so run
+    // numbers that skip values leave empty sheets.
+    const uint16_t n = static_cast<uint16_t>(std::min<int>(collected.back(), laps));
     std::vector<uint8_t> sheets(size_t{n} * plm::kRunSheetSize, 0);
     std::vector<SPlmRunBestLaps> best(n);
     for (size_t j = 0; j < collected.size() && j < n; ++j)
     {
         uint8_t* to = sheets.data() + j * plm::kRunSheetSize;
-        bool copied = false;
-        for (int k = 0; k < RunSheetCount(); ++k)
-            if (plm::Get<uint16_t>(RunSheet(k), plm::run::kNumber) == collected[j])
-            {
-                std::memcpy(to, RunSheet(k), plm::kRunSheetSize);
-                if (static_cast<size_t>(k) < runBest_.size())
-                    best[j] = runBest_[k];
-                copied = true;
-                break;
-            }
-        if (!copied)
+        if (const auto it = stored.find(collected[j]); it != stored.end())
+        {
+            std::memcpy(to, RunSheet(it->second), plm::kRunSheetSize);
+            if (static_cast<size_t>(it->second) < runBest_.size())
+                best[j] = runBest_[it->second];
+        }
+        else
             plm::Put<uint16_t>(to, plm::run::kNumber, collected[j]);
     }
     runSheets_.swap(sheets);

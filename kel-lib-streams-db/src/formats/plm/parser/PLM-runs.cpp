@@ -7,8 +7,8 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 namespace
 {
@@ -17,15 +17,27 @@ std::wstring EtpFolder(const std::wstring& base)
     const bool separated = !base.empty() && (base.back() == L'/' || base.back() == L'\\');
     return base + (separated ? L"" : L"/") + L"user/et_prediction/";
 }
+
+std::pair<int, int> LapRangeOf(const CPLM& file, int runSheet)
+{
+    int first = 0, last = 0;
+    file.GetRunLapRange(runSheet, 1, first, last);
+    return {first, last};
+}
 } // namespace
 
 CPLMRun::CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode, int runSheet)
+    : CPLMRun(file, descriptor, mode, runSheet, LapRangeOf(*file, runSheet))
+{
+}
+
+CPLMRun::CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode, int runSheet,
+                 std::pair<int, int> laps)
     : file_(file), mode_(mode), sheet_(runSheet), etp_(EtpFolder(file->ApplicationFolder()))
 {
     if (const SPlmRunBestLaps* entry = file->RunBestLaps(runSheet))
         entryFlag_ = entry->flag != 0;
-    int first = 0, last = 0;
-    file->GetRunLapRange(runSheet, 1, first, last);
+    const auto [first, last] = laps;
     firstLap_ = static_cast<uint16_t>(first);
     lastLap_ = static_cast<uint16_t>(last);
     lapCount_ = static_cast<uint16_t>(lastLap_ - firstLap_ + 1);
@@ -295,8 +307,9 @@ bool CPLMRun::ValueAtRunSplits(int row, float* lead, float& start, float* at60, 
 
 CPLMRunSet::CPLMRunSet(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode) : file_(file)
 {
+    const std::vector<std::pair<int, int>> ranges = file->RunLapRanges();
     for (int i = 0; i < file->RunSheetCount(); ++i)
-        runs_.push_back(std::make_unique<CPLMRun>(file, descriptor, mode, i));
+        runs_.push_back(std::make_unique<CPLMRun>(file, descriptor, mode, i, ranges[static_cast<size_t>(i)]));
 }
 
 bool CPLMRunSet::ComputeSpeedFromRpm(int row)

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPLM;
@@ -104,6 +105,8 @@ public:
                                                                  {1325, 1281}, {1329, 553}, {1333, 1285}, {1337, 1289}};
 
     CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode, int runSheet);
+    // With the first and last lap of the run as CPLM::GetRunLapRange finds them.
+    CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode, int runSheet, std::pair<int, int> laps);
     ~CPLMRun() = default;
 
     bool ComputeSpeedFromRpm(int row);

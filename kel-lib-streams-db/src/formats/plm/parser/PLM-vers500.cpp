@@ -95,10 +95,15 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     if (!IsSeparator(folder.back()))
         folder += L'\\';
     const WorkFiles work{folder + L"ANALYSIS.PAA", folder + L"ANALYSIS.PLA"};
+    // A work file that fails names itself and the system's cause behind the code.
+    auto failAt = [&](int code, const wchar_t* step, const std::wstring& path, platform::SysError cause) {
+        failureCause_ = FileFailureText(step, path, cause);
+        return fail(code);
+    };
     // The PAA is written while the image converts; nothing reads it back.
     WorkWrites writes;
     if (!writes.paa.Open(work.paa, File::Mode::WriteTruncate))
-        return fail(kPlmErrorOpening);
+        return failAt(kPlmErrorOpening, L"create", work.paa, writes.paa.Error());
     writes.paaWorker.Start();
     writes.plaWorker.Start();
     const std::span<const uint8_t> image = file.subspan(imageAt);
@@ -107,6 +112,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     writes.paaWrites.Close();
     bool converted = false, paaFailed = false;
     uint32_t code = 0;
+    std::wstring failure;
     SampleBytes area;
     try
     {
@@ -125,6 +131,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         });
         converter.WriteBehind(&writes.plaWorker);
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
+        failure = converter.Failure();
         area = converter.TakeSampleArea();
     }
     catch (...)
@@ -133,15 +140,18 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     }
     // The conversion has waited for every write.
     if (paaFailed || !writes.paaWrites.Finish())
-        return fail(kPlmErrorOpening);
+        return failAt(kPlmErrorOpening, L"write", work.paa, writes.paa.Error());
     if (!converted)
+    {
+        failureCause_ = failure;
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);
+    }
     // The PLA's header is read back; its sample area is the converter's own, which stays readable
     // once the work files are gone.
     uint8_t head[plm::kHeaderSize];
     File pla;
     if (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.ReadExact(head, sizeof head))
-        return fail(kPlmErrorOpening);
+        return failAt(kPlmErrorOpening, L"read", work.pla, pla.Error());
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(pla.Size(), 0));
     pla.Close();
     const int64_t rows = plm::Get<int16_t>(head, plm::hdr::kRowCount);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 namespace
@@ -104,7 +104,10 @@ bool CPLM::ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError
         if (sum != plm::Get<uint32_t>(head, plm::kChunkSum))
             sumError = true;
     }
-    return true;
+    // The first chunk header repeats the version outside the sum. A header that names another
+    // version than the one the file is laid out by would have its tables read by a layout they
+    // are not in: the file is damaged, unless its sums already say so.
+    return sumError || Version() == plm::Get<uint16_t>(file.data(), plm::hdr::kVersion);
 }
 
 bool CPLM::Reallocate(bool fits, int& resultCode)

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
@@ -135,6 +136,9 @@ public:
                     const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
     int ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readData, int preRead, int loadFlag,
                      int& resultCode, const SPlmValueDescriptor* runDescriptor = nullptr, int runMode = -1);
+    // After a failed read: the step, the file and the system's cause behind its code ("Cannot
+    // write <path>: file size limit reached"); empty when the system gave none.
+    const std::wstring& FailureCause() const { return failureCause_; }
     // Version readers over the file's bytes (PLM-versions.cpp); 1 read, 0 failed.
     int ReadLornFileVers100(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
     int ReadLornFileVers400(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
@@ -145,7 +149,8 @@ public:
     // The version reader of the header's version with the tables-only flag; 0 for an unknown one.
     int ReadTablesOnly(std::span<const uint8_t> file, int& resultCode);
     // Versions 600 and 700: the three header chunks again, sumError set on any mismatch; false
-    // when the file does not hold them. Other versions: nothing, true.
+    // when the file does not hold them or, with sums that match, when the header in the first
+    // chunk names another version than the file's first bytes. Other versions: nothing, true.
     bool ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError);
 
     int AllocateTables(int withRaw, int withFloats);
@@ -191,6 +196,9 @@ public:
     bool IsLapSelectable(int lap) const;
     bool IsLapKindExcluded(int lap) const;
     bool GetRunLapRange(int index, int isRunSheetIndex, int& firstLap, int& lastLap) const;
+    // The first and last lap of every run sheet's run as GetRunLapRange finds them ({0, 0} for a
+    // run that no lap names), from one walk over the laps.
+    std::vector<std::pair<int, int>> RunLapRanges() const;
     int GetRunLapCount(int index, int isRunSheetIndex) const;
     uint32_t GetRunLongestLap(int index, int isRunSheetIndex) const;
     uint64_t GetTotalLapTime() const;
@@ -461,6 +469,7 @@ private:
     int32_t modified_ = 0;
     std::wstring folderName_, folder_, fileName_;
     std::wstring packedVersionText_, loggerVersionText_;
+    std::wstring failureCause_;
     int16_t dataLoaded_ = 0;
     uint8_t headerRead_ = 0;
     uint32_t readData_ = 0;

@@ -8,9 +8,9 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/format-string.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 namespace
 {

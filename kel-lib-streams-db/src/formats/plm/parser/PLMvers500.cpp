@@ -8,8 +8,9 @@
 #include <ctime>
 #include <new>
 
+#include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
-#include "kel-lib-util-func/src/calendar-time.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "platform/worker-thread.h"
 
 using platform::fs::File;
@@ -1285,6 +1286,7 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
     if (!out_.Open(plaPath_, File::Mode::WriteTruncate))
     {
         code = kVers500ErrorOpening;
+        failure_ = FileFailureText(L"create", plaPath_, out_.Error());
         return false;
     }
     // The staging rooms are the sample area itself, each slot at its place (and never less than
@@ -1316,6 +1318,7 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
     if (!writer_->Finish())
     {
         code = kVers500ErrorOpening;
+        failure_ = FileFailureText(L"write", plaPath_, out_.Error());
         return false;
     }
     staging_.resize(area);
@@ -1327,6 +1330,7 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
 {
     code = kVers500Ok;
     deviceKind_ = deviceKind;
+    failure_.clear();
     bool ok = false;
     try
     {
@@ -1347,9 +1351,17 @@ bool CPLMvers500::ConvertLoggerMemory(int deviceKind, uint32_t& code)
         code = kVers500NoMemory;
         ok = false;
     }
+    // Every other step that fails at a file fails at reading the image, or at the PLA's writes
+    // while the image was read.
+    if (!ok && failure_.empty())
+        failure_ = FileFailureText(L"read", paaPath_, InputError());
+    if (!ok && failure_.empty() && writer_ != nullptr && !writer_->Finish())
+        failure_ = FileFailureText(L"write", plaPath_, out_.Error());
     ReleaseConverter();
     return ok;
 }
+
+platform::SysError CPLMvers500::InputError() const { return imageGiven_ ? platform::SysError::None : in_.Error(); }
 
 void CPLMvers500::UseImage(std::span<const uint8_t> image, std::function<bool()> release)
 {

@@ -144,6 +144,9 @@ public:
     void WriteBehind(platform::WorkerThread* worker) { worker_ = worker; }
     // After a conversion: the PLA's sample area, as written behind its header area.
     SampleBytes TakeSampleArea() { return std::move(sampleArea_); }
+    // After a failed conversion: the work file that failed, its step and the system's cause;
+    // empty when the system gave none.
+    const std::wstring& Failure() const { return failure_; }
 
     static const SIdentTextTriple& Message(uint32_t code);
     static void GetLayoutRecord(int32_t kind, SAnalysisLayoutRecord& out);
@@ -251,7 +254,11 @@ private:
     void ReleaseConverter();
     SAnalysisLap& CurrentLap() { return laps[lapCount]; }
 
+    // Why the image could not be read: the PAA's cause, none when it is given in memory.
+    platform::SysError InputError() const;
+
     std::wstring folder_, paaPath_, plaPath_;
+    std::wstring failure_;
     platform::fs::File in_, out_;
     platform::WorkerThread* worker_ = nullptr;
     std::unique_ptr<CWorkFileWriter> writer_; // of out_, while the PLA is written

@@ -6,8 +6,8 @@
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace
 {

@@ -11,21 +11,21 @@
 #include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 #include "kel-lib-streams-db/src/formats/SessionRecords.h"
 #include "kel-lib-streams-db/src/formats/SessionVocabularies.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/DBSensori.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/SensorUnits.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/Sensori.h"
-#include "kel-lib-util-func/src/calendar-time.h"
-#include "kel-lib-util-func/src/exe_path_name.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/identity-record.h"
-#include "kel-lib-util-func/src/text-conversion.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmRates.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/SensorUnits.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/files/exe_path_name.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/identity/identity-record.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 // Hands each row the file object loads to the parser as a channel.
 class CPlmRowChannels final : public IPlmRowSink
@@ -223,7 +223,13 @@ SParseResult CParserPLM::ParseWithFileObject()
     if (!storageFailure_.empty())
         return {false, kStorageFailure + storageFailure_};
     if (!read)
-        return {false, PlmResultMessage(code).text};
+    {
+        // The code's text as the table gives it, then what the system said, when it said anything.
+        std::wstring text = PlmResultMessage(code).text;
+        if (!plm->FailureCause().empty())
+            text += L" " + plm->FailureCause();
+        return {false, text};
+    }
 
     if (!plm->RowsHandedAway())
         AddChannels(*plm, wlmUsed);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmRates.h"
 
 namespace plm
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace plm
 {

@@ -1,13 +1,13 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRates.h"
-#include "kel-lib-util-func/src/filesystem.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PlmRates.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
 
 float InterpolateFloatVector(const float* v, uint32_t count, int32_t periodMs, uint32_t t)
 {

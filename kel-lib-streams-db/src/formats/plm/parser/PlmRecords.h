@@ -4,7 +4,7 @@
 // (constant data for the tokenizer; they read nothing of a tokenizer object).
 #include <cstdint>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/DBSensori.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
 
 // The sensor database's own record: one type for both.
 using SPLMLinearisationTable = SLinearisationTable;

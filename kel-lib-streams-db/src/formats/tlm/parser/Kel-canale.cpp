@@ -7,7 +7,7 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ILapSink.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "logging/log.h"
 
 namespace

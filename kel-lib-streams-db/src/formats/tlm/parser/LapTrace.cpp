@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace
 {

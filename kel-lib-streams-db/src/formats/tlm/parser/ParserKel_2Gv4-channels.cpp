@@ -12,9 +12,9 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/converter_plm.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/format-string.h"
-#include "kel-lib-utils/src/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "logging/log.h"
 
 namespace
@@ -233,6 +233,9 @@ bool CParserKel_2Gv4::HasChannelStorage(ILmChannel& channel)
         LogMessage(klog::kGlobal, klog::kError, kGenera, L"Can't alloc memory in channel");
         FormatWString(reasonText_, L"Can't use memory mapped file for %d/%d channel(s) - i.e. %s",
                       static_cast<int>(storageFailures_), static_cast<int>(usableChannels_), storagePath.c_str());
+        // The file alone does not say what went wrong with it.
+        if (const std::wstring cause = channel.GetStorageCause(); !cause.empty())
+            reasonText_ += L": " + cause;
         return false;
     }
     ++usableChannels_;

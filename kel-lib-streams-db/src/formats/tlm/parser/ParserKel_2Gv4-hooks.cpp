@@ -8,8 +8,8 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmTagRecords.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/path-helpers.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/files/path-helpers.h"
 
 void CParserKel_2Gv4::AddLapV3(const uint8_t* payload, uint32_t length)
 {

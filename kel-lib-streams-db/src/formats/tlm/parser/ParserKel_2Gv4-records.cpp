@@ -9,7 +9,7 @@
 
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/string-utils.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 namespace
@@ -143,6 +143,14 @@ SParseResult CParserKel_2Gv4::ParsaFile()
         reachedEnd_ = file_ + bytes_->Reached();
     }
 
+    // A file that could not be had says why, whatever size it has: "Zero length file" would hide
+    // a cause such as too many open files.
+    if (file_ == nullptr && bytes_ != nullptr && !bytes_->Error().empty())
+    {
+        result.message = bytes_->Error();
+        LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"%s", result.message.c_str());
+        return result;
+    }
     if (fileSize_ == 0)
     {
         LogMessage(klog::kGlobal, klog::kDebug, kParsaFile, L"Zero length file %s", filePath_.c_str());
@@ -151,9 +159,7 @@ SParseResult CParserKel_2Gv4::ParsaFile()
     }
     if (file_ == nullptr)
     {
-        result.message = bytes_ != nullptr ? bytes_->Error() : std::wstring();
-        if (result.message.empty())
-            result.message = L"Can't alloc memory";
+        result.message = L"Can't alloc memory";
         LogMessage(klog::kGlobal, klog::kError, kParsaFile, L"%s", result.message.c_str());
         return result;
     }

@@ -1,7 +1,7 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
 
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/fs.h"
 

@@ -2,7 +2,7 @@
 // the session with the tag's suffix.
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/fs.h"
 

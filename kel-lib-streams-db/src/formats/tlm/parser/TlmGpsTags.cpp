@@ -7,8 +7,8 @@
 #include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsBinding.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, uint8_t version,
                                 const uint8_t* fileStart)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "logging/log.h"
 
 namespace

@@ -11,11 +11,11 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmReport.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmTagRecords.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/date-texts.h"
-#include "kel-lib-util-func/src/filesystem.h"
-#include "kel-lib-util-func/src/nomi-devices.h"
-#include "kel-lib-util-func/src/text-conversion.h"
+#include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/identity/nomi-devices.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/date-texts.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
 {

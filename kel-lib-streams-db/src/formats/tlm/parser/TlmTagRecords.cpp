@@ -2,8 +2,8 @@
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
-#include "kel-lib-util-func/src/byte-order.h"
-#include "kel-lib-util-func/src/calendar-time.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/calendar-time.h"
 #include "logging/log.h"
 
 #include <cstring>

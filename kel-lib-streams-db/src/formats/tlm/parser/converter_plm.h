@@ -9,7 +9,7 @@
 
 #include "kel-lib-funzioni/src/channel-converter.h"
 #include "kel-lib-funzioni/src/channel-descriptor.h"
-#include "kel-lib-util-func/src/byte-order.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 // Raw sample readers: one per stored number type, little-endian, any alignment.
 class IGetVal

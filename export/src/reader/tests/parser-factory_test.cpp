@@ -1,0 +1,117 @@
+// The file kinds, stems and work folders of the parser factory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "export/src/reader/parser-factory.h"
+#include "kel-lib-zip2/src/lz77.h"
+#include "tests/support/temp-dir.h"
+
+TEST(ParserFactory, FileKindByExtension)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        int kind;
+    };
+    const Case cases[] = {
+        {L"C:\\data\\Run 1.TLZ", 3},
+        {L"/data/run.hlz", 3},
+        {L"run.tlm", 2},
+        {L"run.HLM", 2},
+        {L"x.PLM", 9},
+        {L"a.mov", 12},
+        {L"a.ibt", 13},
+        {L"a.acc", 14},
+        {L"a.acp", 17},
+        {L"a.rf1", 7},
+        {L"a.rf2", 15},
+        {L"a.csf", 16},
+        {L"a.tqm", 8},
+        {L"a.act", 5},
+        {L"a.mp4", 18},
+        {L"run.tlm.bak", 20},
+        {L"tlm", 20},
+        {L".tl", 20},
+        {L"", 20},
+        {L"/data/tlm", 20},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSessionFileKind(c.path), c.kind) << std::filesystem::path(c.path).string();
+}
+
+TEST(ParserFactory, Stem)
+{
+    EXPECT_EQ(GetSessionStem(L"C:\\data\\Run 1.TLZ"), L"Run 1");
+    EXPECT_EQ(GetSessionStem(L"/data/run.hlz"), L"run");
+    EXPECT_EQ(GetSessionStem(L"/data.d/run"), L"run") << "the '.' before the separator";
+    EXPECT_EQ(GetSessionStem(L"run.tlm"), L"") << "no separator";
+    EXPECT_EQ(GetSessionStem(L"/data/run"), L"") << "no '.' at all";
+}
+
+TEST(ParserFactory, WorkFoldersAreMadeExclusively)
+{
+    testsupport::TempDir dir;
+    const std::wstring temp = dir.wstr();
+    const std::wstring a = CreateWorkFolder(L"/data/run.tlm", temp);
+    const std::wstring b = CreateWorkFolder(L"/other/run.tlm", temp);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(temp + L"run-", 0), 0u);
+    EXPECT_EQ(a.back(), L'/');
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(a)));
+
+    // Without a separator in the session path: no stem, and a backslash at the end.
+    const std::wstring bare = CreateWorkFolder(L"run.tlm", temp);
+    ASSERT_FALSE(bare.empty());
+    EXPECT_EQ(bare.back(), L'\\');
+    EXPECT_EQ(bare.find(L"run"), std::wstring::npos);
+
+    // Removal takes what is left inside, links without following them.
+    const std::filesystem::path inside = std::filesystem::path(a) / "sub";
+    std::filesystem::create_directories(inside);
+    dir.Write("keep.txt", "x");
+    std::filesystem::create_symlink(dir.path() / "keep.txt", inside / "link");
+    RemoveWorkFolder(a);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(a)));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.txt"));
+
+    // A temporary folder that cannot hold folders gives no work folder.
+    dir.Write("file", "x");
+    EXPECT_TRUE(CreateWorkFolder(L"/d/run.tlm", dir.wstr() + L"file/").empty());
+}
+
+TEST(ParserFactory, RemovesABareNamesWorkFolder)
+{
+    testsupport::TempDir dir;
+    const std::wstring bare = CreateWorkFolder(L"run.tlm", dir.wstr());
+    ASSERT_EQ(bare.back(), L'\\');
+    const std::filesystem::path folder(bare.substr(0, bare.size() - 1));
+    std::filesystem::create_directories(folder / "sub");
+    RemoveWorkFolder(bare);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(ParserFactory, UnpackCompressedSessionFileExpandsBesideOnly)
+{
+    testsupport::TempDir dir;
+    dir.Write("plain", "session bytes");
+    ASSERT_EQ(ILz77::EncodeFile(dir.wstr() + L"plain", dir.wstr() + L"run.hlz"), 0);
+    dir.Write("nothing", "");
+    ASSERT_EQ(ILz77::EncodeFile(dir.wstr() + L"nothing", dir.wstr() + L"empty.tlz"), 0);
+    dir.Write("bad.tlz", "not a zlib stream");
+    dir.Write("taken.tlz", "x");
+    dir.Write("taken.tlm", "keep");
+
+    // Into ".tlm" (also for ".hlz"), beside the compressed file.
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"run.hlz"), dir.wstr() + L"run.tlm");
+    EXPECT_EQ(dir.Read("run.tlm"), "session bytes");
+    // An empty expansion is deleted; a bad stream and an existing target give nothing.
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"empty.tlz"), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.tlm"));
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"bad.tlz"), L"");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.tlm"));
+    EXPECT_EQ(UnpackCompressedSessionFile(dir.wstr() + L"taken.tlz"), L"");
+    EXPECT_EQ(dir.Read("taken.tlm"), "keep");
+}

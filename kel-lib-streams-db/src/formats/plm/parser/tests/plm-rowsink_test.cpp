@@ -1,0 +1,231 @@
+// Rows handed to a sink while the file object reads: the same samples as a read that keeps every
+// row, and rows kept whenever a later step reads them again.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <tuple>
+
+#include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
+#include "tests/support/temp-dir.h"
+
+using namespace plmtest;
+
+namespace
+{
+struct SinkReader : IPlmRowSink
+{
+    explicit SinkReader(const std::wstring& app = L"/nowhere/app")
+        : math(nullptr, app), plm(app, L"/nowhere/work", nullptr, &sensori, &math, -1)
+    {
+    }
+    CDBSensori database;
+    CSensori sensori{nullptr, &database};
+    CPLMGestMathChan math;
+    CPLM plm;
+    int code = -1;
+    std::vector<int> order;
+    std::vector<std::vector<float>> taken;
+
+    void TakeRow(int row, const float* samples, uint32_t count) override
+    {
+        order.push_back(row);
+        if (taken.size() <= static_cast<size_t>(row))
+            taken.resize(static_cast<size_t>(row) + 1);
+        taken[static_cast<size_t>(row)].assign(samples, samples + count);
+    }
+    int Read(ISessionBytes& bytes, bool withSink)
+    {
+        plm.SetRowSink(withSink ? this : nullptr);
+        return plm.ReadPlmBytes(bytes, L"/s/t.plm", 1, 1, 0, code);
+    }
+    int Read(const PlmBytes& bytes, bool withSink)
+    {
+        auto source = BorrowSessionBytes(bytes.data(), bytes.size());
+        return Read(*source, withSink);
+    }
+    // Every row's samples as the read left them, or as the sink took them.
+    std::vector<std::vector<float>> Rows() const
+    {
+        std::vector<std::vector<float>> rows;
+        for (int row = 0; row < plm.RowCount(); ++row)
+            rows.push_back(plm.RowsHandedAway() ? taken.at(static_cast<size_t>(row)) : Floats(plm, row));
+        return rows;
+    }
+};
+
+// Bytes that end early when read past `limit`, as a file cut while it is read.
+class CCutBytes : public ISessionBytes
+{
+public:
+    CCutBytes(const PlmBytes& bytes, uint64_t limit) : bytes_(bytes), limit_(limit) {}
+    const uint8_t* Data() const override { return bytes_.data(); }
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Reach(uint64_t end) override { return end <= limit_; }
+
+private:
+    const PlmBytes& bytes_;
+    uint64_t limit_;
+};
+
+PlmRowSpec Row(const std::string& name, int16_t sensor, int16_t rateCode, uint32_t n)
+{
+    PlmRowSpec r;
+    r.name = name;
+    r.sensorId = sensor;
+    r.rateCode = rateCode;
+    for (uint32_t k = 0; k < n; ++k)
+        r.raw.push_back(static_cast<uint16_t>((k * 37 + n) % 1024));
+    return r;
+}
+
+// Rows of different rates and lengths, smoothed, inverted, scaled, and a speed row the distance
+// table is built from.
+PlmSessionSpec Plain(uint16_t version)
+{
+    PlmSessionSpec s;
+    s.version = version;
+    PlmRowSpec smoothed = Row("Smoothed", 0, 4, 200);
+    smoothed.filterWord = 2;
+    PlmRowSpec inverted = Row("Inverted", 0, 2, 40);
+    inverted.invert = 1;
+    inverted.scale = 2.5f;
+    inverted.offset = -3.0f;
+    s.rows = {Row("First", 0, 3, 80), smoothed, Row("Speed", 111, 2, 40), inverted, Row("Last", 0, 5, 400)};
+    s.referenceRow = 2;
+    s.laps = {PlmLapSpec{2000, 0, 1, 1}, PlmLapSpec{2000, 0, 2, 1}};
+    if (version >= 600)
+        s.runSheets = {1};
+    return s;
+}
+} // namespace
+
+TEST(PlmRowSink, HandedRowsHoldWhatAKeepingReadHolds)
+{
+    PlmSessionSpec math = Plain(600);
+    const PlmRowSpec twice = testsupport::CalculatedRow(
+        "Twice", 3, "First * 2"); // over the first row, which a hand-away would release first
+    math.rows.push_back(twice);
+    PlmSessionSpec thermocouple = Plain(700);
+    thermocouple.rows[0].sensorId = 45; // reference temperature, converted again by the row after
+    thermocouple.rows[1].sensorId = 3;
+    const struct
+    {
+        const char* name;
+        PlmSessionSpec shape;
+        bool handedAway;
+    } cases[] = {
+        {"chunked", Plain(700), true},         {"flat", Plain(451), true},   {"math row", math, false},
+        {"thermocouple", thermocouple, false}, {"slots", Plain(550), false},
+    };
+    for (const auto& c : cases)
+    {
+        const PlmBytes bytes = testsupport::WritePlm(c.shape);
+        SinkReader keeping, handing;
+        ASSERT_TRUE(keeping.Read(bytes, false)) << c.name << " code " << keeping.code;
+        ASSERT_TRUE(handing.Read(bytes, true)) << c.name << " code " << handing.code;
+        EXPECT_FALSE(keeping.plm.RowsHandedAway()) << c.name;
+        EXPECT_EQ(handing.plm.RowsHandedAway(), c.handedAway) << c.name;
+        EXPECT_EQ(handing.Rows(), keeping.Rows()) << c.name;
+        EXPECT_EQ(handing.plm.DistanceTable(), keeping.plm.DistanceTable()) << c.name;
+        if (!c.handedAway)
+        {
+            EXPECT_TRUE(handing.order.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(handing.order, (std::vector<int>{0, 1, 2, 3, 4})) << c.name;
+        // Only the distance table's speed row stays.
+        for (int row = 0; row < handing.plm.RowCount(); ++row)
+            EXPECT_EQ(handing.plm.RowFloats(row) != nullptr, row == 2) << c.name << " row " << row;
+        EXPECT_EQ(Floats(handing.plm, 2), Floats(keeping.plm, 2)) << c.name;
+        // Bytes one off their alignment: every row is copied before it is loaded.
+        PlmBytes shifted(bytes.size() + 1);
+        std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+        auto unaligned = BorrowSessionBytes(shifted.data() + 1, bytes.size());
+        SinkReader copying;
+        ASSERT_TRUE(copying.Read(*unaligned, true)) << c.name << " code " << copying.code;
+        EXPECT_EQ(copying.Rows(), keeping.Rows()) << c.name;
+    }
+}
+
+// Long rows have their statistics' sum taken on a second thread while they are handed over: the
+// headers must be those of a keeping read, the means those of the sum in sample order.
+TEST(PlmRowSinkThread, LongRowsHaveTheStatisticsOfAKeepingRead)
+{
+    constexpr uint32_t kLong = 70000; // beyond what is summed in place
+    PlmSessionSpec s;
+    s.version = 700;
+    PlmRowSpec scaled = Row("Scaled", 0, 5, kLong);
+    scaled.scale = 0.37f; // sums that round differently in another order
+    scaled.offset = -11.3f;
+    PlmRowSpec smoothed = Row("Smoothed", 10, 5, kLong); // a sensor's smoothing: measured after it
+    smoothed.scale = 1.7f;
+    PlmRowSpec inverted = Row("Inverted", 0, 5, kLong);
+    inverted.invert = 1;
+    inverted.filterWord = 1;
+    inverted.scale = 0.1f;
+    for (size_t k = 0; k < inverted.raw.size(); k += 5)
+        inverted.raw[k] = 0; // zeros for the second mean
+    s.rows = {scaled, Row("Short", 0, 2, kLong / 10), smoothed, inverted, Row("Speed", 111, 2, kLong / 10)};
+    s.referenceRow = 4;
+    s.laps = {PlmLapSpec{350000, 0, 1, 1}, PlmLapSpec{350000, 0, 2, 1}};
+    s.runSheets = {1};
+    const PlmBytes bytes = testsupport::WritePlm(s);
+    SinkReader keeping, handing;
+    keeping.plm.SetLoadFilters(1);
+    handing.plm.SetLoadFilters(1);
+    ASSERT_TRUE(keeping.Read(bytes, false)) << keeping.code;
+    ASSERT_TRUE(handing.Read(bytes, true)) << handing.code;
+    ASSERT_TRUE(handing.plm.RowsHandedAway());
+    const std::vector<std::vector<float>> rows = handing.Rows();
+    ASSERT_EQ(rows, keeping.Rows());
+    for (int row = 0; row < handing.plm.RowCount(); ++row)
+    {
+        const SPlmChannelHeader& h = *handing.plm.ChannelHeader(row);
+        const SPlmChannelHeader& k = *keeping.plm.ChannelHeader(row);
+        for (const auto& [name, a, b] : {std::tuple{"minimum", h.minimum, k.minimum},
+                                         {"maximum", h.maximum, k.maximum},
+                                         {"mean", h.mean, k.mean},
+                                         {"mean of non-zero", h.meanNonZero, k.meanNonZero}})
+            EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << name << " of row " << row;
+        float sum = 0.0f;
+        uint32_t nonZero = 0;
+        for (const float x : rows[static_cast<size_t>(row)])
+        {
+            sum += x;
+            nonZero += x != 0.0f;
+        }
+        EXPECT_EQ(h.mean, sum / static_cast<float>(rows[static_cast<size_t>(row)].size())) << row;
+        EXPECT_EQ(h.meanNonZero, nonZero ? sum / static_cast<float>(nonZero) : 0.0f) << row;
+    }
+}
+
+TEST(PlmRowSink, AFileCutWhileRowsAreReadFailsTheRead)
+{
+    // The last row's samples, the file's last bytes, lie past the header blocks read first.
+    PlmSessionSpec shape = Plain(700);
+    shape.rows.back() = Row("Last", 0, 5, 40000);
+    const PlmBytes bytes = testsupport::WritePlm(shape);
+    SinkReader whole;
+    ASSERT_TRUE(whole.Read(bytes, true));
+    CCutBytes cut(bytes, bytes.size() - 2);
+    SinkReader reader;
+    EXPECT_EQ(reader.Read(cut, true), 0);
+    EXPECT_EQ(reader.code, kPlmErrorOpening);
+    EXPECT_EQ(reader.order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(PlmRowSink, SideFilesInTheApplicationFolderKeepEveryRow)
+{
+    // Their rows and the export read the session's rows by name after the load.
+    const PlmBytes bytes = testsupport::WritePlm(Plain(700));
+    for (const char* name : {"FIA.txt", "VOR-limiter.txt", "Exporter.txt"})
+    {
+        testsupport::TempDir app;
+        app.Write(name, "");
+        SinkReader reader(app.wstr());
+        ASSERT_TRUE(reader.Read(bytes, true)) << name;
+        EXPECT_FALSE(reader.plm.RowsHandedAway()) << name;
+        EXPECT_NE(reader.plm.RowFloats(0), nullptr) << name;
+    }
+}
