@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/detail/system.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -76,43 +78,31 @@ int64_t CurrentTime() { return static_cast<int64_t>(::time(nullptr)); }
 bool BreakLocalTime(int64_t t, std::tm& out)
 {
     ::tzset();
-    time_t v = static_cast<time_t>(t);
-    std::tm r;
-    if (::localtime_r(&v, &r) == nullptr)
-        return false;
-    out = r;
-    return true;
+    return detail::BreakTime(t, out, [](int64_t v, std::tm& r) {
+        const time_t at = static_cast<time_t>(v);
+        return ::localtime_r(&at, &r) != nullptr;
+    });
 }
 
 bool BreakUtcTime(int64_t t, std::tm& out)
 {
-    time_t v = static_cast<time_t>(t);
-    std::tm r;
-    if (::gmtime_r(&v, &r) == nullptr)
-        return false;
-    out = r;
-    return true;
+    return detail::BreakTime(t, out, [](int64_t v, std::tm& r) {
+        const time_t at = static_cast<time_t>(v);
+        return ::gmtime_r(&at, &r) != nullptr;
+    });
 }
 
 int64_t MakeLocalTime(std::tm& record)
 {
-    std::tm copy = record;
-    time_t v = ::mktime(&copy);
-    if (v < 0 || v > kMaxTime64)
-        return -1;
-    record = copy;
-    return v;
+    return detail::MakeTime(record, [](std::tm& r) { return static_cast<int64_t>(::mktime(&r)); });
 }
 
 int64_t MakeUtcTime(std::tm& record)
 {
-    std::tm copy = record;
-    copy.tm_isdst = 0;
-    time_t v = ::timegm(&copy);
-    if (v < 0 || v > kMaxTime64)
-        return -1;
-    record = copy;
-    return v;
+    return detail::MakeTime(record, [](std::tm& r) {
+        r.tm_isdst = 0;
+        return static_cast<int64_t>(::timegm(&r));
+    });
 }
 
 int32_t ZoneOffsetSeconds() { return static_cast<int32_t>(-Zone().standardOffset); }

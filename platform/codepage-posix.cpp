@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "platform/detail/system.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -118,43 +120,27 @@ locale_t UnicodeLocale()
 
 unsigned SystemCodePage() { return kCodePageUtf8; }
 
-bool CodePageToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out)
+bool detail::SystemToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out)
 {
-    out.clear();
-    if (text.empty())
-        return true;
     Iconv cv("WCHAR_T", IconvName(codePage).c_str());
-    if (!cv.ok())
-        return false;
-    bool ok = Convert(cv, text.data(), text.size(), out, [strict](std::wstring& o) -> size_t {
-        if (strict)
-            return 0;
-        o.push_back(L'\uFFFD');
-        return 1;
-    });
-    if (!ok)
-        out.clear();
-    return ok;
+    return cv.ok() && Convert(cv, text.data(), text.size(), out, [strict](std::wstring& o) -> size_t {
+               if (strict)
+                   return 0;
+               o.push_back(L'\uFFFD');
+               return 1;
+           });
 }
 
-bool WideToCodePage(unsigned codePage, std::wstring_view text, bool strict, std::string& out)
+bool detail::SystemFromWide(unsigned codePage, std::wstring_view text, bool strict, std::string& out)
 {
-    out.clear();
-    if (text.empty())
-        return true;
     Iconv cv(IconvName(codePage).c_str(), "WCHAR_T");
-    if (!cv.ok())
-        return false;
-    bool ok = Convert(cv, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t), out,
-                      [strict](std::string& o) -> size_t {
-                          if (strict)
-                              return 0;
-                          o.push_back('?');
-                          return sizeof(wchar_t);
-                      });
-    if (!ok)
-        out.clear();
-    return ok;
+    return cv.ok() && Convert(cv, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t), out,
+                              [strict](std::string& o) -> size_t {
+                                  if (strict)
+                                      return 0;
+                                  o.push_back('?');
+                                  return sizeof(wchar_t);
+                              });
 }
 
 wchar_t UnicodeToLower(wchar_t c)
@@ -169,18 +155,14 @@ wchar_t UnicodeToUpper(wchar_t c)
     return l ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), l)) : c;
 }
 
-bool UnicodeIsSpace(wchar_t c)
+bool detail::SystemIsSpace(wchar_t c)
 {
-    if (c < 0x80)
-        return c == L' ' || (c >= 0x09 && c <= 0x0D);
     locale_t l = UnicodeLocale();
     return l && iswspace_l(static_cast<wint_t>(c), l);
 }
 
-bool UnicodeIsPrintable(wchar_t c)
+bool detail::SystemIsPrintable(wchar_t c)
 {
-    if (c < 0x80)
-        return (c >= 0x20 && c < 0x7F) || c == L'\t';
     locale_t l = UnicodeLocale();
     if (!l)
         return false;

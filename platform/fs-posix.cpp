@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
-#include "platform/posix-io.h"
+#include "platform/detail/system.h"
+#include "platform/posix/posix-io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,64 +18,9 @@
 #include <new>
 #include <vector>
 
-namespace platform::posix
-{
-int OpenRetry(const char* path, int flags, mode_t mode)
-{
-    int fd;
-    do
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-int OpenNoWait(const char* path, int flags, mode_t mode)
-{
-    int fd = OpenRetry(path, flags | O_NONBLOCK, mode);
-    if (fd >= 0)
-    {
-        int fl = ::fcntl(fd, F_GETFL);
-        if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)
-        {
-            ::close(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
-ssize_t ReadFd(int fd, void* data, size_t size)
-{
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n;
-    }
-}
-
-bool WriteFd(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0)
-    {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-} // namespace platform::posix
-
 namespace platform::fs
 {
+using posix::Fd;
 using posix::OpenNoWait;
 using posix::OpenRetry;
 using posix::ReadFd;
@@ -113,51 +59,6 @@ bool SysNoTrail(std::wstring_view path, std::string& out)
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     return true;
-}
-
-wchar_t FoldUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
-
-// '*' any run, '?' one character, ASCII letters without case.
-bool Glob(std::wstring_view p, std::wstring_view n)
-{
-    size_t pi = 0, ni = 0, starP = std::wstring_view::npos, starN = 0;
-    while (ni < n.size())
-    {
-        if (pi < p.size() && p[pi] == L'*')
-        {
-            starP = pi++;
-            starN = ni;
-        }
-        else if (pi < p.size() && (p[pi] == L'?' || FoldUpper(p[pi]) == FoldUpper(n[ni])))
-        {
-            ++pi;
-            ++ni;
-        }
-        else if (starP != std::wstring_view::npos)
-        {
-            pi = starP + 1;
-            ni = ++starN;
-        }
-        else
-            return false;
-    }
-    while (pi < p.size() && p[pi] == L'*')
-        ++pi;
-    return pi == p.size();
-}
-
-bool EnumerationOrder(const FolderEntry& a, const FolderEntry& b)
-{
-    const size_t n = std::min(a.name.size(), b.name.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        wchar_t x = FoldUpper(a.name[i]), y = FoldUpper(b.name[i]);
-        if (x != y)
-            return x < y;
-    }
-    if (a.name.size() != b.name.size())
-        return a.name.size() < b.name.size();
-    return a.name < b.name;
 }
 
 void FillStat(const struct stat& st, FileStat& out)
@@ -230,101 +131,6 @@ bool WriteAndCloseFd(int fd, const void* data, size_t size)
 
 } // namespace
 
-std::string ToSystemPath(std::wstring_view path)
-{
-    std::string out;
-    out.reserve(path.size());
-    for (wchar_t wc : path)
-    {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c == L'\\')
-            out.push_back('/');
-        else if (c < 0x80)
-            out.push_back(static_cast<char>(c));
-        else if (c >= 0xDC80 && c <= 0xDCFF)
-            out.push_back(static_cast<char>(c - 0xDC00)); // an undecodable byte, restored
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c <= 0x10FFFF)
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-            out += "\xEF\xBF\xBD";
-    }
-    return out;
-}
-
-std::wstring FromSystemPath(std::string_view bytes)
-{
-    std::wstring out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end)
-    {
-        unsigned b = *p;
-        if (b < 0x80)
-        {
-            out.push_back(static_cast<wchar_t>(b));
-            ++p;
-            continue;
-        }
-        size_t need = 0;
-        uint32_t cp = 0, lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF)
-            need = 1, cp = b & 0x1F;
-        else if (b >= 0xE0 && b <= 0xEF)
-        {
-            need = 2, cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        }
-        else if (b >= 0xF0 && b <= 0xF4)
-        {
-            need = 3, cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        }
-        bool ok = need > 0 && static_cast<size_t>(end - p) > need;
-        for (size_t i = 1; ok && i <= need; ++i)
-        {
-            unsigned c = p[i];
-            if (c < (i == 1 ? lo : 0x80u) || c > (i == 1 ? hi : 0xBFu))
-                ok = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok)
-        {
-            out.push_back(static_cast<wchar_t>(cp));
-            p += need + 1;
-        }
-        else
-        {
-            out.push_back(static_cast<wchar_t>(0xDC00 + b));
-            ++p;
-        }
-    }
-    return out;
-}
-
 SysError Stat(std::wstring_view path, FileStat& out)
 {
     std::string p;
@@ -335,13 +141,6 @@ SysError Stat(std::wstring_view path, FileStat& out)
         return LastSysError();
     FillStat(st, out);
     return SysError::None;
-}
-
-bool IsSameFile(std::wstring_view a, std::wstring_view b)
-{
-    FileStat sa, sb;
-    return Stat(a, sa) == SysError::None && Stat(b, sb) == SysError::None && sa.device == sb.device &&
-           sa.fileNumber == sb.fileNumber;
 }
 
 bool IsSymbolicLink(std::wstring_view path)
@@ -393,37 +192,11 @@ bool SetAttributes(std::wstring_view path, uint32_t attributes)
     return want == mode || ::chmod(p.c_str(), want) == 0;
 }
 
-uint64_t ToFileTime(int64_t seconds, int64_t nanoseconds)
-{
-    constexpr int64_t kEpochDiff = 116444736000000000LL; // 1601 to 1970 in 100-ns units
-    constexpr int64_t kMaxSeconds = (INT64_MAX - kEpochDiff) / 10000000;
-    if (seconds > kMaxSeconds)
-        return UINT64_MAX;
-    int64_t t = seconds * 10000000 + nanoseconds / 100 + kEpochDiff;
-    return t < 0 ? 0 : static_cast<uint64_t>(t);
-}
+bool detail::IsAbsolute(std::wstring_view path) { return !path.empty() && IsSep(path.front()); }
 
-bool MatchesPattern(std::wstring_view pattern, std::wstring_view name)
+bool detail::ReadFolder(std::wstring_view folder, std::wstring_view pattern, bool noFollow,
+                        std::vector<FolderEntry>& out)
 {
-    if (pattern == L"*" || pattern == L"*.*")
-        return true;
-    if (Glob(pattern, name))
-        return true;
-    // "name.*" also finds "name"; "name." finds "name" without any extension.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == L".*")
-        return Glob(pattern.substr(0, pattern.size() - 2), name);
-    if (pattern.size() >= 2 && pattern.back() == L'.' && name.find(L'.') == std::wstring_view::npos)
-        return Glob(pattern.substr(0, pattern.size() - 1), name);
-    return false;
-}
-
-bool ListFolder(std::wstring_view searchText, std::vector<FolderEntry>& out, bool noFollow)
-{
-    size_t sep = searchText.find_last_of(L"/\\");
-    std::wstring_view folder = sep == std::wstring_view::npos ? std::wstring_view(L".") : searchText.substr(0, sep + 1);
-    std::wstring_view pattern = sep == std::wstring_view::npos ? searchText : searchText.substr(sep + 1);
-    if (pattern.empty())
-        return false;
     std::string dir;
     if (!SysNoTrail(folder, dir))
         return false;
@@ -436,7 +209,6 @@ bool ListFolder(std::wstring_view searchText, std::vector<FolderEntry>& out, boo
         ::close(dfd);
         return false;
     }
-    std::vector<FolderEntry> found;
     while (struct dirent* e = ::readdir(d))
     {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
@@ -458,11 +230,9 @@ bool ListFolder(std::wstring_view searchText, std::vector<FolderEntry>& out, boo
         fe.isFolder = S_ISDIR(st.st_mode);
         fe.size = fe.isFolder ? 0 : static_cast<uint64_t>(st.st_size);
         fe.lastWriteTime = ToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        found.push_back(std::move(fe));
+        out.push_back(std::move(fe));
     }
     ::closedir(d);
-    std::sort(found.begin(), found.end(), EnumerationOrder);
-    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return true;
 }
 
@@ -545,25 +315,6 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     return ok;
 }
 
-SysError ReadRegularFile(std::wstring_view path, std::string& out)
-{
-    File file;
-    if (!file.Open(path, File::Mode::ReadRegular))
-        return file.Error();
-    std::string content;
-    // The size is a hint only: the file may grow or shrink while it is read.
-    if (const int64_t size = file.Size(); size > 0)
-        content.reserve(static_cast<size_t>(size));
-    char buffer[65536];
-    int64_t n;
-    while ((n = file.Read(buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<size_t>(n));
-    if (n < 0)
-        return LastSysError();
-    out = std::move(content);
-    return SysError::None;
-}
-
 int64_t DescriptorLength(int descriptor)
 {
     const off_t here = ::lseek(descriptor, 0, SEEK_CUR);
@@ -596,18 +347,6 @@ std::wstring CurrentFolder()
     return FromSystemPath(buf.data());
 }
 
-std::wstring AbsolutePath(std::wstring_view path)
-{
-    if (!path.empty() && IsSep(path.front()))
-        return std::wstring(path);
-    std::wstring here = CurrentFolder();
-    if (here.empty())
-        return {};
-    if (!IsSep(here.back()))
-        here.push_back(L'/');
-    return here.append(path);
-}
-
 bool SetCurrentFolder(std::wstring_view path)
 {
     std::string p;
@@ -616,58 +355,63 @@ bool SetCurrentFolder(std::wstring_view path)
 
 File::~File()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (handle_ != kNoFile)
+        ::close(Fd(handle_));
 }
 
 bool File::Open(std::wstring_view path, Mode mode)
 {
-    if (fd_ >= 0)
+    if (handle_ != kNoFile)
         Close();
     std::string p;
     error_ = SysPath(path, p);
     if (error_ != SysError::None)
         return false;
+    int fd = -1;
     switch (mode)
     {
     case Mode::Read:
     case Mode::ReadRegular:
     {
-        fd_ = OpenNoWait(p.c_str(), O_RDONLY);
+        fd = OpenNoWait(p.c_str(), O_RDONLY);
         // Checked on the descriptor: the path may name something else by now. A FIFO with a
         // writer would block the first read.
         struct stat st;
-        if (fd_ >= 0 &&
-            (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode) || (mode == Mode::ReadRegular && !S_ISREG(st.st_mode))))
+        if (fd >= 0 &&
+            (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (mode == Mode::ReadRegular && !S_ISREG(st.st_mode))))
         {
-            ::close(fd_);
-            fd_ = -1;
+            ::close(fd);
+            fd = -1;
             errno = EISDIR;
         }
         break;
     }
-    case Mode::WriteTruncate: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666); break;
+    case Mode::WriteTruncate: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666); break;
     // O_EXCL refuses a symbolic link at the path, dangling or not.
-    case Mode::CreateNew: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666); break;
-    case Mode::Append: fd_ = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); break;
+    case Mode::CreateNew: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666); break;
+    case Mode::Append: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); break;
     }
-    if (fd_ < 0)
+    if (fd < 0)
+    {
         error_ = LastSysError();
-    return fd_ >= 0;
+        return false;
+    }
+    handle_ = fd;
+    return true;
 }
 
 bool File::IsSameFile(std::wstring_view path) const
 {
     std::string p;
     struct stat mine, other;
-    return fd_ >= 0 && !path.empty() && Sys(path, p) && ::fstat(fd_, &mine) == 0 && ::stat(p.c_str(), &other) == 0 &&
-           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    return handle_ != kNoFile && !path.empty() && Sys(path, p) && ::fstat(Fd(handle_), &mine) == 0 &&
+           ::stat(p.c_str(), &other) == 0 && mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
 int64_t File::Size() const
 {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (handle_ == kNoFile || ::fstat(Fd(handle_), &st) != 0)
         return -1;
     return st.st_size;
 }
@@ -675,68 +419,47 @@ int64_t File::Size() const
 bool File::Info(uint64_t& size, uint64_t& lastWriteTime) const
 {
     struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (handle_ == kNoFile || ::fstat(Fd(handle_), &st) != 0)
         return false;
     size = static_cast<uint64_t>(st.st_size);
     lastWriteTime = ToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     return true;
 }
 
-bool File::Failed()
-{
-    if (error_ == SysError::None)
-        error_ = LastSysError();
-    return false;
-}
-
 int64_t File::Read(void* data, size_t size)
 {
-    if (fd_ < 0)
+    if (handle_ == kNoFile)
         return -1;
-    const int64_t n = ReadFd(fd_, data, size);
+    const int64_t n = ReadFd(Fd(handle_), data, size);
     if (n < 0)
         Failed();
     return n;
 }
 
-int64_t File::ReadFull(void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    size_t got = 0;
-    while (got < size)
-    {
-        const int64_t n = Read(p + got, size - got);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(got);
-}
-
-bool File::ReadExact(void* data, size_t size) { return ReadFull(data, size) == static_cast<int64_t>(size); }
-
 bool File::Seek(int64_t offset)
 {
-    if (fd_ < 0 || offset < 0)
+    if (handle_ == kNoFile || offset < 0)
         return false;
-    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    const off_t at = ::lseek(Fd(handle_), static_cast<off_t>(offset), SEEK_SET);
     return at == static_cast<off_t>(offset) || (at < 0 && Failed());
 }
 
-bool File::WriteAll(const void* data, size_t size) { return fd_ >= 0 && (WriteFd(fd_, data, size) || Failed()); }
+bool File::WriteAll(const void* data, size_t size)
+{
+    return handle_ != kNoFile && (WriteFd(Fd(handle_), data, size) || Failed());
+}
 
 bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept
 {
-    if (fd_ < 0 || source.fd_ < 0 || sourceAt < 0)
+    if (handle_ == kNoFile || source.handle_ == kNoFile || sourceAt < 0)
         return false;
+    const int in = Fd(source.handle_), out = Fd(handle_);
     off_t from = static_cast<off_t>(sourceAt);
     // The page cache copies the bytes itself: no buffer of ours is filled.
     while (length > 0)
     {
-        const ssize_t n = ::copy_file_range(source.fd_, &from, fd_, nullptr,
-                                            static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
+        const ssize_t n =
+            ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
         if (n > 0)
         {
             length -= static_cast<uint64_t>(n);
@@ -756,20 +479,16 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     const size_t room = static_cast<size_t>(std::min<uint64_t>(length, 1u << 18));
     const std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]);
     if (buffer == nullptr)
-    {
-        if (error_ == SysError::None)
-            error_ = SysError::OutOfMemory;
-        return false;
-    }
+        return Failed(SysError::OutOfMemory);
     while (length > 0)
     {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(length, room));
-        const ssize_t got = ::pread(source.fd_, buffer.get(), n, from);
+        const ssize_t got = ::pread(in, buffer.get(), n, from);
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0)
             return false; // the source ended first
-        if (got < 0 || !WriteFd(fd_, buffer.get(), static_cast<size_t>(got)))
+        if (got < 0 || !WriteFd(out, buffer.get(), static_cast<size_t>(got)))
             return Failed();
         from += got;
         length -= static_cast<uint64_t>(got);
@@ -779,10 +498,10 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
 
 bool File::Close()
 {
-    if (fd_ < 0)
+    if (handle_ == kNoFile)
         return false;
-    int r = ::close(fd_);
-    fd_ = -1;
+    const int r = ::close(Fd(handle_));
+    handle_ = kNoFile;
     return r == 0 || Failed();
 }
 

@@ -2,19 +2,22 @@
 // File-system services the library needs: what a path names, folder listings with the Windows
 // patterns, folder creation and removal, moves that never replace, copies, free space, the
 // current folder and the few attribute bits the library reads. Paths are wide texts in which
-// '\' and '/' are both separators; they reach the system as UTF-8 with '/' only.
+// '\' and '/' are both separators; they reach a POSIX system as UTF-8 with '/' only, Windows as
+// UTF-16 with '\' only (in the long form \\?\ where they would pass MAX_PATH).
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file-handle.h"
 #include "platform/system-error.h"
 
 namespace platform::fs
 {
-// The system form of a path: '\' becomes '/', the text is encoded as UTF-8; units that
-// FromSystemPath made of undecodable bytes become those bytes again.
+// The narrow form of a path (the system's on POSIX, what libraries taking UTF-8 paths get on
+// Windows): '\' becomes '/', the text is encoded as UTF-8; units that FromSystemPath made of
+// undecodable bytes become those bytes again.
 std::string ToSystemPath(std::wstring_view path);
 // A system path or name as wide text. Bytes that are not valid UTF-8 become U+DC80 + byte, so
 // a listed name always opens again through ToSystemPath.
@@ -134,7 +137,8 @@ class File
 public:
     enum class Mode
     {
-        Read,          // an existing file that is not a folder
+        Read,          // an existing file that is not a folder (on Windows a disk file: a console
+                       // or a pipe would hold the read until its peer writes)
         ReadRegular,   // an existing regular file: a FIFO, a device or a folder is NotRegular
         WriteTruncate, // created or emptied
         CreateNew,     // created; fails (Exists) when anything is at the path, a dangling link too
@@ -147,7 +151,7 @@ public:
 
     // False on failure; Error() then says why.
     bool Open(std::wstring_view path, Mode mode);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return handle_ != kNoFile; }
     // Why the last Open failed, None after one that succeeded; then why the first read, write,
     // seek, copy or close since failed, as the system said it (None when it said nothing, as for
     // a short read or a source that ended).
@@ -176,10 +180,11 @@ public:
     bool Close();
 
 private:
-    // Keeps the system's cause of a failed call, unless an earlier one is kept; false.
-    bool Failed();
+    // Keeps the cause of a failed call, the system's unless given, when no earlier one is kept;
+    // false.
+    bool Failed(SysError cause = LastSysError());
 
-    int fd_ = -1;
+    FileHandle handle_ = kNoFile;
     SysError error_ = SysError::None;
 };
 } // namespace platform::fs

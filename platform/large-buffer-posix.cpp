@@ -1,30 +1,15 @@
-#include "platform/large-buffer.h"
+#include "platform/detail/system.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <new>
 
-namespace platform
+namespace platform::detail
 {
-namespace
+void* MapLargeBuffer(size_t length) noexcept
 {
-constexpr size_t kLargePage = size_t{2} << 20;
-
-size_t MappedLength(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
-} // namespace
-
-void* AllocateLargeBuffer(size_t bytes) noexcept
-{
-    if (bytes == 0)
-        bytes = 1;
-    if (bytes < kLargeBufferMin)
-        return ::operator new(bytes, std::nothrow);
-    if (bytes > SIZE_MAX - 2 * kLargePage)
-        return nullptr;
     // One large page more, so that the buffer can start on one: only whole aligned large pages
     // are given as such.
-    const size_t length = MappedLength(bytes);
     void* m = ::mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
@@ -39,15 +24,5 @@ void* AllocateLargeBuffer(size_t bytes) noexcept
     return base + skip;
 }
 
-void FreeLargeBuffer(void* at, size_t bytes) noexcept
-{
-    if (at == nullptr)
-        return;
-    if (bytes == 0)
-        bytes = 1;
-    if (bytes < kLargeBufferMin)
-        ::operator delete(at);
-    else
-        ::munmap(at, MappedLength(bytes));
-}
-} // namespace platform
+void UnmapLargeBuffer(void* at, size_t length) noexcept { ::munmap(at, length); }
+} // namespace platform::detail

@@ -1,7 +1,7 @@
 #include "platform/mapped-file.h"
 
 #include "platform/fs.h"
-#include "platform/posix-io.h"
+#include "platform/posix/posix-io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,10 +25,10 @@ constexpr int kPopulateRead = 22;
 #endif
 constexpr size_t kPopulateReadLimit = size_t(4) << 20;
 
-void SetError(int* error, int code)
+void SetError(SysFailure* error, int code)
 {
     if (error != nullptr)
-        *error = code;
+        *error = {ToSysError(code), code};
 }
 
 // The system form of a path (platform::fs::ToSystemPath). An empty text names no file, and one
@@ -42,7 +42,7 @@ bool SystemPathOf(const std::wstring& path, std::string& out)
 }
 } // namespace
 
-FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, int* error)
+FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreation creation, SysFailure* error)
 {
     std::string sys;
     if (!SystemPathOf(path, sys))
@@ -85,7 +85,7 @@ FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreat
     return static_cast<FileHandle>(fd);
 }
 
-bool CloseMappedFile(FileHandle file, int* error)
+bool CloseMappedFile(FileHandle file, SysFailure* error)
 {
     if (file == kNoFile)
     {
@@ -93,7 +93,7 @@ bool CloseMappedFile(FileHandle file, int* error)
         return false;
     }
     // The lock goes with the descriptor. close is not retried on EINTR: the descriptor is gone.
-    if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
+    if (::close(posix::Fd(file)) != 0 && errno != EINTR)
     {
         SetError(error, errno);
         return false;
@@ -101,10 +101,10 @@ bool CloseMappedFile(FileHandle file, int* error)
     return true;
 }
 
-bool GetMappedFileSize(FileHandle file, int64_t* size, int* error)
+bool GetMappedFileSize(FileHandle file, int64_t* size, SysFailure* error)
 {
     struct stat st;
-    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    if (file == kNoFile || ::fstat(posix::Fd(file), &st) != 0)
     {
         SetError(error, file == kNoFile ? EBADF : errno);
         return false;
@@ -113,10 +113,10 @@ bool GetMappedFileSize(FileHandle file, int64_t* size, int* error)
     return true;
 }
 
-bool GetMappedFileId(FileHandle file, MappedFileId* id, int* error)
+bool GetMappedFileId(FileHandle file, MappedFileId* id, SysFailure* error)
 {
     struct stat st;
-    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    if (file == kNoFile || ::fstat(posix::Fd(file), &st) != 0)
     {
         SetError(error, file == kNoFile ? EBADF : errno);
         return false;
@@ -126,17 +126,17 @@ bool GetMappedFileId(FileHandle file, MappedFileId* id, int* error)
     return true;
 }
 
-bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
+bool SetMappedFileSize(FileHandle file, int64_t size, SysFailure* error)
 {
     struct stat st;
-    if (file == kNoFile || size < 0 || ::fstat(static_cast<int>(file), &st) != 0)
+    if (file == kNoFile || size < 0 || ::fstat(posix::Fd(file), &st) != 0)
     {
         SetError(error, file == kNoFile ? EBADF : size < 0 ? EINVAL : errno);
         return false;
     }
     if (size == st.st_size)
         return true;
-    const int fd = static_cast<int>(file);
+    const int fd = posix::Fd(file);
     int rc;
     if (size > st.st_size)
     {
@@ -165,7 +165,7 @@ bool SetMappedFileSize(FileHandle file, int64_t size, int* error)
     return true;
 }
 
-int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t length, int* error)
+int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t length, SysFailure* error)
 {
     if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX))
     {
@@ -176,7 +176,7 @@ int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t leng
     size_t done = 0;
     while (done < length)
     {
-        const ssize_t r = ::pread(static_cast<int>(file), at + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t r = ::pread(posix::Fd(file), at + done, length - done, static_cast<off_t>(offset + done));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -191,7 +191,7 @@ int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t leng
     return static_cast<int64_t>(done);
 }
 
-bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t length, int* error)
+bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t length, SysFailure* error)
 {
     if (file == kNoFile || offset > static_cast<uint64_t>(INT64_MAX))
     {
@@ -202,7 +202,7 @@ bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t 
     size_t done = 0;
     while (done < length)
     {
-        const ssize_t w = ::pwrite(static_cast<int>(file), at + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t w = ::pwrite(posix::Fd(file), at + done, length - done, static_cast<off_t>(offset + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
@@ -215,13 +215,13 @@ bool WriteMappedFile(FileHandle file, uint64_t offset, const void* data, size_t 
     return true;
 }
 
-bool FlushMappedFile(FileHandle file, int* error)
+bool FlushMappedFile(FileHandle file, SysFailure* error)
 {
     // Written data is in the page cache, which every reader of the file sees. Waiting for the
     // disk (fdatasync) would make the scratch backing files, which no later run reads, cost a
     // disk write per window: three times the whole append. The write-back is left to the system.
     struct stat st;
-    if (file == kNoFile || ::fstat(static_cast<int>(file), &st) != 0)
+    if (file == kNoFile || ::fstat(posix::Fd(file), &st) != 0)
     {
         SetError(error, file == kNoFile ? EBADF : errno);
         return false;
@@ -229,7 +229,7 @@ bool FlushMappedFile(FileHandle file, int* error)
     return true;
 }
 
-void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t length, int* error)
+void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t length, SysFailure* error)
 {
     if (file == kNoFile || length == 0 || offset % kMapGranularity != 0)
     {
@@ -237,7 +237,7 @@ void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t le
         return nullptr;
     }
     const int prot = access == FileAccess::ReadWrite ? (PROT_READ | PROT_WRITE) : PROT_READ;
-    void* p = ::mmap(nullptr, length, prot, MAP_SHARED, static_cast<int>(file), static_cast<off_t>(offset));
+    void* p = ::mmap(nullptr, length, prot, MAP_SHARED, posix::Fd(file), static_cast<off_t>(offset));
     if (p == MAP_FAILED)
     {
         SetError(error, errno);
@@ -269,7 +269,7 @@ void* MapFileView(FileHandle file, FileAccess access, uint64_t offset, size_t le
     return p;
 }
 
-bool UnmapFileView(void* view, size_t length, int* error)
+bool UnmapFileView(void* view, size_t length, SysFailure* error)
 {
     if (view == nullptr || ::munmap(view, length) != 0)
     {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/fs.h"
-#include "platform/posix-io.h"
+#include "platform/posix/posix-io.h"
 
 namespace platform
 {
@@ -23,26 +23,18 @@ constexpr uint64_t kSmallPage = 4096;
 uint64_t RoundUp(uint64_t n, uint64_t unit) { return (n + unit - 1) / unit * unit; }
 } // namespace
 
-bool ReadAheadFile::FailOpen(SysError error, bool memory, uint64_t size)
-{
-    Close();
-    error_ = error;
-    memoryRefused_ = memory;
-    size_ = size;
-    return false;
-}
-
 bool ReadAheadFile::Open(std::wstring_view path)
 {
     Close();
     error_ = SysError::None;
     memoryRefused_ = false;
     const std::string p = fs::ToSystemPath(path);
-    fd_ = posix::OpenNoWait(p.c_str(), O_RDONLY);
-    if (fd_ < 0)
+    const int fd = posix::OpenNoWait(p.c_str(), O_RDONLY);
+    if (fd < 0)
         return FailOpen(LastSysError(), false);
+    file_ = fd;
     struct stat st;
-    if (::fstat(fd_, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return FailOpen(LastSysError(), false);
     if (!S_ISREG(st.st_mode))
         return FailOpen(SysError::NotRegular, false);
@@ -118,14 +110,15 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
 {
     constexpr uint64_t kPiece = 8u << 20;
     error_ = SysError::None;
-    if (fd_ < 0 || data_ == nullptr || end > size_)
+    if (file_ == kNoFile || data_ == nullptr || end > size_)
         return false;
+    const int fd = posix::Fd(file_);
     if (!Recycle(at, end))
         return false;
     while (at < end)
     {
         // Holes stay as reserved (zero) pages; a system without SEEK_DATA reads them too.
-        const off_t data = ::lseek(fd_, static_cast<off_t>(at), SEEK_DATA);
+        const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
         if (data < 0 && errno == ENXIO)
         {
             Zero(at, end); // a hole up to the end of the file
@@ -137,14 +130,14 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
             const uint64_t next = std::min(end, static_cast<uint64_t>(data));
             Zero(at, next);
             at = next;
-            const off_t hole = ::lseek(fd_, data, SEEK_HOLE);
+            const off_t hole = ::lseek(fd, data, SEEK_HOLE);
             if (hole > data)
                 stop = std::min(end, static_cast<uint64_t>(hole));
         }
         while (at < stop)
         {
             const size_t n = static_cast<size_t>(std::min(kPiece, stop - at));
-            const ssize_t got = ::pread(fd_, data_ + at, n, static_cast<off_t>(at));
+            const ssize_t got = ::pread(fd, data_ + at, n, static_cast<off_t>(at));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -162,7 +155,7 @@ bool ReadAheadFile::Unchanged() const
     struct stat now
     {
     };
-    return ::fstat(fd_, &now) == 0 && static_cast<uint64_t>(now.st_size) == size_ &&
+    return ::fstat(posix::Fd(file_), &now) == 0 && static_cast<uint64_t>(now.st_size) == size_ &&
            now.st_mtim.tv_sec == modifiedSeconds_ && now.st_mtim.tv_nsec == modifiedNanoseconds_;
 }
 
@@ -209,20 +202,10 @@ void ReadAheadFile::DropSpare()
 
 void ReadAheadFile::CloseFile()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (file_ != kNoFile)
+        ::close(posix::Fd(file_));
+    file_ = kNoFile;
 }
 
-void ReadAheadFile::Close()
-{
-    if (data_ != nullptr)
-        ::munmap(data_, static_cast<size_t>(RoundUp(size_, kSmallPage)));
-    data_ = nullptr;
-    size_ = 0;
-    spareFrom_ = 0;
-    spareTo_ = 0;
-    recycledTo_ = 0;
-    CloseFile();
-}
+void ReadAheadFile::Release() { ::munmap(data_, static_cast<size_t>(RoundUp(size_, kSmallPage))); }
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file-handle.h"
 #include "platform/system-error.h"
 
 namespace platform
@@ -34,7 +35,8 @@ public:
     bool Read(uint64_t from, uint64_t to);
     // [from, to) is not read again. Its whole large pages (up to kSpareMost of them) are kept and
     // moved to where the next reads go, so that a reader going forward fills the same memory
-    // again instead of having fresh pages cleared by the system; the rest is given back.
+    // again instead of having fresh pages cleared by the system; the rest is given back. Windows,
+    // which cannot move pages, gives back every whole page of it.
     void Discard(uint64_t from, uint64_t to);
     // The descriptor only: the bytes read stay.
     void CloseFile();
@@ -47,6 +49,8 @@ private:
     static constexpr uint64_t kSpareMost = 16u << 20;
 
     bool Unchanged() const;
+    // Gives back all the memory reserved for the file.
+    void Release();
     // Reserves [from, to) again, without memory (after its pages moved away).
     bool Reserve(uint64_t from, uint64_t to);
     // Moves kept pages to the untouched large pages of [at, end); false when the place they left
@@ -58,7 +62,7 @@ private:
     // Closes, then keeps why the open failed.
     bool FailOpen(SysError error, bool memory, uint64_t size = 0);
 
-    int fd_ = -1;
+    FileHandle file_ = kNoFile;
     SysError error_ = SysError::None;
     bool memoryRefused_ = false;
     uint8_t* data_ = nullptr;

@@ -178,6 +178,7 @@ SysError ToSysError(int code)
     case ENOMEM: return SysError::OutOfMemory;
     case EINVAL:
     case EBADF: return SysError::Invalid;
+    case ESTALE: return SysError::Stale;
     default: return SysError::Other;
     }
 }
@@ -198,6 +199,7 @@ int ToErrorCode(SysError error)
     case SysError::Busy: return EBUSY;
     case SysError::OutOfMemory: return ENOMEM;
     case SysError::Invalid: return EINVAL;
+    case SysError::Stale: return ESTALE;
     case SysError::Other: break;
     }
     return EIO;

@@ -18,10 +18,19 @@ const char* SysErrorText(SysError error)
     case SysError::Busy: return "busy";
     case SysError::OutOfMemory: return "out of memory";
     case SysError::Invalid: return "invalid argument";
+    case SysError::Stale: return "stale file handle";
     case SysError::Other: break;
     }
     return "system error";
 }
 
 SysError LastSysError() { return ToSysError(LastErrorCode()); }
+
+SysFailure LastSysFailure()
+{
+    const int code = LastErrorCode();
+    return {ToSysError(code), code};
+}
+
+SysFailure FailureOf(SysError cause) { return {cause, ToErrorCode(cause)}; }
 } // namespace platform

@@ -34,7 +34,7 @@ TEST(SystemError, CausesAndTexts)
     const SysError all[] = {SysError::None,        SysError::NotFound,     SysError::AccessDenied, SysError::Exists,
                             SysError::NoSpace,     SysError::FileTooLarge, SysError::TooManyFiles, SysError::NotRegular,
                             SysError::NameTooLong, SysError::Busy,         SysError::OutOfMemory,  SysError::Invalid,
-                            SysError::Other};
+                            SysError::Stale,       SysError::Other};
     std::set<std::string> texts;
     for (SysError e : all)
     {
@@ -48,6 +48,7 @@ TEST(SystemError, CausesAndTexts)
     EXPECT_EQ(platform::ToSysError(ENOTDIR), SysError::NotFound);
     EXPECT_EQ(platform::ToSysError(EROFS), SysError::AccessDenied);
     EXPECT_EQ(platform::ToSysError(EDQUOT), SysError::NoSpace);
+    EXPECT_EQ(platform::ToSysError(ESTALE), SysError::Stale);
     // A file size limit is not a full disk, and the system's table of open files is full as the
     // process's own is.
     EXPECT_EQ(platform::ToSysError(EFBIG), SysError::FileTooLarge);
@@ -56,4 +57,10 @@ TEST(SystemError, CausesAndTexts)
     EXPECT_EQ(platform::ToSysError(123456), SysError::Other);
     errno = ENOMEM;
     EXPECT_EQ(platform::LastSysError(), SysError::OutOfMemory);
+    // A failure keeps the system's own code beside its cause.
+    errno = EDQUOT;
+    const platform::SysFailure last = platform::LastSysFailure();
+    EXPECT_EQ(last.cause, SysError::NoSpace);
+    EXPECT_EQ(last.code, EDQUOT);
+    EXPECT_EQ(platform::FailureOf(SysError::Busy).code, platform::ToErrorCode(SysError::Busy));
 }

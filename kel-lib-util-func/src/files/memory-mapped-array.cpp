@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "logging/log.h"
+#include "platform/lock.h"
 #include "platform/stream-copy.h"
 #include "platform/system-error.h"
 #include "platform/worker-thread.h"
@@ -23,6 +24,7 @@ constexpr const char* kFnRead = "MemoryMappedArray::MapFileIntoMemoryRead";
 constexpr const char* kFnUnmap = "MemoryMappedArray::UnmapFileFromMemory";
 
 unsigned ErrorHex(int code) { return static_cast<unsigned>(code); }
+unsigned ErrorHex(const platform::SysFailure& failure) { return ErrorHex(failure.code); }
 
 // Failures found here rather than by the system carry the system's code for the same cause, so
 // they are reported and kept like the system's own.
@@ -55,7 +57,7 @@ constexpr size_t kPieceSlots = 34;
 
 struct WindowStore
 {
-    std::mutex mutex;
+    platform::Lock mutex;
     uint8_t* buffers[kStoreSlots] = {};
     uint64_t sizes[kStoreSlots] = {};
     uint8_t* pieces[kPieceSlots] = {};
@@ -71,7 +73,7 @@ struct WindowStoreDrain
 {
     ~WindowStoreDrain()
     {
-        std::lock_guard<std::mutex> lock(gStore.mutex);
+        std::lock_guard<platform::Lock> lock(gStore.mutex);
         for (size_t i = 0; i < kStoreSlots; ++i)
         {
             delete[] gStore.buffers[i];
@@ -87,7 +89,7 @@ struct WindowStoreDrain
 uint8_t* TakeStoredBuffer(uint64_t size)
 {
     {
-        std::lock_guard<std::mutex> lock(gStore.mutex);
+        std::lock_guard<platform::Lock> lock(gStore.mutex);
         for (size_t i = 0; i < kStoreSlots; ++i)
             if (gStore.buffers[i] != nullptr && gStore.sizes[i] == size)
             {
@@ -107,7 +109,7 @@ void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
         return;
     if (size <= kStoreLargest)
     {
-        std::lock_guard<std::mutex> lock(gStore.mutex);
+        std::lock_guard<platform::Lock> lock(gStore.mutex);
         for (size_t i = 0; i < kStoreSlots && !gStore.closed; ++i)
             if (gStore.buffers[i] == nullptr)
             {
@@ -122,7 +124,7 @@ void GiveBackStoredBuffer(uint8_t* buffer, uint64_t size)
 uint8_t* TakePieceBuffer(uint64_t size)
 {
     {
-        std::lock_guard<std::mutex> lock(gStore.mutex);
+        std::lock_guard<platform::Lock> lock(gStore.mutex);
         for (size_t i = gStore.pieceCount; i-- > 0;)
             if (gStore.pieceSizes[i] == size)
             {
@@ -141,7 +143,7 @@ void GiveBackPieceBuffer(uint8_t* buffer, uint64_t size)
     if (buffer == nullptr)
         return;
     {
-        std::lock_guard<std::mutex> lock(gStore.mutex);
+        std::lock_guard<platform::Lock> lock(gStore.mutex);
         if (gStore.pieceCount < kPieceSlots && !gStore.closed)
         {
             gStore.pieces[gStore.pieceCount] = buffer;
@@ -167,7 +169,7 @@ using FileClaims = std::map<std::pair<uint64_t, uint64_t>, FileClaim>;
 
 struct FileTable
 {
-    std::mutex mutex;
+    platform::Lock mutex;
     MemoryMappedArray* newest = nullptr;
     MemoryMappedArray* oldest = nullptr;
     size_t held = 0;
@@ -180,7 +182,7 @@ std::pair<uint64_t, uint64_t> ClaimKey(const platform::MappedFileId& id) { retur
 
 // Under gFiles.mutex. One writer and no reader, or readers only; false (busy, or out of memory) when
 // the claim is refused.
-bool TakeClaim(const platform::MappedFileId& id, bool writer, int* error)
+bool TakeClaim(const platform::MappedFileId& id, bool writer, platform::SysFailure* error)
 {
     try
     {
@@ -189,7 +191,7 @@ bool TakeClaim(const platform::MappedFileId& id, bool writer, int* error)
         FileClaim& claim = (*gFiles.claims)[ClaimKey(id)];
         if (claim.writer || (writer && claim.readers != 0))
         {
-            *error = platform::ToErrorCode(platform::SysError::Busy);
+            *error = platform::FailureOf(platform::SysError::Busy);
             if (!claim.writer && claim.readers == 0)
                 gFiles.claims->erase(ClaimKey(id));
             return false;
@@ -202,7 +204,7 @@ bool TakeClaim(const platform::MappedFileId& id, bool writer, int* error)
     }
     catch (...)
     {
-        *error = NoMemoryCode();
+        *error = platform::FailureOf(platform::SysError::OutOfMemory);
         return false;
     }
 }
@@ -239,7 +241,7 @@ static_assert(kInFlightPieces + 2 <= kPieceSlots && kInFlightPieces <= MemoryMap
 struct BackgroundWriter
 {
     platform::WorkerThread thread{kInFlightBytes, kInFlightPieces};
-    std::condition_variable done;
+    std::condition_variable_any done;
     size_t waiting = 0; // arrays waiting on `done`
 };
 // Set and cleared by the scope, on the thread the arrays are filled on.
@@ -260,13 +262,13 @@ struct MemoryMappedArray::Piece final : platform::WorkerJob
 
     void Run() noexcept override
     {
-        int error = 0;
+        platform::SysFailure error;
         const bool ok = platform::WriteMappedFile(file, offset, buffer, bytes, &error);
         {
             // After this block the array may be gone: it waits only for the count.
-            std::lock_guard<std::mutex> lock(gFiles.mutex);
+            std::lock_guard<platform::Lock> lock(gFiles.mutex);
             if (!ok && array->writeError_ == 0)
-                array->writeError_ = error != 0 ? error : platform::ToErrorCode(platform::SysError::Other);
+                array->writeError_ = error.code != 0 ? error.code : platform::ToErrorCode(platform::SysError::Other);
             --array->uses_;
             array->writesInFlight_.fetch_sub(1, std::memory_order_release);
             BackgroundWriter* writer = gWriter.load(std::memory_order_relaxed);
@@ -311,7 +313,7 @@ void MemoryMappedArray::WaitForWrites() const
     if (writesInFlight_.load(std::memory_order_acquire) == 0)
         return;
     BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
-    std::unique_lock<std::mutex> lock(gFiles.mutex);
+    std::unique_lock<platform::Lock> lock(gFiles.mutex);
     ++writer->waiting;
     writer->done.wait(lock, [this] { return writesInFlight_.load(std::memory_order_acquire) == 0; });
     --writer->waiting;
@@ -344,7 +346,7 @@ struct MemoryMappedArray::FileUse
 
 size_t MemoryMappedArray::FilesHeld()
 {
-    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    std::lock_guard<platform::Lock> lock(gFiles.mutex);
     return gFiles.held;
 }
 
@@ -375,7 +377,7 @@ void MemoryMappedArray::CloseHeldDescriptor()
     Unlink();
     file_ = platform::kNoFile;
     // Everything written went to the file before the descriptor was idle.
-    int error = 0;
+    platform::SysFailure error;
     if (!platform::CloseMappedFile(file, &error))
         LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
                    L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
@@ -393,7 +395,7 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
     }
 }
 
-bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<std::mutex>& lock)
+bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
 {
     for (;;)
     {
@@ -417,22 +419,22 @@ bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<std::mutex>& lock)
     }
 }
 
-platform::FileHandle MemoryMappedArray::OpenMakingRoom(std::unique_lock<std::mutex>& lock, platform::FileAccess access,
-                                                       platform::FileCreation creation, int* error)
+platform::FileHandle MemoryMappedArray::OpenMakingRoom(std::unique_lock<platform::Lock>& lock,
+                                                       platform::FileAccess access, platform::FileCreation creation,
+                                                       platform::SysFailure* error)
 {
     for (;;)
     {
         const platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, error);
-        if (file != platform::kNoFile || platform::ToSysError(*error) != platform::SysError::TooManyFiles ||
-            !CloseOldestIdle(lock))
+        if (file != platform::kNoFile || error->cause != platform::SysError::TooManyFiles || !CloseOldestIdle(lock))
             return file;
     }
 }
 
 bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site)
 {
-    int error = 0;
-    std::unique_lock<std::mutex> lock(gFiles.mutex);
+    platform::SysFailure error;
+    std::unique_lock<platform::Lock> lock(gFiles.mutex);
     platform::FileHandle file = OpenMakingRoom(lock, access, creation, &error);
     platform::MappedFileId id;
     if (file != platform::kNoFile && !platform::GetMappedFileId(file, &id, &error))
@@ -458,7 +460,7 @@ bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCrea
     lock.unlock();
     LogMessage(klog::kUtilFunc, klog::kError, site,
                L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(), ErrorHex(error));
-    Fail(error);
+    Fail(error.code);
     return false;
 }
 
@@ -466,19 +468,19 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
 {
     if (!opened_)
         return platform::kNoFile;
-    std::unique_lock<std::mutex> lock(gFiles.mutex);
+    std::unique_lock<platform::Lock> lock(gFiles.mutex);
     if (file_ == platform::kNoFile)
     {
         // The descriptor was closed for another file's: the same file is opened again.
-        int error = 0;
+        platform::SysFailure error;
         platform::FileHandle file =
             OpenMakingRoom(lock, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
                            platform::FileCreation::OpenExisting, &error);
         platform::MappedFileId id;
         if (file != platform::kNoFile && (!platform::GetMappedFileId(file, &id, &error) || !(id == fileId_)))
         {
-            if (error == 0)
-                error = ESTALE; // another file now has the path
+            if (error.cause == platform::SysError::None)
+                error = platform::FailureOf(platform::SysError::Stale); // another file now has the path
             platform::CloseMappedFile(file, nullptr);
             file = platform::kNoFile;
         }
@@ -487,7 +489,7 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
             LogMessage(klog::kUtilFunc, klog::kError, site,
                        L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
                        ErrorHex(error));
-            Fail(error);
+            Fail(error.code);
             return platform::kNoFile;
         }
         file_ = file;
@@ -505,13 +507,13 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
 
 void MemoryMappedArray::EndUse()
 {
-    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    std::lock_guard<platform::Lock> lock(gFiles.mutex);
     --uses_;
 }
 
 void MemoryMappedArray::DropDescriptor()
 {
-    std::lock_guard<std::mutex> lock(gFiles.mutex);
+    std::lock_guard<platform::Lock> lock(gFiles.mutex);
     if (file_ != platform::kNoFile && uses_ == 0)
         CloseHeldDescriptor();
 }
@@ -520,11 +522,11 @@ void MemoryMappedArray::CloseFile()
 {
     if (!opened_)
         return;
-    int error = 0;
+    platform::SysFailure error;
     bool closed = true;
     {
         // Under the lock: another array may claim the file only once its descriptor is closed.
-        std::lock_guard<std::mutex> lock(gFiles.mutex);
+        std::lock_guard<platform::Lock> lock(gFiles.mutex);
         if (file_ != platform::kNoFile)
         {
             Unlink();
@@ -538,7 +540,7 @@ void MemoryMappedArray::CloseFile()
     {
         LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
                    L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
-        Fail(error);
+        Fail(error.code);
     }
 }
 
@@ -611,7 +613,7 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end, bool handOff)
 {
     if (end <= writtenInWindow_)
         return true;
-    int error = 0;
+    platform::SysFailure error;
     const uint64_t offset =
         static_cast<uint64_t>(windowIndex_) * windowSize_ + static_cast<uint64_t>(writtenInWindow_) * recordSize_;
     const size_t bytes = static_cast<size_t>(end - writtenInWindow_) * recordSize_;
@@ -625,7 +627,7 @@ bool MemoryMappedArray::WriteWindowTail(uint32_t end, bool handOff)
         return true;
     if (platform::WriteMappedFile(use.file, offset, from, bytes, &error))
         return true;
-    FailedUnmap(error);
+    FailedUnmap(error.code);
     return false;
 }
 
@@ -671,7 +673,7 @@ void MemoryMappedArray::LoadWindow(const klog::Site& site)
     const uint64_t offset = static_cast<uint64_t>(windowIndex_) * windowSize_;
     const uint64_t rest = static_cast<uint64_t>(fileSize_) > offset ? static_cast<uint64_t>(fileSize_) - offset : 0;
     const uint64_t length = std::min(windowSize_, rest);
-    int error = 0;
+    platform::SysFailure error;
     int64_t got = -1;
     FileUse use(*this, site);
     if (use.file == platform::kNoFile)
@@ -680,9 +682,9 @@ void MemoryMappedArray::LoadWindow(const klog::Site& site)
         return;
     }
     if (length == 0)
-        error = InvalidCode();
+        error = platform::FailureOf(platform::SysError::Invalid);
     else if (!TakeWindowBuffer())
-        error = NoMemoryCode();
+        error = platform::FailureOf(platform::SysError::OutOfMemory);
     else
         got = platform::ReadMappedFile(use.file, offset, buffer_, static_cast<size_t>(length), &error);
     if (got < 0)
@@ -690,7 +692,7 @@ void MemoryMappedArray::LoadWindow(const klog::Site& site)
         LogMessage(klog::kUtilFunc, klog::kError, site,
                    L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
                    ErrorHex(error));
-        Fail(error);
+        Fail(error.code);
         UnmapFileFromMemory();
         return;
     }
@@ -717,7 +719,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
 {
     if (opened_ || view_ != nullptr)
         UnmapFileFromMemory(); // mapping again releases what is mapped instead of leaking it
-    int error = 0;
+    platform::SysFailure error;
     if (!OpenFile(platform::FileAccess::ReadWrite, platform::FileCreation::OpenAlways, {kSourceFile, kFnWrite}))
     {
         UnmapFileFromMemory();
@@ -737,7 +739,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
         // The mapping covers the current window: a shorter file grows to it (never shrinks).
         bool ok = windowSize_ != 0;
         if (!ok)
-            error = InvalidCode();
+            error = platform::FailureOf(platform::SysError::Invalid);
         else if (!platform::GetMappedFileSize(use.file, &current, &error))
             ok = false;
         else if (current < fileSize_ && !platform::SetMappedFileSize(use.file, fileSize_, &error))
@@ -747,7 +749,7 @@ void MemoryMappedArray::MapFileIntoMemoryWrite()
             LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
                        L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
                        ErrorHex(error));
-            Fail(error);
+            Fail(error.code);
             UnmapFileFromMemory();
             return;
         }
@@ -796,7 +798,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
 {
     if (opened_ || view_ != nullptr)
         UnmapFileFromMemory();
-    int error = 0;
+    platform::SysFailure error;
     if (!OpenFile(platform::FileAccess::Read, platform::FileCreation::OpenExisting, {kSourceFile, kFnRead}))
     {
         UnmapFileFromMemory();
@@ -817,7 +819,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
     const uint64_t length = static_cast<uint64_t>(fileSize_);
     void* view = nullptr;
     if (length > SIZE_MAX)
-        error = NoMemoryCode();
+        error = platform::FailureOf(platform::SysError::OutOfMemory);
     else
         view = platform::MapFileView(use.file, platform::FileAccess::Read, 0, static_cast<size_t>(length), &error);
     if (view == nullptr)
@@ -825,7 +827,7 @@ void MemoryMappedArray::MapFileIntoMemoryRead()
         LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnRead},
                    L"Could not create Map View of File for File %s . System Error Code : 0x%x", path_.c_str(),
                    ErrorHex(error));
-        Fail(error);
+        Fail(error.code);
         UnmapFileFromMemory();
         return;
     }
@@ -837,14 +839,14 @@ void MemoryMappedArray::UnmapFileFromMemory()
 {
     // The tail goes in place, after the pieces before it: the file is cut and closed next.
     SettleWrites();
-    int error = 0;
+    platform::SysFailure error;
     writableInWindow_ = 0;
     readableInWindow_ = 0;
     if (view_ != nullptr && view_ != buffer_)
     {
         if (!platform::UnmapFileView(view_, viewLength_, &error))
         {
-            FailedUnmap(error);
+            FailedUnmap(error.code);
         }
     }
     else if (view_ != nullptr && opened_ && mode_ != kModeRead && mode_ != kModeReadWhole)
@@ -860,7 +862,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
                 !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_,
                                            viewLength_, &error))
             {
-                FailedUnmap(error);
+                FailedUnmap(error.code);
             }
         }
     }
@@ -882,7 +884,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
                 LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
                            L"Failed to Set End of File for Memory Mapped File. System Error Code : 0x%x",
                            ErrorHex(error));
-                Fail(error);
+                Fail(error.code);
             }
         }
         if (use.file != platform::kNoFile && !platform::FlushMappedFile(use.file, &error))
@@ -890,7 +892,7 @@ void MemoryMappedArray::UnmapFileFromMemory()
             LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
                        L"Failed to Flash File Buffers for Memory Mapped File. System Error Code : 0x%x",
                        ErrorHex(error));
-            Fail(error);
+            Fail(error.code);
         }
     }
     CloseFile();
@@ -909,7 +911,7 @@ void MemoryMappedArray::NextWindow()
     // The file stays open (and claimed) from window to window: only the window moves. This is
     // what releasing the window and taking the next one would do, without closing and opening.
     // Pieces still in flight lie in this window or earlier ones and do not wait.
-    int error = 0;
+    platform::SysFailure error;
     if (mode_ == kModeAppend)
         WriteWindowTail(recordInWindow_, true);
     else if (mode_ != kModeRead)
@@ -919,7 +921,7 @@ void MemoryMappedArray::NextWindow()
             !platform::WriteMappedFile(use.file, static_cast<uint64_t>(windowIndex_) * windowSize_, view_, viewLength_,
                                        &error))
         {
-            FailedUnmap(error);
+            FailedUnmap(error.code);
         }
     }
     ++windowIndex_;
@@ -944,7 +946,7 @@ void MemoryMappedArray::NextWindow()
             LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnWrite},
                        L"Could not create File Mapping for File %s . System Error Code : 0x%x", path_.c_str(),
                        ErrorHex(error));
-            Fail(error);
+            Fail(error.code);
         }
     }
     if (!grown)

@@ -57,6 +57,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/lock.h"
 #include "platform/mapped-file.h"
 
 namespace klog
@@ -233,11 +234,11 @@ private:
     void CloseHeldDescriptor();
     // Under `lock`: closes the least recently used held descriptor that is not in use, waiting
     // for background writes when they use every one; false when none is held or can become idle.
-    static bool CloseOldestIdle(std::unique_lock<std::mutex>& lock);
+    static bool CloseOldestIdle(std::unique_lock<platform::Lock>& lock);
     // Under `lock`: opens the array's file; when the process or the system has no descriptor
     // left, idle held ones are closed one at a time until the open succeeds or none is left.
-    platform::FileHandle OpenMakingRoom(std::unique_lock<std::mutex>& lock, platform::FileAccess access,
-                                        platform::FileCreation creation, int* error);
+    platform::FileHandle OpenMakingRoom(std::unique_lock<platform::Lock>& lock, platform::FileAccess access,
+                                        platform::FileCreation creation, platform::SysFailure* error);
     // Closes the descriptor, if held, and gives up the claim.
     void CloseFile();
     // Closes the descriptor, if held and not in use; the file stays open for the array.

@@ -1,11 +1,16 @@
 #pragma once
-// Descriptor helpers the POSIX implementation files of the platform layer share; nothing above
-// platform/ includes this header.
+// Descriptor helpers the POSIX implementation files of the platform layer share; nothing outside
+// them includes this header.
 #include <cstddef>
 #include <sys/types.h>
 
+#include "platform/file-handle.h"
+
 namespace platform::posix
 {
+// The descriptor a handle of the layer holds.
+inline int Fd(FileHandle file) { return static_cast<int>(file); }
+
 // open() with O_CLOEXEC, retried when a signal interrupts it; -1 on failure (errno says why).
 int OpenRetry(const char* path, int flags, mode_t mode = 0);
 // Opens without waiting: a FIFO with no peer would otherwise hold the caller (and the host) in

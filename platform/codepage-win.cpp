@@ -1,0 +1,101 @@
+#include "platform/codepage.h"
+
+#include "platform/detail/system.h"
+
+#include <climits>
+#include <windows.h>
+
+namespace platform
+{
+namespace
+{
+// Code pages whose conversions take no flags (so cannot report an invalid or missing character):
+// the ISO-2022 forms, ISCII, UTF-7 and the symbol page.
+bool TakesNoFlags(unsigned codePage)
+{
+    return (codePage >= 50220 && codePage <= 50229) || (codePage >= 57002 && codePage <= 57011) || codePage == 65000 ||
+           codePage == 42;
+}
+
+// UTF-8 and GB18030 report invalid characters, but take neither a default character nor
+// WC_NO_BEST_FIT_CHARS.
+bool IsUnicodeForm(unsigned codePage) { return codePage == kCodePageUtf8 || codePage == 54936; }
+
+bool ToWide(unsigned codePage, std::string_view text, DWORD flags, std::wstring& out)
+{
+    const int n = ::MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0)
+        return false;
+    out.resize(static_cast<size_t>(n));
+    return ::MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n) == n;
+}
+
+bool ToNarrow(unsigned codePage, std::wstring_view text, DWORD flags, const char* fill, BOOL* usedFill,
+              std::string& out)
+{
+    const int n =
+        ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, fill, usedFill);
+    if (n <= 0)
+        return false;
+    out.resize(static_cast<size_t>(n));
+    return ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n, fill,
+                                 usedFill) == n;
+}
+
+// One UTF-16 unit's character type bits (CT_CTYPE1); 0 for none.
+WORD CharType(wchar_t c)
+{
+    WORD type = 0;
+    return ::GetStringTypeW(CT_CTYPE1, &c, 1, &type) ? type : 0;
+}
+
+wchar_t MapCase(wchar_t c, DWORD how)
+{
+    // The invariant locale: the mapping does not follow the user's language.
+    wchar_t mapped = c;
+    return ::LCMapStringEx(LOCALE_NAME_INVARIANT, how, &c, 1, &mapped, 1, nullptr, nullptr, 0) == 1 ? mapped : c;
+}
+} // namespace
+
+unsigned SystemCodePage() { return ::GetACP(); }
+
+bool detail::SystemToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out)
+{
+    if (text.size() > INT_MAX || !::IsValidCodePage(codePage))
+        return false;
+    const bool report = !TakesNoFlags(codePage);
+    if (!ToWide(codePage, text, strict && report ? MB_ERR_INVALID_CHARS : 0, out))
+        return false;
+    // A page that cannot say what it could not read: what does not come back the same was not read.
+    std::string back;
+    return !strict || report || (ToNarrow(codePage, out, 0, nullptr, nullptr, back) && back == text);
+}
+
+bool detail::SystemFromWide(unsigned codePage, std::wstring_view text, bool strict, std::string& out)
+{
+    if (text.size() > INT_MAX || !::IsValidCodePage(codePage))
+        return false;
+    if (TakesNoFlags(codePage))
+    {
+        std::wstring back;
+        return ToNarrow(codePage, text, 0, nullptr, nullptr, out) &&
+               (!strict || (ToWide(codePage, out, 0, back) && back == text));
+    }
+    if (IsUnicodeForm(codePage))
+        return ToNarrow(codePage, text, strict ? WC_ERR_INVALID_CHARS : 0, nullptr, nullptr, out);
+    // No best fit: a character the page lacks is '?', never a look-alike ('a' for U+0101).
+    BOOL usedFill = FALSE;
+    return ToNarrow(codePage, text, WC_NO_BEST_FIT_CHARS, "?", &usedFill, out) && !(strict && usedFill);
+}
+
+wchar_t UnicodeToLower(wchar_t c) { return MapCase(c, LCMAP_LOWERCASE); }
+
+wchar_t UnicodeToUpper(wchar_t c) { return MapCase(c, LCMAP_UPPERCASE); }
+
+bool detail::SystemIsSpace(wchar_t c) { return (CharType(c) & C1_SPACE) != 0; }
+
+bool detail::SystemIsPrintable(wchar_t c)
+{
+    return (CharType(c) & (C1_ALPHA | C1_DIGIT | C1_PUNCT | C1_XDIGIT | C1_BLANK)) != 0;
+}
+} // namespace platform

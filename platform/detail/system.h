@@ -1,0 +1,65 @@
+#pragma once
+// What the system-independent files of the platform layer ask of the system's files, and the
+// checks both systems' files make alike; nothing outside the platform layer includes this header.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+
+namespace platform::detail
+{
+// The large page of the processors the library runs on.
+inline constexpr size_t kLargePage = size_t{2} << 20;
+
+// Memory of `length` bytes (a multiple of kLargePage) starting on a large-page boundary; null when
+// there is none. Freed by UnmapLargeBuffer with the same length.
+void* MapLargeBuffer(size_t length) noexcept;
+void UnmapLargeBuffer(void* at, size_t length) noexcept;
+
+// Conversions of a text that is not empty, as CodePageToWide and WideToCodePage make them; `out`
+// may hold a part when they fail.
+bool SystemToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out);
+bool SystemFromWide(unsigned codePage, std::wstring_view text, bool strict, std::string& out);
+
+// The character classes of one character outside ASCII.
+bool SystemIsSpace(wchar_t c);
+bool SystemIsPrintable(wchar_t c);
+
+// A conversion of a time value into a calendar record: false (record untouched) when it fails.
+template <class Break>
+bool BreakTime(int64_t t, std::tm& out, Break convert)
+{
+    std::tm r;
+    if (!convert(t, r))
+        return false;
+    out = r;
+    return true;
+}
+
+// A conversion of a calendar record into a time value in the 64-bit range, the record brought into
+// range with it; -1, the record unchanged, outside the range.
+template <class Make>
+int64_t MakeTime(std::tm& record, Make convert)
+{
+    std::tm copy = record;
+    const int64_t v = convert(copy);
+    if (v < 0 || v > kMaxTime64)
+        return -1;
+    record = copy;
+    return v;
+}
+} // namespace platform::detail
+
+namespace platform::fs::detail
+{
+// True for a path that does not depend on the current folder.
+bool IsAbsolute(std::wstring_view path);
+// Appends the folder's entries whose names match `pattern` (MatchesPattern), in the system's
+// order; false when the folder cannot be read. With noFollow as for ListFolder.
+bool ReadFolder(std::wstring_view folder, std::wstring_view pattern, bool noFollow, std::vector<FolderEntry>& out);
+} // namespace platform::fs::detail
