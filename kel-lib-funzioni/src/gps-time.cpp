@@ -1,5 +1,6 @@
 #include "kel-lib-funzioni/src/gps-time.h"
 
+#include "kel-lib-streams-db/src/formats/DataStreamSample.h"
 #include "platform/clock.h"
 
 #include <cmath>
@@ -9,8 +10,9 @@
 
 namespace
 {
-constexpr double kTwo63 = 9223372036854775808.0;
-constexpr double kTwo64 = 18446744073709551616.0;
+using datastream_detail::kTwo63;
+using datastream_detail::kTwo64;
+using datastream_detail::TruncToInt64;
 
 // Double to an unsigned 64-bit count: from 2^63 up through the top bit, below through int64 (so a
 // small negative value wraps as two's complement, as the sums of the callers expect). Values out
@@ -26,18 +28,6 @@ uint64_t DoubleToU64(double v)
     if (v < -kTwo63)
         return uint64_t{1} << 63;
     return static_cast<uint64_t>(static_cast<int64_t>(v));
-}
-
-// trunc toward zero into int64, saturating; NaN gives 0.
-int64_t TruncToInt64(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= kTwo63)
-        return std::numeric_limits<int64_t>::max();
-    if (v < -kTwo63)
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
 }
 
 double SecondsOfWeekInRange(double s) { return (s < -1e9 || s > 1e9 || !(s == s)) ? 0.0 : s; }

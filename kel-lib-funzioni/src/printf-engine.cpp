@@ -1,5 +1,6 @@
 #include "kel-lib-funzioni/src/printf-engine.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include <atomic>
 
 namespace
@@ -135,7 +136,7 @@ int32_t PrintfEngine(const char* format, va_list args, SPrintfCursor* cursor)
         const char letter = *p;
         if (letter == '\0')
             break;
-        const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+        const char upper = AsciiUpper(letter);
         switch (upper)
         {
         case 'B': PutNumber(sink, NextInteger(list, isLong), 2, false, true, zeroFill, leftJustify, width); break;

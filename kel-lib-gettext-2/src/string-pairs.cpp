@@ -1,5 +1,7 @@
 #include "kel-lib-gettext-2/src/string-pairs.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
+
 namespace
 {
 using Pair = std::pair<std::wstring, std::wstring>;
@@ -7,11 +9,7 @@ using Compare = int (*)(const std::wstring&, const std::wstring&);
 
 uint32_t Unit(wchar_t c) { return static_cast<uint32_t>(c); }
 
-uint32_t Folded(wchar_t c)
-{
-    const uint32_t u = Unit(c);
-    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-}
+uint32_t Folded(wchar_t c) { return AsciiLower(Unit(c)); }
 
 template <uint32_t (*Map)(wchar_t)>
 int CompareTexts(const std::wstring& a, const std::wstring& b)

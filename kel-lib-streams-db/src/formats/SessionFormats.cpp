@@ -1,5 +1,7 @@
 #include "kel-lib-streams-db/src/formats/SessionFormats.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
+
 namespace
 {
 bool EndsWithNoCase(const std::wstring& text, const std::wstring& lowerSuffix)
@@ -9,10 +11,7 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& lowerSuffix)
     const size_t start = text.size() - lowerSuffix.size();
     for (size_t i = 0; i < lowerSuffix.size(); ++i)
     {
-        wchar_t c = text[start + i];
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-        if (c != lowerSuffix[i])
+        if (AsciiLower(text[start + i]) != lowerSuffix[i])
             return false;
     }
     return true;

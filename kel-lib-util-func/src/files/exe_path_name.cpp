@@ -1,5 +1,6 @@
 #include "kel-lib-util-func/src/files/exe_path_name.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "logging/log.h"
 #include "platform/known-folders.h"
 
@@ -18,8 +19,7 @@ template <class Ch>
 std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
 {
     for (Ch& c : s)
-        if (c >= Ch('A') && c <= Ch('Z'))
-            c = static_cast<Ch>(c + 32);
+        c = AsciiLower(c);
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "kel-lib-util-func/src/files/filesystem-internal.h"
 #include "kel-lib-util-func/src/files/path-compare.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "logging/log.h"
 
 #include <algorithm>
@@ -199,7 +200,6 @@ std::wstring FindFileNoCase(const std::wstring& path)
     const std::wstring name = path.substr(cut);
     if (name.empty())
         return {};
-    auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
     std::vector<pfs::FolderEntry> entries;
     // Every name of the folder: the file's own name may hold pattern characters.
     if (!pfs::ListFolder(folder + L"*", entries))
@@ -209,7 +209,7 @@ std::wstring FindFileNoCase(const std::wstring& path)
         if (e.isFolder || e.name.size() != name.size())
             continue;
         if (std::equal(name.begin(), name.end(), e.name.begin(),
-                       [&](wchar_t a, wchar_t b) { return fold(a) == fold(b); }) &&
+                       [&](wchar_t a, wchar_t b) { return AsciiLower(a) == AsciiLower(b); }) &&
             FileExists(folder + e.name))
             return folder + e.name;
     }

@@ -1,14 +1,8 @@
 #include "kel-lib-util-func/src/files/path-compare.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
 namespace
 {
-// The classic locale's rule, whatever locale the host may have made global.
-template <class Ch>
-Ch LowerAscii(Ch c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c + ('a' - 'A')) : c;
-}
-
 template <class Ch, class Eq>
 size_t Find(const std::basic_string<Ch>& text, const std::basic_string<Ch>& piece, const Eq& eq)
 {
@@ -41,9 +35,9 @@ bool EndsWith(const std::basic_string<Ch>& text, const std::basic_string<Ch>& pi
 }
 } // namespace
 
-char NormalizePathChar(char c) { return c == '\\' ? '/' : LowerAscii(c); }
+char NormalizePathChar(char c) { return c == '\\' ? '/' : AsciiLower(c); }
 
-wchar_t NormalizePathWChar(wchar_t c) { return c == L'\\' ? L'/' : LowerAscii(c); }
+wchar_t NormalizePathWChar(wchar_t c) { return c == L'\\' ? L'/' : AsciiLower(c); }
 
 size_t my_find(const std::string& text, const std::string& piece, const std::locale& loc)
 {

@@ -6,9 +6,6 @@ namespace
 {
 bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-// The C runtime's case rule: ASCII letters only.
-wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
-
 std::wstring LowerCopy(std::wstring s)
 {
     ToLowerWString(s);
@@ -20,7 +17,7 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
 }

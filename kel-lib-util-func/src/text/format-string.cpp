@@ -1,5 +1,6 @@
 #include "kel-lib-util-func/src/text/format-string.h"
 
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "platform/compiler.h"
 
@@ -637,8 +638,7 @@ void EmitFloat(Sink& out, const Conv& c, T v)
     }
     if (upper)
         for (size_t i = 0; i < n; ++i)
-            if (buf[i] >= 'a' && buf[i] <= 'z')
-                buf[i] = static_cast<char>(buf[i] - 'a' + 'A');
+            buf[i] = AsciiUpper(buf[i]);
     const bool hex = (c.conv | 0x20) == 'a';
     const char* prefix = upper ? "0X" : "0x";
     const size_t np = hex ? 2 : 0;

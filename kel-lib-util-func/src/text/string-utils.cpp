@@ -8,17 +8,6 @@
 
 namespace
 {
-template <class Ch>
-Ch AsciiLower(Ch c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c;
-}
-template <class Ch>
-Ch AsciiUpper(Ch c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<Ch>(c - 'a' + 'A') : c;
-}
-
 wchar_t LocaleLower(wchar_t c) { return (c >= 0 && c < 256) ? AsciiLower(c) : platform::UnicodeToLower(c); }
 wchar_t LocaleUpper(wchar_t c) { return (c >= 0 && c < 256) ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
 

@@ -5,6 +5,19 @@
 #include <string>
 #include <vector>
 
+// The classic locale's case rule, whatever locale the host made global: the 26 ASCII letters
+// only, of any character type.
+template <class Ch>
+constexpr Ch AsciiLower(Ch c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<Ch>(c - 'A' + 'a') : c;
+}
+template <class Ch>
+constexpr Ch AsciiUpper(Ch c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<Ch>(c - 'a' + 'A') : c;
+}
+
 // Case folding. The plain members change only the 26 ASCII letters (also in wide text). The
 // *Locale members do the same below 256 and use the Unicode case mapping from 256 up.
 char ToLowerChar(const char& c);

@@ -195,6 +195,18 @@ int64_t GpsTimeOffset(const CChunkedArray<R>& accepted, Fixed fixed, ClockUs mas
     return 0;
 }
 
+// Hands a record to the store once `offer` has judged it, with whether the trace accepted it.
+template <class Store, class Sample, class Offer>
+bool ReceiveRawSample(Store& store, const Sample* sample, Offer offer)
+{
+    if (sample == nullptr)
+        return false;
+    const size_t accepted = store.Accepted().size();
+    const bool result = offer();
+    store.Receive(*sample, store.Accepted().size() != accepted);
+    return result;
+}
+
 // Records a clock event of a sample: its master clock, the stream's highest and the last accepted
 // master clock (ms), and where the sample stands in the file.
 inline void AddClockEvent(std::vector<SGpsClockEvent*>& list, uint32_t masterClock, uint64_t highestUs,

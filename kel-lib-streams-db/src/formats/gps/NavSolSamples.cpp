@@ -100,12 +100,7 @@ void CNavSolSamples::AddEvent(std::vector<SGpsClockEvent*>& list, const SGpsRawS
 
 bool CNavSolSamples::AddRawSample(uint64_t highestUs, const SGpsRawSample* sample)
 {
-    if (sample == nullptr)
-        return false;
-    const size_t accepted = samples_.Accepted().size();
-    const bool result = Offer(highestUs, sample);
-    samples_.Receive(*sample, samples_.Accepted().size() != accepted);
-    return result;
+    return gps_trace::ReceiveRawSample(samples_, sample, [&] { return Offer(highestUs, sample); });
 }
 
 bool CNavSolSamples::Offer(uint64_t highestUs, const SGpsRawSample* sample)

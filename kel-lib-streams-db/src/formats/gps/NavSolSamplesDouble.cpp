@@ -69,12 +69,7 @@ void CNavSolSamplesDouble::AddEvent(std::vector<SGpsClockEvent*>& list, const SG
 
 bool CNavSolSamplesDouble::AddRawSample(uint64_t highestUs, const SGpsRawSampleDouble* sample)
 {
-    if (sample == nullptr)
-        return false;
-    const size_t accepted = samples_.Accepted().size();
-    const bool result = Offer(highestUs, sample);
-    samples_.Receive(*sample, samples_.Accepted().size() != accepted);
-    return result;
+    return gps_trace::ReceiveRawSample(samples_, sample, [&] { return Offer(highestUs, sample); });
 }
 
 bool CNavSolSamplesDouble::Offer(uint64_t highestUs, const SGpsRawSampleDouble* sample)

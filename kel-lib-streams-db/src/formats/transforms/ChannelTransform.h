@@ -104,7 +104,11 @@ public:
 };
 
 // The breakpoints (ascending) and limits of a piecewise-linear boost-limit table; the record owns
-// neither vector.
+// neither vector. The PLM sensors' boost-limit curve, which the compliance computation uses, has
+// the plain name; this record has a namespace, so that the one library holds no two classes of one
+// name.
+namespace transforms
+{
 class CPBoostLimit
 {
 public:
@@ -116,6 +120,7 @@ public:
     const std::vector<float>& breakpoints;
     const std::vector<float>& limits;
 };
+} // namespace transforms
 
 // The two products of the normal equations over a dense row-major rows x cols matrix m:
 // out[i][j] = sum over r of m[r][i] m[r][j] (cols x cols) and out[i] = sum over r of y[r] m[r][i].

@@ -2,12 +2,17 @@
 // How many rows and columns a grid needs for n equal items. Counts saturate at the int32 limits.
 #include <cstdint>
 
+// A record of its own under the name the text helpers' grid layout also has: the namespace keeps
+// the two apart in the one library, and a file that sees both must say which it means.
+inline namespace geometry
+{
 struct SGridLayout
 {
     int32_t rows = 0;
     int32_t columns = 0;
     int64_t reserved = 0; // always 0
 };
+} // namespace geometry
 
 // rows = ceil(sqrt(n)) (at least 1), columns = ceil(n / rows).
 SGridLayout ComputeGridLayout(SGridLayout& out, uint64_t n);

@@ -6,33 +6,12 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-util-func/src/text/byte-cursor.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
 namespace
 {
-// Reads the file's bytes in order; nothing is taken past the end.
-class Cursor
-{
-public:
-    Cursor(std::span<const uint8_t> file, uint64_t at) : file_(file), pos_(at) {}
-    bool Fits(uint64_t length) const { return pos_ <= file_.size() && length <= file_.size() - pos_; }
-    const uint8_t* Take(uint64_t length)
-    {
-        if (!Fits(length))
-            return nullptr;
-        const uint8_t* p = file_.data() + pos_;
-        pos_ += length;
-        return p;
-    }
-    uint64_t Position() const { return pos_; }
-    void Seek(uint64_t at) { pos_ = at; }
-
-private:
-    std::span<const uint8_t> file_;
-    uint64_t pos_;
-};
-
 // Empty tables have no storage: a copy of nothing touches no pointer.
 void CopyBytes(void* to, const void* from, size_t length)
 {
@@ -76,7 +55,7 @@ bool CPLM::ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError
 {
     if (!plm::IsChunkedVersion(Version()))
         return true;
-    Cursor c(file, 0);
+    ByteCursor c(file, 0);
     struct Part
     {
         uint8_t* to;
@@ -173,7 +152,7 @@ int CPLM::ReadFlat(std::span<const uint8_t> file, int& droppedRows, int tablesOn
     // The raw block derived from the stored length holds every physical row's samples.
     const uint64_t rawNeed = 2 * rawElements_;
     if (!Reallocate(!rawDerivedNegative_ && plm::Get<uint32_t>(header_.data(), plm::hdr::kRawBlockSize) >= rawNeed &&
-                        Cursor(file, rawAt).Fits(rawNeed),
+                        ByteCursor(file, rawAt).Fits(rawNeed),
                     resultCode))
         return 0;
     readRecords();
@@ -203,7 +182,7 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
     const uint64_t rows = RowCount(), laps = LapCount();
     const uint64_t pair = plm::kChannelRecordSize + plm::kCalibrationRecordSize;
     const uint64_t lapPair = plm::kLapRecordSize + plm::kLapExtensionSize;
-    if (!Cursor(file, first).Fits(rows * pair + laps * lapPair))
+    if (!ByteCursor(file, first).Fits(rows * pair + laps * lapPair))
         return Fails(resultCode, kPlmWrongLength);
     auto readRecords = [&]() {
         for (uint64_t i = 0; i < rows; ++i)
@@ -224,7 +203,7 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
         for (int slot = 0; slot < std::min(physical, 2); ++slot)
         {
             const uint64_t bytes = 2 * uint64_t{RowSampleCount(slot)};
-            fits = fits && bytes <= plm::kSlotSize && Cursor(file, slots + slot * plm::kSlotSize).Fits(bytes);
+            fits = fits && bytes <= plm::kSlotSize && ByteCursor(file, slots + slot * plm::kSlotSize).Fits(bytes);
         }
     if (!Reallocate(fits, resultCode))
         return 0;
@@ -279,7 +258,7 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
     // Reads `count` chunks of up to two parts each; a mismatch is reported after all were read.
     auto readChunks = [&](uint64_t at, uint64_t count, size_t sizeA, size_t sizeB, auto&& target) {
         bool mismatch = false;
-        Cursor c(file, at);
+        ByteCursor c(file, at);
         for (uint64_t i = 0; i < count; ++i)
         {
             const uint8_t* head = c.Take(h);
@@ -308,7 +287,7 @@ int CPLM::ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& result
     // The raw block after the last record holds every physical row's samples; bytes past it
     // are not read.
     const uint64_t rawNeed = 2 * rawElements_;
-    if (!Reallocate(Cursor(file, rawAt).Fits(rawNeed), resultCode))
+    if (!Reallocate(ByteCursor(file, rawAt).Fits(rawNeed), resultCode))
         return 0;
     readChunks(first, rows, plm::kChannelRecordSize, plm::kCalibrationRecordSize, rowTarget);
     FixChannelTable();
@@ -370,7 +349,7 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
     const uint64_t first = plm::kHeaderSize + plm::kNamesBlockSize;
     const uint64_t lapsAt = first + rows * plm::kOldChannelRecordSize;
     const uint64_t dataAt = lapsAt + laps * plm::kLapRecordSize;
-    if (!Cursor(file, first).Fits(rows * plm::kOldChannelRecordSize + laps * plm::kLapRecordSize + dataBytes))
+    if (!ByteCursor(file, first).Fits(rows * plm::kOldChannelRecordSize + laps * plm::kLapRecordSize + dataBytes))
         return Fails(resultCode, kPlmWrongLength);
     std::vector<uint8_t> old(file.begin() + first, file.begin() + lapsAt);
     const uint32_t duration = Duration();

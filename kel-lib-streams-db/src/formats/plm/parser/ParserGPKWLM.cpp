@@ -7,6 +7,7 @@
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/byte-cursor.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
 
 namespace
@@ -16,34 +17,10 @@ const wchar_t kReadError[] = L"Error reading file";
 // The single-precision 0.01 widened, as the loggers' decoders scale centimetres.
 constexpr double kCentimetre = static_cast<double>(0.01f);
 
-// A forward reader over the bytes of one file.
-class CCursor
-{
-public:
-    explicit CCursor(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    // The next `n` bytes, or null when the file holds fewer: the file has ended then.
-    const uint8_t* Take(size_t n)
-    {
-        if (bytes_.size() - at_ < n)
-        {
-            at_ = bytes_.size();
-            return nullptr;
-        }
-        const uint8_t* p = bytes_.data() + at_;
-        at_ += n;
-        return p;
-    }
-    bool AtEnd() const { return at_ >= bytes_.size(); }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
 bool HasTag(const uint8_t* record, const char* tag) { return record != nullptr && std::memcmp(record, tag, 4) == 0; }
 
 // A chunk header of that tag followed by a record of the same tag.
-const uint8_t* TakeChunkAndRecord(CCursor& in, const char* tag, size_t recordSize)
+const uint8_t* TakeChunkAndRecord(ByteCursor& in, const char* tag, size_t recordSize)
 {
     if (!HasTag(in.Take(gpkwlm::kChunkHeaderSize), tag))
         return nullptr;
@@ -53,7 +30,7 @@ const uint8_t* TakeChunkAndRecord(CCursor& in, const char* tag, size_t recordSiz
 
 // A chunk header of that tag, then the records of that tag up to `count`; `each` gets every one.
 template <class Each>
-bool TakeRecords(CCursor& in, const char* tag, size_t size, uint32_t count, Each each)
+bool TakeRecords(ByteCursor& in, const char* tag, size_t size, uint32_t count, Each each)
 {
     if (!HasTag(in.Take(gpkwlm::kChunkHeaderSize), tag))
         return false;
@@ -90,7 +67,7 @@ void KeepNewPosition(double x, double y, double z, double& lastLat, double& last
 
 bool ReadGpkChunks(std::span<const uint8_t> bytes, SGpkProvRecord& prov, std::vector<SGpkPsolRecord>& records)
 {
-    CCursor in(bytes);
+    ByteCursor in(bytes);
     const uint8_t* p = TakeChunkAndRecord(in, "PROV", gpkwlm::kProvRecordSize);
     if (p == nullptr)
         return false;
@@ -175,7 +152,7 @@ SWlmSolution DecodeWlmSolution(const uint8_t* r)
 bool ReadWlmRawSamples(std::span<const uint8_t> bytes, std::vector<SGpsRawSample>& samples)
 {
     samples.clear();
-    CCursor in(bytes);
+    ByteCursor in(bytes);
     do
     {
         const uint8_t* head = TakeChunkAndRecord(in, "HEAD", gpkwlm::kHeadRecordSize);
@@ -209,7 +186,7 @@ bool ReadWlmRawSamples(const std::wstring& path, std::vector<SGpsRawSample>& sam
 
 bool ReadWlmPoints(std::span<const uint8_t> bytes, std::vector<SWlmPoint>& points, std::wstring& error)
 {
-    CCursor in(bytes);
+    ByteCursor in(bytes);
     const uint8_t* head = TakeChunkAndRecord(in, "HEAD", gpkwlm::kHeadRecordSize);
     std::vector<SWlmSolution> solutions;
     if (head == nullptr || !TakeRecords(in, "NSOL", gpkwlm::kNsolRecordSize, ReadLE<uint32_t>(head + 14),

@@ -7,6 +7,7 @@
 
 #include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 void SetMathDefText(char* field, size_t width, const std::string& text)
@@ -22,9 +23,8 @@ std::string MathDefText(const char* field, size_t width)
 
 bool PlmNamesEqualNoCase(std::string_view a, std::string_view b)
 {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 void InitPLMMathChannelDef(SPLMMathChannelDef& d)

@@ -2,6 +2,7 @@
 
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 #include <algorithm>
@@ -50,8 +51,6 @@ const SSection* FindFirstSection(const std::vector<SSection>& sections, std::str
 
 namespace
 {
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 template <typename T>
 T ReadAsStream(const std::string& text, T preset)
 {
@@ -68,7 +67,7 @@ bool StartsWithNoCase(std::string_view line, std::string_view lowerKey)
     if (line.size() < lowerKey.size())
         return false;
     for (size_t i = 0; i < lowerKey.size(); ++i)
-        if (LowerAscii(line[i]) != lowerKey[i])
+        if (AsciiLower(line[i]) != lowerKey[i])
             return false;
     return true;
 }
