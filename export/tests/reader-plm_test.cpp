@@ -2,8 +2,6 @@
 // texts, dates, the logger id, the GPK and WLM siblings, failures, and the TLM session that takes
 // its texts from a PLM session beside it.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -133,43 +131,26 @@ struct ChildOpen
 // the child holds before the open when that is not 0.
 ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return {-1, false, "no pipe"};
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(out[0]);
-        if (spareBytes)
-        {
-            std::ifstream status("/proc/self/status");
-            uint64_t kib = 0;
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0)
-                    kib = std::stoull(line.substr(7));
-            const rlimit limit{kib * 1024 + spareBytes, kib * 1024 + spareBytes};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        const int index = open_file(path.c_str());
-        const std::string said = (index > 0 ? "1" : "0") + std::string(get_last_open_error());
-        const bool written = write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        std::_Exit(written ? 0 : 1);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return {-1, false, "no child"};
     ChildOpen result;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const std::string said = InChild(
+        [&] {
+            if (spareBytes && !SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + spareBytes))
+                return std::string("0no limit");
+            const int index = open_file(path.c_str());
+            return (index > 0 ? "1" : "0") + std::string(get_last_open_error());
+        },
+        &result.signal);
     result.opened = !said.empty() && said[0] == '1';
     result.text = said.empty() ? std::string() : said.substr(1);
     return result;
 }
+
+// Address space an open in a child may take beyond what the child holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kSpareAddressSpace = 0; // the sanitizer's own mappings leave no room for a limit
+#else
+constexpr uint64_t kSpareAddressSpace = uint64_t{64} << 20;
+#endif
 
 class PlmReaderTest : public ReaderTest
 {
@@ -441,12 +422,7 @@ TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
             PlmSessionSpec s = Session(version);
             s.laps.back().run = run;
             const std::string path = Plm("r" + std::to_string(n++) + ".plm", s);
-#if defined(__SANITIZE_ADDRESS__)
-            const uint64_t spare = 0; // the sanitizer's own mappings leave no room for a limit
-#else
-            const uint64_t spare = uint64_t{64} << 20;
-#endif
-            const ChildOpen got = OpenInAChild(path, spare);
+            const ChildOpen got = OpenInAChild(path, kSpareAddressSpace);
             EXPECT_EQ(got.signal, 0);
             EXPECT_TRUE(got.opened) << got.text;
             const int index = Open(path);
