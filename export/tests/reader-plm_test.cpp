@@ -435,6 +435,40 @@ TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
         }
 }
 
+// A speed row as the reference of the distance table and the runs: km/h as raw words.
+PlmRowSpec SpeedRow(int16_t rateCode, uint32_t samples)
+{
+    PlmRowSpec r;
+    r.name = "Speed";
+    r.sensorId = 1;
+    r.kind = 3;
+    r.rateCode = rateCode;
+    r.raw.assign(samples, 50);
+    return r;
+}
+
+TEST_F(PlmReaderTest, RunSheetsThatNoLapNamesDoNoWork)
+{
+    // 500 laps of run 1, the first of 990 s, and a last one of run 500: the sheets of the runs
+    // between are empty, and each working over the first lap's window would take its profiles
+    // again (800 KB a sheet).
+    PlmSessionSpec s = Session(700);
+    s.rows = {SpeedRow(5, 100000)}; // 1000 s at 100 Hz
+    s.referenceRow = 0;
+    s.laps = {PlmLapSpec{990000, 990000, 1, 1}};
+    for (int16_t i = 2; i <= 500; ++i)
+        s.laps.push_back(PlmLapSpec{20, 20, i, 1});
+    s.laps.back().run = 500;
+    const std::string path = Plm("runs.plm", s);
+    const ChildOpen got = OpenInAChild(path, kSpareAddressSpace);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_TRUE(got.opened) << got.text;
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_laps_count(index), 500);
+    EXPECT_EQ(get_channel_samples_count(index, 0), 100000);
+}
+
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 {
     // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.
