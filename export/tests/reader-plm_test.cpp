@@ -469,6 +469,19 @@ TEST_F(PlmReaderTest, RunSheetsThatNoLapNamesDoNoWork)
     EXPECT_EQ(get_channel_samples_count(index, 0), 100000);
 }
 
+TEST_F(PlmReaderTest, ASpeedRowOfADamagedRateMakesNoDistanceTableOfGigabytes)
+{
+    // A rate code that names no rate reads as 32 s a sample, and the table holds an entry for
+    // every 100 ms: 900,000 samples would make 288 million entries.
+    PlmSessionSpec s = Session(700);
+    s.rows = {SpeedRow(15, 900000)};
+    s.referenceRow = 0;
+    s.duration = 3000;
+    const ChildOpen got = OpenInAChild(Plm("rate.plm", s), kSpareAddressSpace);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_TRUE(got.opened) << got.text;
+}
+
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 {
     // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.
