@@ -380,7 +380,7 @@ TEST_F(PlmReaderTest, AChunkedFileWhoseHeaderNamesAnotherVersionIsDamaged)
 {
     // The file's first bytes say 600 or 700, the header in its first chunk another version, and
     // every sum is right: read by the header's version the tables lie elsewhere.
-    const std::string damaged = "File has a wrong length stored.";
+    const std::string damaged = "Checksum error while reading the plm file. Impossible to open it.";
     int n = 0;
     for (uint16_t outer : {600, 700})
         for (uint16_t inner : {100, 200, 320, 400, 450, 451, 500, 550, 600, 700, 999})
