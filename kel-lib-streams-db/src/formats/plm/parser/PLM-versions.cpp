@@ -453,6 +453,10 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
     FindBestLaps();
     if (!tablesOnly)
     {
+        // Every counted sample has its storage, or the tables do not describe this file.
+        for (int i = 0; i < physical; ++i)
+            if (RowSampleCount(i) > 0 && (!RowFloats(i) || !RowRaw(i)))
+                return Fails(resultCode, kPlmWrongLength);
         if (sensori_)
             for (int i = 0; i < physical; ++i)
             {
