@@ -70,7 +70,11 @@ bool ReadAheadFile::Reserve(uint64_t from, uint64_t to)
 {
     if (::mmap(data_ + from, static_cast<size_t>(to - from), PROT_READ | PROT_WRITE,
                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED)
+    {
+        error_ = LastSysError();
+        memoryRefused_ = true;
         return false;
+    }
     // Only a hint: a system without large pages refuses it and the read goes on in small ones.
     ::madvise(data_ + from, static_cast<size_t>(to - from), MADV_HUGEPAGE);
     return true;
@@ -110,6 +114,7 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
 {
     constexpr uint64_t kPiece = 8u << 20;
     error_ = SysError::None;
+    memoryRefused_ = false;
     if (file_ == kNoFile || data_ == nullptr || end > size_)
         return false;
     const int fd = posix::Fd(file_);

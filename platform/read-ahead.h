@@ -27,7 +27,8 @@ public:
     // Why the last Open or Read failed: None after a success, for an empty file and for a read
     // that came back short or found the file changed.
     SysError Error() const { return error_; }
-    // The last Open failed because memory for the file could not be reserved, not at the file.
+    // The last Open or Read failed because memory for the file could not be reserved, not at the
+    // file.
     bool MemoryRefused() const { return memoryRefused_; }
     // Reads [from, to); false on a short read, or when the file no longer has the size and last
     // write it was opened with. Only [from, to) is defined after: memory past it that a Discard

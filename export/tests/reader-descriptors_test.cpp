@@ -163,6 +163,27 @@ TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+// A session past the first window of its read keeps its descriptor through the parse: with it the
+// one to spare is taken, and the channel that finds none for its backing file says so.
+TEST_F(ReaderDescriptorsTest, AChannelWithoutADescriptorForItsBackingFileNamesTheCause)
+{
+    constexpr uint32_t kSamples = 2500000; // about 10 MB
+    const std::string path = Write("long.tlm", ManyChannels(1, kSamples, 1000));
+    ASSERT_GT(fs::file_size(path), uintmax_t{8} << 20);
+    const std::string answer = InChild([&] {
+        if (!SetSoftLimit(RLIMIT_NOFILE, FileLimitWithSpare(1)))
+            return std::string("no limit");
+        const int index = open_file(path.c_str());
+        return std::to_string(index) + " " + get_last_open_error();
+    });
+    const std::string start = "0 Something went bad: Can't use memory mapped file for 1/0 channel(s) - i.e. ";
+    const std::string end = "001.tmp: too many open files";
+    EXPECT_EQ(answer.rfind(start, 0), 0u) << answer;
+    EXPECT_TRUE(answer.size() > end.size() && answer.compare(answer.size() - end.size(), end.size(), end) == 0)
+        << answer;
+    EXPECT_TRUE(WorkFolders().empty());
+}
+
 // A backing file that is gone leaves the channel's count as it is and makes the copy fail with
 // an error code, not a short or empty success.
 TEST_F(ReaderDescriptorsTest, AMissingBackingFileIsAnErrorNotAnEmptyChannel)

@@ -133,10 +133,13 @@ inline int FindGpsChannel(int index, const std::string& name)
     return -1;
 }
 // Runs `body` in a forked child and gives back the text it returned; "(the child did not end
-// normally)" when it died. Limits lowered in the child bind the child alone.
+// normally)" when it died, with the signal that ended it in `signal` (0 when none did). Limits
+// lowered in the child bind the child alone.
 template <class Body>
-std::string InChild(Body body)
+std::string InChild(Body body, int* signal = nullptr)
 {
+    if (signal)
+        *signal = 0;
     int channel[2];
     if (pipe(channel) != 0)
         return "(no pipe)";
@@ -163,7 +166,10 @@ std::string InChild(Body body)
         text.append(buffer, static_cast<size_t>(n));
     close(channel[0]);
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bool waited = waitpid(child, &status, 0) == child;
+    if (waited && WIFSIGNALED(status) && signal)
+        *signal = WTERMSIG(status);
+    if (!waited || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "(the child did not end normally)";
     return text;
 }

@@ -1,6 +1,6 @@
 // The GPS grid spans each file's window, from its start, and is bounded: a record days away from
 // the rest makes the first GPS call refuse at once instead of taking seconds and gigabytes.
-#include <chrono>
+#include <climits>
 
 #include "export/tests/reader-fixture.h"
 
@@ -60,13 +60,26 @@ testsupport::TlmBytes LateGpsSession()
     return w.Bytes();
 }
 
-// get_GPS_channels_count and the seconds it took.
-int TimedGpsCount(int index, double& seconds)
+// get_GPS_channels_count in a child whose address space may grow by no more than 64 MiB: a grid
+// that follows a far record would need gigabytes. INT_MIN when the child did not answer.
+int BoundedGpsCount(int index)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    const int n = get_GPS_channels_count(index);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return n;
+    const std::string said = InChild([index] {
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's own mappings leave no room for a limit
+        if (!SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + (rlim_t{64} << 20)))
+            return std::string("no limit");
+#endif
+        return std::to_string(get_GPS_channels_count(index));
+    });
+    try
+    {
+        return std::stoi(said);
+    }
+    catch (const std::exception&)
+    {
+        ADD_FAILURE() << said;
+        return INT_MIN;
+    }
 }
 } // namespace
 
@@ -115,9 +128,8 @@ TEST_F(ReaderTest, FarRecordOutsideTheFilesWindowLeavesTheGridOnIt)
     const int index = Open(Write("channel-last.tlm", FarSession(EFar::ChannelLast)));
     ASSERT_GT(index, 0) << get_last_open_error();
     ASSERT_EQ(ChannelSamples(index, 0).times.size(), 5u) << "the far sample is not kept";
-    double seconds = 0;
-    ASSERT_EQ(TimedGpsCount(index, seconds), 13);
-    EXPECT_LT(seconds, 1.0);
+    ASSERT_EQ(BoundedGpsCount(index), 13);
+    ASSERT_EQ(get_GPS_channels_count(index), 13);
     // The one-second window at 100 Hz: the GPS samples' 0.4 s, then their last values.
     const int speed = FindGpsChannel(index, "GPS Speed");
     ASSERT_EQ(get_GPS_channel_samples_count(index, speed), 100);
@@ -150,9 +162,7 @@ TEST_F(ReaderTest, GpsGridBeyondTheMaximumIsRefusedAtOnce)
         const int raw = get_GPS_raw_channel_samples_count(index, 0);
         ASSERT_EQ(raw, c.far == EFar::GpsLast ? 6 : 5) << c.name << ": a far GPS sample is accepted";
 
-        double seconds = 0;
-        EXPECT_EQ(TimedGpsCount(index, seconds), KELMATLAB_E_GPS_GRID_TOO_LARGE) << c.name;
-        EXPECT_LT(seconds, 1.0) << c.name;
+        EXPECT_EQ(BoundedGpsCount(index), KELMATLAB_E_GPS_GRID_TOO_LARGE) << c.name;
         EXPECT_EQ(get_GPS_channels_count(index), KELMATLAB_E_GPS_GRID_TOO_LARGE) << c.name << ", and again";
 
         // The other getters answer as for a file without GPS channels.

@@ -2,8 +2,6 @@
 // texts, dates, the logger id, the GPK and WLM siblings, failures, and the TLM session that takes
 // its texts from a PLM session beside it.
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -133,43 +131,26 @@ struct ChildOpen
 // the child holds before the open when that is not 0.
 ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return {-1, false, "no pipe"};
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(out[0]);
-        if (spareBytes)
-        {
-            std::ifstream status("/proc/self/status");
-            uint64_t kib = 0;
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("VmSize:", 0) == 0)
-                    kib = std::stoull(line.substr(7));
-            const rlimit limit{kib * 1024 + spareBytes, kib * 1024 + spareBytes};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        const int index = open_file(path.c_str());
-        const std::string said = (index > 0 ? "1" : "0") + std::string(get_last_open_error());
-        const bool written = write(out[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        std::_Exit(written ? 0 : 1);
-    }
-    close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return {-1, false, "no child"};
     ChildOpen result;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const std::string said = InChild(
+        [&] {
+            if (spareBytes && !SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + spareBytes))
+                return std::string("0no limit");
+            const int index = open_file(path.c_str());
+            return (index > 0 ? "1" : "0") + std::string(get_last_open_error());
+        },
+        &result.signal);
     result.opened = !said.empty() && said[0] == '1';
     result.text = said.empty() ? std::string() : said.substr(1);
     return result;
 }
+
+// Address space an open in a child may take beyond what the child holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kSpareAddressSpace = 0; // the sanitizer's own mappings leave no room for a limit
+#else
+constexpr uint64_t kSpareAddressSpace = uint64_t{64} << 20;
+#endif
 
 class PlmReaderTest : public ReaderTest
 {
@@ -399,7 +380,7 @@ TEST_F(PlmReaderTest, AChunkedFileWhoseHeaderNamesAnotherVersionIsDamaged)
 {
     // The file's first bytes say 600 or 700, the header in its first chunk another version, and
     // every sum is right: read by the header's version the tables lie elsewhere.
-    const std::string damaged = "File has a wrong length stored.";
+    const std::string damaged = "Checksum error while reading the plm file. Impossible to open it.";
     int n = 0;
     for (uint16_t outer : {600, 700})
         for (uint16_t inner : {100, 200, 320, 400, 450, 451, 500, 550, 600, 700, 999})
@@ -441,12 +422,7 @@ TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
             PlmSessionSpec s = Session(version);
             s.laps.back().run = run;
             const std::string path = Plm("r" + std::to_string(n++) + ".plm", s);
-#if defined(__SANITIZE_ADDRESS__)
-            const uint64_t spare = 0; // the sanitizer's own mappings leave no room for a limit
-#else
-            const uint64_t spare = uint64_t{64} << 20;
-#endif
-            const ChildOpen got = OpenInAChild(path, spare);
+            const ChildOpen got = OpenInAChild(path, kSpareAddressSpace);
             EXPECT_EQ(got.signal, 0);
             EXPECT_TRUE(got.opened) << got.text;
             const int index = Open(path);
@@ -457,6 +433,53 @@ TEST_F(PlmReaderTest, ALapsRunNumberMakesNoMoreRunsThanTheFileHolds)
             ASSERT_EQ(get_lap_info(index, 2, &start, &duration), KELMATLAB_OUTPUTS_SET);
             EXPECT_NEAR(start, 2.2, 1e-9);
         }
+}
+
+// A speed row as the reference of the distance table and the runs: km/h as raw words.
+PlmRowSpec SpeedRow(int16_t rateCode, uint32_t samples)
+{
+    PlmRowSpec r;
+    r.name = "Speed";
+    r.sensorId = 1;
+    r.kind = 3;
+    r.rateCode = rateCode;
+    r.raw.assign(samples, 50);
+    return r;
+}
+
+TEST_F(PlmReaderTest, RunSheetsThatNoLapNamesDoNoWork)
+{
+    // 500 laps of run 1, the first of 990 s, and a last one of run 500: the sheets of the runs
+    // between are empty, and each working over the first lap's window would take its profiles
+    // again (800 KB a sheet).
+    PlmSessionSpec s = Session(700);
+    s.rows = {SpeedRow(5, 100000)}; // 1000 s at 100 Hz
+    s.referenceRow = 0;
+    s.laps = {PlmLapSpec{990000, 990000, 1, 1}};
+    for (int16_t i = 2; i <= 500; ++i)
+        s.laps.push_back(PlmLapSpec{20, 20, i, 1});
+    s.laps.back().run = 500;
+    const std::string path = Plm("runs.plm", s);
+    const ChildOpen got = OpenInAChild(path, kSpareAddressSpace);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_TRUE(got.opened) << got.text;
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_laps_count(index), 500);
+    EXPECT_EQ(get_channel_samples_count(index, 0), 100000);
+}
+
+TEST_F(PlmReaderTest, ASpeedRowOfADamagedRateMakesNoDistanceTableOfGigabytes)
+{
+    // A rate code that names no rate reads as 32 s a sample, and the table holds an entry for
+    // every 100 ms: 900,000 samples would make 288 million entries.
+    PlmSessionSpec s = Session(700);
+    s.rows = {SpeedRow(15, 900000)};
+    s.referenceRow = 0;
+    s.duration = 3000;
+    const ChildOpen got = OpenInAChild(Plm("rate.plm", s), kSpareAddressSpace);
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_TRUE(got.opened) << got.text;
 }
 
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)

@@ -973,7 +973,9 @@ std::wstring CParsedChannel<T>::GetStorageCause() const
 {
     if (!storage_.HasFailed())
         return {};
-    return Utf8ToWString(platform::SysErrorText(platform::ToSysError(storage_.GetFailureCode())));
+    // A failure the system gave no code for still names a cause, not "no error".
+    const platform::SysError cause = platform::ToSysError(storage_.GetFailureCode());
+    return Utf8ToWString(platform::SysErrorText(cause == platform::SysError::None ? platform::SysError::Other : cause));
 }
 
 template class CParsedChannel<float>;

@@ -87,7 +87,8 @@ private:
             return true;
         if (!file_.Read(reached_, end))
         {
-            error_ = FileFailureText(L"read", path_, file_.Error());
+            error_ =
+                FileFailureText(file_.MemoryRefused() ? L"reserve memory for reading" : L"read", path_, file_.Error());
             if (error_.empty())
                 error_ = L"The session file changed while it was read: " + path_;
             Drop();

@@ -91,6 +91,9 @@ bool CPLM::IntegrateDistanceTable()
         return false;
     const uint32_t p = static_cast<uint32_t>(plm::RateOf(plm::Get<int16_t>(rec, plm::chan::kRateCode)).periodMs);
     const uint64_t c = uint64_t(n) * p / 100;
+    // A damaged rate code gives up to 320 entries a sample.
+    if (c > kPlmMaxFloatSamples)
+        return false;
     const SUnitFactors u = UnitFactors();
     const float e = u.speedToMs, f = u.metresToUser;
     const int rate = header->rateHz;

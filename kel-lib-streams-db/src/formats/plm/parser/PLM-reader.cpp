@@ -9,6 +9,7 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
@@ -19,10 +20,6 @@
 
 namespace
 {
-// Float samples an open may hold at most (1 GiB): derived counts of calculated rows can outgrow
-// the file by the ratio of the rates, so they are bounded apart from the file's size.
-constexpr uint64_t kMaxFloatSamples = uint64_t{1} << 28;
-
 // The header blocks of every version lie within this many first bytes.
 constexpr uint64_t kHeaderBytes = 64u << 10;
 
@@ -516,7 +513,7 @@ int CPLM::AllocateTables(int withRaw, int withFloats)
         rawRowStart_.assign(static_cast<size_t>(PhysicalCount()), 0);
         if (withFloats)
         {
-            if (floatElements_ > kMaxFloatSamples)
+            if (floatElements_ > kPlmMaxFloatSamples)
                 throw std::bad_alloc();
             if (!deferSamples_)
                 floats_.assign(static_cast<size_t>(floatElements_), 0.0f);

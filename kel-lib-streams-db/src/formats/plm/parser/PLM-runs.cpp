@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <unordered_set>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
@@ -38,11 +39,15 @@ CPLMRun::CPLMRun(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode
     if (const SPlmRunBestLaps* entry = file->RunBestLaps(runSheet))
         entryFlag_ = entry->flag != 0;
     const auto [first, last] = laps;
-    firstLap_ = static_cast<uint16_t>(first);
-    lastLap_ = static_cast<uint16_t>(last);
-    lapCount_ = static_cast<uint16_t>(lastLap_ - firstLap_ + 1);
-    const uint8_t* firstRecord = file->LapRecord(first);
-    const uint8_t* lastRecord = file->LapRecord(last);
+    const bool window = first <= last; // without one the run does no work
+    if (window)
+    {
+        firstLap_ = static_cast<uint16_t>(first);
+        lastLap_ = static_cast<uint16_t>(last);
+        lapCount_ = static_cast<uint16_t>(lastLap_ - firstLap_ + 1);
+    }
+    const uint8_t* firstRecord = window ? file->LapRecord(first) : nullptr;
+    const uint8_t* lastRecord = window ? file->LapRecord(last) : nullptr;
     if (firstRecord && lastRecord)
     {
         windowStart_ = plm::Get<uint32_t>(firstRecord, plm::lap::kStart);
@@ -307,9 +312,21 @@ bool CPLMRun::ValueAtRunSplits(int row, float* lead, float& start, float* at60, 
 
 CPLMRunSet::CPLMRunSet(CPLM* file, const SPlmValueDescriptor* descriptor, int32_t mode) : file_(file)
 {
+    // A sheet whose run no lap names (the empty sheets of skipped run numbers) or whose run an
+    // earlier sheet already covers gets no window: otherwise each would work over a window of
+    // laps again, and a file can make as many such sheets as it has laps.
     const std::vector<std::pair<int, int>> ranges = file->RunLapRanges();
+    const uint8_t* lap0 = file->LapRecord(0);
+    std::unordered_set<uint16_t> covered;
     for (int i = 0; i < file->RunSheetCount(); ++i)
-        runs_.push_back(std::make_unique<CPLMRun>(file, descriptor, mode, i, ranges[static_cast<size_t>(i)]));
+    {
+        std::pair<int, int> laps = ranges[static_cast<size_t>(i)];
+        const uint16_t run = plm::Get<uint16_t>(file->RunSheet(i), plm::run::kNumber);
+        const bool named = laps != std::pair{0, 0} || (lap0 && plm::Get<uint16_t>(lap0, plm::lap::kRun) == run);
+        if (!named || !covered.insert(run).second)
+            laps = {0, -1};
+        runs_.push_back(std::make_unique<CPLMRun>(file, descriptor, mode, i, laps));
+    }
 }
 
 bool CPLMRunSet::ComputeSpeedFromRpm(int row)

@@ -85,8 +85,10 @@ bool CPLM::ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError
     }
     // The first chunk header repeats the version outside the sum. A header that names another
     // version than the one the file is laid out by would have its tables read by a layout they
-    // are not in: the file is damaged, unless its sums already say so.
-    return sumError || Version() == plm::Get<uint16_t>(file.data(), plm::hdr::kVersion);
+    // are not in: the file is damaged as one whose sums disagree is.
+    if (Version() != plm::Get<uint16_t>(file.data(), plm::hdr::kVersion))
+        sumError = true;
+    return true;
 }
 
 bool CPLM::Reallocate(bool fits, int& resultCode)
@@ -430,6 +432,10 @@ int CPLM::ReadLornFileVers100(std::span<const uint8_t> file, int&, int tablesOnl
     FindBestLaps();
     if (!tablesOnly)
     {
+        // Every counted sample has its storage, or the tables do not describe this file.
+        for (int i = 0; i < physical; ++i)
+            if (RowSampleCount(i) > 0 && (!RowFloats(i) || !RowRaw(i)))
+                return Fails(resultCode, kPlmWrongLength);
         if (sensori_)
             for (int i = 0; i < physical; ++i)
             {

@@ -148,9 +148,9 @@ public:
     int ReadLornFileVers700(std::span<const uint8_t> file, int& droppedRows, int tablesOnly, int& resultCode);
     // The version reader of the header's version with the tables-only flag; 0 for an unknown one.
     int ReadTablesOnly(std::span<const uint8_t> file, int& resultCode);
-    // Versions 600 and 700: the three header chunks again, sumError set on any mismatch; false
-    // when the file does not hold them or, with sums that match, when the header in the first
-    // chunk names another version than the file's first bytes. Other versions: nothing, true.
+    // Versions 600 and 700: the three header chunks again; false when the file does not hold
+    // them. sumError is set on any mismatch of a sum and when the header in the first chunk names
+    // another version than the file's first bytes. Other versions: nothing, true.
     bool ReadChunkedHeaderBlocks(std::span<const uint8_t> file, bool& sumError);
 
     int AllocateTables(int withRaw, int withFloats);

@@ -10,6 +10,11 @@
 
 class CPLM;
 
+// Float samples an open may hold at most (1 GiB): derived counts of calculated rows and of the
+// distance table can outgrow the file by the ratio of the rates, so they are bounded apart from
+// the file's size.
+constexpr uint64_t kPlmMaxFloatSamples = uint64_t{1} << 28;
+
 // A row's value at t ms from the start of a lap, linear between its two samples around it
 // (indices held at the last sample); 0 below two samples.
 float InterpolatePlmChannelAt(const CPLM& file, int row, int lap, uint32_t t);
