@@ -17,13 +17,14 @@
 #include <optional>
 #include <string>
 
+#include "export/reader-formats.h"
 #include "export/src/reader/open-files.h"
 #include "export/src/reader/parser-factory.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
-#include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/compiler.h"
@@ -34,6 +35,7 @@ static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds
                   offsetof(std::tm, tm_isdst) == offsetof(kelmatlab_date_time, daylight_flag) &&
                   sizeof(std::tm::tm_isdst) == sizeof(int32_t),
               "the host's date-and-time record is the head of std::tm");
+static_assert(SFileTLM::kRawTypes == KELMATLAB_GPS_RAW_TYPES, "the registry holds every raw type the host reads");
 
 namespace
 {
@@ -47,9 +49,9 @@ bool g_closeAtExitRegistered = false;
 // destruction at unload.
 std::recursive_mutex g_callLock;
 
-// The one way into the library for every export: runs body under the call lock and gives its
-// result, or onFailure when anything escapes it, after handing the failure's text to failed
-// (which may not throw out).
+// The one way into the library for every export: runs body under the call lock (the reader's
+// formats assembled before the first) and gives its result, or onFailure when anything escapes
+// it, after handing the failure's text to failed (which may not throw out).
 template <class R, class F, class Failed>
 R Guarded(R onFailure, F&& body, Failed&& failed) noexcept
 {
@@ -57,6 +59,7 @@ R Guarded(R onFailure, F&& body, Failed&& failed) noexcept
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     try
     {
+        AssembleReaderSessionFormats();
         return body();
     }
     catch (const std::exception& e)
@@ -274,13 +277,6 @@ int CountGpsChannels(const SFileTLM& entry)
     return n;
 }
 
-CGPSSamples* BestTrace(SSubParserEntry* file)
-{
-    if (!file || !file->parser)
-        return nullptr;
-    return dynamic_cast<CGPSSamples*>(file->parser->GetBestGpsTrace());
-}
-
 // Fills an entry's cache once; a fill that fails (or answers false) leaves it empty, to be tried
 // again on the next call. False when the fill answered false.
 template <class Fill, class Clear>
@@ -314,23 +310,8 @@ bool ResampleOnce(SFileTLM& entry, CSuperParser& sp)
     return FillOnce(
         entry.gpsResampled,
         [&] {
-            uint64_t total = 0;
-            for (const auto& [start, file] : sp.GetSubParsers())
-                if (CGPSSamples* trace = BestTrace(file))
-                {
-                    const uint64_t room = KELMATLAB_GPS_GRID_MAX_POINTS - total;
-                    uint64_t points = 0;
-                    if (!trace->CountResampledPoints(g_gpsPeriodUs, file->offset, file->offset + file->span, room,
-                                                     points) ||
-                        points > room)
-                        return false;
-                    total += points;
-                }
-            for (const auto& [start, file] : sp.GetSubParsers())
-                if (CGPSSamples* trace = BestTrace(file))
-                    trace->ResampleChannels(g_gpsPeriodUs, file->offset, file->offset + file->span, entry.floatChannels,
+            return sp.ResampleBestGpsTraces(g_gpsPeriodUs, KELMATLAB_GPS_GRID_MAX_POINTS, entry.floatChannels,
                                             entry.doubleChannels, entry.gpsAxis);
-            return true;
         },
         [&] {
             entry.floatChannels.clear();
@@ -344,9 +325,7 @@ void CollectRawOnce(SFileTLM& entry, CSuperParser& sp)
     FillOnce(
         entry.rawCollected,
         [&] {
-            for (const auto& [start, file] : sp.GetSubParsers())
-                if (CGPSSamples* trace = BestTrace(file))
-                    trace->CopyValidSamples(entry.rawSamples);
+            sp.CollectRawGpsSamples(entry.rawSamples);
             return true;
         },
         [&] { entry.rawSamples.clear(); });

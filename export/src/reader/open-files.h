@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "export/kelmatlab.h"
 #include "kel-lib-streams-db/src/formats/gps-sample.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
@@ -53,7 +52,7 @@ public:
     // Raw type 0 to 8 of a sample, as the host gets it.
     static double RawValue(const SGpsRawSample& sample, int type);
     static bool IsRawType(int type) { return type >= 0 && type < kRawTypes; }
-    static constexpr int kRawTypes = KELMATLAB_GPS_RAW_TYPES;
+    static constexpr int kRawTypes = 9; // the exports' KELMATLAB_GPS_RAW_TYPES
 
     std::string path; // byte for byte as the host gave it
     std::unique_ptr<ILmParser> parser;

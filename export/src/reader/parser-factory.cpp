@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/files/path-helpers.h"
 #include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-utils/src/utils/app-folders.h"
@@ -16,16 +16,6 @@
 namespace
 {
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
-// The path cut before its last '.' (of the file name) followed by `extension`.
-std::wstring ExpandedSibling(const std::wstring& path, const std::wstring& extension)
-{
-    const size_t sep = path.find_last_of(L"/\\");
-    const size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep))
-        return path + extension;
-    return path.substr(0, dot) + extension;
-}
 
 bool PathExists(const std::wstring& path)
 {
@@ -91,31 +81,11 @@ std::wstring ExpansionReason(int32_t rc, const SLz77Failure& failure, const std:
 }
 } // namespace
 
-CSessionFormats& GetReaderSessionFormats()
-{
-    // One line per session format of the reader.
-    static CSessionFormats& formats = []() -> CSessionFormats& {
-        CSessionFormats& table = CSessionFormats::GetInstance();
-        RegisterReaderSessionFormats(table);
-        return table;
-    }();
-    return formats;
-}
+CSessionFormats& GetReaderSessionFormats() { return CSessionFormats::GetInstance(); }
 
 int GetSessionFileKind(const std::wstring& path) { return GetReaderSessionFormats().KindOf(path); }
 
 bool IsSessionFileKind(int kind) { return GetReaderSessionFormats().IsSessionKind(kind); }
-
-std::wstring GetSessionStem(const std::wstring& path)
-{
-    const size_t sep = path.find_last_of(L"/\\");
-    const size_t dot = path.rfind(L'.');
-    if (sep == std::wstring::npos || dot == std::wstring::npos)
-        return {};
-    if (dot < sep)
-        return path.substr(sep + 1);
-    return path.substr(sep + 1, dot - sep - 1);
-}
 
 std::wstring GetWorkFolderStem(const std::wstring& path)
 {
@@ -189,7 +159,7 @@ std::wstring ExpandCompressedSession(const std::wstring& path, const std::wstrin
 {
     std::wstring ignored;
     std::wstring& why = reason != nullptr ? *reason : ignored;
-    const std::wstring beside = ExpandedSibling(path, expandedExtension);
+    const std::wstring beside = ChangeExtension(path, expandedExtension);
     SLz77Failure failure;
     if (!PathExists(beside))
     {
@@ -233,7 +203,7 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path)
         SSessionFormat format;
         if (!GetReaderSessionFormats().Find(path, format) || !format.IsCompressed())
             return {};
-        const std::wstring beside = ExpandedSibling(path, format.expandedExtension);
+        const std::wstring beside = ChangeExtension(path, format.expandedExtension);
         if (PathExists(beside) || ILz77::DecodeFile(path, beside) != ILz77::kOk)
             return {};
         platform::fs::FileStat st;
@@ -281,14 +251,13 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         if (!formats.Find(path, format) || format.create == nullptr)
             return nullptr;
         SSessionParserRequest request{progress, path, workFolder, formats.GetSiblingImporter(), path};
-        const bool tlm = format.kind == kSessionKindTlm || format.kind == kSessionKindTlz;
-        if (overrides != nullptr && tlm)
+        if (overrides != nullptr && format.appendSessionInfo != nullptr)
         {
             request.path = CopySessionIntoWorkFolder(path, format, workFolder, expansion);
             if (request.path.empty())
                 return nullptr;
             // A short write is logged there; the copy is parsed as it is.
-            AppendSessionInfoTags(*overrides, request.path);
+            format.appendSessionInfo(*overrides, request.path);
         }
         else if (format.IsCompressed())
         {
@@ -296,7 +265,7 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
             if (request.path.empty())
                 return nullptr;
             // Expanded beside the compressed file, the session goes by that name.
-            if (request.path == ExpandedSibling(path, format.expandedExtension))
+            if (request.path == ChangeExtension(path, format.expandedExtension))
                 request.outputPath = request.path;
         }
         std::unique_ptr<ILmParser> parser = format.create(request);

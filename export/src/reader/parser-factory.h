@@ -10,7 +10,8 @@ class IGestInfoWIP;
 class ILmParser;
 struct SSessionInfoOverrides;
 
-// The session-format table with every format of the reader registered (done on first use).
+// The session-format table the reader looks paths up in; the reader's assembly fills it
+// (AssembleReaderSessionFormats) before the first open.
 CSessionFormats& GetReaderSessionFormats();
 
 // The kind by extension, without regard to ASCII case.
@@ -18,10 +19,6 @@ int GetSessionFileKind(const std::wstring& path);
 
 // True for the kinds the reader opens: its session formats, also one whose reader is not built.
 bool IsSessionFileKind(int kind);
-
-// The stem of a session path: between its last separator and its last '.', everything after
-// the separator when the '.' comes before it; empty when the path has no separator or no '.'.
-std::wstring GetSessionStem(const std::wstring& path);
 
 // The session's stem as the work folder's name holds it: the stem itself, or, when it is too long
 // for a folder name with the stamp after it, its beginning followed by "~" and a hash of the whole.
@@ -69,8 +66,9 @@ std::wstring UnpackCompressedSessionFile(const std::wstring& path);
 // The caller owns the parser. No exception escapes: a failure is no parser, and `expansion` gets
 // the reason when it was the expansion of a compressed session (or the copy below) that failed.
 //
-// With `overrides`, a TLM session is parsed from a copy in the work folder (a compressed one
-// expanded there) with the session-info tags appended to it: the user's files never change.
+// With `overrides`, a session of a format that takes session-info texts (its row's
+// appendSessionInfo) is parsed from a copy in the work folder (a compressed one expanded there)
+// with the texts written into it: the user's files never change.
 // The diagnostic outputs are named after the session as given (the expanded file when it lies
 // beside the compressed one), never after a file in the work folder.
 ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path, const std::wstring& workFolder,

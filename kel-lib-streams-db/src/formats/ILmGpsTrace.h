@@ -5,6 +5,12 @@
 // their own.
 #include <cstdint>
 #include <ctime>
+#include <vector>
+
+struct SGpsRawSample;
+// The host's resampled GPS channels, described and filled by the GPS traces' own target.
+template <class T>
+struct SGpsChannelData;
 
 class ILmGpsTrace
 {
@@ -30,4 +36,21 @@ public:
     // the difference, millisecond times by the difference / 1000, second times by the difference
     // in seconds.
     virtual void ShiftTimes(uint64_t from, uint64_t to) = 0;
+
+    // Appends the accepted samples with a fix; a trace without such samples appends nothing.
+    virtual void CopyValidSamples(std::vector<SGpsRawSample>& /*out*/) {}
+    // The number of points ResampleChannels appends for the window [startUs, endUs] at periodUs,
+    // counted without making them. False when counting itself would go past maxPoints points.
+    virtual bool CountResampledPoints(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
+                                      uint64_t /*maxPoints*/, uint64_t& points)
+    {
+        points = 0;
+        return true;
+    }
+    // Appends the grid of the window to `axis` and every channel's values on it to the lists.
+    virtual void ResampleChannels(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
+                                  std::vector<SGpsChannelData<float>>& /*floats*/,
+                                  std::vector<SGpsChannelData<double>>& /*doubles*/, std::vector<uint64_t>& /*axis*/)
+    {
+    }
 };

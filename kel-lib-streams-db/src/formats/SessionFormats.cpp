@@ -20,7 +20,6 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& lowerSuffix)
 
 CSessionFormats::CSessionFormats()
 {
-    formats_.push_back({kSessionKindPlm, {L".plm"}, nullptr, L"", true});
     struct SForeign
     {
         const wchar_t* extension;

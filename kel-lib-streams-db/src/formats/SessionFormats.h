@@ -1,10 +1,10 @@
 #pragma once
 // The session-file kinds and the formats that read them: one row per format, filled in by the
-// format's own target (RegisterTlmSessionFormats for the TLM reader). The reader's factory looks
+// format's own target (RegisterTlmSessionFormats, RegisterPlmSessionFormats). The reader's factory looks
 // a path up here and calls the row's create function; no code outside a format's target names
 // its parser.
 //
-// A format is registered by an explicit call from the reader at start-up, not by a static object
+// A format is registered by an explicit call from the reader's assembly, not by a static object
 // in the format's target: an object file of a static library that nothing references is never
 // pulled into the link, so such a registrar would silently vanish.
 #include <memory>
@@ -15,6 +15,7 @@
 class IGestInfoWIP;
 class ILmParser;
 class ISiblingSessionImporter;
+struct SSessionInfoOverrides;
 
 // File kinds by extension, also the numbers parsers report through GetFileType.
 enum ESessionFileKind : int
@@ -51,6 +52,10 @@ struct SSessionParserRequest
 // Makes a format's parser; null when it cannot be made.
 using SessionParserCreate = std::unique_ptr<ILmParser> (*)(const SSessionParserRequest& request);
 
+// Writes session-info texts into a session file (a copy of the user's) so that its parse reads
+// them; false when not all could be written.
+using SessionInfoAppend = bool (*)(const SSessionInfoOverrides& overrides, const std::wstring& path);
+
 struct SSessionFormat
 {
     ESessionFileKind kind = kSessionKindUnknown;
@@ -61,6 +66,8 @@ struct SSessionFormat
     // expanded session that `create` is given; empty for a format read as it is.
     std::wstring expandedExtension;
     bool session = true; // a session file the reader opens (false: only recognised)
+    // Set for a format whose sessions take session-info texts; null: they take none.
+    SessionInfoAppend appendSessionInfo = nullptr;
 
     bool IsCompressed() const { return !expandedExtension.empty(); }
 };
@@ -68,8 +75,8 @@ struct SSessionFormat
 class CSessionFormats
 {
 public:
-    // Holds the kinds of the extension table that no format here reads (".plm" among them, until
-    // its reader registers).
+    // Holds only the kinds of other programs' files, recognised so that they are refused as what
+    // they are; every session format comes with its reader's registration.
     CSessionFormats();
 
     static CSessionFormats& GetInstance();
@@ -91,8 +98,3 @@ private:
     std::vector<SSessionFormat> formats_;
     ISiblingSessionImporter* sibling_ = nullptr;
 };
-
-// Registers every session format of the reader and installs the reader of sibling sessions.
-// Defined by the target that links every format's target (kel-reader-formats, after all of
-// them); whatever links the reader links that target too.
-void RegisterReaderSessionFormats(CSessionFormats& formats);

@@ -12,6 +12,20 @@ namespace
 {
 // A file's span is counted in steps of its longest channel period, at least one second.
 constexpr uint64_t kMinSpanStep = 1000000;
+
+ILmGpsTrace* BestTrace(const SSubParserEntry* file)
+{
+    return file != nullptr && file->parser != nullptr ? file->parser->GetBestGpsTrace() : nullptr;
+}
+
+// visit(trace, file) for the best trace of every file that has one, in file order.
+template <class F>
+void ForEachBestTrace(const LmSubParserMap& files, F&& visit)
+{
+    for (const auto& item : files)
+        if (ILmGpsTrace* trace = BestTrace(item.second))
+            visit(*trace, *item.second);
+}
 } // namespace
 
 CSuperParser::CSuperParser() : dateTime_(ZeroCalendarTime()) {}
@@ -184,6 +198,43 @@ void CSuperParser::GetGpsTraceNames(std::set<std::string>& names)
 {
     for (const auto& item : subParsers_)
         item.second->parser->GetGpsTraceNames(names);
+}
+
+std::vector<ILmGpsTrace*> CSuperParser::GetBestGpsTraces()
+{
+    std::vector<ILmGpsTrace*> traces;
+    traces.reserve(subParsers_.size());
+    for (const auto& item : subParsers_)
+        traces.push_back(BestTrace(item.second));
+    return traces;
+}
+
+bool CSuperParser::ResampleBestGpsTraces(uint64_t periodUs, uint64_t maxPoints,
+                                         std::vector<SGpsChannelData<float>>& floats,
+                                         std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis)
+{
+    uint64_t total = 0;
+    bool fits = true;
+    ForEachBestTrace(subParsers_, [&](ILmGpsTrace& trace, const SSubParserEntry& file) {
+        if (!fits)
+            return;
+        const uint64_t room = maxPoints - total;
+        uint64_t points = 0;
+        fits =
+            trace.CountResampledPoints(periodUs, file.offset, file.offset + file.span, room, points) && points <= room;
+        total += points;
+    });
+    if (!fits)
+        return false;
+    ForEachBestTrace(subParsers_, [&](ILmGpsTrace& trace, const SSubParserEntry& file) {
+        trace.ResampleChannels(periodUs, file.offset, file.offset + file.span, floats, doubles, axis);
+    });
+    return true;
+}
+
+void CSuperParser::CollectRawGpsSamples(std::vector<SGpsRawSample>& out)
+{
+    ForEachBestTrace(subParsers_, [&](ILmGpsTrace& trace, const SSubParserEntry&) { trace.CopyValidSamples(out); });
 }
 
 void CSuperParser::GetRecordSetNames(std::vector<std::wstring>& names)

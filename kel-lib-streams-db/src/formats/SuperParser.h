@@ -17,6 +17,9 @@
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 
 class ILmGpsTrace;
+struct SGpsRawSample;
+template <class T>
+struct SGpsChannelData;
 
 struct SSubParserEntry
 {
@@ -68,6 +71,15 @@ public:
     // The trace of that name of every file that has one, in file order.
     std::vector<ILmGpsTrace*> GetGpsTraces(const std::string& name);
     void GetGpsTraceNames(std::set<std::string>& names);
+    // The best trace of every file, in file order; null where a file has none.
+    std::vector<ILmGpsTrace*> GetBestGpsTraces();
+    // Appends the best traces' channels, each over its file's window of the joined axis, on the
+    // grid of periodUs. The points of every window are counted first: false, with nothing made,
+    // when together they would be more than maxPoints.
+    bool ResampleBestGpsTraces(uint64_t periodUs, uint64_t maxPoints, std::vector<SGpsChannelData<float>>& floats,
+                               std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis);
+    // Appends the accepted samples with a fix of every file's best trace, in file order.
+    void CollectRawGpsSamples(std::vector<SGpsRawSample>& out);
     // Appends the sorted union of the files' record-set names.
     void GetRecordSetNames(std::vector<std::wstring>& names);
     // Appends every file's set of that name, then sorts the vector by key.

@@ -205,6 +205,26 @@ bool HasExtension(const std::wstring& path, const std::wstring& extension)
     return EqualNoCase(GetFileExtension(path), extension);
 }
 
+std::wstring ChangeExtension(const std::wstring& path, const std::wstring& extension)
+{
+    const size_t sep = FindLastSeparator(path);
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (sep != kPathNotFound && dot < sep))
+        return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+std::wstring GetSessionStem(const std::wstring& path)
+{
+    const size_t sep = FindLastSeparator(path);
+    const size_t dot = path.rfind(L'.');
+    if (sep == kPathNotFound || dot == std::wstring::npos)
+        return {};
+    if (dot < sep)
+        return path.substr(sep + 1);
+    return path.substr(sep + 1, dot - sep - 1);
+}
+
 std::wstring TextAfterSubPath(const std::wstring& path, const std::wstring& part)
 {
     const size_t k = LowerCopy(path).find(LowerCopy(part));

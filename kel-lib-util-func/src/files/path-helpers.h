@@ -29,6 +29,12 @@ std::wstring AppendToLastComponent(const std::wstring& path, const std::wstring&
 std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension);
 std::wstring EnsureExtension(const std::wstring& path, const std::wstring& extension);
 bool HasExtension(const std::wstring& path, const std::wstring& extension);
+// The path cut before the last '.' of its file name, followed by `extension` (with its dot);
+// `extension` appended when the file name has no '.'.
+std::wstring ChangeExtension(const std::wstring& path, const std::wstring& extension);
+// The stem of a session path: between its last separator and its last '.', everything after
+// the separator when the '.' comes before it; empty when the path has no separator or no '.'.
+std::wstring GetSessionStem(const std::wstring& path);
 std::wstring TextAfterSubPath(const std::wstring& path, const std::wstring& part);
 std::wstring TextBeforeSubPath(const std::wstring& path, const std::wstring& part, bool firstOccurrence);
 std::wstring TruncateText(const std::wstring& text, uint64_t count);

@@ -40,15 +40,6 @@ TEST(ParserFactory, FileKindByExtension)
         EXPECT_EQ(GetSessionFileKind(c.path), c.kind) << std::filesystem::path(c.path).string();
 }
 
-TEST(ParserFactory, Stem)
-{
-    EXPECT_EQ(GetSessionStem(L"C:\\data\\Run 1.TLZ"), L"Run 1");
-    EXPECT_EQ(GetSessionStem(L"/data/run.hlz"), L"run");
-    EXPECT_EQ(GetSessionStem(L"/data.d/run"), L"run") << "the '.' before the separator";
-    EXPECT_EQ(GetSessionStem(L"run.tlm"), L"") << "no separator";
-    EXPECT_EQ(GetSessionStem(L"/data/run"), L"") << "no '.' at all";
-}
-
 TEST(ParserFactory, WorkFoldersAreMadeExclusively)
 {
     testsupport::TempDir dir;

@@ -69,23 +69,21 @@ public:
 
     // Trace operations.
     virtual void ComputeReferencePoint() = 0;
-    // Appends the accepted samples with a fix.
-    virtual void CopyValidSamples(std::vector<SGpsRawSample>& /*out*/) {}
     // Appends to `axis` the grid startUs, startUs + periodUs, ... and to every used entry of the
     // lists its value there (computing the derived series first when needed). The lists are
     // sized and described on first use (BuildGpsChannelDescriptors). startUs = endUs = 0 takes the
     // trace's own first and last time. The grid runs while the samples last and is filled up to
     // (endUs - startUs) / periodUs points with the last values. Fewer than two samples with a fix,
     // a period of 0 or a window ending before it starts append nothing.
-    virtual void ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
-                                  std::vector<SGpsChannelData<float>>& floats,
-                                  std::vector<SGpsChannelData<double>>& doubles, std::vector<uint64_t>& axis);
+    void ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
+                          std::vector<SGpsChannelData<float>>& floats, std::vector<SGpsChannelData<double>>& doubles,
+                          std::vector<uint64_t>& axis) override;
     // The number of points ResampleChannels appends for the window, counted without making them
     // (the derived series are computed first when needed). False, with nothing computed, when the
     // derivation's own grid (the accepted samples' range at the acceleration period) would hold
     // more than maxPoints points.
     bool CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
-                              uint64_t& points);
+                              uint64_t& points) override;
     // Appends one record per accepted sample with a fix.
     virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
     // Appends whole accepted samples held at the grid times (sample and hold).

@@ -15,20 +15,18 @@ std::unique_ptr<ILmParser> CreateNothing(const SSessionParserRequest&) { return 
 TEST(SessionFormats, RowsByExtensionAndKind)
 {
     CSessionFormats formats;
-    // Before any reader registers: ".plm" is a session kind without a reader, the foreign kinds
-    // are only recognised, anything else is unknown.
+    // Before any reader registers: the foreign kinds are only recognised, anything else (".plm"
+    // too) is unknown.
     SSessionFormat found;
-    ASSERT_TRUE(formats.Find(L"/d/Run.PLM", found));
-    EXPECT_EQ(found.kind, kSessionKindPlm);
-    EXPECT_EQ(found.create, nullptr);
-    EXPECT_TRUE(formats.IsSessionKind(kSessionKindPlm));
+    EXPECT_FALSE(formats.Find(L"/d/Run.PLM", found));
+    EXPECT_FALSE(formats.IsSessionKind(kSessionKindPlm));
     EXPECT_EQ(formats.KindOf(L"clip.MP4"), kSessionKindMp4);
     EXPECT_FALSE(formats.IsSessionKind(kSessionKindMp4));
     EXPECT_EQ(formats.KindOf(L"run.tlm"), kSessionKindUnknown);
     EXPECT_FALSE(formats.IsSessionKind(kSessionKindUnknown));
 
     formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateNothing, L"", true});
-    formats.Register({kSessionKindPlm, {L".plm"}, CreateNothing, L"", true}); // replaces the bare row
+    formats.Register({kSessionKindPlm, {L".plm"}, CreateNothing, L"", true});
     struct Case
     {
         const wchar_t* path;

@@ -208,3 +208,20 @@ TEST(PathHelpers, TextFileCacheReloads)
     EXPECT_FALSE(cache.Reload(dir.wstr() + L"missing.txt"));
     EXPECT_TRUE(cache.Lines(dir.wstr() + L"missing.txt")->empty());
 }
+
+TEST(PathHelpers, SessionStem)
+{
+    EXPECT_EQ(GetSessionStem(L"C:\\data\\Run 1.TLZ"), L"Run 1");
+    EXPECT_EQ(GetSessionStem(L"/data/run.hlz"), L"run");
+    EXPECT_EQ(GetSessionStem(L"/data.d/run"), L"run") << "the '.' before the separator";
+    EXPECT_EQ(GetSessionStem(L"run.tlm"), L"") << "no separator";
+    EXPECT_EQ(GetSessionStem(L"/data/run"), L"") << "no '.' at all";
+}
+
+TEST(PathHelpers, ChangeExtension)
+{
+    EXPECT_EQ(ChangeExtension(L"/d/run.tlz", L".tlm"), L"/d/run.tlm");
+    EXPECT_EQ(ChangeExtension(L"C:\\d\\run.x.hlz", L".tlm"), L"C:\\d\\run.x.tlm") << "the last '.' only";
+    EXPECT_EQ(ChangeExtension(L"/d.e/run", L".tlm"), L"/d.e/run.tlm") << "the '.' before the separator";
+    EXPECT_EQ(ChangeExtension(L"run", L".tlm"), L"run.tlm");
+}

@@ -66,6 +66,43 @@ TEST_F(GpsSession, ChannelsOfEveryFileOnTheJoinedAxis)
     EXPECT_EQ(axis1.front(), second->offset);
 }
 
+TEST_F(GpsSession, BestTracesResampledWithinTheGridBound)
+{
+    const std::vector<ILmGpsTrace*> best = super_.GetBestGpsTraces();
+    ASSERT_EQ(best.size(), 2u);
+    uint64_t total = 0;
+    size_t i = 0;
+    for (const auto& [key, entry] : super_.GetSubParsers())
+    {
+        ASSERT_NE(best[i], nullptr);
+        uint64_t points = 0;
+        ASSERT_TRUE(
+            best[i++]->CountResampledPoints(100000, entry->offset, entry->offset + entry->span, ~uint64_t{0}, points));
+        total += points;
+    }
+    ASSERT_GT(total, 0u);
+
+    std::vector<SGpsChannelData<float>> floats;
+    std::vector<SGpsChannelData<double>> doubles;
+    std::vector<uint64_t> axis;
+    // One point over the bound: refused before anything is made.
+    EXPECT_FALSE(super_.ResampleBestGpsTraces(100000, total - 1, floats, doubles, axis));
+    EXPECT_TRUE(floats.empty() && doubles.empty() && axis.empty());
+    ASSERT_TRUE(super_.ResampleBestGpsTraces(100000, total, floats, doubles, axis));
+    EXPECT_EQ(axis.size(), total);
+
+    // The best traces' samples with a fix, file after file.
+    std::vector<SGpsRawSample> raw, each;
+    super_.CollectRawGpsSamples(raw);
+    for (ILmGpsTrace* trace : best)
+        trace->CopyValidSamples(each);
+    ASSERT_FALSE(raw.empty());
+    ASSERT_EQ(raw.size(), each.size());
+    const uint32_t last = raw.back().timeMs;
+    const uint32_t eachLast = each.back().timeMs;
+    EXPECT_EQ(last, eachLast);
+}
+
 TEST_F(GpsSession, SamplesAndReferenceOverFiles)
 {
     std::vector<SGpsRawSample> valid;

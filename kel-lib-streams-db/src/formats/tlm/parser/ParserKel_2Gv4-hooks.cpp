@@ -4,6 +4,7 @@
 // session is read through the importer the PLM reader provides. The report and the debug-tag files
 // are in TlmReport.cpp and TlmDebugTags.cpp.
 #include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsTraces.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"

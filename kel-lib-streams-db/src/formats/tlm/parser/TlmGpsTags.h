@@ -7,13 +7,6 @@
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
 #include "kel-lib-streams-db/src/formats/ILmParser.h"
 
-class ILmGpsTrace;
-
-// The trace of that name, made on first use: version 1 a trace of float samples, 100 one of
-// double samples; null for any other version.
-ILmGpsTrace* FindOrMakeGpsTrace(LmGpsTraceMap& traces, const std::string& name, uint8_t version,
-                                const uint8_t* fileStart);
-
 // Offers the sample of one GPS tag to its trace and raises the master clock (us) to the sample's
 // time when the trace took it. True when the tag held a sample (version 1, 56 bytes): the
 // timeline then gets a line with `sampleTimeMs`.

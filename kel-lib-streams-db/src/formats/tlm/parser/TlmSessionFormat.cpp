@@ -5,6 +5,7 @@
 #include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/SessionFormats.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ std::unique_ptr<ILmParser> CreateTlmParser(const SSessionParserRequest& request)
 
 void RegisterTlmSessionFormats(CSessionFormats& formats)
 {
-    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateTlmParser, L"", true});
+    formats.Register({kSessionKindTlm, {L".tlm", L".hlm"}, CreateTlmParser, L"", true, AppendSessionInfoTags});
     // Both compressed forms expand into ".tlm", the ".hlz" one too.
-    formats.Register({kSessionKindTlz, {L".tlz", L".hlz"}, CreateTlmParser, L".tlm", true});
+    formats.Register({kSessionKindTlz, {L".tlz", L".hlz"}, CreateTlmParser, L".tlm", true, AppendSessionInfoTags});
 }

@@ -1,11 +1,11 @@
-#include "kel-lib-streams-db/src/formats/plm/parser/ParserGPKWLM.h"
+#include "kel-lib-streams-db/src/formats/gpk-wlm/ParserGPKWLM.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-streams-db/src/formats/gps/GpsTraces.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
-#include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/text/byte-cursor.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
