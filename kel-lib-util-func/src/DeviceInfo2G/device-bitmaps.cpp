@@ -82,7 +82,8 @@ bool iImage::LoadBmp32(const std::string& path)
     std::string bytes;
     if (platform::fs::ReadRegularFile(Utf8ToWString(path), bytes) != platform::SysError::None || bytes.size() < 30)
         return false;
-    if (bytes[0] != 'B' || bytes[1] != 'M' || (static_cast<uint8_t>(bytes[28]) | bytes[29] << 8) != 32)
+    if (bytes[0] != 'B' || bytes[1] != 'M' ||
+        (static_cast<uint8_t>(bytes[28]) | static_cast<uint8_t>(bytes[29]) << 8) != 32)
         return false;
     const int32_t width = static_cast<int32_t>(Get32(bytes, 18));
     const int32_t height = static_cast<int32_t>(Get32(bytes, 22));
