@@ -27,12 +27,6 @@ bool Named(const xmlNode* node, const char* name)
     return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, ToXml(name));
 }
 
-int ParseOptions(bool keepBlanks)
-{
-    // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR, no network.
-    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
-}
-
 xml::ParserContext NewParserContext(bool keepBlanks)
 {
     xml::ParserContext context(xmlNewParserCtxt());
@@ -44,46 +38,6 @@ xml::ParserContext NewParserContext(bool keepBlanks)
         context->sax->ignorableWhitespace = context->sax->characters;
     }
     return context;
-}
-
-// Indentation settings are thread-wide in libxml2; a save uses the standard ones and puts back
-// whatever the host had.
-class StandardSaveSettings
-{
-public:
-    StandardSaveSettings()
-        : indent_(xmlIndentTreeOutput), indentString_(xmlTreeIndentString), noEmptyTags_(xmlSaveNoEmptyTags)
-    {
-        xmlIndentTreeOutput = 1;
-        xmlTreeIndentString = "  ";
-        xmlSaveNoEmptyTags = 0;
-    }
-    ~StandardSaveSettings()
-    {
-        xmlIndentTreeOutput = indent_;
-        xmlTreeIndentString = indentString_;
-        xmlSaveNoEmptyTags = noEmptyTags_;
-    }
-    StandardSaveSettings(const StandardSaveSettings&) = delete;
-    StandardSaveSettings& operator=(const StandardSaveSettings&) = delete;
-
-private:
-    int indent_;
-    const char* indentString_;
-    int noEmptyTags_;
-};
-
-// The indented text of a document in its own encoding (UTF-8 when it has none).
-xml::DocumentText DumpDocument(xmlDocPtr document)
-{
-    StandardSaveSettings settings;
-    return xml::DumpDocument(document, nullptr, true);
-}
-
-// False when nothing could be written.
-bool WriteDocumentText(const xml::DocumentText& text, const std::string& path)
-{
-    return text.size > 0 && platform::fs::ReplaceFileContents(path, text.data(), static_cast<size_t>(text.size));
 }
 
 bool HasElementChild(const xmlNode* node)
@@ -175,7 +129,7 @@ xml::Doc CXMLWrapper::Parse(const std::wstring& path) const
     const xml::ParserContext context = NewParserContext(keepBlanks_);
     if (context == nullptr)
         return nullptr;
-    return xml::ReadFile(path, ParseOptions(keepBlanks_), context.get());
+    return xml::ReadFile(path, xml::ParseOptions(keepBlanks_), context.get());
 }
 
 xml::Doc CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url) const
@@ -185,7 +139,7 @@ xml::Doc CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url)
     const xml::ParserContext context = NewParserContext(keepBlanks_);
     if (context == nullptr)
         return nullptr;
-    return xml::ParseMemory(std::string_view(buffer, static_cast<size_t>(length)), url, ParseOptions(keepBlanks_),
+    return xml::ParseMemory(std::string_view(buffer, static_cast<size_t>(length)), url, xml::ParseOptions(keepBlanks_),
                             context.get());
 }
 
@@ -437,7 +391,7 @@ bool CXMLWrapper::SaveDoc()
 {
     if (doc_ == nullptr)
         return false;
-    return WriteDocumentText(DumpDocument(doc_.get()), platform::fs::ToSystemPath(GetDocUrl()));
+    return xml::WriteDocumentText(xml::DumpIndented(doc_.get()), platform::fs::ToSystemPath(GetDocUrl()));
 }
 
 std::wstring CXMLWrapper::GetDocUrl() const
@@ -473,7 +427,7 @@ bool CXMLWrapper::SaveDocTo(const std::wstring& path, const std::wstring& source
     xmlDocPtr source = sourcePath.empty() ? doc_.get() : read.get();
     if (source == nullptr)
         return false;
-    return WriteDocumentText(DumpDocument(source), platform::fs::ToSystemPath(path));
+    return xml::WriteDocumentText(xml::DumpIndented(source), platform::fs::ToSystemPath(path));
 }
 
 bool CXMLWrapper::SaveTreeToSource()
@@ -493,9 +447,9 @@ bool CXMLWrapper::SaveToFile(const std::wstring& path, bool reRead)
     const std::string path8 = platform::fs::ToSystemPath(path);
     bool written = false;
     {
-        const xml::DocumentText dump = DumpDocument(document.get());
+        const xml::DocumentText dump = xml::DumpIndented(document.get());
         document.reset();
-        written = WriteDocumentText(dump, path8);
+        written = xml::WriteDocumentText(dump, path8);
         // What was just written is what the file holds: read it back from memory, under the
         // file's name.
         if (written && reRead)
@@ -512,7 +466,7 @@ bool CXMLWrapper::SaveToMemory(uint8_t*& buffer, uint32_t& length, bool reRead)
     if (document == nullptr)
         return false;
     {
-        const xml::DocumentText dump = DumpDocument(document.get());
+        const xml::DocumentText dump = xml::DumpIndented(document.get());
         document.reset();
         length = static_cast<uint32_t>(dump.size);
         delete[] buffer;

@@ -3,12 +3,54 @@
 #include "platform/fs.h"
 
 #include <libxml/uri.h>
+#include <libxml/xmlsave.h>
 
 #include <climits>
 #include <exception>
 
 namespace xml
 {
+namespace
+{
+// Indentation settings are thread-wide in libxml2; a save uses the standard ones and puts back
+// whatever the host had.
+class StandardSaveSettings
+{
+public:
+    StandardSaveSettings()
+        : indent_(xmlIndentTreeOutput), indentString_(xmlTreeIndentString), noEmptyTags_(xmlSaveNoEmptyTags)
+    {
+        xmlIndentTreeOutput = 1;
+        xmlTreeIndentString = "  ";
+        xmlSaveNoEmptyTags = 0;
+    }
+    ~StandardSaveSettings()
+    {
+        xmlIndentTreeOutput = indent_;
+        xmlTreeIndentString = indentString_;
+        xmlSaveNoEmptyTags = noEmptyTags_;
+    }
+    StandardSaveSettings(const StandardSaveSettings&) = delete;
+    StandardSaveSettings& operator=(const StandardSaveSettings&) = delete;
+
+private:
+    int indent_;
+    const char* indentString_;
+    int noEmptyTags_;
+};
+} // namespace
+
+DocumentText DumpIndented(xmlDocPtr doc)
+{
+    const StandardSaveSettings settings;
+    return DumpDocument(doc, nullptr, true);
+}
+
+bool WriteDocumentText(const DocumentText& text, const std::string& systemPath)
+{
+    return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.data(), static_cast<size_t>(text.size));
+}
+
 bool ReadRegularFile(std::wstring_view path, std::string& bytes)
 {
     bytes.clear();

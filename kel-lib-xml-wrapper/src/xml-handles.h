@@ -94,6 +94,22 @@ inline DocumentText DumpDocument(xmlDocPtr doc, const char* encoding, bool inden
     return text;
 }
 
+// The options every document is parsed with: no network, no entity substitution, no DTD loading
+// or default attributes from one, errors kept off the host's output; blanks between elements are
+// dropped unless they are kept, so that a saved document is indented anew.
+inline int ParseOptions(bool keepBlanks)
+{
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
+}
+
+// The indented text of a document in its own encoding (UTF-8 when it has none), with the
+// standard indentation; libxml2's thread-wide indentation settings are put back afterwards.
+DocumentText DumpIndented(xmlDocPtr doc);
+
+// Replaces the file's contents by the text (path in the system encoding); false when there is
+// nothing to write or it could not be written.
+bool WriteDocumentText(const DocumentText& text, const std::string& systemPath);
+
 // The whole of a regular file. Anything else (a folder, a FIFO, a device) is refused rather than
 // read, so that nothing waits for a peer; false when the file cannot be read.
 bool ReadRegularFile(std::wstring_view path, std::string& bytes);
