@@ -9,6 +9,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "bench/session-bytes.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
 
@@ -16,31 +17,10 @@ namespace
 {
 constexpr size_t kPlainSize = size_t(64) << 20;
 
-// Session-like bytes: tag-sized text blocks and sample records with slowly changing values.
-std::string PlainSession()
-{
-    std::string s;
-    s.reserve(kPlainSize);
-    std::mt19937 rng(11);
-    uint32_t value = 0;
-    while (s.size() < kPlainSize)
-    {
-        s += "(A";
-        value += rng() % 5;
-        const uint64_t t = s.size() * 100;
-        s.append(reinterpret_cast<const char*>(&t), 8);
-        s.append(reinterpret_cast<const char*>(&value), 4);
-        if (rng() % 200 == 0)
-            s += "<hCHS channel description text, unit and scaling>";
-    }
-    s.resize(kPlainSize);
-    return s;
-}
-
 struct Fixture
 {
     testsupport::TempDir dir;
-    std::string plain = PlainSession();
+    std::string plain = SessionLikeBytes(kPlainSize, 11);
     std::string packed;
     std::wstring packedPath = dir.wstr() + L"s.tlz";
     std::wstring outPath = dir.wstr() + L"s.tlm";

@@ -353,6 +353,19 @@ bool SetCurrentFolder(std::wstring_view path)
     return !path.empty() && Sys(path, p) && ::chdir(p.c_str()) == 0;
 }
 
+bool SetLastWriteTime(std::wstring_view path, int64_t seconds)
+{
+    std::string p;
+    if (path.empty() || !Sys(path, p))
+        return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
+
 File::~File()
 {
     if (handle_ != kNoFile)
@@ -372,8 +385,9 @@ bool File::Open(std::wstring_view path, Mode mode)
     {
     case Mode::Read:
     case Mode::ReadRegular:
+    case Mode::ReadWrite:
     {
-        fd = OpenNoWait(p.c_str(), O_RDONLY);
+        fd = OpenNoWait(p.c_str(), mode == Mode::ReadWrite ? O_RDWR : O_RDONLY);
         // Checked on the descriptor: the path may name something else by now. A FIFO with a
         // writer would block the first read.
         struct stat st;

@@ -397,6 +397,24 @@ bool SetCurrentFolder(std::wstring_view path)
     return ::SetCurrentDirectoryW(native.c_str());
 }
 
+bool SetLastWriteTime(std::wstring_view path, int64_t seconds)
+{
+    std::wstring native;
+    if (path.empty() || NativePath(path, native) != SysError::None)
+        return false;
+    const HANDLE h = win::Open(native, FILE_WRITE_ATTRIBUTES, kShareAll, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    // Seconds since 1970 as 100 ns ticks since 1601; a null access time keeps it.
+    const uint64_t ticks = static_cast<uint64_t>(seconds + 11644473600LL) * 10000000u;
+    FILETIME written;
+    written.dwLowDateTime = static_cast<DWORD>(ticks);
+    written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    const bool ok = ::SetFileTime(h, nullptr, nullptr, &written) != 0;
+    ::CloseHandle(h);
+    return ok;
+}
+
 File::~File()
 {
     if (handle_ != kNoFile)
@@ -417,6 +435,7 @@ bool File::Open(std::wstring_view path, Mode mode)
     {
     case Mode::Read:
     case Mode::ReadRegular: access = GENERIC_READ; break;
+    case Mode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
     case Mode::WriteTruncate: disposition = CREATE_ALWAYS; break;
     // CREATE_NEW refuses a symbolic link at the path, dangling or not.
     case Mode::CreateNew: disposition = CREATE_NEW; break;
@@ -433,7 +452,7 @@ bool File::Open(std::wstring_view path, Mode mode)
         return false;
     }
     // Reading a console or a pipe would wait for its peer: only disk files are read.
-    if ((mode == Mode::Read || mode == Mode::ReadRegular) && !win::IsDiskFile(h))
+    if ((mode == Mode::Read || mode == Mode::ReadRegular || mode == Mode::ReadWrite) && !win::IsDiskFile(h))
     {
         ::CloseHandle(h);
         error_ = SysError::NotRegular;

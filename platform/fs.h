@@ -129,6 +129,9 @@ std::wstring CurrentFolder();
 // current folder cannot be had. Nothing is resolved or required to exist.
 std::wstring AbsolutePath(std::wstring_view path);
 bool SetCurrentFolder(std::wstring_view path);
+// Sets a file's last-write time (seconds since 1970 UTC) and keeps its last-access time; false on
+// failure. There is no creation time to set here.
+bool SetLastWriteTime(std::wstring_view path, int64_t seconds);
 
 // A file opened whole for reading or writing; closed by the destructor. Opening never waits for
 // a peer: a FIFO that nobody writes reads as empty, one that nobody reads cannot be opened.
@@ -143,6 +146,7 @@ public:
         WriteTruncate, // created or emptied
         CreateNew,     // created; fails (Exists) when anything is at the path, a dangling link too
         Append,        // created when missing; every write goes to the end
+        ReadWrite,     // an existing file that is not a folder, for reading and writing in place
     };
     File() = default;
     ~File();

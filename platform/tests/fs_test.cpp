@@ -95,6 +95,32 @@ TEST(PlatformFs, CopyFile)
     EXPECT_FALSE(sfs::exists(d.path() / "c"));
 }
 
+TEST(PlatformFs, ReadWriteInPlaceAndLastWriteTime)
+{
+    testsupport::TempDir d;
+    const auto p = d.Write("f", "abcdef");
+    pfs::File f;
+    EXPECT_FALSE(f.Open(d.wstr() + L"missing", pfs::File::Mode::ReadWrite)) << "never created";
+    EXPECT_FALSE(f.Open(d.wstr(), pfs::File::Mode::ReadWrite)) << "a folder";
+    ASSERT_TRUE(f.Open(p.wstring(), pfs::File::Mode::ReadWrite));
+    char head[3];
+    ASSERT_TRUE(f.ReadExact(head, 3));
+    ASSERT_TRUE(f.Seek(1));
+    EXPECT_TRUE(f.WriteAll("XY", 2));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(d.Read("f"), "aXYdef");
+
+    struct stat before;
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
+    ASSERT_TRUE(pfs::SetLastWriteTime(p.wstring(), 1000000000));
+    struct stat after;
+    ASSERT_EQ(::stat(p.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, 1000000000);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+    EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+    EXPECT_FALSE(pfs::SetLastWriteTime(d.wstr() + L"missing", 0));
+}
+
 TEST(PlatformFs, FileReadAndWrite)
 {
     testsupport::TempDir d;

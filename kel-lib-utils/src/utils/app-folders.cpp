@@ -127,5 +127,7 @@ const std::wstring& CAppFolders::GetNamedDeviceRxFolder(const std::wstring& name
 
 std::wstring CAppFolders::GetManualUrl(const wchar_t* page) const
 {
-    return L"file:///" + root_ + L"Docs/Manual/html/" + (page ? page : L"");
+    // A root that begins with '/' brings the third slash of the URL itself.
+    const wchar_t* scheme = !root_.empty() && root_.front() == L'/' ? L"file://" : L"file:///";
+    return scheme + root_ + L"Docs/Manual/html/" + (page ? page : L"");
 }

@@ -81,6 +81,12 @@ TEST(AppFolders, FolderTexts)
     EXPECT_EQ(f.GetManualUrl(nullptr), L"file:///C:/Apps/Tool/Docs/Manual/html/");
 }
 
+TEST(AppFolders, ManualUrlOfARootFromTheFileSystemRoot)
+{
+    Tree t(L"/opt/tool/");
+    EXPECT_EQ(t.folders->GetManualUrl(L"index.html"), L"file:///opt/tool/Docs/Manual/html/index.html");
+}
+
 TEST(AppFolders, DatabaseFolderSetter)
 {
     Tree t(L"C:/Apps/Tool/");
