@@ -124,6 +124,9 @@ TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
 // why.
 TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
+#endif
     constexpr uint16_t kChannels = 100;
     constexpr uint32_t kSamples = 10000; // past the first write-ahead of every channel
     // 4 MB: the session is read whole before the channels are made, and gives its descriptor back.
@@ -167,6 +170,9 @@ TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 // one to spare is taken, and the channel that finds none for its backing file says so.
 TEST_F(ReaderDescriptorsTest, AChannelWithoutADescriptorForItsBackingFileNamesTheCause)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
+#endif
     constexpr uint32_t kSamples = 2500000; // about 10 MB
     const std::string path = Write("long.tlm", ManyChannels(1, kSamples, 1000));
     ASSERT_GT(fs::file_size(path), uintmax_t{8} << 20);

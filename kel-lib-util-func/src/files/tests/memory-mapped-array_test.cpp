@@ -813,6 +813,9 @@ TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords
 // background writes that use the one there is.
 TEST_F(MemoryMappedArrayTest, ArraysWithOneDescriptorToSpareKeepTheirRecords)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
+#endif
     OutnumberingArrays(dir, false, 1);
     OutnumberingArrays(dir, true, 1);
 }
