@@ -84,6 +84,16 @@ TEST(FileCSV, CursorsWalkOneBufferAndManyAlike)
     EXPECT_EQ(cursor, 1000u);
 }
 
+TEST(FileCSV, TextBeyondTheCursorsReachReadsAsTheEnd)
+{
+    CFileCSV csv(4); // ";a;bcd;e": the third separator lies past position 4
+    csv.AggiungiCampo(L"a");
+    csv.AggiungiCampo(L"bcd");
+    csv.AggiungiCampo(L"e");
+    EXPECT_EQ(ReadAll(csv, true, 4), (Reads{{L"", 1}, {L"a", 3}, {L"", 3}, {L"", 3}}));
+    EXPECT_EQ(ReadAll(csv, false, 2), (Reads{{L";a;bcd;e", 0}, {L";a;bcd;e", 0}}));
+}
+
 TEST(FileCSV, ReadingReplacesContentAndFieldsContinueOnIt)
 {
     testsupport::TempDir dir;
