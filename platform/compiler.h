@@ -13,6 +13,9 @@
 #define KEL_UNLOAD_HOOK __attribute__((destructor))
 // One that runs after the static objects are destroyed: the last code of the library to run.
 #define KEL_LAST_UNLOAD_HOOK __attribute__((destructor(101)))
+// One that runs after the static objects too, but before the last one: for cleanup that may still
+// need what the last one frees.
+#define KEL_LATE_UNLOAD_HOOK __attribute__((destructor(102)))
 #elif defined(_MSC_VER)
 #define KEL_ALWAYS_INLINE __forceinline
 #define KEL_NOINLINE __declspec(noinline)

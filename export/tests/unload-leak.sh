@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Has link-host.c load, use and unload the library under valgrind, once and then several times.
 # An unload gives back everything the load and the use took, the statically linked C++ runtime's
-# emergency exception pool too: nothing is lost, and what is still reachable does not grow with
-# the rounds (the shared C++ runtime that libxml2's dependencies bring stays loaded with its own
-# pool, once).
+# emergency exception pool and libxml2's global state too: nothing is lost, and what is still
+# reachable does not grow with the rounds (the C library keeps a few blocks of its own).
 #   unload-leak.sh <libkelmatlab.so> <make-sample-session> <C compiler> <repository root>
 # Exits 77 (skipped) without valgrind.
 set -euo pipefail

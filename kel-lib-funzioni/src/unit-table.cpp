@@ -5,6 +5,7 @@
 
 #include "kel-lib-funzioni/src/measure-code-index.h"
 #include "kel-lib-funzioni/src/unit-table-data.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 
 namespace
 {
@@ -157,27 +158,6 @@ const SUnitRecord* ResolveAlias(const SUnitRow& row, const SUnitRecord* record)
         return &row.records[record->aliasIndex];
     }
     return record;
-}
-
-// UTF-16 code units of a wide text (surrogate pairs for code points above U+FFFF).
-std::u16string ToUtf16Units(std::wstring_view text)
-{
-    std::u16string units;
-    units.reserve(text.size());
-    for (wchar_t ch : text)
-    {
-        const uint32_t cp = static_cast<uint32_t>(ch);
-        if (cp > 0xFFFF && cp <= 0x10FFFF)
-        {
-            units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        }
-        else
-        {
-            units.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return units;
 }
 
 struct NameForms

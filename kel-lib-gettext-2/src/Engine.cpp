@@ -28,13 +28,6 @@ constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_N
 // without bound.
 constexpr long kMaxFieldWidth = 1024;
 
-// The first UTF-16 code unit of a character.
-uint32_t FirstUtf16Unit(wchar_t c)
-{
-    const uint32_t u = static_cast<uint32_t>(c);
-    return u >= 0x10000u ? 0xD800u + ((u - 0x10000u) >> 10) : u;
-}
-
 void ReplaceAll(std::wstring& text, std::wstring_view from, std::wstring_view to)
 {
     size_t pos = 0;
@@ -98,22 +91,6 @@ void AddMessage(std::list<std::wstring>& errors, const std::wstring& message,
 
 std::wstring PathText(const std::string& path) { return Utf8ToWString(path); }
 } // namespace
-
-bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        if (a[i] == b[i])
-            continue;
-        const uint32_t ua = FirstUtf16Unit(a[i]);
-        const uint32_t ub = FirstUtf16Unit(b[i]);
-        if (ua != ub)
-            return ua < ub;
-        return static_cast<uint32_t>(a[i]) < static_cast<uint32_t>(b[i]);
-    }
-    return a.size() < b.size();
-}
 
 const wchar_t* CEngine::Translate(std::wstring_view text) const
 {

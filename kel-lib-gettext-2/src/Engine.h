@@ -8,19 +8,14 @@
 //
 // libxml2 may also be used by the host process: the engine parses and saves with per-document
 // options and never changes libxml2's process-wide settings or calls its global clean-up.
+#include "kel-lib-util-func/src/text/string-utils.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
-
-// Orders wide texts as their UTF-16 code units compare (a prefix first), so that files come out
-// in the same order whatever the width of wchar_t.
-struct Utf16Less
-{
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
 
 struct SPlaceholderCheck
 {

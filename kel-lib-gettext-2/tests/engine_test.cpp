@@ -292,14 +292,3 @@ TEST(GettextEngine, ProcessWideFunctions)
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(GettextSetFolder(dir.str()));
 }
-
-TEST(GettextEngine, KeysSortAsUtf16CodeUnits)
-{
-    const Utf16Less less;
-    EXPECT_TRUE(less(L"\U0001F600", L"\uFFFD")); // a surrogate pair sorts below U+E000..U+FFFF
-    EXPECT_FALSE(less(L"\uFFFD", L"\U0001F600"));
-    EXPECT_TRUE(less(L"\U0001F600", L"\U0001F601"));
-    EXPECT_TRUE(less(L"ab", L"abc"));
-    EXPECT_TRUE(less(L"B", L"a"));
-    EXPECT_FALSE(less(L"a", L"a"));
-}

@@ -2,6 +2,7 @@
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
 
 #include "kel-lib-util-func/src/text/number-text.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 #include "kel-lib-xml-wrapper/src/ini-settings-support.h"
 #include "logging/log.h"
@@ -97,27 +98,6 @@ bool HiddenSkipRun(HiddenCursor& in, uint32_t& sum, uint32_t bound, uint32_t& he
         if (!HiddenReadNumber(in, sum, value))
             return false;
     return true;
-}
-
-// The text as UTF-16 code units (the stored form counts and codes those).
-std::u16string ToUtf16Units(const std::wstring& text)
-{
-    std::u16string units;
-    for (wchar_t w : text)
-    {
-        uint32_t c = static_cast<uint32_t>(w);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            units.push_back(static_cast<char16_t>(c));
-    }
-    return units;
 }
 
 void AppendUtf16Units(const std::u16string& units, std::wstring& out)

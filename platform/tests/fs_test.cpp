@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <filesystem>
 #include <fstream>
@@ -320,11 +321,16 @@ TEST(PlatformFs, ErrorCauses)
     EXPECT_FALSE(f.Open(d.wstr() + L"pipe", pfs::File::Mode::WriteTruncate));
     EXPECT_EQ(f.Error(), platform::SysError::NotRegular) << "a FIFO nobody reads";
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     ASSERT_EQ(::chmod((d.path() / "file").c_str(), 0), 0);
-    std::string content;
-    EXPECT_EQ(pfs::ReadRegularFile(d.wstr() + L"file", content), platform::SysError::AccessDenied);
-    EXPECT_FALSE(f.Open(d.wstr() + L"file", pfs::File::Mode::Append));
-    EXPECT_EQ(f.Error(), platform::SysError::AccessDenied);
+    ASSERT_EQ(::chmod(d.path().c_str(), 0711), 0);
+    // A bit for each check that failed.
+    const int failed = testsupport::AsUnprivileged([&] {
+        std::string content;
+        pfs::File g;
+        const bool read = pfs::ReadRegularFile(d.wstr() + L"file", content) == platform::SysError::AccessDenied;
+        const bool open =
+            !g.Open(d.wstr() + L"file", pfs::File::Mode::Append) && g.Error() == platform::SysError::AccessDenied;
+        return (read ? 0 : 1) | (open ? 0 : 2);
+    });
+    EXPECT_EQ(failed, 0) << "1: the read, 2: the open for appending was not denied; -1: no unprivileged run";
 }

@@ -273,3 +273,46 @@ void SGridLayout::SetCountBestFit(uint64_t n, double width, double height, doubl
     rows = ClampCount(CeilDiv(n, cols));
     index = 0;
 }
+
+std::u16string ToUtf16Units(std::wstring_view text)
+{
+    std::u16string units;
+    units.reserve(text.size());
+    for (wchar_t w : text)
+    {
+        uint32_t c = static_cast<uint32_t>(w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+        else
+            units.push_back(static_cast<char16_t>(c));
+    }
+    return units;
+}
+
+uint32_t FirstUtf16Unit(wchar_t c)
+{
+    const uint32_t u = static_cast<uint32_t>(c);
+    return u >= 0x10000u ? 0xD800u + ((u - 0x10000u) >> 10) : u;
+}
+
+bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (a[i] == b[i])
+            continue;
+        const uint32_t ua = FirstUtf16Unit(a[i]);
+        const uint32_t ub = FirstUtf16Unit(b[i]);
+        if (ua != ub)
+            return ua < ub;
+        return static_cast<uint32_t>(a[i]) < static_cast<uint32_t>(b[i]);
+    }
+    return a.size() < b.size();
+}

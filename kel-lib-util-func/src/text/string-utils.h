@@ -3,6 +3,7 @@
 // and a grid layout of cells. Formatting into strings is in format-string.h.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The classic locale's case rule, whatever locale the host made global: the 26 ASCII letters
@@ -87,6 +88,18 @@ void SkipSeparatorsBackward(const std::wstring& text, size_t& position);
 // From a separator at `position`, moves it to the last separator of that run; otherwise sets it
 // to std::wstring::npos.
 void LastSeparatorOfRun(const std::wstring& text, size_t& position);
+
+// UTF-16 code units of a wide text: a pair for a character above U+FFFF, U+FFFD for a value that
+// is no character (a lone surrogate, above U+10FFFF).
+std::u16string ToUtf16Units(std::wstring_view text);
+// The first UTF-16 code unit of a character (the high surrogate above U+FFFF).
+uint32_t FirstUtf16Unit(wchar_t c);
+// Orders wide texts as their UTF-16 code units compare (a prefix first), so that an order comes
+// out the same whatever the width of wchar_t.
+struct Utf16Less
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
 
 // A number of cells laid out as rows and columns.
 struct SGridLayout

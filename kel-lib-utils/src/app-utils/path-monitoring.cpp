@@ -1,7 +1,6 @@
 #include "kel-lib-utils/src/app-utils/path-monitoring.h"
 
 #include "kel-lib-util-func/src/files/filesystem.h"
-#include "kel-lib-util-func/src/text/string-utils.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // lower-cased; a folder text ends with a separator. Known files must be given in that form to
 // compare equal. Texts compare exactly and are ordered by their UTF-16 code units, whatever the
 // width of wchar_t. One object serves one thread at a time.
-#include "kel-lib-gettext-2/src/Engine.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 
 #include <map>
 #include <memory>

@@ -146,6 +146,24 @@ TEST(StringUtils, Separators)
     }
 }
 
+TEST(StringUtils, Utf16CodeUnits)
+{
+    EXPECT_EQ(ToUtf16Units(L"a\u00e9\uFFFD"), u"a\u00e9\uFFFD");
+    EXPECT_EQ(ToUtf16Units(L"\U0001F600\U0010FFFF"), u"\xD83D\xDE00\xDBFF\xDFFF");
+    const wchar_t notCharacters[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
+                                     static_cast<wchar_t>(0x110000), 0};
+    EXPECT_EQ(ToUtf16Units(notCharacters), u"\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(FirstUtf16Unit(L'\U0001F600'), 0xD83Du);
+
+    const Utf16Less less;
+    EXPECT_TRUE(less(L"\U0001F600", L"\uFFFD")); // a surrogate pair sorts below U+E000..U+FFFF
+    EXPECT_FALSE(less(L"\uFFFD", L"\U0001F600"));
+    EXPECT_TRUE(less(L"\U0001F600", L"\U0001F601"));
+    EXPECT_TRUE(less(L"ab", L"abc"));
+    EXPECT_TRUE(less(L"B", L"a"));
+    EXPECT_FALSE(less(L"a", L"a"));
+}
+
 TEST(StringUtils, GridLayout)
 {
     struct Case

@@ -16,6 +16,8 @@ constexpr const char* kSourceFile = "FileCSV.cpp";
 
 std::unique_ptr<IFileCSV> IFileCSV::createMe() { return std::make_unique<CFileCSV>(); }
 
+CFileCSV::CFileCSV(uint32_t cursorLimit) : cursorLimit_(cursorLimit) {}
+
 CFileCSV::~CFileCSV() { Svuota(); }
 
 std::wstring& CFileCSV::CurrentRow()
@@ -73,9 +75,14 @@ const std::wstring& CFileCSV::ReadUpTo(uint32_t& cursor, wchar_t separator)
         }
         result_.append(text, offset, found - offset);
         const size_t next = rowStarts_[row] + found + 1;
-        // A text longer than the cursor can count is read up to where the cursor can still point.
-        if (next <= std::numeric_limits<uint32_t>::max())
-            cursor = static_cast<uint32_t>(next);
+        // Past where the cursor can point the text ends for the reader: handing back text with an
+        // unmoved cursor would have a caller's loop read it again for ever.
+        if (next > cursorLimit_)
+        {
+            result_.clear();
+            return result_;
+        }
+        cursor = static_cast<uint32_t>(next);
         return result_;
     }
     return result_;

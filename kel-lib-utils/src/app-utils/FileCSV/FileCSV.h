@@ -4,6 +4,7 @@
 // written as ";" and its text and a row ends with "\n"; nothing is quoted, so a field holding ";"
 // or "\n" splits when it is read back. One object serves one thread at a time.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
 class CFileCSV : public IFileCSV
 {
 public:
+    // The highest position a cursor may be moved to: text beyond it reads as the end. Tests pass a
+    // small one to reach the limit without gigabytes of text.
+    explicit CFileCSV(uint32_t cursorLimit = std::numeric_limits<uint32_t>::max());
     ~CFileCSV() override;
     bool AggiungiCampo(const std::wstring& field) override;
     bool ChiudiRiga() override;
@@ -56,6 +60,7 @@ private:
     // The row being built is always the last one.
     bool rowOpen_ = false;
     std::wstring result_;
+    uint32_t cursorLimit_;
 };
 
 // The object registered under the id, made empty on first use. Entries live as long as the

@@ -2,6 +2,7 @@
 
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/unprivileged.h"
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,16 @@ TEST(FileCSV, CursorsWalkOneBufferAndManyAlike)
     EXPECT_EQ(cursor, 1000u);
 }
 
+TEST(FileCSV, TextBeyondTheCursorsReachReadsAsTheEnd)
+{
+    CFileCSV csv(4); // ";a;bcd;e": the third separator lies past position 4
+    csv.AggiungiCampo(L"a");
+    csv.AggiungiCampo(L"bcd");
+    csv.AggiungiCampo(L"e");
+    EXPECT_EQ(ReadAll(csv, true, 4), (Reads{{L"", 1}, {L"a", 3}, {L"", 3}, {L"", 3}}));
+    EXPECT_EQ(ReadAll(csv, false, 2), (Reads{{L";a;bcd;e", 0}, {L";a;bcd;e", 0}}));
+}
+
 TEST(FileCSV, ReadingReplacesContentAndFieldsContinueOnIt)
 {
     testsupport::TempDir dir;
@@ -109,14 +120,25 @@ TEST(FileCSV, ReadOnlyFileIsRead)
 {
     testsupport::TempDir dir;
     const auto path = dir.Write("ro.csv", ";only;read\r\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::others_read);
-    if (std::ofstream(path, std::ios::app))
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    enum
+    {
+        kRead,
+        kNotRead,
+        kWritable
+    };
+    const int outcome = testsupport::AsUnprivileged([&] {
+        if (std::ofstream(path, std::ios::app))
+            return kWritable;
+        auto csv = IFileCSV::createMe();
+        uint32_t cursor = 0;
+        return csv->LeggiFileCSV(path.wstring()) && csv->LeggiRiga(cursor) == L";only;read" ? kRead : kNotRead;
+    });
+    if (outcome == kWritable)
         GTEST_SKIP() << "permissions do not stop this process from writing the file";
-    auto csv = IFileCSV::createMe();
-    ASSERT_TRUE(csv->LeggiFileCSV(path.wstring()));
-    uint32_t cursor = 0;
-    EXPECT_EQ(csv->LeggiRiga(cursor), L";only;read");
+    EXPECT_EQ(outcome, kRead);
 }
 
 TEST(FileCSV, FailuresKeepContentAndAreLogged)

@@ -68,6 +68,7 @@ TEST(JsonConverters, PositionErrorsAreTheLibrarys)
     try
     {
         LatLonFromJson(json::parse(R"({"la": 7})"), p);
+        ADD_FAILURE() << "a missing longitude was accepted";
     }
     catch (const json::out_of_range& e)
     {
