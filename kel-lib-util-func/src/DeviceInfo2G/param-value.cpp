@@ -73,6 +73,10 @@ std::string RangeText(float minimum, float maximum, float step)
 
 bool SParametroCsv::Accept(const std::wstring& newValue)
 {
+    // The CSV row and the change text separate fields with ',' and rows with line ends: a value
+    // holding one would be read back as other fields.
+    if (newValue.find_first_of(L",\r\n") != std::wstring::npos)
+        return false;
     value = newValue;
     valueText = WStringToUtf8(newValue);
     changed = true;
@@ -112,7 +116,8 @@ bool SParametroRange<T>::SetValue(const std::wstring& newValue)
         read = paramtext::ReadFloat(WStringToUtf8(newValue), candidate);
     else
         read = paramtext::ReadInt(WStringToUtf8(newValue), candidate);
-    if (read == paramtext::Read::NotANumber || !(candidate >= minimum) || !(candidate <= maximum))
+    if (read == paramtext::Read::NotANumber || !(candidate >= minimum) || !(candidate <= maximum) ||
+        newValue.find_first_of(L",\r\n") != std::wstring::npos)
         return false;
     number = candidate;
     return Accept(newValue);

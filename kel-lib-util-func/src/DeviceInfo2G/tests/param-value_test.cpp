@@ -56,8 +56,9 @@ TEST(TypedParameters, IntegerRangeChecksTheNumberTheTextBeginsWith)
         bool accepted;
         int32_t number;
     } cases[] = {
-        {L"10", true, 10}, {L"0", true, 0},      {L"11", false, 0}, {L"-1", false, 0}, {L"", true, 3},
-        {L"   ", true, 3}, {L" +7abc", true, 7}, {L"x", false, 0},  {L"-", false, 0},  {L"99999999999", false, 0},
+        {L"10", true, 10},  {L"0", true, 0},      {L"11", false, 0}, {L"-1", false, 0}, {L"", true, 3},
+        {L"   ", true, 3},  {L" +7abc", true, 7}, {L"x", false, 0},  {L"-", false, 0},  {L"99999999999", false, 0},
+        {L"7,1", false, 0}, {L"7\n", false, 0},
     };
     for (const auto& c : cases)
     {
@@ -159,3 +160,17 @@ TEST(TypedParameters, WidenTakesEachByteAsSigned)
     EXPECT_EQ(paramtext::Narrow(paramtext::Widen("a\x80\xe9")), "a\x80\xe9");
 }
 } // namespace
+
+TEST(TypedParameters, AValueThatWouldSplitItsCsvRowIsRefused)
+{
+    for (const wchar_t* text : {L"a,b", L"a\nb", L"a\r"})
+    {
+        SParametroStringa textParam;
+        EXPECT_FALSE(textParam.SetValue(text)) << "text";
+        EXPECT_TRUE(textParam.value.empty());
+        SParametroRangeIntero range = IntRange(0, 10, 3);
+        EXPECT_FALSE(range.SetValue(text)) << "range";
+        EXPECT_EQ(range.number, 99) << "nothing changed";
+        EXPECT_FALSE(range.changed);
+    }
+}
