@@ -42,7 +42,7 @@ while read -r version name; do
   if newer "$version" "$floor"; then
     fail "$name needs GLIBC_$version, above the floor GLIBC_$floor"
   elif newer "$version" "$bound"; then
-    older=$(awk -v n="$name" '$1 == n {print $2}' <<<"$system_versions" | sort -V | head -1)
+    older=$(awk -v n="$name" '$1 == n {print $2}' <<<"$system_versions" | sort -V | sed -n 1p)
     if [ -n "$older" ] && ! newer "$older" "$bound"; then
       fail "$name is bound to GLIBC_$version; the C library also has GLIBC_$older"
     fi
