@@ -203,6 +203,19 @@ inline rlim_t AddressSpaceInUse()
     return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Lets the process's address space grow by no more than `spare` bytes; false when the limit
+// cannot be set. Under the sanitizers, whose own mappings leave no room for a limit, nothing is
+// limited and the answer is true.
+inline bool LimitAddressSpaceGrowth(rlim_t spare)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)spare;
+    return true;
+#else
+    return SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + spare);
+#endif
+}
+
 // Opens `path` in a forked child where no file may grow past 1 MiB: 0 when the open failed with a
 // text that names the file size limit and a work folder beginning `folderStart` (the folder's own
 // name follows it), 2 when it did not fail, 3 when the text is another; -1 when the child did not

@@ -65,10 +65,8 @@ testsupport::TlmBytes LateGpsSession()
 int BoundedGpsCount(int index)
 {
     const std::string said = InChild([index] {
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's own mappings leave no room for a limit
-        if (!SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + (rlim_t{64} << 20)))
+        if (!LimitAddressSpaceGrowth(rlim_t{64} << 20))
             return std::string("no limit");
-#endif
         return std::to_string(get_GPS_channels_count(index));
     });
     try

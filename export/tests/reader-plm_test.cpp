@@ -128,13 +128,13 @@ struct ChildOpen
 };
 
 // Opens `path` in a forked child, with no more than `spareBytes` of address space beyond what
-// the child holds before the open when that is not 0.
+// the child holds before the open when that is not 0 (and the build is not sanitized).
 ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
 {
     ChildOpen result;
     const std::string said = InChild(
         [&] {
-            if (spareBytes && !SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + spareBytes))
+            if (spareBytes && !LimitAddressSpaceGrowth(spareBytes))
                 return std::string("0no limit");
             const int index = open_file(path.c_str());
             return (index > 0 ? "1" : "0") + std::string(get_last_open_error());
@@ -146,11 +146,7 @@ ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
 }
 
 // Address space an open in a child may take beyond what the child holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kSpareAddressSpace = 0; // the sanitizer's own mappings leave no room for a limit
-#else
 constexpr uint64_t kSpareAddressSpace = uint64_t{64} << 20;
-#endif
 
 class PlmReaderTest : public ReaderTest
 {
