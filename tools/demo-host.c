@@ -1,7 +1,21 @@
 /* An example host: loads the reader library at run time, opens a session file and prints what
  * a host gets from it. Written against export/kelmatlab.h only.
  *   demo-host <path of libkelmatlab.so> <session file> */
+#ifdef _WIN32
+#include <windows.h>
+typedef HMODULE library;
+#define OPEN_LIBRARY(path) LoadLibraryA(path)
+#define LIBRARY_SYMBOL(lib, name) ((void*)GetProcAddress(lib, name))
+#define CLOSE_LIBRARY(lib) FreeLibrary(lib)
+#define LIBRARY_ERROR() "LoadLibrary failed"
+#else
 #include <dlfcn.h>
+typedef void* library;
+#define OPEN_LIBRARY(path) dlopen(path, RTLD_NOW | RTLD_LOCAL)
+#define LIBRARY_SYMBOL(lib, name) dlsym(lib, name)
+#define CLOSE_LIBRARY(lib) dlclose(lib)
+#define LIBRARY_ERROR() dlerror()
+#endif
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,23 +77,23 @@ static void PrintFirst(const char* label, int count, const double* times, const 
 
 int main(int argc, char** argv)
 {
-    void* lib;
+    library lib;
     int index, n, i;
     double start = 0, duration = 0, seconds = 0;
     const kelmatlab_date_time* dt;
     if (argc < 3)
     {
-        fprintf(stderr, "usage: %s <libkelmatlab.so> <session file>\n", argv[0]);
+        fprintf(stderr, "usage: %s <libkelmatlab.so | kelmatlab.dll> <session file>\n", argv[0]);
         return 2;
     }
-    lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    lib = OPEN_LIBRARY(argv[1]);
     if (!lib)
     {
-        fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+        fprintf(stderr, "cannot load %s: %s\n", argv[1], LIBRARY_ERROR());
         return 1;
     }
 #define RESOLVE(name)                                                                                                  \
-    *(void**)(&p_##name) = dlsym(lib, #name);                                                                          \
+    *(void**)(&p_##name) = LIBRARY_SYMBOL(lib, #name);                                                                 \
     if (!p_##name)                                                                                                     \
     {                                                                                                                  \
         fprintf(stderr, "missing export %s\n", #name);                                                                 \
@@ -92,7 +106,7 @@ int main(int argc, char** argv)
     if (index <= 0)
     {
         printf("open_file(%s) = %d: %s\n", argv[2], index, p_get_last_open_error());
-        dlclose(lib);
+        CLOSE_LIBRARY(lib);
         return 1;
     }
     printf("open_file(%s) = %d\n", argv[2], index);
@@ -166,6 +180,6 @@ int main(int argc, char** argv)
     }
 
     printf("close_file_i(%d) = %d\n", index, p_close_file_i(index));
-    dlclose(lib);
+    CLOSE_LIBRARY(lib);
     return 0;
 }

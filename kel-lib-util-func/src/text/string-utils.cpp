@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
-wchar_t LocaleLower(wchar_t c) { return (c >= 0 && c < 256) ? AsciiLower(c) : platform::UnicodeToLower(c); }
-wchar_t LocaleUpper(wchar_t c) { return (c >= 0 && c < 256) ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
+// wchar_t is signed on Linux and unsigned on Windows.
+constexpr bool IsLatin1(wchar_t c) { return static_cast<std::make_unsigned_t<wchar_t>>(c) < 256; }
+wchar_t LocaleLower(wchar_t c) { return IsLatin1(c) ? AsciiLower(c) : platform::UnicodeToLower(c); }
+wchar_t LocaleUpper(wchar_t c) { return IsLatin1(c) ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
 
 template <class S, class F>
 void Transform(S& text, F f)
