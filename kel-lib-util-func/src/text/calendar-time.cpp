@@ -326,7 +326,8 @@ std::string TmToIsoText(const std::tm& record)
     std::tm copy = record;
     NormalizeTm(copy);
     char buf[32];
-    size_t n = std::strftime(buf, sizeof buf, "%FT%TZ", &copy);
+    // Spelled out: the Windows C runtime knows neither %F nor %T.
+    size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &copy);
     return std::string(buf, n);
 }
 
