@@ -27,6 +27,7 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "platform/codepage.h"
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
@@ -385,11 +386,12 @@ const char* GpsText(std::string& text, int index, int ch, EGpsText what)
 
 bool BadBuffers(const double* times, const double* values, int count) { return !times || !values || count <= 0; }
 
-// The last-open-error text of a session that cannot be opened: its path as the host gave it and
-// the cause.
+// The last-open-error text of a session that cannot be opened: its path as the host gave it (in
+// UTF-8, as every text the host gets) and the cause.
 std::string OpenFailure(const char* path, const std::string& cause)
 {
-    return std::string("Cannot open ") + path + ": " + cause;
+    const std::string text = AnsiToUtf8(path);
+    return "Cannot open " + (text.empty() ? std::string(path) : text) + ": " + cause;
 }
 
 // What a file that cannot be read as a session gets: 0 and its text; a missing or empty one is
@@ -419,8 +421,14 @@ int OpenFile(const char* path)
     if (g_indexCounter == INT32_MAX)
         return KELMATLAB_E_INTERNAL; // every index has been handed out once
     index = ++g_indexCounter;
-    // Byte for byte: bytes that are not UTF-8 travel as the units that give them back.
-    const std::wstring wide = platform::fs::FromSystemPath(path);
+    // Byte for byte where the system's narrow text is UTF-8: bytes that are not UTF-8 travel as the
+    // units that give them back. A path that is no text of the system names no file.
+    std::wstring wide;
+    if (!platform::SystemTextToWide(path, wide))
+    {
+        g_lastOpenError = OpenFailure(path, "the path is not text of the system code page");
+        return KELMATLAB_OPEN_PARSE_FAILED;
+    }
     if (!IsSessionFileKind(GetSessionFileKind(wide)))
         return KELMATLAB_OPEN_BAD_EXTENSION;
     bool missingOrEmpty = false;

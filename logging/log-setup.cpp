@@ -1,8 +1,10 @@
 // The logger set-up over spdlog and the reading of "log-options.txt".
 #include "logging/log-setup.h"
 
+#include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "logging/log-internal.h"
 #include "logging/log.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 
 #include <array>
@@ -13,6 +15,7 @@
 #include <spdlog/spdlog.h>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The registered logger and one clone per module: the clone's name is the module index, which is
@@ -81,10 +84,12 @@ constexpr SDefaultName kDefaultNames[] = {
     {klog::kUnitTests, "UNIT_TESTS"},
 };
 
-// The host's bytes as the system takes them ('\' is a separator on input).
+// The path given in the system's narrow text, in the platform's narrow form of paths ('\' is a
+// separator on input); empty when it is no text of the system.
 std::string SystemPath(const std::string& path)
 {
-    return platform::fs::ToSystemPath(platform::fs::FromSystemPath(path));
+    std::wstring wide;
+    return platform::SystemTextToWide(path, wide) ? platform::fs::ToSystemPath(wide) : std::string();
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -196,6 +201,17 @@ void CheckLogFileCreatable(const std::string& path)
         throw std::runtime_error("log file cannot be created");
 }
 
+// spdlog built for wide file names (on Windows) opens the log by its wide path; elsewhere it takes
+// the system's bytes.
+template <class Name>
+Name LogFileName(const std::string& systemPath)
+{
+    if constexpr (std::is_same_v<Name, std::wstring>)
+        return platform::fs::FromSystemPath(systemPath);
+    else
+        return systemPath;
+}
+
 spdlog::level::level_enum LibraryLevel(int32_t level)
 {
     switch (level)
@@ -209,39 +225,6 @@ spdlog::level::level_enum LibraryLevel(int32_t level)
     case klog::kInfo: return spdlog::level::info;
     default: return spdlog::level::debug;
     }
-}
-
-// UTF-32 to UTF-8; what is not a Unicode scalar value becomes U+FFFD.
-size_t EncodeUtf8(const wchar_t* text, size_t length, char* out)
-{
-    char* p = out;
-    for (size_t i = 0; i < length; ++i)
-    {
-        uint32_t c = static_cast<uint32_t>(text[i]);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            *p++ = static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            *p++ = static_cast<char>(0xC0 | (c >> 6));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            *p++ = static_cast<char>(0xE0 | (c >> 12));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            *p++ = static_cast<char>(0xF0 | (c >> 18));
-            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return static_cast<size_t>(p - out);
 }
 } // namespace
 
@@ -373,7 +356,7 @@ void InitLogger(SLogTable& table)
     const std::string logPath = SystemPath(logdetail::CurrentLogFilePath());
     if (logPath.empty())
         return;
-    const std::string optionsPath = SystemPath(LogOptionsPath(logPath));
+    const std::string optionsPath = LogOptionsPath(logPath);
 
     std::string options;
     bool haveOptions = ReadWholeFile(optionsPath, options);
@@ -384,7 +367,8 @@ void InitLogger(SLogTable& table)
     CheckLogFileCreatable(logPath);
     std::shared_ptr<spdlog::logger> base = spdlog::get(kLoggerName);
     if (base == nullptr)
-        base = spdlog::create_async<spdlog::sinks::basic_file_sink_mt>(kLoggerName, logPath, false);
+        base = spdlog::create_async<spdlog::sinks::basic_file_sink_mt>(kLoggerName,
+                                                                       LogFileName<spdlog::filename_t>(logPath), false);
     logdetail::ArmStopAtUnload();
     spdlog::flush_every(std::chrono::seconds(5));
     base->set_level(spdlog::level::trace);
@@ -414,10 +398,16 @@ namespace logdetail
 void WriteLogRecord(SLogLoggers& loggers, uint32_t module, int32_t level, const char* sourceFile, int32_t line,
                     const char* function, const wchar_t* text, size_t length)
 {
-    char utf8[4 * 4095 + 4];
-    if (length > 4095)
-        length = 4095;
-    const size_t bytes = EncodeUtf8(text, length, utf8);
+    constexpr size_t kRecordUnits = 4095;
+    char utf8[4 * kRecordUnits];
+    if (length > kRecordUnits)
+    {
+        length = kRecordUnits;
+        // A character whose surrogate pair the cut would split is left out whole.
+        if (textcodec::IsHighSurrogate(static_cast<char32_t>(text[length - 1])))
+            --length;
+    }
+    const size_t bytes = textcodec::WriteUtf8(text, text + length, utf8);
     const spdlog::source_loc where(sourceFile ? sourceFile : "", line, function ? function : "");
     loggers.modules[module]->log(where, LibraryLevel(level), spdlog::string_view_t(utf8, bytes));
 }

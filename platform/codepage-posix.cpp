@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include "platform/detail/system.h"
+#include "platform/fs.h"
 
 #include <cerrno>
 #include <clocale>
@@ -119,6 +120,12 @@ locale_t UnicodeLocale()
 } // namespace
 
 unsigned SystemCodePage() { return kCodePageUtf8; }
+
+bool SystemTextToWide(std::string_view text, std::wstring& out)
+{
+    out = fs::FromSystemPath(text);
+    return true;
+}
 
 bool detail::SystemToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out)
 {

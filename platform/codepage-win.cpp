@@ -59,6 +59,17 @@ wchar_t MapCase(wchar_t c, DWORD how)
 
 unsigned SystemCodePage() { return ::GetACP(); }
 
+bool SystemTextToWide(std::string_view text, std::wstring& out)
+{
+    out.clear();
+    if (text.empty())
+        return true;
+    if (text.size() <= INT_MAX && ToWide(CP_ACP, text, MB_ERR_INVALID_CHARS, out))
+        return true;
+    out.clear();
+    return false;
+}
+
 bool detail::SystemToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out)
 {
     if (text.size() > INT_MAX || !::IsValidCodePage(codePage))

@@ -11,7 +11,13 @@ inline constexpr unsigned kCodePageUtf8 = 65001;
 // The system's narrow code page: the encoding of paths and of texts handed to the C library.
 unsigned SystemCodePage();
 
-// Converts narrow text of `codePage` to wide text (one unit per code point). Strict: an invalid
+// Narrow text of the system, such as a path the host hands over, as wide text. On Windows it is in
+// the active code page and read strictly: false, leaving `out` empty, when it holds a sequence
+// that code page does not define. Elsewhere it is UTF-8, read as fs::FromSystemPath reads it (a
+// byte that is not UTF-8 keeps its identity), so the conversion never fails.
+bool SystemTextToWide(std::string_view text, std::wstring& out);
+
+// Converts narrow text of `codePage` to wide text. Strict: an invalid
 // or incomplete sequence fails the conversion; otherwise each one becomes U+FFFD. Returns false,
 // leaving `out` empty, when the code page is not available or a strict conversion fails.
 bool CodePageToWide(unsigned codePage, std::string_view text, bool strict, std::wstring& out);

@@ -70,6 +70,27 @@ TEST_F(ReaderTest, FailedParseSetsTheErrorTextAndLeavesNothing)
     EXPECT_STREQ(get_last_open_error(), "No tags found");
 }
 
+// The host's path is narrow text of the system (UTF-8 here, the active code page on Windows); the
+// texts the host gets back are UTF-8 in either case.
+TEST_F(ReaderTest, PathIsTextOfTheSystemsCodePage)
+{
+    const std::string name = WStringToAnsi(L"caf\u00E9.tlm");
+    ASSERT_NE(name, "") << "the system's code page has no e acute";
+    const std::string path = Folder().string() + "/" + name;
+    const testsupport::TlmBytes bytes = samplesession::Build(samplesession::SOptions());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const int index = Open(path);
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(close_file_n(path.c_str()), index);
+
+    const std::string folder = Folder().string() + "/" + WStringToAnsi(L"d\u00E9j\u00E0.tlm");
+    ASSERT_TRUE(platform::fs::MakeFolder(AnsiToWString(folder)));
+    EXPECT_EQ(open_file(folder.c_str()), 0);
+    EXPECT_EQ(get_last_open_error(), "Cannot open " + AnsiToUtf8(folder) + ": not a regular file");
+    EXPECT_NE(std::string(get_last_open_error()).find("d\xC3\xA9j\xC3\xA0.tlm"), std::string::npos);
+}
+
 TEST_F(ReaderTest, RefusalsWithoutAParser)
 {
     // A ".plm" path has its parser: a file that is none fails with the reader's text, and

@@ -99,23 +99,6 @@ bool HiddenSkipRun(HiddenCursor& in, uint32_t& sum, uint32_t bound, uint32_t& he
             return false;
     return true;
 }
-
-void AppendUtf16Units(const std::u16string& units, std::wstring& out)
-{
-    for (size_t i = 0; i < units.size(); ++i)
-    {
-        const uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
-            ++i;
-        }
-        else if (u >= 0xD800 && u <= 0xDFFF)
-            out.push_back(static_cast<wchar_t>(0xFFFD));
-        else
-            out.push_back(static_cast<wchar_t>(u));
-    }
-}
 } // namespace
 
 IGestoreIni* IGestoreIni::createMe() { return new CGestoreIni(); }
@@ -398,7 +381,7 @@ bool CGestoreIni::GetHiddenString(const std::wstring& key, std::wstring& text)
         }
         units.push_back(static_cast<char16_t>(code));
     }
-    AppendUtf16Units(units, text);
+    text += FromUtf16Units(units);
     if (!complete || !HiddenSkipRun(in, sum, kFillersAfterF, f))
         return false;
     const uint32_t expected = sum;

@@ -292,7 +292,8 @@ TEST(IniSettings, HiddenTexts)
     auto ini = NewIni();
     ASSERT_TRUE(ini->Open((dir.path() / "s.ini").wstring()));
     ini->SetSection(L"H", L"0");
-    const std::wstring secret = L"pass wörd \x1F511";
+    // A character above U+FFFF is stored as its UTF-16 pair, whatever the width of wchar_t.
+    const std::wstring secret = L"pass wörd \U0001F511\U0010FFFF";
     ini->SetHiddenString(L"a", secret);
     ini->SetHiddenString(L"b", secret);
     std::wstring storedA, storedB;
@@ -314,6 +315,12 @@ TEST(IniSettings, HiddenTexts)
     std::wstring out;
     EXPECT_FALSE(ini->GetHiddenString(L"t", out));
     EXPECT_EQ(out, secret);
+
+    // A lone half of a pair is no character.
+    ini->SetHiddenString(L"s", L"x\xD800y");
+    std::wstring lone;
+    EXPECT_TRUE(ini->GetHiddenString(L"s", lone));
+    EXPECT_EQ(lone, L"x\uFFFDy");
 
     // Stored texts that are not hidden texts at all.
     for (const wchar_t* garbage : {L"", L"x", L"1 2", L"1 0 2147483647 1 ", L"1 0 -3 ", L"99999999999 "})

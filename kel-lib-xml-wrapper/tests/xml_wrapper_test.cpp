@@ -190,7 +190,7 @@ TEST(XmlWrapperFiles, RoundTripKeepsEveryText)
         L"cr\r\nlf",
         L"tab\there",
         L"",
-        L"\x20AC \x1F600 \x4E2D",
+        L"\u20AC \U0001F600 \u4E2D",
         L"ends\n",
         L"<![CDATA[x]]>",
         L"&amp;",

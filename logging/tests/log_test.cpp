@@ -1,7 +1,9 @@
 // The log entry point end to end: set-up, switches, record layout, truncation, failures.
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log-setup.h"
 #include "logging/log-table.h"
 #include "logging/log.h"
+#include "platform/fs.h"
 #include "tests/support/temp-dir.h"
 
 #include <cerrno>
@@ -195,6 +197,38 @@ TEST_F(LogFileTest, LongMessageIsCutAt4095Characters)
     ASSERT_EQ(lines.size(), 1u);
     const size_t start = lines[0].find("] ") + 2;
     EXPECT_EQ(lines[0].substr(start), std::string(4095, 'x') + "\r");
+}
+
+// Where wchar_t is 16 bits the last character is a surrogate pair that the cut would split: it is
+// left out whole rather than written as U+FFFD.
+TEST_F(LogFileTest, CutLeavesNoHalfCharacter)
+{
+    UseLog(kAllOn);
+    const std::wstring smile = L"\U0001F600";
+    const std::wstring text = std::wstring(4094, L'x') + smile + L"y";
+    LogMessage(0, 3, "f.cpp", 1, "F", L"%s", text.c_str());
+    const std::vector<std::string> lines = Lines(Flushed());
+    ASSERT_EQ(lines.size(), 1u);
+    const size_t start = lines[0].find("] ") + 2;
+    const std::string kept = smile.size() == 1 ? "\xF0\x9F\x98\x80" : "";
+    EXPECT_EQ(lines[0].substr(start), std::string(4094, 'x') + kept + "\r");
+}
+
+// The path is the system's narrow text: UTF-8 here, the active code page on Windows, where the log
+// is opened by its wide name.
+TEST_F(LogFileTest, PathInTheSystemsText)
+{
+    dir_.Write("log-options.txt", kAllOn);
+    const std::string name = WStringToAnsi(L"caf\u00E9.log");
+    ASSERT_NE(name, "") << "the system's code page has no e acute";
+    SetLogFilePath((dir_.str() + name).c_str());
+    LogMessage(0, 3, "f.cpp", 1, "F", L"%s", L"x");
+    ShutdownLogger();
+    std::string content;
+    ASSERT_EQ(platform::fs::ReadRegularFile(AnsiToWString(dir_.str() + name), content), platform::SysError::None);
+    const std::vector<std::string> lines = Lines(content);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("] x\r"), std::string::npos) << lines[0];
 }
 
 TEST_F(LogFileTest, FileIsContinuedNotEmptied)

@@ -259,7 +259,7 @@ public:
     FixedSink(Ch* buf, size_t room) : buf_(buf), room_(room) {}
     void Append(const Ch* p, size_t n)
     {
-        n = std::min(n, room_ - len_);
+        n = Fit(n);
         std::memcpy(buf_ + len_, p, n * sizeof(Ch));
         len_ += n;
     }
@@ -269,7 +269,7 @@ public:
             Append(p, n);
         else
         {
-            n = std::min(n, room_ - len_);
+            n = Fit(n);
             for (size_t i = 0; i < n; ++i)
                 buf_[len_ + i] = static_cast<unsigned char>(p[i]);
             len_ += n;
@@ -277,23 +277,32 @@ public:
     }
     void Fill(Ch c, size_t n)
     {
-        n = std::min(n, room_ - len_);
+        n = Fit(n);
         std::fill_n(buf_ + len_, n, c);
         len_ += n;
     }
-    void Put(Ch c)
-    {
-        if (len_ < room_)
-            buf_[len_++] = c;
-    }
+    void Put(Ch c) { Append(&c, 1); }
     bool Full() const { return len_ == room_; }
     bool Failed() const { return false; }
+    // True when some output did not fit.
+    bool Cut() const { return cut_; }
     size_t size() const { return len_; }
 
 private:
+    size_t Fit(size_t n)
+    {
+        if (n > room_ - len_)
+        {
+            cut_ = true;
+            n = room_ - len_;
+        }
+        return n;
+    }
+
     Ch* buf_;
     size_t room_;
     size_t len_ = 0;
+    bool cut_ = false;
 };
 
 // Output that starts on the stack and moves to the heap when it grows; refuses to grow past
@@ -707,6 +716,12 @@ void EmitText(Sink& out, const Conv& c, const Arg* s)
 
     if constexpr (sizeof(Arg) == sizeof(Ch))
     {
+        // A precision that ends inside a surrogate pair leaves the character out, as in the
+        // conversion to narrow text.
+        if constexpr (sizeof(Ch) != 1)
+            if (c.prec >= 0 && len == static_cast<size_t>(c.prec) && len > 0 &&
+                textcodec::IsHighSurrogate(static_cast<char32_t>(s[len - 1])))
+                --len;
         size_t pad = PadOf(c, len);
         if (!(c.flags & kLeft))
             out.Fill(' ', pad);
@@ -751,8 +766,8 @@ void EmitText(Sink& out, const Conv& c, const Arg* s)
         if (c.width > 0)
         {
             size_t units = 0;
-            for (const unsigned char* p = b; p != e; ++units)
-                textcodec::DecodeUtf8(p, e);
+            for (const unsigned char* p = b; p != e;)
+                units += textcodec::WideLength<Ch>(textcodec::DecodeUtf8(p, e));
             pad = PadOf(c, units);
         }
         if (!(c.flags & kLeft))
@@ -768,7 +783,10 @@ void EmitText(Sink& out, const Conv& c, const Arg* s)
                 p = q;
             }
             else
-                out.Put(static_cast<wchar_t>(textcodec::DecodeUtf8(p, e)));
+            {
+                Ch u[2];
+                out.Append(u, textcodec::EncodeWide(textcodec::DecodeUtf8(p, e), u));
+            }
         }
         if (c.flags & kLeft)
             out.Fill(' ', pad);
@@ -962,6 +980,9 @@ size_t FormatWBufferV(wchar_t* buffer, size_t capacity, const wchar_t* format, v
         Run(sink, format, format + std::wcslen(format), a);
         va_end(a.ap);
         n = sink.size();
+        // The cut leaves no first half of a surrogate pair behind.
+        if (sink.Cut() && n > 0 && textcodec::IsHighSurrogate(static_cast<char32_t>(buffer[n - 1])))
+            --n;
     }
     buffer[n] = 0;
     return n;

@@ -1,18 +1,16 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 
+#include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "platform/codepage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace
 {
-// wchar_t is signed on Linux and unsigned on Windows.
-constexpr bool IsLatin1(wchar_t c) { return static_cast<std::make_unsigned_t<wchar_t>>(c) < 256; }
-wchar_t LocaleLower(wchar_t c) { return IsLatin1(c) ? AsciiLower(c) : platform::UnicodeToLower(c); }
-wchar_t LocaleUpper(wchar_t c) { return IsLatin1(c) ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
+wchar_t LocaleLower(wchar_t c) { return static_cast<uint32_t>(c) < 256 ? AsciiLower(c) : platform::UnicodeToLower(c); }
+wchar_t LocaleUpper(wchar_t c) { return static_cast<uint32_t>(c) < 256 ? AsciiUpper(c) : platform::UnicodeToUpper(c); }
 
 template <class S, class F>
 void Transform(S& text, F f)
@@ -277,26 +275,9 @@ void SGridLayout::SetCountBestFit(uint64_t n, double width, double height, doubl
     index = 0;
 }
 
-std::u16string ToUtf16Units(std::wstring_view text)
-{
-    std::u16string units;
-    units.reserve(text.size());
-    for (wchar_t w : text)
-    {
-        uint32_t c = static_cast<uint32_t>(w);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            units.push_back(static_cast<char16_t>(c));
-    }
-    return units;
-}
+std::u16string ToUtf16Units(std::wstring_view text) { return textcodec::ConvertWide<char16_t>(text); }
+
+std::wstring FromUtf16Units(std::u16string_view units) { return textcodec::ConvertWide<wchar_t>(units); }
 
 uint32_t FirstUtf16Unit(wchar_t c)
 {

@@ -89,9 +89,11 @@ void SkipSeparatorsBackward(const std::wstring& text, size_t& position);
 // to std::wstring::npos.
 void LastSeparatorOfRun(const std::wstring& text, size_t& position);
 
-// UTF-16 code units of a wide text: a pair for a character above U+FFFF, U+FFFD for a value that
-// is no character (a lone surrogate, above U+10FFFF).
+// UTF-16 code units of a wide text: a pair for a character above U+FFFF (a pair already in the
+// text stays one), U+FFFD for a value that is no character (a lone surrogate, above U+10FFFF).
 std::u16string ToUtf16Units(std::wstring_view text);
+// Wide text of UTF-16 code units: a pair is one character, a lone surrogate U+FFFD.
+std::wstring FromUtf16Units(std::u16string_view units);
 // The first UTF-16 code unit of a character (the high surrogate above U+FFFF).
 uint32_t FirstUtf16Unit(wchar_t c);
 // Orders wide texts as their UTF-16 code units compare (a prefix first), so that an order comes

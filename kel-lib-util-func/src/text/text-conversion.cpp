@@ -12,38 +12,9 @@ constexpr unsigned kCodePageShiftJis = 932;
 bool SystemIsUtf8() { return platform::SystemCodePage() == platform::kCodePageUtf8; }
 } // namespace
 
-std::wstring Utf8ToWString(const std::string& text)
-{
-    std::wstring out;
-    if (text.empty())
-        return out;
-    // A code point never takes fewer bytes than wide units.
-    out.resize(text.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    size_t n = 0;
-    while (p != end)
-        out[n++] = *p < 0x80 ? static_cast<wchar_t>(*p++) : static_cast<wchar_t>(textcodec::DecodeUtf8(p, end));
-    out.resize(n);
-    return out;
-}
+std::wstring Utf8ToWString(const std::string& text) { return textcodec::FromUtf8<wchar_t>(text); }
 
-std::string WStringToUtf8(const std::wstring& text)
-{
-    std::string out;
-    if (text.empty())
-        return out;
-    const wchar_t* begin = text.data();
-    const wchar_t* end = begin + text.size();
-    size_t bytes = 0;
-    for (const wchar_t* p = begin; p != end;)
-        bytes += textcodec::Utf8Length(textcodec::NextWide(p, end));
-    out.resize(bytes);
-    char* o = out.data();
-    for (const wchar_t* p = begin; p != end;)
-        o += textcodec::EncodeUtf8(textcodec::NextWide(p, end), o);
-    return out;
-}
+std::string WStringToUtf8(const std::wstring& text) { return textcodec::ToUtf8<wchar_t>(text); }
 
 std::wstring AnsiToWString(const std::string& text)
 {

@@ -170,8 +170,8 @@ TEST(FormatString, TextWidthRule)
     const NarrowCase narrow[] = {
         {Fmt("%s|%S", "n\xC3\xA9", L"w\u00E9"), "n\xC3\xA9|w\xC3\xA9"},
         {Fmt("%hs|%ls|%ws", "a", L"b", L"c"), "a|b|c"},
-        {Fmt("%c%C%lc%hc", 'a', L'\u0416', L'\U0001F600', 'b'), "a\xD0\x96\xF0\x9F\x98\x80"
-                                                                "b"},
+        {Fmt("%c%C%lc%hc", 'a', L'\u0416', L'\u20AC', 'b'), "a\xD0\x96\xE2\x82\xAC"
+                                                            "b"},
         {Fmt("[%5S]", L"\u00E9"), "[   \xC3\xA9]"},
         {Fmt("[%.1S]", L"\u00E9"), "[]"},
         {Fmt("[%.3S]", L"a\u00E9b"), "[a\xC3\xA9]"},
@@ -181,6 +181,42 @@ TEST(FormatString, TextWidthRule)
     };
     for (size_t i = 0; i < std::size(narrow); ++i)
         EXPECT_EQ(narrow[i].got, narrow[i].want) << "narrow case " << i;
+    // One 32-bit wide character holds any code point.
+    if constexpr (sizeof(wchar_t) == 4)
+    {
+        EXPECT_EQ(Fmt("%lc", 0x1F600), "\xF0\x9F\x98\x80");
+    }
+}
+
+// Where wchar_t is 16 bits a character above U+FFFF is a surrogate pair: widths and precisions
+// count it as two units, and no precision or cut leaves half of it.
+TEST(FormatString, CharactersAboveTheBasicPlane)
+{
+    const std::wstring smile = L"\U0001F600";
+    const bool pairs = smile.size() == 2;
+    EXPECT_EQ(WFmt(L"%S|%hs", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"), smile + L"|\U0010FFFF");
+    EXPECT_EQ(WFmt(L"[%-4S]", "\xF0\x9F\x98\x80"), L"[" + smile + std::wstring(4 - smile.size(), L' ') + L"]");
+    EXPECT_EQ(WFmt(L"[%5S]", "\xF0\x9F\x98\x80"), L"[" + std::wstring(5 - smile.size(), L' ') + smile + L"]");
+    EXPECT_EQ(WFmt(L"[%.1s]", smile.c_str()), pairs ? L"[]" : L"[" + smile + L"]");
+    EXPECT_EQ(WFmt(L"[%.3s]", L"a\U0001F600b"), pairs ? L"[a\U0001F600]" : L"[a\U0001F600b]");
+    EXPECT_EQ(Fmt("%S|%s", L"\U0001F600", "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80|\xF0\x9F\x98\x80");
+    EXPECT_EQ(Fmt("[%.3S]", L"\U0001F600"), "[]");
+
+    // A buffer of five units: "abcd" and the first half of the pair fit, which is left out.
+    wchar_t small[6];
+    const std::wstring whole = pairs ? L"abcd" : L"abcd\U0001F600";
+    EXPECT_EQ(WBuf(small, 6, L"abcd%S", "\xF0\x9F\x98\x80"), whole.size());
+    EXPECT_EQ(std::wstring(small), whole);
+    EXPECT_EQ(WBuf(small, 6, L"abcd%s", smile.c_str()), whole.size());
+    EXPECT_EQ(std::wstring(small), whole);
+    EXPECT_EQ(WBuf(small, 6, L"abcd\U0001F600"), whole.size());
+    EXPECT_EQ(std::wstring(small), whole);
+    // The same for a pair of units in 32-bit wide text.
+    EXPECT_EQ(WBuf(small, 6, L"abcd\xD83D\xDE00"), 4u);
+    EXPECT_EQ(std::wstring(small), L"abcd");
+    // What fits exactly is not cut.
+    EXPECT_EQ(WBuf(small, 6, L"abc%S", "\xF0\x9F\x98\x80"), 3 + smile.size());
+    EXPECT_EQ(std::wstring(small), L"abc" + smile);
 }
 
 TEST(FormatString, PercentAndPointer)

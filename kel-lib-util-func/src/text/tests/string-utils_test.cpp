@@ -150,10 +150,17 @@ TEST(StringUtils, Utf16CodeUnits)
 {
     EXPECT_EQ(ToUtf16Units(L"a\u00e9\uFFFD"), u"a\u00e9\uFFFD");
     EXPECT_EQ(ToUtf16Units(L"\U0001F600\U0010FFFF"), u"\xD83D\xDE00\xDBFF\xDFFF");
-    const wchar_t notCharacters[] = {static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0xDFFF),
-                                     static_cast<wchar_t>(0x110000), 0};
-    EXPECT_EQ(ToUtf16Units(notCharacters), u"\uFFFD\uFFFD\uFFFD");
-    EXPECT_EQ(FirstUtf16Unit(L'\U0001F600'), 0xD83Du);
+    // Halves of a pair on their own or reversed are no characters; a pair already in wide text (as
+    // where wchar_t is 16 bits) stays one.
+    EXPECT_EQ(ToUtf16Units(L"\xDFFF\xD800-\xD800"), u"\uFFFD\uFFFD-\uFFFD");
+    EXPECT_EQ(ToUtf16Units(L"\xD83D\xDE00"), u"\xD83D\xDE00");
+    if constexpr (sizeof(wchar_t) == 4)
+    {
+        EXPECT_EQ(ToUtf16Units(std::wstring(1, static_cast<wchar_t>(0x110000))), u"\uFFFD");
+    }
+    EXPECT_EQ(FromUtf16Units(u"\xD83D\xDE00|\xDBFF\xDFFF"), L"\U0001F600|\U0010FFFF");
+    EXPECT_EQ(FromUtf16Units(u"\xDE00\xD83D|\xD83D"), L"\uFFFD\uFFFD|\uFFFD");
+    EXPECT_EQ(FirstUtf16Unit(std::wstring(L"\U0001F600")[0]), 0xD83Du);
 
     const Utf16Less less;
     EXPECT_TRUE(less(L"\U0001F600", L"\uFFFD")); // a surrogate pair sorts below U+E000..U+FFFF
