@@ -14,6 +14,17 @@ namespace
 {
 bool HasNul(std::wstring_view text) { return text.find(L'\0') != std::wstring_view::npos; }
 
+bool HasExtension(std::wstring_view path, std::wstring_view extension)
+{
+    return path.size() > extension.size() &&
+           ::CompareStringOrdinal(path.data() + path.size() - extension.size(), static_cast<int>(extension.size()),
+                                  extension.data(), static_cast<int>(extension.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Windows hands these to cmd.exe, which reads the arguments by rules of its own (and expands
+// them): no quoting makes that safe.
+bool IsCommandScript(std::wstring_view path) { return HasExtension(path, L".bat") || HasExtension(path, L".cmd"); }
+
 std::wstring BackslashPath(std::wstring path)
 {
     for (wchar_t& c : path)
@@ -102,7 +113,7 @@ public:
         if (exitCode != nullptr)
             *exitCode = std::nullopt;
         // The program's name is read up to the next quote, without escapes: it cannot hold one.
-        if (program.empty() || HasNul(program) || program.find(L'"') != std::wstring::npos)
+        if (program.empty() || HasNul(program) || program.find(L'"') != std::wstring::npos || IsCommandScript(program))
             return false;
         for (const std::wstring& a : args)
             if (HasNul(a))
@@ -189,15 +200,8 @@ bool IsProgram(std::wstring_view path)
     if (path.empty() || win::NativePath(path, native, true) != SysError::None)
         return false;
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return false;
-    const size_t dot = native.find_last_of(L".\\");
-    if (dot == std::wstring::npos || native[dot] != L'.')
-        return false;
-    const std::wstring_view extension = std::wstring_view(native).substr(dot);
-    return ::CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), L".exe", 4, TRUE) ==
-               CSTR_EQUAL ||
-           ::CompareStringOrdinal(extension.data(), static_cast<int>(extension.size()), L".com", 4, TRUE) == CSTR_EQUAL;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (HasExtension(native, L".exe") || HasExtension(native, L".com"));
 }
 
 ProcessService& detail::SystemProcesses()

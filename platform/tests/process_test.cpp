@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/known-folders.h"
+
 #include "tests/support/short-program.h"
 #include "tests/support/temp-dir.h"
 
@@ -101,7 +103,35 @@ TEST(PlatformProcess, WhatCannotStartFails)
     }
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+TEST(PlatformProcess, CommandScriptsAreNeverStarted)
+{
+    testsupport::TempDir dir;
+    for (const char* name : {"tool.bat", "tool.CMD"})
+    {
+        const std::wstring script = dir.Write(name, "@exit 0\r\n").wstring();
+        EXPECT_FALSE(platform::IsProgram(script));
+        EXPECT_FALSE(platform::Processes().Run(script, {L"&", L"calc"}, platform::RunOptions{true, true}, nullptr));
+    }
+}
+
+TEST(PlatformProcess, ArgumentsArriveAsGivenWithoutAShell)
+{
+    GTEST_SKIP() << "no program every Windows has writes its arguments back; the round trip of the command-line "
+                    "rules stands for it";
+}
+
+TEST(PlatformProcess, ProgramsByPermission)
+{
+    EXPECT_TRUE(platform::IsProgram(platform::ExecutablePath()));
+    GTEST_SKIP() << "Windows knows programs by their extension, not by a permission bit";
+}
+
+TEST(PlatformProcess, BrowserCommand)
+{
+    GTEST_SKIP() << "the http association belongs to the user's registry, which a test does not change";
+}
+#else
 TEST(PlatformProcess, ArgumentsArriveAsGivenWithoutAShell)
 {
     testsupport::TempDir dir;
