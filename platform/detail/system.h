@@ -11,6 +11,11 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 
+namespace platform
+{
+class ProcessService;
+}
+
 namespace platform::detail
 {
 // The large page of the processors the library runs on.
@@ -53,6 +58,9 @@ int64_t MakeTime(std::tm& record, Make convert)
     record = copy;
     return v;
 }
+
+// The service that starts programs on this system.
+ProcessService& SystemProcesses();
 } // namespace platform::detail
 
 namespace platform::fs::detail

@@ -62,7 +62,8 @@ public:
     virtual const std::wstring& GetKelTracksToBeDeletedFolder() const = 0;
     virtual const std::wstring& GetTrackLogosFolder() const = 0;
     virtual const std::wstring& GetDataForDbFolder() const = 0;
-    // "file:///" + root + "Docs/Manual/html/" + page.
+    // "file:///" + root + "Docs/Manual/html/" + page; "file://" + root ... for a root that begins
+    // with '/'. Nothing is encoded.
     virtual std::wstring GetManualUrl(const wchar_t* page) const = 0;
 };
 
