@@ -16,15 +16,14 @@ constexpr std::string_view kGuidLine = "<description>guid=";
 // Longitude and latitude of the first two comma-separated parts; false for fewer than two.
 bool TupleValues(std::string_view tuple, double& longitude, double& latitude)
 {
-    const size_t comma = tuple.find(',');
-    longitude = CoordinateValue(tuple.substr(0, comma));
+    size_t comma = 0;
+    longitude = LeadingPartValue(tuple, comma);
     if (comma == std::string_view::npos)
     {
         latitude = 0;
         return false;
     }
-    const std::string_view rest = tuple.substr(comma + 1);
-    latitude = CoordinateValue(rest.substr(0, rest.find(',')));
+    latitude = LeadingPartValue(tuple.substr(comma + 1), comma);
     return true;
 }
 

@@ -53,10 +53,18 @@ TEST(CoordinateText, ReadsAsTheWideTextReader)
         for (const char* p = c; *p; ++p)
             wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
         const double expected = WStringToDouble(wide), got = CoordinateValue(c);
+        // As the first part of a tuple, ended by a comma.
+        size_t comma = 0;
+        const std::string tuple = std::string(c) + ",7";
+        const double part = LeadingPartValue(tuple, comma);
+        EXPECT_EQ(comma, tuple.find(',')) << c;
         if (std::isnan(expected))
-            EXPECT_TRUE(std::isnan(got)) << c;
+            EXPECT_TRUE(std::isnan(got) && std::isnan(part)) << c;
         else
+        {
             EXPECT_EQ(got, expected) << '"' << c << '"';
+            EXPECT_EQ(part, expected) << '"' << c << '"';
+        }
     }
 }
 
