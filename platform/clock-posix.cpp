@@ -2,6 +2,7 @@
 
 #include "platform/detail/system.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -121,4 +122,15 @@ uint64_t MonotonicTicks()
 }
 
 uint64_t MonotonicFrequency() { return 1000000000u; }
+
+void SleepMilliseconds(uint32_t milliseconds)
+{
+    struct timespec left;
+    left.tv_sec = static_cast<time_t>(milliseconds / 1000u);
+    left.tv_nsec = static_cast<long>(milliseconds % 1000u) * 1000000L;
+    // A signal cuts the sleep short; the rest is slept again.
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR)
+    {
+    }
+}
 } // namespace platform

@@ -86,4 +86,6 @@ uint64_t MonotonicFrequency()
     ::QueryPerformanceFrequency(&frequency);
     return static_cast<uint64_t>(frequency.QuadPart);
 }
+
+void SleepMilliseconds(uint32_t milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 } // namespace platform

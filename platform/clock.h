@@ -30,4 +30,7 @@ int32_t DaylightBiasSeconds();
 // Monotonic counter and its frequency (ticks per second).
 uint64_t MonotonicTicks();
 uint64_t MonotonicFrequency();
+
+// Suspends the calling thread for at least the given number of milliseconds.
+void SleepMilliseconds(uint32_t milliseconds);
 } // namespace platform

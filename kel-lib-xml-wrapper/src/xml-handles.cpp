@@ -40,10 +40,10 @@ private:
 };
 } // namespace
 
-DocumentText DumpIndented(xmlDocPtr doc)
+DocumentText DumpIndented(xmlDocPtr doc, const char* encoding)
 {
     const StandardSaveSettings settings;
-    return DumpDocument(doc, nullptr, true);
+    return DumpDocument(doc, encoding, true);
 }
 
 bool WriteDocumentText(const DocumentText& text, const std::string& systemPath)

@@ -102,9 +102,9 @@ inline int ParseOptions(bool keepBlanks)
     return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (keepBlanks ? 0 : XML_PARSE_NOBLANKS);
 }
 
-// The indented text of a document in its own encoding (UTF-8 when it has none), with the
-// standard indentation; libxml2's thread-wide indentation settings are put back afterwards.
-DocumentText DumpIndented(xmlDocPtr doc);
+// The indented text of a document in the given encoding (null: its own, UTF-8 when it has none),
+// with the standard indentation; libxml2's thread-wide indentation settings are put back afterwards.
+DocumentText DumpIndented(xmlDocPtr doc, const char* encoding = nullptr);
 
 // Replaces the file's contents by the text (path in the system encoding); false when there is
 // nothing to write or it could not be written.

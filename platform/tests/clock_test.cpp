@@ -73,3 +73,14 @@ TEST(Clock, BreakAndMonotonic)
     EXPECT_LE(a, b);
     EXPECT_EQ(platform::MonotonicFrequency(), 1000000000u);
 }
+
+TEST(Clock, SleepWaitsAtLeastAboutTheTime)
+{
+    platform::SleepMilliseconds(0);
+    const uint64_t before = platform::MonotonicTicks();
+    platform::SleepMilliseconds(30);
+    const double elapsed =
+        static_cast<double>(platform::MonotonicTicks() - before) / static_cast<double>(platform::MonotonicFrequency());
+    // Only a lower bound, a little below the asked time for coarse system timers.
+    EXPECT_GE(elapsed, 0.020);
+}

@@ -1,0 +1,88 @@
+#include "kel-lib-tkk/src/track-formats/coordinate-text.h"
+
+#include "kel-lib-util-func/src/text/number-text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+namespace
+{
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+} // namespace
+
+namespace
+{
+// The value of a plain decimal at the start of the text (after blanks), and where its scan
+// stopped; false when the text starts otherwise and must be read the long way.
+bool QuickValue(std::string_view text, double& value, size_t& stop)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsBlank(*p))
+        ++p;
+    const char* const start = p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    // The digits as one integer (wrapping when there are too many for it to be used).
+    uint64_t mantissa = 0;
+    const char* const whole = p;
+    while (p < end && IsDigit(*p))
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    size_t digits = static_cast<size_t>(p - whole), afterPoint = 0;
+    if (p < end && *p == '.')
+    {
+        const char* const fraction = ++p;
+        while (p < end && IsDigit(*p))
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        afterPoint = static_cast<size_t>(p - fraction);
+        digits += afterPoint;
+    }
+    // Exponents, special values and anything a stream might take further go the long way.
+    if (digits == 0 || (p < end && (*p == 'e' || *p == 'E' || *p == '.' || (*p | 0x20) == 'x' || (*p | 0x20) == 'p')))
+        return false;
+    stop = static_cast<size_t>(p - text.data());
+    // Up to 15 digits make an integer below 2^53; it and the power of ten are exact doubles, so
+    // their quotient is the correctly rounded value, as a full conversion gives it.
+    if (digits <= 15)
+    {
+        value = static_cast<double>(mantissa) / kPowersOfTen[afterPoint];
+        value = negative ? -value : value;
+        return true;
+    }
+    const auto [last, error] = std::from_chars(*start == '+' ? start + 1 : start, p, value);
+    return error == std::errc() && last == p;
+}
+} // namespace
+
+double CoordinateValue(std::string_view text)
+{
+    double value = 0;
+    size_t stop = 0;
+    if (QuickValue(text, value, stop))
+        return value;
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return WStringToDouble(wide);
+}
+
+double LeadingPartValue(std::string_view text, size_t& comma)
+{
+    double value = 0;
+    size_t stop = 0;
+    if (QuickValue(text, value, stop))
+    {
+        // The scan stops at the comma that ends the part, unless text it ignores comes first.
+        comma = stop < text.size() && text[stop] == ',' ? stop : text.find(',', stop);
+        return value;
+    }
+    comma = text.find(',');
+    return CoordinateValue(text.substr(0, comma));
+}

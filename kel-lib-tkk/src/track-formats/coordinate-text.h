@@ -1,0 +1,11 @@
+#pragma once
+// Numbers of coordinate texts, read as the library's wide-text reader reads them (leading white
+// space skipped, the longest leading number taken, the rest ignored, 0 when there is none), with
+// the plain decimal forms that make up nearly every coordinate read without a string stream.
+#include <cstddef>
+#include <string_view>
+
+double CoordinateValue(std::string_view text);
+// The value of the text up to its first comma (or its end), and the position of that comma
+// (npos for none), in one scan where the part is a plain decimal.
+double LeadingPartValue(std::string_view text, size_t& comma);
