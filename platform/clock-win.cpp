@@ -86,4 +86,19 @@ uint64_t MonotonicFrequency()
     ::QueryPerformanceFrequency(&frequency);
     return static_cast<uint64_t>(frequency.QuadPart);
 }
+
+// ---- the process clock ----
+namespace
+{
+uint64_t MonotonicMilliseconds() { return static_cast<uint64_t>(::GetTickCount64()); }
+// Taken while the library is loaded.
+const uint64_t loadedAt = MonotonicMilliseconds();
+} // namespace
+
+uint64_t ProcessMilliseconds() { return detail::ProcessClock(MonotonicMilliseconds(), loadedAt); }
+
+void SetProcessMillisecondsForTest(int64_t milliseconds)
+{
+    detail::processClockForTest.store(milliseconds < 0 ? -1 : milliseconds, std::memory_order_relaxed);
+}
 } // namespace platform

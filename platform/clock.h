@@ -31,3 +31,14 @@ int32_t DaylightBiasSeconds();
 uint64_t MonotonicTicks();
 uint64_t MonotonicFrequency();
 } // namespace platform
+
+// ---- the process clock ----
+namespace platform
+{
+// Milliseconds of the monotonic clock since the library was loaded: the same unit and meaning on
+// every system, unlike the C library's clock.
+uint64_t ProcessMilliseconds();
+// The test seam: from now on ProcessMilliseconds answers `milliseconds`; a negative value gives
+// it back to the monotonic clock.
+void SetProcessMillisecondsForTest(int64_t milliseconds);
+} // namespace platform
