@@ -155,6 +155,7 @@ int CMHX2Bin::InterpretaSRecord(uint32_t& count, uint32_t& address)
         return type - '0';
     if (type < '0' || type > '3')
     {
+        LogMessage(klog::kUtilFunc, klog::kError, "CMHX2Bin::InterpretaSRecord", L"%S", kUnknownType);
         error = kUnknownType;
         return -1;
     }

@@ -154,6 +154,9 @@ TEST(MHX2Bin, HostileFilesFail)
         const std::string text = log.Finish();
         EXPECT_NE(text.find(std::string("Exception caught ") + c.message), std::string::npos) << c.line << text;
         EXPECT_NE(text.find("CMHX2Bin::GetBinBuffPtrAndLen"), std::string::npos) << text;
+        EXPECT_EQ(text.find("CMHX2Bin::InterpretaSRecord") != std::string::npos,
+                  std::string(c.message) == "Unknown S record Type")
+            << text;
     }
     // The largest legal record ends at the last address.
     const auto top = dir.Write("top", Join({Record(3, 0xFFFFFFFB, {1, 2, 3, 4})})).wstring();
