@@ -132,5 +132,24 @@ void SleepMilliseconds(uint32_t milliseconds)
     while (::nanosleep(&left, &left) != 0 && errno == EINTR)
     {
     }
+
+// ---- the process clock ----
+namespace
+{
+uint64_t MonotonicMilliseconds()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+// Taken while the library is loaded.
+const uint64_t loadedAt = MonotonicMilliseconds();
+} // namespace
+
+uint64_t ProcessMilliseconds() { return detail::ProcessClock(MonotonicMilliseconds(), loadedAt); }
+
+void SetProcessMillisecondsForTest(int64_t milliseconds)
+{
+    detail::processClockForTest.store(milliseconds < 0 ? -1 : milliseconds, std::memory_order_relaxed);
 }
 } // namespace platform

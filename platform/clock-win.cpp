@@ -88,4 +88,19 @@ uint64_t MonotonicFrequency()
 }
 
 void SleepMilliseconds(uint32_t milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+
+// ---- the process clock ----
+namespace
+{
+uint64_t MonotonicMilliseconds() { return static_cast<uint64_t>(::GetTickCount64()); }
+// Taken while the library is loaded.
+const uint64_t loadedAt = MonotonicMilliseconds();
+} // namespace
+
+uint64_t ProcessMilliseconds() { return detail::ProcessClock(MonotonicMilliseconds(), loadedAt); }
+
+void SetProcessMillisecondsForTest(int64_t milliseconds)
+{
+    detail::processClockForTest.store(milliseconds < 0 ? -1 : milliseconds, std::memory_order_relaxed);
+}
 } // namespace platform

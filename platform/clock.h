@@ -34,3 +34,14 @@ uint64_t MonotonicFrequency();
 // Suspends the calling thread for at least the given number of milliseconds.
 void SleepMilliseconds(uint32_t milliseconds);
 } // namespace platform
+
+// ---- the process clock ----
+namespace platform
+{
+// Milliseconds of the monotonic clock since the library was loaded: the same unit and meaning on
+// every system, unlike the C library's clock.
+uint64_t ProcessMilliseconds();
+// The test seam: from now on ProcessMilliseconds answers `milliseconds`; a negative value gives
+// it back to the monotonic clock.
+void SetProcessMillisecondsForTest(int64_t milliseconds);
+} // namespace platform

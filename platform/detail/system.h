@@ -1,6 +1,7 @@
 #pragma once
 // What the system-independent files of the platform layer ask of the system's files, and the
 // checks both systems' files make alike; nothing outside the platform layer includes this header.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -18,6 +19,14 @@ class ProcessService;
 
 namespace platform::detail
 {
+// The time a test has set for the process clock, -1 while it runs on the system's clock.
+inline std::atomic<int64_t> processClockForTest{-1};
+inline uint64_t ProcessClock(uint64_t now, uint64_t loadedAt)
+{
+    const int64_t set = processClockForTest.load(std::memory_order_relaxed);
+    return set >= 0 ? static_cast<uint64_t>(set) : now - loadedAt;
+}
+
 // The large page of the processors the library runs on.
 inline constexpr size_t kLargePage = size_t{2} << 20;
 

@@ -83,4 +83,19 @@ TEST(Clock, SleepWaitsAtLeastAboutTheTime)
         static_cast<double>(platform::MonotonicTicks() - before) / static_cast<double>(platform::MonotonicFrequency());
     // Only a lower bound, a little below the asked time for coarse system timers.
     EXPECT_GE(elapsed, 0.020);
+
+TEST(ProcessClock, RunsFromLoadAndTakesASetTime)
+{
+    const uint64_t first = platform::ProcessMilliseconds();
+    const uint64_t second = platform::ProcessMilliseconds();
+    EXPECT_LE(first, second);
+    // Counted from the load, not from the system's start: far below a day in a test run.
+    EXPECT_LT(second, uint64_t{24} * 3600 * 1000);
+
+    platform::SetProcessMillisecondsForTest(123456);
+    EXPECT_EQ(platform::ProcessMilliseconds(), 123456u);
+    platform::SetProcessMillisecondsForTest(0);
+    EXPECT_EQ(platform::ProcessMilliseconds(), 0u);
+    platform::SetProcessMillisecondsForTest(-1);
+    EXPECT_GE(platform::ProcessMilliseconds(), second);
 }
