@@ -132,16 +132,12 @@ void SleepMilliseconds(uint32_t milliseconds)
     while (::nanosleep(&left, &left) != 0 && errno == EINTR)
     {
     }
+}
 
 // ---- the process clock ----
 namespace
 {
-uint64_t MonotonicMilliseconds()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
+uint64_t MonotonicMilliseconds() { return MonotonicTicks() / 1000000u; }
 // Taken while the library is loaded.
 const uint64_t loadedAt = MonotonicMilliseconds();
 } // namespace

@@ -83,6 +83,7 @@ TEST(Clock, SleepWaitsAtLeastAboutTheTime)
         static_cast<double>(platform::MonotonicTicks() - before) / static_cast<double>(platform::MonotonicFrequency());
     // Only a lower bound, a little below the asked time for coarse system timers.
     EXPECT_GE(elapsed, 0.020);
+}
 
 TEST(ProcessClock, RunsFromLoadAndTakesASetTime)
 {
