@@ -314,6 +314,18 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     return ok;
 }
 
+int CPLM::FindReferenceTemperatureRow() const
+{
+    for (int row = 0; row < PhysicalCount(); ++row)
+    {
+        const uint8_t* record = ChannelRecord(row);
+        const int16_t sensor = record ? plm::Get<int16_t>(record, plm::chan::kSensorId) : 0;
+        if (sensor == 45 || sensor == 75)
+            return row;
+    }
+    return -1;
+}
+
 void CPLM::ApplyReferenceTemperature(int row)
 {
     const int physical = PhysicalCount();

@@ -859,19 +859,3 @@ void CPLM::RemoveMathRows()
     if (measureSet_)
         RebuildMeasureSet();
 }
-
-// A step of the read that a later part of the reader builds: the channels and exports that side
-// files in the application folder ask for. The run set, the math-channel definitions and the
-// derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
-bool CPLM::HasSideFile(std::wstring_view name) const
-{
-    // Without an application folder the name alone would be looked for in the current folder.
-    return !applicationFolder_.empty() && IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, name));
-}
-
-void CPLM::AddSideFileChannels()
-{
-    AddBoostComplianceRows();
-    AddLimiterRow();
-    ExportRunsToCsv();
-}

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 
 const std::array<SIdentTextTriple, 26> kPlmMessageTable = {{

@@ -171,6 +171,8 @@ public:
     uint32_t GetLongestChannelDuration() const;
     int DeleteRow(int row);
     void ConvertChannelsToRaw();
+    // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
+    int FindReferenceTemperatureRow() const;
 
     // --- Math-channel rows (PLM-math.cpp) ---
     // A row resampled at periodMs from sample `start` into count floats (zeros past its span).
@@ -238,15 +240,10 @@ public:
     float SelectionStartDistance() const { return selectedStartDistance_; }
     float SelectionEndDistance() const { return selectedEndDistance_; }
     void SetReferenceLapLength(float length) { referenceLapLength_ = length; }
-    // --- Helpers (PLM-helpers.cpp) ---
-    // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
-    int FindReferenceTemperatureRow() const;
     // The selected speed row when it is a speed channel, else the first speed row; -1 when none.
     int16_t GetSpeedChannelIndex() const;
     // A zeroed distance table of `count` values; 0 (no table) when it cannot be had.
     int AllocDistanceTable(uint32_t count);
-    // Samples of a row a lap spans (0 for a missing row or lap, or a period of 0 or less).
-    uint32_t GetLapSampleCount(int row, int lap) const;
     // 100 ms steps of the distance table a lap spans.
     uint32_t GetLapDistanceSteps(int lap) const;
 
@@ -366,6 +363,8 @@ public:
     bool PassesMinLapTimeFilter(int32_t lap) const;
     void CollectLapEndTimes(std::vector<int32_t>& out) const;
     int CollectRunStartOffsets(std::vector<uint32_t>& out) const;
+    // Samples of a row a lap spans (0 for a missing row or lap, or a period of 0 or less).
+    uint32_t GetLapSampleCount(int row, int lap) const;
     // Null (or 0) for a channel, lap or sample outside the tables.
     float* GetSampleAddress(int32_t row, int32_t lap, uint32_t t);
     float GetScaledSample(int32_t row, int32_t lap, uint32_t t, uint32_t extra) const;
@@ -403,7 +402,7 @@ private:
     int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);
     int ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& resultCode, bool logTexts);
     // Version 500: the samples decoded from the memory image through the work files
-    // (PLM-vers500.cpp).
+    // (PLM-memory-image.cpp).
     int ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode);
     bool Reallocate(bool fits, int& resultCode);
     void SetPathTexts(const std::wstring& path);
@@ -412,6 +411,7 @@ private:
     void BuildRunSet(const SPlmValueDescriptor* runDescriptor, int runMode);
     void BringInMathChannels();
     void AddDerivedChannels();
+    // --- Side files (PLM-sidefiles.cpp) ---
     void AddSideFileChannels();
     // A file of that name in the application folder.
     bool HasSideFile(std::wstring_view name) const;
