@@ -271,7 +271,14 @@ void CTlmReport::WriteGeneralSections(std::ostream& out) const
     const std::tm* when = parser_.GetDateTime();
     out << "\n"
         << "Kel - Date and Time: " << (when != nullptr ? WStringToUtf8(TmToDateTimeText(*when)) : "") << "\n";
+    WriteDevices(out);
+    WriteChannelDescriptions(out);
+    WriteEcus(out);
+    WriteUserAndTrack(out);
+}
 
+void CTlmReport::WriteDevices(std::ostream& out) const
+{
     out << "\n"
         << "Kel - Devices information"
         << "\n";
@@ -287,7 +294,10 @@ void CTlmReport::WriteGeneralSections(std::ostream& out) const
                 first = false;
             }
     }
+}
 
+void CTlmReport::WriteChannelDescriptions(std::ostream& out) const
+{
     out << "\n"
         << "Kel - Channels information"
         << "\n";
@@ -343,7 +353,10 @@ void CTlmReport::WriteGeneralSections(std::ostream& out) const
             WriteOffsetList(out, "   Err m_err_interpreta          ", a.m_err_interpreta);
         }
     }
+}
 
+void CTlmReport::WriteEcus(std::ostream& out) const
+{
     out << "\n"
         << "Kel - ECU information"
         << "\n";
@@ -368,7 +381,10 @@ void CTlmReport::WriteGeneralSections(std::ostream& out) const
             out << "model        " << EcuText(t[kEcuModel]) << "\n";
         }
     }
+}
 
+void CTlmReport::WriteUserAndTrack(std::ostream& out) const
+{
     const SLmSession* session = parser_.GetCurrentSession();
     const auto text = [session](std::string SLmSession::*field) {
         return UpToNul(session != nullptr ? session->*field : EmptyText());

@@ -36,6 +36,12 @@ public:
     void WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath) const;
 
 private:
+    // The steps of the general sections after the date.
+    void WriteDevices(std::ostream& out) const;
+    void WriteChannelDescriptions(std::ostream& out) const;
+    void WriteEcus(std::ostream& out) const;
+    void WriteUserAndTrack(std::ostream& out) const;
+
     const CParserKel_2Gv4& parser_;
 };
 
