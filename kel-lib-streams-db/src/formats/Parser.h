@@ -84,6 +84,7 @@ public:
     void SetInfoText(const std::string& text) override { infoText_ = text; }
     const std::string& GetInfoText() override { return infoText_; }
     LmChannelList& GetChannels() override { return channels_; }
+    const LmChannelList& GetChannels() const { return channels_; }
     LmSessionMap& GetSessions() override;
     const std::string& GetVehicleName() override;
     const std::string& GetTrackName() override;
@@ -93,8 +94,11 @@ public:
     const std::string& GetNotes() override;
     LmIdentMap& GetLoggerIdents() override { return loggerIdents_; }
     LmIdentMap& GetDevices() override { return deviceIdents_; }
+    const LmIdentMap& GetLoggerIdents() const { return loggerIdents_; }
+    const LmIdentMap& GetDevices() const { return deviceIdents_; }
     // The current session's record, else the parser's own.
     std::tm* GetDateTime() override;
+    const std::tm* GetDateTime() const { return currentSession_ != nullptr ? &currentSession_->dateTime : &dateTime_; }
     const std::wstring& GetFilePath() override { return filePath_; }
     ILmGpsTrace* GetGpsTrace(const std::string& name) override;
     void GetGpsTraceNames(std::set<std::string>& names) override;
@@ -152,6 +156,7 @@ public:
     // fails. The first session found or made becomes the current one.
     SLmLap* GetOrCreateLap(int32_t session, int32_t lapKey);
     SLmSession* GetCurrentSession() { return currentSession_; }
+    const SLmSession* GetCurrentSession() const { return currentSession_; }
     void SetVehicleName(const std::string& text);
     void SetTrackName(const std::string& text);
     void SetRacerName(const std::string& text);
@@ -196,10 +201,13 @@ public:
     // Further containers of the base, filled by the format parsers.
     const std::wstring& GetWorkFolder() const { return workFolder_; }
     LmGpsTraceMap& GetGpsTraces() { return gpsTraces_; }
+    const LmGpsTraceMap& GetGpsTraces() const { return gpsTraces_; }
     SLmTrackReference& GetTrackReference() { return trackReference_; }
+    const SLmTrackReference& GetTrackReference() const { return trackReference_; }
     std::tm& GetOwnDateTime() { return dateTime_; }
     SLmLap*& LastLap() { return lastLap_; }
     std::vector<SLmDeviceInfo>& GetDeviceInfo() { return deviceInfo_; }
+    const std::vector<SLmDeviceInfo>& GetDeviceInfo() const { return deviceInfo_; }
     std::vector<std::string>& GetPdltTexts() { return pdltTexts_; }
     std::vector<std::string>& GetPdlgTexts() { return pdlgTexts_; }
     std::vector<SLmTextRecord>& GetTextRecords() { return textRecords_; }

@@ -122,7 +122,7 @@ void CParser::SetVehicleType(const std::string& text) { SetCurrentText(&SLmSessi
 void CParser::SetPrfdText(const std::string& text) { SetCurrentText(&SLmSession::prfd, text); }
 void CParser::SetTrackType(const std::string& text) { SetCurrentText(&SLmSession::trackType, text); }
 
-std::tm* CParser::GetDateTime() { return currentSession_ != nullptr ? &currentSession_->dateTime : &dateTime_; }
+std::tm* CParser::GetDateTime() { return const_cast<std::tm*>(std::as_const(*this).GetDateTime()); }
 
 void CParser::SetDateTime(const std::tm& record)
 {

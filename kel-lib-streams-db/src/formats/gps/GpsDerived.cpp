@@ -83,57 +83,71 @@ void CNavSolSamples::DetectSampleRate()
     accelerationPeriodMs_ = static_cast<uint32_t>(1000.0f / sampleRate_);
 }
 
-void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count,
-                                          SXyz* accelerations)
+namespace
 {
-    DetectSampleRate();
-    if (count == 0 || timeAxis == nullptr || localVelocity == nullptr || accelerations == nullptr)
-        return;
+// The local-frame velocity as three streams.
+struct SEnuStreams
+{
     DataStream<double> east;
     DataStream<double> north;
     DataStream<double> up;
-    east.samples.reserve(count);
-    north.samples.reserve(count);
-    up.samples.reserve(count);
+};
+
+// The accelerations on the smoothed velocity's grid: inline and lateral (g) and yaw rate (deg/s).
+struct SAccelerationGrids
+{
+    DataStream<double> inlineAcc;
+    DataStream<double> lateral;
+    DataStream<double> yaw;
+};
+
+SEnuStreams VelocityStreams(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count)
+{
+    SEnuStreams v;
+    v.east.samples.reserve(count);
+    v.north.samples.reserve(count);
+    v.up.samples.reserve(count);
     for (size_t i = 0; i < count; ++i)
     {
-        east.samples.emplace_back(timeAxis[i], localVelocity[i].x);
-        north.samples.emplace_back(timeAxis[i], localVelocity[i].y);
-        up.samples.emplace_back(timeAxis[i], localVelocity[i].z);
+        v.east.samples.emplace_back(timeAxis[i], localVelocity[i].x);
+        v.north.samples.emplace_back(timeAxis[i], localVelocity[i].y);
+        v.up.samples.emplace_back(timeAxis[i], localVelocity[i].z);
     }
-    east.UpdateSampleBounds();
-    north.UpdateSampleBounds();
-    up.UpdateSampleBounds();
+    v.east.UpdateSampleBounds();
+    v.north.UpdateSampleBounds();
+    v.up.UpdateSampleBounds();
+    return v;
+}
 
-    const uint32_t period = accelerationPeriodMs_;
-    DataStream<double> gridEast;
-    DataStream<double> gridNorth;
-    DataStream<double> gridUp;
-    const uint64_t first = timeAxis[0];
-    const uint64_t last = timeAxis[count - 1];
-    east.Resample(gridEast, period, first, last, true);
-    north.Resample(gridNorth, period, first, last, true);
-    up.Resample(gridUp, period, first, last, true);
-
+// The velocity resampled every `period` ms from first to last and smoothed by a polynomial fit
+// over about a second of samples.
+SEnuStreams SmoothedGridVelocity(const SEnuStreams& v, uint32_t period, uint64_t first, uint64_t last, float sampleRate)
+{
+    SEnuStreams grid;
+    v.east.Resample(grid.east, period, first, last, true);
+    v.north.Resample(grid.north, period, first, last, true);
+    v.up.Resample(grid.up, period, first, last, true);
     // A rate set from outside may be anything; the window stays a sane count.
     uint32_t window = 7;
-    if (sampleRate_ >= 10.0f)
-        window = sampleRate_ < 1.0e6f ? static_cast<uint32_t>(sampleRate_ + 1.0f) : 1000000u;
+    if (sampleRate >= 10.0f)
+        window = sampleRate < 1.0e6f ? static_cast<uint32_t>(sampleRate + 1.0f) : 1000000u;
     const CPolyFitParameters params(window, 4);
     const CPolyFitTransform fit(params);
-    DataStream<double> vE;
-    DataStream<double> vN;
-    DataStream<double> vU;
-    fit.TransformDouble(MakeDoubleSlice(gridEast), vE);
-    fit.TransformDouble(MakeDoubleSlice(gridNorth), vN);
-    fit.TransformDouble(MakeDoubleSlice(gridUp), vU);
+    SEnuStreams smooth;
+    fit.TransformDouble(MakeDoubleSlice(grid.east), smooth.east);
+    fit.TransformDouble(MakeDoubleSlice(grid.north), smooth.north);
+    fit.TransformDouble(MakeDoubleSlice(grid.up), smooth.up);
+    return smooth;
+}
 
-    for (size_t i = 0; i < count; ++i)
-        accelerations[i] = SXyz{};
+// From the differences of consecutive smoothed velocities (the same number of samples in each,
+// at least one); the first grid sample has none and is 0.
+SAccelerationGrids AccelerationGrids(const SEnuStreams& v, uint32_t period)
+{
+    const DataStream<double>& vE = v.east;
+    const DataStream<double>& vN = v.north;
+    const DataStream<double>& vU = v.up;
     const size_t m = vE.samples.size();
-    if (m == 0 || vN.samples.size() != m || vU.samples.size() != m || period == 0)
-        return;
-
     std::vector<double> h(m);
     std::vector<double> s(m);
     for (size_t k = 0; k < m; ++k)
@@ -144,19 +158,17 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
         h[k] = std::sqrt(e * e + n * n);
         s[k] = std::sqrt(e * e + n * n + u * u);
     }
-    DataStream<double> inlineGrid;
-    DataStream<double> lateralGrid;
-    DataStream<double> yawGrid;
-    inlineGrid.samples.resize(m);
-    lateralGrid.samples.resize(m);
-    yawGrid.samples.resize(m);
+    SAccelerationGrids g;
+    g.inlineAcc.samples.resize(m);
+    g.lateral.samples.resize(m);
+    g.yaw.samples.resize(m);
     const double f = 1000.0 / static_cast<double>(period);
     for (size_t k = 0; k < m; ++k)
     {
         const uint64_t t = vE.samples[k].time;
-        inlineGrid.samples[k].time = t;
-        lateralGrid.samples[k].time = t;
-        yawGrid.samples[k].time = t;
+        g.inlineAcc.samples[k].time = t;
+        g.lateral.samples[k].time = t;
+        g.yaw.samples[k].time = t;
         if (k == 0)
             continue;
         const double e0 = vE.samples[k - 1].value;
@@ -176,8 +188,8 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
             if (h[k] > 0.0)
                 lateralAcc = (aE * n1 - aN * e1) / (h[k] * kStandardGravity);
         }
-        inlineGrid.samples[k].value = inlineAcc;
-        lateralGrid.samples[k].value = lateralAcc;
+        g.inlineAcc.samples[k].value = inlineAcc;
+        g.lateral.samples[k].value = lateralAcc;
         if (lateralAcc > 3.0 || lateralAcc < -3.0)
             LogMessage(klog::kGlobal, klog::kDebug, "CNavSolSamples::ComputeAccelerations",
                        L" *** OUTLIER Lateral index: %lld time: %lld value: %f", static_cast<long long>(k),
@@ -195,18 +207,24 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
             const double sign = e0 * n1 > e1 * n0 ? -1.0 : 1.0;
             yaw = std::acos(q) * sign * f * kRadToDeg;
         }
-        yawGrid.samples[k].value = yaw;
+        g.yaw.samples[k].value = yaw;
     }
-    inlineGrid.UpdateSampleBounds();
-    lateralGrid.UpdateSampleBounds();
-    yawGrid.UpdateSampleBounds();
+    g.inlineAcc.UpdateSampleBounds();
+    g.lateral.UpdateSampleBounds();
+    g.yaw.UpdateSampleBounds();
+    return g;
+}
 
+// The grids at the sample times of `samples` (the trace's own times), as {yaw, lateral, inline}.
+void AccelerationsAtSampleTimes(const DataStream<double>& samples, const SAccelerationGrids& g,
+                                const uint64_t* timeAxis, size_t count, SXyz* accelerations)
+{
     DataStream<double> inlineAt;
     DataStream<double> lateralAt;
     DataStream<double> yawAt;
-    east.ResampleAtTimesOf(inlineGrid, inlineAt, true);
-    east.ResampleAtTimesOf(lateralGrid, lateralAt, true);
-    east.ResampleAtTimesOf(yawGrid, yawAt, true);
+    samples.ResampleAtTimesOf(g.inlineAcc, inlineAt, true);
+    samples.ResampleAtTimesOf(g.lateral, lateralAt, true);
+    samples.ResampleAtTimesOf(g.yaw, yawAt, true);
     if (inlineAt.samples.size() == count && lateralAt.samples.size() == count && yawAt.samples.size() == count)
     {
         for (size_t i = 0; i < count; ++i)
@@ -214,16 +232,36 @@ void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* 
         return;
     }
     // Sample times that the merge does not give back one for one (repeated times): look each up.
+    const size_t m = g.yaw.samples.size();
     for (size_t i = 0; i < count; ++i)
     {
         double yaw = 0.0;
         double lateral = 0.0;
         double inl = 0.0;
-        SampleValueAt(yawGrid.samples.data(), m, timeAxis[i], yaw, true);
-        SampleValueAt(lateralGrid.samples.data(), m, timeAxis[i], lateral, true);
-        SampleValueAt(inlineGrid.samples.data(), m, timeAxis[i], inl, true);
+        SampleValueAt(g.yaw.samples.data(), m, timeAxis[i], yaw, true);
+        SampleValueAt(g.lateral.samples.data(), m, timeAxis[i], lateral, true);
+        SampleValueAt(g.inlineAcc.samples.data(), m, timeAxis[i], inl, true);
         accelerations[i] = SXyz{yaw, lateral, inl};
     }
+}
+} // namespace
+
+void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count,
+                                          SXyz* accelerations)
+{
+    DetectSampleRate();
+    if (count == 0 || timeAxis == nullptr || localVelocity == nullptr || accelerations == nullptr)
+        return;
+    const SEnuStreams velocity = VelocityStreams(timeAxis, localVelocity, count);
+    const uint32_t period = accelerationPeriodMs_;
+    const SEnuStreams smooth = SmoothedGridVelocity(velocity, period, timeAxis[0], timeAxis[count - 1], sampleRate_);
+    for (size_t i = 0; i < count; ++i)
+        accelerations[i] = SXyz{};
+    const size_t m = smooth.east.samples.size();
+    if (m == 0 || smooth.north.samples.size() != m || smooth.up.samples.size() != m || period == 0)
+        return;
+    const SAccelerationGrids grids = AccelerationGrids(smooth, period);
+    AccelerationsAtSampleTimes(velocity.east, grids, timeAxis, count, accelerations);
 }
 
 // ---------------------------------------------------------------------------------------------

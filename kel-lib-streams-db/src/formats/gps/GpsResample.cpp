@@ -48,6 +48,100 @@ void Append(SGpsChannelData<T>& c, T v, bool track)
     if (v > c.maxValue)
         c.maxValue = v;
 }
+
+// The values of the channels at one grid point.
+struct SGridPoint
+{
+    float f[kGpsFloatChannelsUsed];
+    double d[kGpsDoubleChannelsUsed];
+};
+
+SGridValues DerivedValuesAt(const CGPSSamples& t, size_t j)
+{
+    const SGpsMotion& m = t.GetKinematics()[j];
+    const SXyz& a = t.GetAccelerations()[j];
+    const SGpsSampleExtras& q = t.GetQuality()[j];
+    const SXyz& g = t.GetGeodetic()[j];
+    SGridValues v{};
+    v.f[kGpsSpeed] = m.speed;
+    v.f[kGpsNsat] = q.satellites;
+    v.f[kGpsLatAcc] = a.y;
+    v.f[kGpsLonAcc] = a.z;
+    v.f[kGpsSlope] = m.climbAngle;
+    v.f[kGpsHeading] = m.heading;
+    v.f[kGpsGyro] = a.x;
+    v.f[kGpsAltitude] = g.z;
+    v.f[kGpsPosAccuracy] = q.positionAccuracy;
+    v.f[kGpsSpdAccuracy] = q.speedAccuracy;
+    v.f[kGpsRadius] = 0.0;
+    v.d[kGpsLatitude] = g.x;
+    v.d[kGpsLongitude] = g.y;
+    return v;
+}
+
+// The turn radius from speed and yaw rate, 1 to 10000; 10000 when the trace does not turn.
+float TurnRadius(float speed, float gyro, float degreesToRadians)
+{
+    const float g = std::fabs(gyro);
+    if (g == 0.0f)
+        return 10000.0f;
+    float radius = speed / (g * degreesToRadians);
+    if (!(radius > 0.0f))
+        radius = -radius;
+    if (radius > 0.0f && radius < 1.0f)
+        radius = 1.0f;
+    if (radius > 10000.0f)
+        radius = 10000.0f;
+    return radius;
+}
+
+// The point at time b on the straight line between the bracketing samples at t0 and t1
+// (heading and longitude included, without a wrap at +-180; the first's value when both are the
+// same sample, and always its satellite count), the accuracies held to their channels' ranges.
+SGridPoint GridPointBetween(const SGridValues& ya, const SGridValues& yb, uint64_t t0, uint64_t t1, uint64_t b,
+                            const std::vector<SGpsChannelData<float>>& floats, float degreesToRadians)
+{
+    const double from = static_cast<double>(t0);
+    const double to = static_cast<double>(t1);
+    auto at = [&](double a0, double a1) {
+        return to != from ? a0 + (static_cast<double>(b) - from) * (a1 - a0) / (to - from) : a0;
+    };
+    SGridPoint p;
+    for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
+        p.f[k] = static_cast<float>(k == kGpsNsat ? ya.f[k] : at(ya.f[k], yb.f[k]));
+    for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
+        p.d[k] = at(ya.d[k], yb.d[k]);
+    const SGpsChannelData<float>& pos = floats[kGpsPosAccuracy];
+    p.f[kGpsPosAccuracy] = std::clamp(p.f[kGpsPosAccuracy], pos.rangeLow, pos.rangeHigh);
+    const SGpsChannelData<float>& spd = floats[kGpsSpdAccuracy];
+    p.f[kGpsSpdAccuracy] = std::clamp(p.f[kGpsSpdAccuracy], spd.rangeLow, spd.rangeHigh);
+    p.f[kGpsRadius] = TurnRadius(p.f[kGpsSpeed], p.f[kGpsGyro], degreesToRadians);
+    return p;
+}
+
+// Appends the point to every channel; `track` keeps the channels' extremes up to date.
+void AppendGridPoint(std::vector<SGpsChannelData<float>>& floats, std::vector<SGpsChannelData<double>>& doubles,
+                     const SGridPoint& p, bool track)
+{
+    for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
+        Append(floats[static_cast<size_t>(k)], p.f[k], track);
+    for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
+        Append(doubles[static_cast<size_t>(k)], p.d[k], track);
+}
+
+// Moves the bracket [lo, hi] on until the sample at hi is not before b; false when the samples
+// end first.
+bool AdvanceBracket(const std::vector<uint64_t>& times, size_t count, uint64_t b, size_t& lo, size_t& hi)
+{
+    while (times[hi] < b)
+    {
+        lo = hi;
+        ++hi;
+        if (hi >= count)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t endUs,
@@ -74,29 +168,9 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
         doubles[i].values.reserve(doubles[i].values.size() + points);
     const float factor = DegreesToRadiansPerSecond();
 
-    auto valuesAt = [this](size_t j, SGridValues& v) {
-        const SGpsMotion& m = kinematics_[j];
-        const SXyz& a = accelerations_[j];
-        v.f[kGpsSpeed] = m.speed;
-        v.f[kGpsNsat] = quality_[j].satellites;
-        v.f[kGpsLatAcc] = a.y;
-        v.f[kGpsLonAcc] = a.z;
-        v.f[kGpsSlope] = m.climbAngle;
-        v.f[kGpsHeading] = m.heading;
-        v.f[kGpsGyro] = a.x;
-        v.f[kGpsAltitude] = geodetic_[j].z;
-        v.f[kGpsPosAccuracy] = quality_[j].positionAccuracy;
-        v.f[kGpsSpdAccuracy] = quality_[j].speedAccuracy;
-        v.f[kGpsRadius] = 0.0;
-        v.d[kGpsLatitude] = geodetic_[j].x;
-        v.d[kGpsLongitude] = geodetic_[j].y;
-    };
-
-    float lastFloats[kGpsFloatChannelsUsed] = {};
-    double lastDoubles[kGpsDoubleChannelsUsed] = {};
+    SGridPoint last{};
     uint64_t appended = 0;
     uint64_t b = startUs;
-
     size_t d = 0;
     while (d < count && timeAxis_[d] < startUs)
         ++d;
@@ -104,64 +178,21 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     {
         size_t lo = d == 0 ? 0 : d - 1;
         size_t hi = d;
-        SGridValues ya{};
-        SGridValues yb{};
-        valuesAt(lo, ya);
-        valuesAt(hi, yb);
+        SGridValues ya = DerivedValuesAt(*this, lo);
+        SGridValues yb = DerivedValuesAt(*this, hi);
         for (;;)
         {
             axis.push_back(b);
-            const double t0 = static_cast<double>(timeAxis_[lo]);
-            const double t1 = static_cast<double>(timeAxis_[hi]);
-            // The straight line between the bracketing samples (heading and longitude included,
-            // without a wrap at +-180); the value of the first when both are the same sample.
-            auto at = [&](double a0, double a1) {
-                return t1 != t0 ? a0 + (static_cast<double>(b) - t0) * (a1 - a0) / (t1 - t0) : a0;
-            };
-            for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
-                lastFloats[k] = static_cast<float>(k == kGpsNsat ? ya.f[k] : at(ya.f[k], yb.f[k]));
-            for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
-                lastDoubles[k] = at(ya.d[k], yb.d[k]);
-            const SGpsChannelData<float>& pos = floats[kGpsPosAccuracy];
-            lastFloats[kGpsPosAccuracy] = std::clamp(lastFloats[kGpsPosAccuracy], pos.rangeLow, pos.rangeHigh);
-            const SGpsChannelData<float>& spd = floats[kGpsSpdAccuracy];
-            lastFloats[kGpsSpdAccuracy] = std::clamp(lastFloats[kGpsSpdAccuracy], spd.rangeLow, spd.rangeHigh);
-            const float g = std::fabs(lastFloats[kGpsGyro]);
-            float radius = 10000.0f;
-            if (g != 0.0f)
-            {
-                radius = lastFloats[kGpsSpeed] / (g * factor);
-                if (!(radius > 0.0f))
-                    radius = -radius;
-                if (radius > 0.0f && radius < 1.0f)
-                    radius = 1.0f;
-                if (radius > 10000.0f)
-                    radius = 10000.0f;
-            }
-            lastFloats[kGpsRadius] = radius;
-            for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
-                Append(floats[static_cast<size_t>(k)], lastFloats[k], true);
-            for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
-                Append(doubles[static_cast<size_t>(k)], lastDoubles[k], true);
+            last = GridPointBetween(ya, yb, timeAxis_[lo], timeAxis_[hi], b, floats, factor);
+            AppendGridPoint(floats, doubles, last, true);
             ++appended;
             if (b > ~uint64_t{0} - periodUs)
                 return;
             b += periodUs;
-            bool passed = false;
-            while (timeAxis_[hi] < b)
-            {
-                lo = hi;
-                ++hi;
-                if (hi >= count)
-                {
-                    passed = true;
-                    break;
-                }
-            }
-            if (passed)
+            if (!AdvanceBracket(timeAxis_, count, b, lo, hi))
                 break;
-            valuesAt(lo, ya);
-            valuesAt(hi, yb);
+            ya = DerivedValuesAt(*this, lo);
+            yb = DerivedValuesAt(*this, hi);
         }
     }
     // Fill-up to the window's length with the last values, counted over what this call appended
@@ -169,10 +200,7 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     while (appended < n)
     {
         axis.push_back(b);
-        for (int k = 0; k < kGpsFloatChannelsUsed; ++k)
-            Append(floats[static_cast<size_t>(k)], lastFloats[k], false);
-        for (int k = 0; k < kGpsDoubleChannelsUsed; ++k)
-            Append(doubles[static_cast<size_t>(k)], lastDoubles[k], false);
+        AppendGridPoint(floats, doubles, last, false);
         ++appended;
         if (b > ~uint64_t{0} - periodUs)
             break;

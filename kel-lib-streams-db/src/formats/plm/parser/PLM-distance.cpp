@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
@@ -497,4 +499,40 @@ bool CPLM::ShiftLapBoundaries(float distance, int32_t& code)
     modified_ = 1;
     BuildLapSummary(false);
     return true;
+}
+
+int16_t CPLM::GetSpeedChannelIndex() const
+{
+    auto isSpeed = [&](int row) { return plm::Get<int16_t>(ChannelRecord(row), plm::chan::kKind) == 3; };
+    const int selected = ReferenceRow();
+    if (selected >= 0 && selected < RowCount() && ChannelRecord(selected) && isSpeed(selected))
+        return static_cast<int16_t>(selected);
+    for (int row = 0; row < RowCount() && ChannelRecord(row); ++row)
+        if (isSpeed(row))
+            return static_cast<int16_t>(row);
+    return -1;
+}
+
+int CPLM::AllocDistanceTable(uint32_t count)
+{
+    FreeDistanceTable();
+    try
+    {
+        distance_.assign(count, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
+    catch (const std::length_error&)
+    {
+        return 0;
+    }
+    return 1;
+}
+
+uint32_t CPLM::GetLapDistanceSteps(int lap) const
+{
+    const uint8_t* record = LapRecord(lap);
+    return record ? plm::Get<uint32_t>(record, plm::lap::kTime) / 100 : 0;
 }

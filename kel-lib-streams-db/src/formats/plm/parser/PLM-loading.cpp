@@ -6,7 +6,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
 
@@ -182,7 +182,7 @@ void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, S
     if (sums == nullptr)
         stats.Finish(v, n, h);
     else
-        sums->Queue(h, v, n, stats.FinishExtremes(v, n, h));
+        sums->Queue(h.mean, h.meanNonZero, v, n, stats.FinishExtremes(v, n, h));
 }
 
 // The smoothing a sensor asks for when speeds are smoothed.
@@ -260,7 +260,7 @@ bool CPLM::ApplyChannelCorrections(int row, bool measure)
     measure = measure && !(cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98);
     CRowStatistics stats;
     CRowStatistics* measured = measure ? &stats : nullptr;
-    CPlmRowSums* const sums = rowSums_ && rowSums_->Takes(n) ? rowSums_ : nullptr;
+    CPlmRowSums* const sums = rows_->SumsFor(n);
     if (!smoothed)
         CorrectRow(v, n, true, inverted, scale, offset, measured, sums == nullptr);
     else
@@ -314,6 +314,18 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     return ok;
 }
 
+int CPLM::FindReferenceTemperatureRow() const
+{
+    for (int row = 0; row < PhysicalCount(); ++row)
+    {
+        const uint8_t* record = ChannelRecord(row);
+        const int16_t sensor = record ? plm::Get<int16_t>(record, plm::chan::kSensorId) : 0;
+        if (sensor == 45 || sensor == 75)
+            return row;
+    }
+    return -1;
+}
+
 void CPLM::ApplyReferenceTemperature(int row)
 {
     const int physical = PhysicalCount();
@@ -347,7 +359,7 @@ void CPLM::StoreStatistics(int row)
     if (!class98)
     {
         CRowStatistics stats;
-        CPlmRowSums* const sums = rowSums_ && rowSums_->Takes(n) ? rowSums_ : nullptr;
+        CPlmRowSums* const sums = rows_->SumsFor(n);
         CorrectRow(v, n, false, false, 0.0f, 0.0f, &stats, sums == nullptr);
         FinishStatistics(stats, v, n, h, sums);
         return;

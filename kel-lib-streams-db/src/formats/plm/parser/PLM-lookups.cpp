@@ -207,3 +207,12 @@ void CPLM::SetLapEnabled(uint8_t value, int32_t lap)
     if (lap < LapCount())
         SetLapRecordEnabled(value, LapRecord(lap));
 }
+
+uint32_t CPLM::GetLapSampleCount(int row, int lap) const
+{
+    const SPlmChannelHeader* header = ChannelHeader(row);
+    const uint8_t* record = LapRecord(lap);
+    if (!header || !record || header->periodMs <= 0)
+        return 0;
+    return plm::Get<uint32_t>(record, plm::lap::kTime) / static_cast<uint32_t>(header->periodMs);
+}

@@ -10,7 +10,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
@@ -71,14 +71,12 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     names_.fill(0);
     event_.fill(0);
     identity_.fill(0);
-    deferSamples_ = false;
-    rowsHandedAway_ = false;
-    memorySamples_.reset();
+    rows_->Reset();
     // The session is only read: no backup copy is made beside it. With a sink only the header
     // blocks are read first; the rest follows as far as the version's reader needs it.
     const uint64_t size = bytes.Size();
     const uint8_t* data = size ? bytes.Data() : nullptr;
-    if (size && (!data || !bytes.Reach(rowSink_ && readData ? std::min(size, kHeaderBytes) : size)))
+    if (size && (!data || !bytes.Reach(rows_->HasSink() && readData ? std::min(size, kHeaderBytes) : size)))
     {
         resultCode = kPlmErrorOpening;
         return 0;
@@ -88,9 +86,9 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
     if (result && readData)
     {
         // Version 500's converted file is let go on every way out of the loading.
-        const std::shared_ptr<ISessionBytes> converted = std::move(memorySamples_);
+        const std::shared_ptr<ISessionBytes> converted = rows_->TakeConvertedSamples();
         ISessionBytes& samples = converted ? *converted : bytes;
-        if (deferSamples_ && !PlaceSamples(samples, runMode, resultCode))
+        if (rows_->DefersSamples() && !PlaceSamples(samples, runMode, resultCode))
             return 0;
         BuildRunSet(runDescriptor, runMode);
         RebuildMeasureSet();
@@ -173,9 +171,9 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     // takes row by row; every other file is read whole. Version 500's block is the sample area
     // its memory image converts to, outside the session.
     const bool memoryImage = version == plm::kVersion500;
-    deferSamples_ =
-        rowSink_ && readData && (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version) || memoryImage);
-    if (!bytes.Reach(deferSamples_ && !memoryImage ? std::min(size, SampleBlockOffset()) : size))
+    rows_->SetDefersSamples(rows_->HasSink() && readData &&
+                            (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version) || memoryImage));
+    if (!bytes.Reach(rows_->DefersSamples() && !memoryImage ? std::min(size, SampleBlockOffset()) : size))
     {
         resultCode = kPlmErrorOpening;
         return 0;
@@ -231,7 +229,7 @@ bool CPLM::CanHandRowsAway(int runMode) const
     // loaded, the runs' timing reads rows by name, and a thermocouple row converts the reference
     // temperature row again, the side files' rows and export read rows by name: such reads keep
     // every row.
-    if (!rowSink_ || runMode != -1 || RowCount() != PhysicalCount() || HasDerivedChannels() ||
+    if (!rows_->HasSink() || runMode != -1 || RowCount() != PhysicalCount() || HasDerivedChannels() ||
         (mathChannels_ && !mathChannels_->Definitions().empty()))
         return false;
     for (const wchar_t* name : {L"FIA.txt", L"VOR-limiter.txt", L"Exporter.txt"})
@@ -249,10 +247,10 @@ bool CPLM::CanHandRowsAway(int runMode) const
 
 bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
 {
-    rowsHandedAway_ = CanHandRowsAway(runMode);
+    rows_->SetRowsHandedAway(CanHandRowsAway(runMode));
     try
     {
-        if (!rowsHandedAway_)
+        if (!rows_->RowsHandedAway())
         {
             if (!bytes.Reach(bytes.Size()))
             {
@@ -262,7 +260,7 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
             raw_.assign(static_cast<size_t>(rawElements_), 0);
             floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
             if (rawElements_)
-                std::memcpy(raw_.data(), bytes.Data() + rawAt_, static_cast<size_t>(2 * rawElements_));
+                std::memcpy(raw_.data(), bytes.Data() + rows_->RawAt(), static_cast<size_t>(2 * rawElements_));
             return true;
         }
         // Two rooms, even rows in the first and odd rows in the second: a row loads into one while
@@ -278,7 +276,7 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         // are not aligned there.
         decltype(raw_)().swap(raw_);
         floats_.assign(rooms + (reference >= 0 ? RowSampleCount(reference) : 0), 0.0f);
-        rowRoom_ = widest[0];
+        rows_->SetRoomSize(widest[0]);
         std::fill(rawRowStart_.begin(), rawRowStart_.end(), kNoSamples);
         std::fill(floatRowStart_.begin(), floatRowStart_.end(), kNoSamples);
         if (reference >= 0 && static_cast<size_t>(reference) < floatRowStart_.size())
@@ -295,24 +293,17 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
 
 bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
 {
-    if (!rowsHandedAway_)
+    if (!rows_->RowsHandedAway())
     {
         for (int row = 0; row < RowCount(); ++row)
             LoadChannel(row, loadFlag);
         return true;
     }
     const int reference = ReferenceRow();
-    uint64_t at = rawAt_;
+    uint64_t at = rows_->RawAt();
     // A row's sum and its hand-over run on threads of their own while the next row loads into the
     // other room; both end before a row loads into their room again.
-    CPlmRowSums sums;
-    struct SumsInUse
-    {
-        CPlmRowSums*& in;
-        ~SumsInUse() { in = nullptr; }
-    } inUse{rowSums_};
-    rowSums_ = &sums;
-    CPlmRowHandOver handOver;
+    CPlmRowPipeline::Pass pass(*rows_);
     for (int row = 0; row < RowCount(); ++row)
     {
         const uint32_t n = RowSampleCount(row);
@@ -324,9 +315,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         }
         // The row's raw samples are read where they are when their words are aligned there.
         const uint8_t* const from = bytes.Data() + at;
-        InPlaceRow inPlace(*this);
         if (n && reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) == 0)
-            inPlace.Set(row, from);
+            pass.PlaceRaw(row, from);
         else if (n)
         {
             try
@@ -344,25 +334,24 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
-            floatRowStart_[row] = static_cast<size_t>(row % 2) * rowRoom_;
+            floatRowStart_[row] = rows_->RoomStart(row);
         // A row is never handed over without the room its samples load into.
         if (n && !RowFloats(row))
         {
             resultCode = kPlmErrorOpening;
             return false;
         }
-        sums.SettleReading(RowFloats(row));
+        pass.SettleRoom(RowFloats(row));
         LoadChannel(row, loadFlag);
-        handOver.Hand(*rowSink_, row, RowFloats(row), n);
+        pass.Hand(row, RowFloats(row), n);
         rawRowStart_[row] = kNoSamples;
         if (row != reference)
             floatRowStart_[row] = kNoSamples;
-        inPlace.Clear();
+        pass.Unplace();
         bytes.Forget(end);
         at = end;
     }
-    handOver.Wait();
-    sums.Settle();
+    pass.Finish();
     return true;
 }
 
@@ -508,14 +497,14 @@ int CPLM::AllocateTables(int withRaw, int withFloats)
         }
         // The sample areas hold what the rows use, whatever larger size the header stores.
         // Samples that wait for the tables get their areas then (PlaceSamples).
-        if (withRaw && !deferSamples_)
+        if (withRaw && !rows_->DefersSamples())
             raw_.assign(static_cast<size_t>(rawElements_), 0);
         rawRowStart_.assign(static_cast<size_t>(PhysicalCount()), 0);
         if (withFloats)
         {
             if (floatElements_ > kPlmMaxFloatSamples)
                 throw std::bad_alloc();
-            if (!deferSamples_)
+            if (!rows_->DefersSamples())
                 floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
         }
     }
@@ -869,20 +858,4 @@ void CPLM::RemoveMathRows()
     modified_ = 1;
     if (measureSet_)
         RebuildMeasureSet();
-}
-
-// A step of the read that a later part of the reader builds: the channels and exports that side
-// files in the application folder ask for. The run set, the math-channel definitions and the
-// derived channels are in PLM-math.cpp; the lap summary in PLM-distance.cpp.
-bool CPLM::HasSideFile(std::wstring_view name) const
-{
-    // Without an application folder the name alone would be looked for in the current folder.
-    return !applicationFolder_.empty() && IFileSystem::FileExists(plm_side::SideFilePath(applicationFolder_, name));
-}
-
-void CPLM::AddSideFileChannels()
-{
-    AddBoostComplianceRows();
-    AddLimiterRow();
-    ExportRunsToCsv();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-util-func/src/text/byte-cursor.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
@@ -45,8 +46,8 @@ uint64_t CPLM::SampleBlockOffset() const
 
 void CPLM::TakeRawBlock(std::span<const uint8_t> file, uint64_t at)
 {
-    if (deferSamples_)
-        rawAt_ = at;
+    if (rows_->DefersSamples())
+        rows_->SetRawAt(at);
     else
         CopyBytes(raw_.data(), file.data() + at, 2 * rawElements_);
 }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 
 const std::array<SIdentTextTriple, 26> kPlmMessageTable = {{
     {0, L"MSG_ALL_OK", L"MSG_TABLE", L"All OK."},
@@ -38,7 +39,8 @@ const std::array<SIdentTextTriple, 26> kPlmMessageTable = {{
 CPLM::CPLM(std::wstring applicationFolder, std::wstring workFolder, const SPlmValueDescriptor* descriptor,
            CSensori* sensori, CPLMGestMathChan* mathChannels, int32_t reserved)
     : CFilePLM(descriptor), sensori_(sensori), mathChannels_(mathChannels), reserved_(reserved),
-      applicationFolder_(std::move(applicationFolder)), workFolder_(std::move(workFolder))
+      applicationFolder_(std::move(applicationFolder)), workFolder_(std::move(workFolder)),
+      rows_(std::make_unique<CPlmRowPipeline>())
 {
 }
 
@@ -48,6 +50,9 @@ CPLM::~CPLM()
     measureSet_.reset();
     FreeTables();
 }
+
+void CPLM::SetRowSink(IPlmRowSink* sink) { rows_->SetSink(sink); }
+bool CPLM::RowsHandedAway() const { return rows_->RowsHandedAway(); }
 
 const SIdentTextTriple& CPLM::Message(int32_t code)
 {
@@ -122,8 +127,8 @@ const float* CPLM::RowFloats(int row) const { return const_cast<CPLM*>(this)->Ro
 
 uint16_t* CPLM::RowRaw(int row)
 {
-    if (row == rowInPlace_ && rowRawInPlace_ != nullptr)
-        return rowRawInPlace_;
+    if (uint16_t* inPlace = rows_->RawInPlace(row))
+        return inPlace;
     if (row < 0 || static_cast<size_t>(row) >= rawRowStart_.size() || raw_.empty() || rawRowStart_[row] > raw_.size())
         return nullptr;
     return raw_.data() + rawRowStart_[row];

@@ -16,6 +16,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSink.h"
 #include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "platform/large-buffer.h"
 
@@ -24,18 +25,9 @@ class CSensori;
 class CPLMGestMathChan;
 class CPLMMisuraSet;
 class CPLMRunSet;
+class CPlmRowPipeline;
 struct SPLMMathChannelDef;
 struct SPlmValueDescriptor;
-
-// Takes each row of an open as soon as it is loaded, in row order; the samples are valid during
-// the call only. The call may run on a second thread while the next row loads, so it reads
-// only its samples and the row's channel record, never the open's float rooms or the row's means.
-class IPlmRowSink
-{
-public:
-    virtual ~IPlmRowSink() = default;
-    virtual void TakeRow(int row, const float* samples, uint32_t count) = 0;
-};
 
 // Base of CPLM: the value descriptor given at construction.
 class CFilePLM
@@ -48,8 +40,6 @@ public:
 private:
     const SPlmValueDescriptor* descriptor_;
 };
-
-class CPlmRowSums;
 
 // The per-row header that exists only in memory.
 struct SPlmChannelHeader
@@ -181,6 +171,8 @@ public:
     uint32_t GetLongestChannelDuration() const;
     int DeleteRow(int row);
     void ConvertChannelsToRaw();
+    // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
+    int FindReferenceTemperatureRow() const;
 
     // --- Math-channel rows (PLM-math.cpp) ---
     // A row resampled at periodMs from sample `start` into count floats (zeros past its span).
@@ -248,15 +240,10 @@ public:
     float SelectionStartDistance() const { return selectedStartDistance_; }
     float SelectionEndDistance() const { return selectedEndDistance_; }
     void SetReferenceLapLength(float length) { referenceLapLength_ = length; }
-    // --- Helpers (PLM-helpers.cpp) ---
-    // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
-    int FindReferenceTemperatureRow() const;
     // The selected speed row when it is a speed channel, else the first speed row; -1 when none.
     int16_t GetSpeedChannelIndex() const;
     // A zeroed distance table of `count` values; 0 (no table) when it cannot be had.
     int AllocDistanceTable(uint32_t count);
-    // Samples of a row a lap spans (0 for a missing row or lap, or a period of 0 or less).
-    uint32_t GetLapSampleCount(int row, int lap) const;
     // 100 ms steps of the distance table a lap spans.
     uint32_t GetLapDistanceSteps(int lap) const;
 
@@ -376,6 +363,8 @@ public:
     bool PassesMinLapTimeFilter(int32_t lap) const;
     void CollectLapEndTimes(std::vector<int32_t>& out) const;
     int CollectRunStartOffsets(std::vector<uint32_t>& out) const;
+    // Samples of a row a lap spans (0 for a missing row or lap, or a period of 0 or less).
+    uint32_t GetLapSampleCount(int row, int lap) const;
     // Null (or 0) for a channel, lap or sample outside the tables.
     float* GetSampleAddress(int32_t row, int32_t lap, uint32_t t);
     float GetScaledSample(int32_t row, int32_t lap, uint32_t t, uint32_t extra) const;
@@ -394,8 +383,8 @@ public:
     static void SetLapFilter(bool enabled, uint32_t minimumMs);
     // With a sink, a read that needs no row again after loading it hands every row to the sink
     // and keeps its samples only while it is loaded (RowsHandedAway then answers true).
-    void SetRowSink(IPlmRowSink* sink) { rowSink_ = sink; }
-    bool RowsHandedAway() const { return rowsHandedAway_; }
+    void SetRowSink(IPlmRowSink* sink);
+    bool RowsHandedAway() const;
 
 private:
     int ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const std::wstring& path, int readData,
@@ -413,7 +402,7 @@ private:
     int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);
     int ReadChunked(std::span<const uint8_t> file, int tablesOnly, int& resultCode, bool logTexts);
     // Version 500: the samples decoded from the memory image through the work files
-    // (PLM-vers500.cpp).
+    // (PLM-memory-image.cpp).
     int ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode);
     bool Reallocate(bool fits, int& resultCode);
     void SetPathTexts(const std::wstring& path);
@@ -422,6 +411,7 @@ private:
     void BuildRunSet(const SPlmValueDescriptor* runDescriptor, int runMode);
     void BringInMathChannels();
     void AddDerivedChannels();
+    // --- Side files (PLM-sidefiles.cpp) ---
     void AddSideFileChannels();
     // A file of that name in the application folder.
     bool HasSideFile(std::wstring_view name) const;
@@ -493,43 +483,11 @@ private:
     std::wstring auxText1_, auxText2_;
     // The start of a row that holds no samples here.
     static constexpr size_t kNoSamples = SIZE_MAX;
-    IPlmRowSink* rowSink_ = nullptr;
-    // While handed-away rows load: the second thread their sums go to.
-    CPlmRowSums* rowSums_ = nullptr;
-    // Handed-away rows: the size of each of the two rooms they load into in turn.
-    size_t rowRoom_ = 0;
+    // The hand-over of rows to a sink while they load.
+    std::unique_ptr<CPlmRowPipeline> rows_;
     // While a version reader runs: the bytes it reads, which version 500 lets go once its image
     // is converted.
     ISessionBytes* sessionBytes_ = nullptr;
-    // The sample areas are made after the tables, and the raw block read from rawAt_ then.
-    bool deferSamples_ = false;
-    bool rowsHandedAway_ = false;
-    uint64_t rawAt_ = 0;
-    // Version 500: the converted file whose sample area the rows are loaded from, in place of the
-    // session's bytes (shared, so that the file object needs no complete type to drop it).
-    std::shared_ptr<ISessionBytes> memorySamples_;
-    // While a handed-away row loads: its raw samples in the bytes read, only ever read there.
-    int rowInPlace_ = -1;
-    uint16_t* rowRawInPlace_ = nullptr;
-    // Sets them for a row, and clears them on every way out of its load.
-    struct InPlaceRow
-    {
-        CPLM& plm;
-        explicit InPlaceRow(CPLM& p) : plm(p) {}
-        ~InPlaceRow() { Clear(); }
-        InPlaceRow(const InPlaceRow&) = delete;
-        InPlaceRow& operator=(const InPlaceRow&) = delete;
-        void Set(int row, const uint8_t* raw)
-        {
-            plm.rowInPlace_ = row;
-            plm.rowRawInPlace_ = reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(raw));
-        }
-        void Clear()
-        {
-            plm.rowInPlace_ = -1;
-            plm.rowRawInPlace_ = nullptr;
-        }
-    };
 };
 
 // Finds the name on the file object the pointer designates, read again at every row.

@@ -47,8 +47,8 @@ public:
     SParseResult ParsaFile() override;
     int32_t GetFileType() override { return 9; }
 
-    // Publishes one 4096-byte run sheet (RunSheet.cpp) as named values of the current session; the out text is
-    // always emptied.
+    // Publishes one 4096-byte run sheet (ParserPLM-runsheet.cpp) as named values of the current
+    // session; the out text is always emptied.
     void ReadRunSheet(std::wstring& text, const uint8_t* runSheet);
     // Reads the session texts and, for a drag logger, the first run sheet of the file at this
     // parser's path into its current session; false (nothing taken) when it cannot be read.

@@ -1,6 +1,6 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSink.h"
 
 #include <utility>
 
@@ -41,10 +41,11 @@ float CPlmRowSums::OrderedSum(const float* v, uint32_t n)
     return sum;
 }
 
-void CPlmRowSums::Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32_t nonZero)
+void CPlmRowSums::Queue(float& mean, float& meanNonZero, const float* v, uint32_t n, uint32_t nonZero)
 {
     Settle();
-    header_ = &h;
+    mean_ = &mean;
+    meanNonZero_ = &meanNonZero;
     count_ = n;
     nonZero_ = nonZero;
     job_.v = v;
@@ -54,13 +55,13 @@ void CPlmRowSums::Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32
 
 void CPlmRowSums::Settle() noexcept
 {
-    if (header_ == nullptr)
+    if (mean_ == nullptr)
         return;
     job_.Await();
     const float sum = job_.sum;
-    header_->mean = count_ ? sum / static_cast<float>(count_) : 0.0f;
-    header_->meanNonZero = nonZero_ ? sum / static_cast<float>(nonZero_) : 0.0f;
-    header_ = nullptr;
+    *mean_ = count_ ? sum / static_cast<float>(count_) : 0.0f;
+    *meanNonZero_ = nonZero_ ? sum / static_cast<float>(nonZero_) : 0.0f;
+    mean_ = meanNonZero_ = nullptr;
 }
 
 void CPlmRowHandOver::Job::Work() noexcept

@@ -9,7 +9,6 @@
 
 #include "platform/worker-thread.h"
 
-struct SPlmChannelHeader;
 class IPlmRowSink;
 
 // One job at a time on a thread that the first job starts; when the thread cannot start, every
@@ -59,16 +58,16 @@ public:
     // Whether a row of `n` samples goes to the thread (started by the first such row; without it
     // Queue sums in place).
     bool Takes(uint32_t n) const { return n >= kLeastSamples; }
-    // Sums v[0, n) and stores the means of `h` from it (`nonZero` samples not zero) by the next
-    // Settle; v and h stay as they are until then. One row at a time: a row queued before is
-    // settled first.
-    void Queue(SPlmChannelHeader& h, const float* v, uint32_t n, uint32_t nonZero);
+    // Sums v[0, n) and stores the mean and the mean of the `nonZero` samples that are not zero
+    // from it by the next Settle; v and both means stay where they are until then. One row at a
+    // time: a row queued before is settled first.
+    void Queue(float& mean, float& meanNonZero, const float* v, uint32_t n, uint32_t nonZero);
     // Waits for the queued row, if any, and stores its means.
     void Settle() noexcept;
     // Settle when the queued row's samples start at `v` (their room is about to be written).
     void SettleReading(const float* v) noexcept
     {
-        if (header_ != nullptr && job_.v == v)
+        if (mean_ != nullptr && job_.v == v)
             Settle();
     }
 
@@ -86,7 +85,8 @@ private:
 
     // Declared before the thread, which ends first and may still run the job.
     Job job_;
-    SPlmChannelHeader* header_ = nullptr;
+    float* mean_ = nullptr;
+    float* meanNonZero_ = nullptr;
     uint32_t count_ = 0, nonZero_ = 0;
     CPlmSecondThread thread_;
 };

@@ -49,6 +49,8 @@ struct SLinearisationTable
     int32_t Closing() const { return words[31]; }
 };
 static_assert(sizeof(SLinearisationTable) == 128);
+// The name the PLM code gives the record: one type for both.
+using SPLMLinearisationTable = SLinearisationTable;
 
 // Constant rows (SensorTables.cpp), each sorted by its key.
 struct SUnitSymbolRow

@@ -31,17 +31,13 @@ int32_t DelimiterOf(wchar_t c)
     default: return 0;
     }
 }
+// 0 for a character that is no operator; one beyond 16 bits never is one.
 int32_t OperatorOf(wchar_t c)
 {
-    switch (c)
-    {
-    case L'+': return kPlmOpPlus;
-    case L'-': return kPlmOpMinus;
-    case L'*': return kPlmOpTimes;
-    case L'/': return kPlmOpDivide;
-    case L'^': return kPlmOpPower;
-    default: return 0;
-    }
+    if (static_cast<uint32_t>(c) > 0xFFFFu)
+        return 0;
+    const int32_t code = CPLMTokenizer::FindOperatorCode(static_cast<char16_t>(c));
+    return code == kNoMathOperator ? 0 : code;
 }
 
 std::wstring WithoutBlanks(std::wstring_view text)
@@ -275,6 +271,24 @@ bool CPLMTokenizer::CheckTokens(int32_t& code, uint16_t& position) const
     code = kPlmMathOk;
     position = static_cast<uint16_t>(tokens_.size());
     return true;
+}
+
+const SMathOperatorEntry& CPLMTokenizer::GetOperatorEntry(uint16_t position)
+{
+    return kMathOperatorTable[position < 6 ? position : 5];
+}
+
+int32_t CPLMTokenizer::FindOperatorCode(char16_t c)
+{
+    // The closing entry ends the search before its blank is compared.
+    for (const SMathOperatorEntry& e : kMathOperatorTable)
+    {
+        if (e.code == kNoMathOperator)
+            return kNoMathOperator;
+        if (e.character == c)
+            return e.code;
+    }
+    return kNoMathOperator;
 }
 
 int32_t GetDelimiterCode(wchar_t c)

@@ -25,6 +25,19 @@ enum PlmOperatorCode : int32_t
     kPlmOpDivide = 35,
     kPlmOpPower = 36,
 };
+// Code 37 stands for no operator: it closes the operator table and no operator token carries it.
+inline constexpr int32_t kNoMathOperator = 37;
+
+// The operator table the tokenizer classifies characters by, after the delimiters.
+struct SMathOperatorEntry
+{
+    int32_t code;
+    char16_t character;
+};
+inline constexpr SMathOperatorEntry kMathOperatorTable[6] = {{kPlmOpPlus, u'+'},  {kPlmOpMinus, u'-'},
+                                                             {kPlmOpTimes, u'*'}, {kPlmOpDivide, u'/'},
+                                                             {kPlmOpPower, u'^'}, {kNoMathOperator, u' '}};
+
 enum PlmIdentifierKind : int32_t
 {
     kPlmIdentOther = 50,
@@ -180,6 +193,12 @@ public:
     size_t TokenCount() const { return tokens_.size(); }
     const TOKEN* Token(size_t i) const { return i < tokens_.size() ? tokens_[i].get() : nullptr; }
     const std::wstring& ExpressionText() const { return expression_; }
+
+    // The operator table's entry at the position; any position of 6 or more gives the closing
+    // entry. Both lookups read the constant table alone.
+    static const SMathOperatorEntry& GetOperatorEntry(uint16_t position);
+    // The code of an operator character; 37 for every other character, the blank included.
+    static int32_t FindOperatorCode(char16_t c);
 
 private:
     void AddName(const std::wstring& text, size_t start, size_t end);

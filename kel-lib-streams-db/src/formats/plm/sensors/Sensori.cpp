@@ -303,10 +303,11 @@ void ConvertTable5(const int16_t* raw, float* values, uint32_t count, const SFix
     }
 }
 
-void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* values, const SCalibration& c,
-             uint32_t count, float f, float o)
+// Formulas of counts and counters: the sample times the factor, with the teeth, wheel or
+// cylinder correction of pulse, wheel-speed and engine-speed sensors. False for another formula.
+bool ConvertCounts(EFormula computation, const int16_t* raw, float* values, const float* p, uint32_t count, float f,
+                   float o)
 {
-    const float* p = c.p;
     switch (computation)
     {
     case EFormula::Fallback:
@@ -324,7 +325,27 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
         ForEachUnsigned<true>(raw, values, count, [=](float u) { return u / 10.0f * f1 + o; });
         break;
     }
-    case EFormula::Table5: ConvertTable5(raw, values, count, *FindFixedTable(5), f, o); break;
+    case EFormula::Unsigned67: ForEachUnsigned<true>(raw, values, count, [=](float u) { return u * f + o; }); break;
+    case EFormula::Rpm77:
+    {
+        const float f1 = RpmFactor(p, f);
+        ForEachSigned<true>(raw, values, count, [=](float s) { return s * f1 + o; });
+        break;
+    }
+    case EFormula::Signed91: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f + o; }); break;
+    case EFormula::Tenth: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f / 10.0f + o; }); break;
+    default: return false;
+    }
+    return true;
+}
+
+// Formulas read from the calibration's five parameters: lines, slopes, ratios, the accelerometer,
+// the gyro, the Pitot tube and the millivolt polynomial. False for another formula.
+bool ConvertCalibrated(EFormula computation, const int16_t* raw, float* values, const float* p, uint32_t count, float f,
+                       float o)
+{
+    switch (computation)
+    {
     case EFormula::Linear7:
     {
         const float d = p[1] == 0.0f ? p[2] - p[0] : (p[2] - p[0]) / p[1];
@@ -360,9 +381,6 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
         ForEachSigned<true>(raw, values, count, [=](float s) { return o - (s - p1) * f / kAccelCountsPerG; });
         break;
     }
-    case EFormula::Lambda12:
-        ForEachSigned<true>(raw, values, count, [=](float s) { return Lambda12(s) * f + o; });
-        break;
     case EFormula::Line5V: ConvertTwoPointLine(raw, values, count, p, kVoltsPerCount, f, o); break;
     case EFormula::Line50V: ConvertTwoPointLine(raw, values, count, p, 0.01220703125f, f, o); break;
     case EFormula::Line500V: ConvertTwoPointLine(raw, values, count, p, 0.1220703125f, f, o); break;
@@ -409,6 +427,36 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
         ForEachSigned<true>(raw, values, count, [=](float s) { return (s - p1) * f * kVoltsPerCount / 0.028083f + o; });
         break;
     }
+    case EFormula::MilliVoltPoly:
+    {
+        const float p1 = p[0], p2 = p[1], p3 = p[2], p4 = p[3], p5 = p[4];
+        ForEachSigned<true>(raw, values, count, [=](float s) {
+            const float x = s * kMilliVoltsPerCount;
+            const float y = p1 + p2 * x + p3 * (x * x) + p4 * (x * x * x) + p5 * (x * x * x * x);
+            return y * f + o;
+        });
+        break;
+    }
+    case EFormula::Custom999:
+    {
+        const float p1 = p[0], g = (p[1] - p[0]) / 65535.0f;
+        ForEachUnsigned<false>(raw, values, count, [=](float u) { return (u * g + p1) * f + o; });
+        break;
+    }
+    default: return false;
+    }
+    return true;
+}
+
+// Fixed curves of known sensors (lambda, reference temperatures, the polynomials of voltage
+// sensors, supply voltages), which read no parameter. False for another formula.
+bool ConvertSensorCurve(EFormula computation, const int16_t* raw, float* values, uint32_t count, float f, float o)
+{
+    switch (computation)
+    {
+    case EFormula::Lambda12:
+        ForEachSigned<true>(raw, values, count, [=](float s) { return Lambda12(s) * f + o; });
+        break;
     case EFormula::Reference45:
         ForEachSigned<true>(raw, values, count, [=](float s) { return ((s - 2173.0f) * 0.125f - 10.0f) * f + o; });
         break;
@@ -447,7 +495,6 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
                    2.284663f * (v * v * v * v);
         });
         break;
-    case EFormula::Unsigned67: ForEachUnsigned<true>(raw, values, count, [=](float u) { return u * f + o; }); break;
     case EFormula::Volt68:
         ForEachSigned<true>(raw, values, count, [=](float s) { return s * f * 22.5f / 4096.0f + o; });
         break;
@@ -457,34 +504,35 @@ void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* v
     case EFormula::Volt76:
         ForEachSigned<true>(raw, values, count, [=](float s) { return s * (12.25f / 4096.0f) * f + o; });
         break;
-    case EFormula::Rpm77:
-    {
-        const float f1 = RpmFactor(p, f);
-        ForEachSigned<true>(raw, values, count, [=](float s) { return s * f1 + o; });
-        break;
+    default: return false;
     }
+    return true;
+}
+
+// Formulas looked up in a table: the fixed point tables and the gear position's thresholds.
+// False for another formula.
+bool ConvertByTable(EFormula computation, int32_t formula, const int16_t* raw, float* values, const SCalibration& c,
+                    uint32_t count, float f, float o)
+{
+    switch (computation)
+    {
+    case EFormula::Table5: ConvertTable5(raw, values, count, *FindFixedTable(5), f, o); break;
     case EFormula::FixedTable: ConvertFixedTable(raw, values, count, *FindFixedTable(formula), f, o); break;
-    case EFormula::MilliVoltPoly:
-    {
-        const float p1 = p[0], p2 = p[1], p3 = p[2], p4 = p[3], p5 = p[4];
-        ForEachSigned<true>(raw, values, count, [=](float s) {
-            const float x = s * kMilliVoltsPerCount;
-            const float y = p1 + p2 * x + p3 * (x * x) + p4 * (x * x * x) + p5 * (x * x * x * x);
-            return y * f + o;
-        });
-        break;
-    }
     case EFormula::Gear90: ConvertGearPosition(raw, values, count, c.t, f, o); break;
-    case EFormula::Signed91: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f + o; }); break;
-    case EFormula::Tenth: ForEachSigned<true>(raw, values, count, [=](float s) { return s * f / 10.0f + o; }); break;
     case EFormula::GearHysteresis: ConvertGearPositionHysteresis(raw, values, count, c.t, f, o); break;
-    case EFormula::Custom999:
-    {
-        const float p1 = p[0], g = (p[1] - p[0]) / 65535.0f;
-        ForEachUnsigned<false>(raw, values, count, [=](float u) { return (u * g + p1) * f + o; });
-        break;
+    default: return false;
     }
-    }
+    return true;
+}
+
+void Convert(EFormula computation, int32_t formula, const int16_t* raw, float* values, const SCalibration& c,
+             uint32_t count, float f, float o)
+{
+    // Every formula belongs to one family; the first that knows it converts.
+    static_cast<void>(ConvertCounts(computation, raw, values, c.p, count, f, o) ||
+                      ConvertCalibrated(computation, raw, values, c.p, count, f, o) ||
+                      ConvertSensorCurve(computation, raw, values, count, f, o) ||
+                      ConvertByTable(computation, formula, raw, values, c, count, f, o));
 }
 
 // A decimal number as "%d" reads it, from a group of at most `size` bytes that ends at the first

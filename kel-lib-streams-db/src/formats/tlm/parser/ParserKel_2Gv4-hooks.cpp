@@ -1,13 +1,15 @@
 // The parts of the TLM parse that plug into the parse loop and the tag dispatch from outside the
 // channel and record code: lap tags and lap packets, GPS tags and traces, events, time tags,
-// identities and the sibling PLM session. Each is called at its place in the parse; the sibling
-// session is read through the importer the PLM reader provides. The report and the debug-tag files
-// are in TlmReport.cpp and TlmDebugTags.cpp.
+// identities, the sibling PLM session and the report's file name and start. Each is called at its
+// place in the parse; the sibling session is read through the importer the PLM reader provides.
+// The report itself and the debug-tag files are in TlmReport.cpp and TlmDebugTags.cpp.
+#include "kel-lib-streams-db/src/formats/ConverterOptions.h"
 #include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsTraces.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmGpsTags.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmLaps.h"
+#include "kel-lib-streams-db/src/formats/tlm/parser/TlmReport.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmTagRecords.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
@@ -96,4 +98,34 @@ void CParserKel_2Gv4::ImportSiblingPlmSession()
         SetSessionTypeName(texts.sessionType);
     if (!texts.notes.empty())
         SetNotes(texts.notes);
+}
+
+void CParserKel_2Gv4::DescribeVersions(const SLmIdentRecord& record, std::wstring& name, std::wstring& serial,
+                                       std::wstring& firmware, std::wstring& hardware)
+{
+    DescribeIdentVersions(record, name, serial, firmware, hardware);
+}
+
+std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& sessionPath)
+{
+    // Without a session path there is nowhere beside it to write.
+    if (!GetConverterOptions()->AnyStatsOrGpsSamples() || sessionPath.empty())
+        return {};
+    std::wstring path = sessionPath + L".";
+    if (!loggerIdents_.empty() && !loggerIdents_.begin()->second.empty())
+    {
+        std::wstring texts[4];
+        DescribeVersions(loggerIdents_.begin()->second.front(), texts[0], texts[1], texts[2], texts[3]);
+        for (const std::wstring& text : texts)
+            if (!text.empty())
+                path += text + L".";
+    }
+    return path + L"log";
+}
+
+void CParserKel_2Gv4::WriteTlmReport(const std::wstring& sessionPath)
+{
+    if (!GetConverterOptions()->AnyStatsOrGpsSamples())
+        return;
+    CTlmReport(*this).Write(GetLogFilePath(sessionPath));
 }

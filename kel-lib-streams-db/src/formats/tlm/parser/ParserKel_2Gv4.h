@@ -219,6 +219,10 @@ public:
     const TlmCanMsgMap& GetCanMsgMap() const { return canMsgMap_; }
     const std::wstring& GetReasonText() const { return reasonText_; }
     SStatQuandoTlm& GetTimeline() { return *timeline_; }
+    const SStatQuandoTlm& GetTimeline() const { return *timeline_; }
+    bool HasTimeline() const { return timeline_ != nullptr; }
+    // The lap statistics of the data stream.
+    const SStatLap& GetLapStats() const { return *this; }
     const std::vector<STlmEvent>& GetTlmEvents() const { return events_; }
     uint64_t GetFileSize() const { return fileSize_; }
     // Tag name -> {file extension, the payload bytes collected from the tags of that name}.
@@ -227,13 +231,13 @@ public:
         return debugTags_;
     }
     const uint8_t* GetFileStart() const { return file_; }
-
-    std::vector<uint64_t> m_errS;      // "N generic err S"
-    std::vector<uint64_t> m_errM;      // "N generic err M"
-    std::vector<uint64_t> m_errA;      // "N generic err A"
-    std::vector<uint64_t> m_errG;      // "N generic err G"
-    std::vector<uint64_t> m_errC;      // "N generic err C"
-    std::vector<uint64_t> m_errInFile; // "N in file err"
+    // The file offsets of the bad records of each kind, noted by RecordErrorOffset.
+    const std::vector<uint64_t>& GetErrS() const { return m_errS; }
+    const std::vector<uint64_t>& GetErrM() const { return m_errM; }
+    const std::vector<uint64_t>& GetErrA() const { return m_errA; }
+    const std::vector<uint64_t>& GetErrG() const { return m_errG; }
+    const std::vector<uint64_t>& GetErrC() const { return m_errC; }
+    const std::vector<uint64_t>& GetErrInFile() const { return m_errInFile; }
 
 protected:
     // Per-tag and per-record progress; false (level closed) when a stop was requested. Inline
@@ -307,14 +311,6 @@ protected:
     void SampleLine(char kind, uint32_t timeMs, uint16_t setId, CCanaleTLM* channel, const uint8_t* value,
                     uint32_t count);
 
-    // The report's sections (TlmReport.cpp, TlmReportStats.cpp).
-    void WriteGeneralSections(std::ostream& out);
-    void WriteChannelStatisticsSection(std::ostream& out);
-    void WriteBeaconPositions(std::ostream& out);
-    // The GPS dumps of every trace: appended to `report` for a single trace, else each in a file
-    // of its own beside the report.
-    void WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath);
-
     // The walk over the session's bytes a window at a time: the atom-tag walk runs over what has
     // been read, and a callback that needs bytes beyond it stops the walk, which is resumed there
     // once they are read. False when the walk was stopped, or the bytes could not be read
@@ -349,6 +345,12 @@ protected:
     bool readFailed_ = false;
     uint64_t longestRecord_ = kRecordMargin; // the longest record the channel maps allow
     std::list<std::vector<uint8_t>> keptPayloads_;
+    std::vector<uint64_t> m_errS;      // "N generic err S"
+    std::vector<uint64_t> m_errM;      // "N generic err M"
+    std::vector<uint64_t> m_errA;      // "N generic err A"
+    std::vector<uint64_t> m_errG;      // "N generic err G"
+    std::vector<uint64_t> m_errC;      // "N generic err C"
+    std::vector<uint64_t> m_errInFile; // "N in file err"
     // The offsets [percentFrom_, percentTo_) give currentPercent_.
     uint64_t percentFrom_ = 0;
     uint64_t percentTo_ = 0;

@@ -243,36 +243,11 @@ void WriteChannelDescription(std::ostream& out, uint32_t idx, const SChannelDesc
         << "fmt   " << SampleFormatText(d.fmt) << "raw   " << SampleFormatText(d.raw) << "\n";
 }
 
-// ---- The parser's part ----------------------------------------------------------------------------
+// ---- The report -----------------------------------------------------------------------------------
 
-void CParserKel_2Gv4::DescribeVersions(const SLmIdentRecord& record, std::wstring& name, std::wstring& serial,
-                                       std::wstring& firmware, std::wstring& hardware)
-{
-    DescribeIdentVersions(record, name, serial, firmware, hardware);
-}
-
-std::wstring CParserKel_2Gv4::GetLogFilePath(const std::wstring& sessionPath)
-{
-    // Without a session path there is nowhere beside it to write.
-    if (!GetConverterOptions()->AnyStatsOrGpsSamples() || sessionPath.empty())
-        return {};
-    std::wstring path = sessionPath + L".";
-    if (!loggerIdents_.empty() && !loggerIdents_.begin()->second.empty())
-    {
-        std::wstring texts[4];
-        DescribeVersions(loggerIdents_.begin()->second.front(), texts[0], texts[1], texts[2], texts[3]);
-        for (const std::wstring& text : texts)
-            if (!text.empty())
-                path += text + L".";
-    }
-    return path + L"log";
-}
-
-void CParserKel_2Gv4::WriteTlmReport(const std::wstring& sessionPath)
+void CTlmReport::Write(const std::wstring& reportPath) const
 {
     const ConverterOptions& options = *GetConverterOptions();
-    if (!options.AnyStatsOrGpsSamples())
-        return;
     std::ostringstream out;
     out.imbue(std::locale::classic());
     WriteGeneralSections(out);
@@ -281,28 +256,34 @@ void CParserKel_2Gv4::WriteTlmReport(const std::wstring& sessionPath)
     if (options.statLap)
     {
         out << "\n\n";
-        WriteReport(out, static_cast<const SStatLap&>(*this), "Laps in data stream");
+        WriteReport(out, parser_.GetLapStats(), "Laps in data stream");
         WriteBeaconPositions(out);
     }
-    if (options.statMisure && options.statsWhenSamples && timeline_ != nullptr)
-        WriteReport(out, *timeline_);
-    const std::wstring reportPath = GetLogFilePath(sessionPath);
+    if (options.statMisure && options.statsWhenSamples && parser_.HasTimeline())
+        WriteReport(out, parser_.GetTimeline());
     WriteGpsTraceReports(out, reportPath);
     if (!reportPath.empty())
         IFileSystem::ScriviTextSuFile(reportPath, out.str());
 }
 
-void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
+void CTlmReport::WriteGeneralSections(std::ostream& out) const
 {
-    const std::tm* when = GetDateTime();
+    const std::tm* when = parser_.GetDateTime();
     out << "\n"
         << "Kel - Date and Time: " << (when != nullptr ? WStringToUtf8(TmToDateTimeText(*when)) : "") << "\n";
+    WriteDevices(out);
+    WriteChannelDescriptions(out);
+    WriteEcus(out);
+    WriteUserAndTrack(out);
+}
 
+void CTlmReport::WriteDevices(std::ostream& out) const
+{
     out << "\n"
         << "Kel - Devices information"
         << "\n";
-    const std::pair<const LmIdentMap*, const char*> identMaps[] = {{&loggerIdents_, "MAIN ident"},
-                                                                   {&deviceIdents_, "NET ident"}};
+    const std::pair<const LmIdentMap*, const char*> identMaps[] = {{&parser_.GetLoggerIdents(), "MAIN ident"},
+                                                                   {&parser_.GetDevices(), "NET ident"}};
     for (const auto& [map, firstLabel] : identMaps)
     {
         bool first = true;
@@ -313,21 +294,24 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
                 first = false;
             }
     }
+}
 
+void CTlmReport::WriteChannelDescriptions(std::ostream& out) const
+{
     out << "\n"
         << "Kel - Channels information"
         << "\n";
-    if (!channelMap_.empty())
+    if (!parser_.GetChannelMap().empty())
     {
         out << "\n"
             << "S Channels"
             << "\n";
-        for (const auto& [idx, converter] : channelMap_)
+        for (const auto& [idx, converter] : parser_.GetChannelMap())
             if (converter != nullptr)
                 WriteChannelDescription(out, idx, converter->GetDescriptor());
     }
-    const std::pair<const TlmChannelSetMap*, const char*> setMaps[] = {{&acquisitionMap_, "AcquisDescs"},
-                                                                       {&groupMap_, "Groups"}};
+    const std::pair<const TlmChannelSetMap*, const char*> setMaps[] = {{&parser_.GetAcquisitionMap(), "AcquisDescs"},
+                                                                       {&parser_.GetGroupMap(), "Groups"}};
     for (const auto& [map, heading] : setMaps)
     {
         if (map->empty())
@@ -346,13 +330,13 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
         }
     }
 
-    if (!canMsgMap_.empty())
+    if (!parser_.GetCanMsgMap().empty())
     {
         out << "\n"
             << "CAN Msgs"
             << "\n";
         static const char* const kKinds[] = {"S idx ", "M idx ", "G idx ", "A idx "};
-        for (const auto& [v, assembler] : canMsgMap_)
+        for (const auto& [v, assembler] : parser_.GetCanMsgMap())
         {
             if (assembler == nullptr)
                 continue;
@@ -369,12 +353,15 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
             WriteOffsetList(out, "   Err m_err_interpreta          ", a.m_err_interpreta);
         }
     }
+}
 
+void CTlmReport::WriteEcus(std::ostream& out) const
+{
     out << "\n"
         << "Kel - ECU information"
         << "\n";
     int number = 1;
-    for (const SLmDeviceInfo& ecu : deviceInfo_)
+    for (const SLmDeviceInfo& ecu : parser_.GetDeviceInfo())
     {
         out << "ECU " << number++ << "\n";
         const auto& t = ecu.texts;
@@ -394,8 +381,11 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
             out << "model        " << EcuText(t[kEcuModel]) << "\n";
         }
     }
+}
 
-    const SLmSession* session = currentSession_;
+void CTlmReport::WriteUserAndTrack(std::ostream& out) const
+{
+    const SLmSession* session = parser_.GetCurrentSession();
     const auto text = [session](std::string SLmSession::*field) {
         return UpToNul(session != nullptr ? session->*field : EmptyText());
     };
@@ -428,12 +418,15 @@ void CParserKel_2Gv4::WriteGeneralSections(std::ostream& out)
     }
 }
 
-void CParserKel_2Gv4::WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath)
+void CTlmReport::WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath) const
 {
     const ConverterOptions& options = *GetConverterOptions();
-    const uint64_t reference = uint64_t{static_cast<uint32_t>(trackReference_.latitude)} |
-                               uint64_t{static_cast<uint32_t>(trackReference_.longitude)} << 32;
-    for (const auto& [name, pointer] : gpsTraces_)
+    const SLmTrackReference& track = parser_.GetTrackReference();
+    const uint64_t reference =
+        uint64_t{static_cast<uint32_t>(track.latitude)} | uint64_t{static_cast<uint32_t>(track.longitude)} << 32;
+    const LmGpsTraceMap& traces = parser_.GetGpsTraces();
+    const std::vector<uint32_t>& lapClocks = parser_.GetLapStats().lapClocks;
+    for (const auto& [name, pointer] : traces)
     {
         CGPSSamples* trace = AsGpsSamples(pointer);
         if (trace == nullptr)
@@ -459,7 +452,7 @@ void CParserKel_2Gv4::WriteGpsTraceReports(std::ostream& report, const std::wstr
         const std::string text = out.str();
         if (text.empty())
             continue;
-        if (gpsTraces_.size() < 2)
+        if (traces.size() < 2)
         {
             report << text;
             continue;

@@ -1,8 +1,8 @@
 #pragma once
-// The pieces of the diagnostic text report of a TLM parse: the vocabularies it prints, the
-// offset lists, the ident and channel lines, and the statistics of channels, laps and the
-// timeline. Everything writes to the report's narrow text stream, whose formatting state carries
-// from one write to the next; numbers in columns are filled with blanks.
+// The diagnostic text report of a TLM parse (CTlmReport) and its pieces: the vocabularies it
+// prints, the offset lists, the ident and channel lines, and the statistics of channels, laps and
+// the timeline. Everything writes to the report's narrow text stream, whose formatting state
+// carries from one write to the next; numbers in columns are filled with blanks.
 #include <cstdint>
 #include <iomanip>
 #include <ostream>
@@ -15,6 +15,35 @@
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 
 class CCanaleTLM;
+class CParserKel_2Gv4;
+
+// The report of a finished parse, read from the parser through its const getters alone.
+class CTlmReport
+{
+public:
+    explicit CTlmReport(const CParserKel_2Gv4& parser) : parser_(parser) {}
+
+    // The sections the converter options switch on, written to `reportPath` (nothing is written
+    // for an empty path), with the GPS dumps that end it or go to files of their own beside it.
+    void Write(const std::wstring& reportPath) const;
+
+    // The sections (TlmReport.cpp, TlmReportStats.cpp).
+    void WriteGeneralSections(std::ostream& out) const;
+    void WriteChannelStatisticsSection(std::ostream& out) const;
+    void WriteBeaconPositions(std::ostream& out) const;
+    // The GPS dumps of every trace: appended to `report` for a single trace, else each in a file
+    // of its own beside the report.
+    void WriteGpsTraceReports(std::ostream& report, const std::wstring& reportPath) const;
+
+private:
+    // The steps of the general sections after the date.
+    void WriteDevices(std::ostream& out) const;
+    void WriteChannelDescriptions(std::ostream& out) const;
+    void WriteEcus(std::ostream& out) const;
+    void WriteUserAndTrack(std::ostream& out) const;
+
+    const CParserKel_2Gv4& parser_;
+};
 
 // The channel type padded to 29 characters (longer names whole); "UNKNOWN TYPE !!!!!!! " for a
 // code the table lacks.

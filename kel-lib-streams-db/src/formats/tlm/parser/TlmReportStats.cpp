@@ -185,13 +185,13 @@ void WriteReport(std::ostream& out, const SStatQuando& timeline)
         << timeline.log.str();
 }
 
-void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
+void CTlmReport::WriteChannelStatisticsSection(std::ostream& out) const
 {
     out << "\n"
         << "Kel - Channels stats"
         << "\n";
     float rate = 0.0f;
-    for (const auto& [idx, converter] : channelMap_)
+    for (const auto& [idx, converter] : parser_.GetChannelMap())
     {
         WriteChannelStatistics(out, converter.get());
         if (converter != nullptr && converter->GetDescriptor().period_us != 0)
@@ -201,36 +201,39 @@ void CParserKel_2Gv4::WriteChannelStatisticsSection(std::ostream& out)
     // conversion of the float would be undefined.
     out << "\n\n"
         << "Tot Hz: " << static_cast<uint64_t>(datastream_detail::TruncToInt64(rate));
-    if (!m_errS.empty() || !m_errM.empty() || !m_errA.empty() || !m_errG.empty() || !m_errC.empty())
+    const CParserKel_2Gv4& p = parser_;
+    if (!p.GetErrS().empty() || !p.GetErrM().empty() || !p.GetErrA().empty() || !p.GetErrG().empty() ||
+        !p.GetErrC().empty())
     {
         out << "\n\n";
-        WriteOffsetList(out, "N generic err S", m_errS);
-        WriteOffsetList(out, "N generic err M", m_errM);
-        WriteOffsetList(out, "N generic err A", m_errA);
-        WriteOffsetList(out, "N generic err G", m_errG);
-        WriteOffsetList(out, "N generic err C", m_errC);
-        WriteOffsetList(out, "N in file err", m_errInFile);
+        WriteOffsetList(out, "N generic err S", p.GetErrS());
+        WriteOffsetList(out, "N generic err M", p.GetErrM());
+        WriteOffsetList(out, "N generic err A", p.GetErrA());
+        WriteOffsetList(out, "N generic err G", p.GetErrG());
+        WriteOffsetList(out, "N generic err C", p.GetErrC());
+        WriteOffsetList(out, "N in file err", p.GetErrInFile());
     }
     out << "\n"
         << "Kel - Channels Quality"
         << "\n";
-    for (ILmChannel* channel : channels_)
+    for (ILmChannel* channel : p.GetChannels())
         if (channel != nullptr)
             channel->DumpStatistics(out);
     out << "\n"
         << "Kel - Channels Min/Max Times"
         << "\n";
-    for (ILmChannel* channel : channels_)
+    for (ILmChannel* channel : p.GetChannels())
         if (channel != nullptr)
             channel->DumpMinMaxTimes(out);
     out << "\n";
 }
 
-void CParserKel_2Gv4::WriteBeaconPositions(std::ostream& out)
+void CTlmReport::WriteBeaconPositions(std::ostream& out) const
 {
-    if (gpsTraces_.empty() || currentSession_ == nullptr)
+    const SLmSession* session = parser_.GetCurrentSession();
+    if (parser_.GetGpsTraces().empty() || session == nullptr)
         return;
-    CGPSSamples* trace = AsGpsSamples(gpsTraces_.begin()->second);
+    CGPSSamples* trace = AsGpsSamples(parser_.GetGpsTraces().begin()->second);
     if (trace == nullptr)
         return;
     std::vector<SGpsDerivedSample> positions;
@@ -239,7 +242,7 @@ void CParserKel_2Gv4::WriteBeaconPositions(std::ostream& out)
         return;
     // The laps in lap-number order.
     std::vector<const SLmLap*> laps;
-    for (const auto& [key, lap] : currentSession_->laps)
+    for (const auto& [key, lap] : session->laps)
         if (lap != nullptr)
             laps.push_back(lap);
     std::stable_sort(laps.begin(), laps.end(),

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmExporter.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-side-fixture.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 

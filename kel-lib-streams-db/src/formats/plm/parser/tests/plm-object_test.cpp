@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
-#include "kel-lib-streams-db/src/formats/plm/parser/PlmRecords.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
 
 using namespace plmtest;
 
@@ -313,10 +314,10 @@ TEST(PlmRecords, OperatorTableLookups)
 {
     for (uint16_t position : {5, 6, 100, 65535})
     {
-        EXPECT_EQ(CPLMTokenizerOperators::GetOperatorEntry(position).code, 37) << position;
-        EXPECT_EQ(CPLMTokenizerOperators::GetOperatorEntry(position).character, u' ') << position;
+        EXPECT_EQ(CPLMTokenizer::GetOperatorEntry(position).code, 37) << position;
+        EXPECT_EQ(CPLMTokenizer::GetOperatorEntry(position).character, u' ') << position;
     }
-    EXPECT_EQ(CPLMTokenizerOperators::GetOperatorEntry(2).character, u'*');
+    EXPECT_EQ(CPLMTokenizer::GetOperatorEntry(2).character, u'*');
     const struct
     {
         char16_t c;
@@ -324,7 +325,7 @@ TEST(PlmRecords, OperatorTableLookups)
     } cases[] = {{u'+', 32}, {u'-', 33}, {u'*', 34},  {u'/', 35}, {u'^', 36}, {u' ', 37},
                  {u'a', 37}, {u'7', 37}, {u'\0', 37}, {u'(', 37}, {u',', 37}};
     for (const auto& c : cases)
-        EXPECT_EQ(CPLMTokenizerOperators::FindOperatorCode(c.c), c.code) << static_cast<int>(c.c);
+        EXPECT_EQ(CPLMTokenizer::FindOperatorCode(c.c), c.code) << static_cast<int>(c.c);
 }
 
 TEST(PlmRecords, LinearisationRecordCopiesWhole)

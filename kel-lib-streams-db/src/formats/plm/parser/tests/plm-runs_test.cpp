@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 
 namespace

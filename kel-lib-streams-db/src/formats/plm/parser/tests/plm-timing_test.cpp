@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "tests/support/temp-dir.h"

@@ -211,7 +211,7 @@ TEST(TlmFragments, PieceChecks)
     session.PieceWithLength(TlmSessionWriter::PieceWord(static_cast<TlmPieceKind>(5), 1, 0, true), {1});
     ParsedSession s;
     ASSERT_TRUE(s.Walk(session.Bytes()));
-    EXPECT_EQ(s.parser->m_errC.size(), 1u);
+    EXPECT_EQ(s.parser->GetErrC().size(), 1u);
 }
 
 TEST(TlmFragments, PieceWithoutLengthEndsAtItsFirstParenthesis)
@@ -227,7 +227,7 @@ TEST(TlmFragments, PieceWithoutLengthEndsAtItsFirstParenthesis)
         ParsedSession s;
         ASSERT_TRUE(s.Walk(w.Bytes()));
         EXPECT_EQ(ChannelSamples(s, kKey), (SampleList{{1000000, 4}}));
-        EXPECT_TRUE(s.parser->m_errInFile.empty());
+        EXPECT_TRUE(s.parser->GetErrInFile().empty());
     }
     {
         // Data holding ')' end there; the bytes after it are stray bytes.
@@ -241,6 +241,6 @@ TEST(TlmFragments, PieceWithoutLengthEndsAtItsFirstParenthesis)
         ASSERT_EQ(a->held, 1u);
         EXPECT_EQ(a->pieces[0].length, 1u);
         // 2 (noted by the run the piece ended, then again on its own), 3 and the closing ')'.
-        EXPECT_EQ(s.parser->m_errInFile.size(), 4u);
+        EXPECT_EQ(s.parser->GetErrInFile().size(), 4u);
     }
 }

@@ -58,10 +58,10 @@ TEST(TlmRecords, SRecordsAndTheirLayoutChecks)
     ASSERT_TRUE(s.Walk(w.Bytes()));
     EXPECT_EQ(ChannelSamples(s, 1), (SampleList{{10000, 7}, {40000, 11}}));
     // The bad record is noted once; the bytes after its '(' are examined one by one.
-    ASSERT_GE(s.parser->m_errS.size(), 2u);
-    EXPECT_EQ(s.parser->m_errS[0], missingParen);
-    EXPECT_EQ(s.parser->m_errS[1], unknownId);
-    EXPECT_FALSE(s.parser->m_errInFile.empty());
+    ASSERT_GE(s.parser->GetErrS().size(), 2u);
+    EXPECT_EQ(s.parser->GetErrS()[0], missingParen);
+    EXPECT_EQ(s.parser->GetErrS()[1], unknownId);
+    EXPECT_FALSE(s.parser->GetErrInFile().empty());
     EXPECT_EQ(s.Converter(1)->GetStats()->count1, 2u);
 }
 
@@ -146,7 +146,7 @@ TEST(TlmRecords, MRecordWithABadLengthIsNoted)
     w.Raw(TlmBytes{'(', 'M', 1, 0, 0, 0, 2, 0, 4, 0, 1, 0, 2, 0, 3, 0, ')'});
     ParsedSession s;
     ASSERT_TRUE(s.Walk(w.Bytes()));
-    EXPECT_EQ(s.parser->m_errM.size(), 1u);
+    EXPECT_EQ(s.parser->GetErrM().size(), 1u);
     EXPECT_TRUE(ChannelSamples(s, 2).empty());
 }
 
@@ -186,8 +186,8 @@ TEST(TlmRecords, SetMemberWithoutChannelTakesNoBytes)
     // The third position of the 'A' set keeps its index: 2 ms after the record time.
     EXPECT_EQ(ChannelSamples(s, 3), (SampleList{{1000000, 1}}));
     EXPECT_EQ(ChannelSamples(s, 4), (SampleList{{1002000, 2}}));
-    EXPECT_EQ(s.parser->m_errA.size(), 1u);
-    EXPECT_EQ(s.parser->m_errG.size(), 1u);
+    EXPECT_EQ(s.parser->GetErrA().size(), 1u);
+    EXPECT_EQ(s.parser->GetErrG().size(), 1u);
     // The 'G' value for channel 4 came at 1000 ms, before its 'A' sample at 1002 ms: rejected.
     EXPECT_EQ(s.Converter(4)->GetStats()->count4, 1u);
 }
@@ -203,7 +203,7 @@ TEST(TlmRecords, FarARecordsAheadAreNotedAndBehindAreDropped)
     ParsedSession s;
     ASSERT_TRUE(s.Walk(w.Bytes()));
     EXPECT_TRUE(ChannelSamples(s, 3).empty());
-    EXPECT_EQ(s.parser->m_errA.size(), 1u);
+    EXPECT_EQ(s.parser->GetErrA().size(), 1u);
     EXPECT_EQ(s.parser->GetMasterClock(), 100000000u);
 }
 
@@ -220,7 +220,7 @@ TEST(TlmRecords, FarGRecordStoresNothingButMovesTheClock)
     ASSERT_TRUE(s.Walk(w.Bytes()));
     EXPECT_TRUE(ChannelSamples(s, 3).empty());
     EXPECT_EQ(ChannelSamples(s, 1), (SampleList{{1000000, 1}, {71500000, 3}}));
-    EXPECT_EQ(s.parser->m_errG.size(), 1u);
+    EXPECT_EQ(s.parser->GetErrG().size(), 1u);
     EXPECT_EQ(s.parser->GetMasterClock(), 71500000u);
 }
 
@@ -233,8 +233,8 @@ TEST(TlmRecords, ErrorListsKeepOneHundredOffsetsAndATotal)
         w.RecordS<uint16_t>(1, 77, 0); // unknown channel
     ParsedSession s;
     ASSERT_TRUE(s.Walk(w.Bytes()));
-    ASSERT_EQ(s.parser->m_errS.size(), 101u);
-    EXPECT_EQ(s.parser->m_errS[100], 130u);
+    ASSERT_EQ(s.parser->GetErrS().size(), 101u);
+    EXPECT_EQ(s.parser->GetErrS()[100], 130u);
 }
 
 TEST(TlmRecords, StrayBytesBetweenRecordsAreNotedInFile)
@@ -251,7 +251,7 @@ TEST(TlmRecords, StrayBytesBetweenRecordsAreNotedInFile)
     EXPECT_EQ(ChannelSamples(s, 1), (SampleList{{10000, 7}, {20000, 8}}));
     // The byte that ends a run of records is noted by that run and again when the walk hands it
     // back; every later byte once.
-    EXPECT_EQ(s.parser->m_errInFile, (std::vector<uint64_t>{stray, stray, stray + 1, stray + 2, stray + 3}));
+    EXPECT_EQ(s.parser->GetErrInFile(), (std::vector<uint64_t>{stray, stray, stray + 1, stray + 2, stray + 3}));
 }
 
 TEST(TlmRecords, NothingIsNotedWithoutAReportSwitch)
@@ -261,8 +261,8 @@ TEST(TlmRecords, NothingIsNotedWithoutAReportSwitch)
     w.Raw(TlmBytes{'x', 'y', '(', 'Q'});
     ParsedSession s;
     ASSERT_TRUE(s.Walk(w.Bytes()));
-    EXPECT_TRUE(s.parser->m_errS.empty());
-    EXPECT_TRUE(s.parser->m_errInFile.empty());
+    EXPECT_TRUE(s.parser->GetErrS().empty());
+    EXPECT_TRUE(s.parser->GetErrInFile().empty());
 }
 
 TEST(TlmRecords, TimelineLines)
@@ -349,7 +349,7 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
             r.counts.push_back({st->count1, st->count2, st->count3, st->count4});
             r.notes.push_back(st->errorValues);
         }
-        r.errG = s.parser->m_errG;
+        r.errG = s.parser->GetErrG();
         r.clock = s.parser->GetMasterClock();
         return r;
     };
@@ -442,8 +442,8 @@ TEST(TlmRecords, RunsStoredAtOnceGiveWhatRecordByRecordReadsGive)
             r.counts.push_back({st->count1, st->count2, st->count3, st->count4});
             r.notes.push_back(st->errorValues);
         }
-        r.errS = s.parser->m_errS;
-        r.errM = s.parser->m_errM;
+        r.errS = s.parser->GetErrS();
+        r.errM = s.parser->GetErrM();
         r.clock = s.parser->GetMasterClock();
         return r;
     };

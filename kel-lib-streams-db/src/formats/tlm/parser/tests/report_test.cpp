@@ -593,8 +593,6 @@ class ReportProbe : public CParserKel_2Gv4
 {
 public:
     using CParserKel_2Gv4::CParserKel_2Gv4;
-    using CParserKel_2Gv4::WriteChannelStatisticsSection;
-    using CParserKel_2Gv4::WriteGeneralSections;
     TlmChannelMap& Channels() { return channelMap_; }
     TlmChannelSetMap& Acquisitions() { return acquisitionMap_; }
 };
@@ -616,7 +614,7 @@ TEST(TlmReport, SetMembersNeverBeyondTheIdList)
     set->members = {one};
     probe.Acquisitions()[7] = std::move(set);
     std::ostringstream out;
-    probe.WriteGeneralSections(out);
+    CTlmReport(probe).WriteGeneralSections(out);
     const std::string text = out.str();
     const size_t at = text.find("\nAcquisDescs\n");
     ASSERT_NE(at, std::string::npos);
@@ -636,7 +634,7 @@ TEST(TlmReport, TotalRateBeyondTheUint32Range)
         probe.Channels()[idx] = std::move(converter);
     }
     std::ostringstream out;
-    probe.WriteChannelStatisticsSection(out);
+    CTlmReport(probe).WriteChannelStatisticsSection(out);
     const std::string text = out.str();
     const size_t at = text.find("\n\nTot Hz: ");
     ASSERT_NE(at, std::string::npos);

@@ -1,5 +1,5 @@
 // CPLMRun and CPLMRunSet: the run windows and the run computations read from the RPM row.
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 
 #include <algorithm>
 #include <cmath>

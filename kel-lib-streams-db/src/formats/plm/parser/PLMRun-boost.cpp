@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
@@ -66,38 +66,6 @@ SOutput OutputOf(CPLM& file, int row)
     return v ? SOutput{v, file.RowSampleCount(row)} : SOutput{};
 }
 } // namespace
-
-void CPLM::AddBoostComplianceRows()
-{
-    if (!HasSideFile(kConfigName))
-        return;
-    // Every added row reloads the calculated rows: once the last is in, the flag row's
-    // computation finds and fills the other five.
-    for (int kind = 6; kind <= 11; ++kind)
-        AssicuraPresenzaCanaleMatematico(kind, 1);
-}
-
-bool CPLM::ComputeBoostComplianceRow(int row, int kind)
-{
-    if (kind != 6)
-        return true;
-    // Without an application folder there are no side files: nothing is read or written relative
-    // to the current folder.
-    if (applicationFolder_.empty())
-        return false;
-    const std::wstring output = plm_side::SideFilePath(applicationFolder_, kOutputName);
-    if (IFileSystem::FileExists(output))
-        IFileSystem::RemoveFile(output);
-    int rows[12];
-    std::fill(std::begin(rows), std::end(rows), -1);
-    for (int r = PhysicalCount(); r < RowCount(); ++r)
-    {
-        const int16_t k = plm::Get<int16_t>(ChannelRecord(r), plm::chan::kCalcKind);
-        if (k >= 7 && k <= 11)
-            rows[k] = r;
-    }
-    return !runSet_ || runSet_->ComputeBoostCompliance(row, rows[7], rows[8], rows[9], rows[10], rows[11]);
-}
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-streams-db/src/formats/transforms/PolyFit.h"

@@ -2,21 +2,13 @@
 // folder; one note per run computation is appended to "VOR-output.txt" there.
 #include <algorithm>
 
-#include "kel-lib-streams-db/src/formats/plm/parser/PLM-runs.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PLMRun.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmLimiterConfig.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
-
-void CPLM::AddLimiterRow()
-{
-    if (HasSideFile(L"VOR-limiter.txt"))
-        // A new row is computed as it is added; a row the file already held was computed with the
-        // others: no second computation (and note) here.
-        AssicuraPresenzaCanaleMatematico(12, 0);
-}
 
 namespace
 {

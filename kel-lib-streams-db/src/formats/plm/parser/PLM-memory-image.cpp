@@ -14,6 +14,7 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "platform/fs.h"
 #include "platform/worker-thread.h"
 
@@ -161,13 +162,13 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     const uint64_t need = 2 * rawElements_;
     const uint64_t stored = plm::Get<uint32_t>(head, plm::hdr::kRawBlockSize);
     if (rows < 0 || laps < 0 || stored < need || area.size() < need || size < static_cast<uint64_t>(at) ||
-        size - static_cast<uint64_t>(at) < need || (!deferSamples_ && raw_.size() < rawElements_))
+        size - static_cast<uint64_t>(at) < need || (!rows_->DefersSamples() && raw_.size() < rawElements_))
         return fail(kPlmWrongLength);
-    if (deferSamples_)
+    if (rows_->DefersSamples())
     {
         // A row loader that hands rows away reads the area as session bytes.
-        rawAt_ = 0;
-        memorySamples_ = OwnSessionBytes(std::move(area));
+        rows_->SetRawAt(0);
+        rows_->KeepConvertedSamples(OwnSessionBytes(std::move(area)));
     }
     else if (need != 0)
         std::memcpy(raw_.data(), area.data(), need);

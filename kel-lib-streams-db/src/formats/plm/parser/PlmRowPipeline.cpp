@@ -1,0 +1,41 @@
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
+
+void CPlmRowPipeline::Reset()
+{
+    deferSamples_ = false;
+    rowsHandedAway_ = false;
+    convertedSamples_.reset();
+}
+
+CPlmRowPipeline::Pass::Pass(CPlmRowPipeline& pipeline) : pipeline_(pipeline)
+{
+    pipeline_.sums_.emplace();
+    pipeline_.handOver_.emplace();
+}
+
+CPlmRowPipeline::Pass::~Pass()
+{
+    // The hand-over ends first, then the sum, as a pass that ends normally ends them.
+    pipeline_.handOver_.reset();
+    pipeline_.sums_.reset();
+    Unplace();
+}
+
+void CPlmRowPipeline::Pass::PlaceRaw(int row, const uint8_t* raw)
+{
+    pipeline_.rowInPlace_ = row;
+    // Only ever read: the loader takes raw rows through a pointer it may also write elsewhere.
+    pipeline_.rawInPlace_ = reinterpret_cast<uint16_t*>(const_cast<uint8_t*>(raw));
+}
+
+void CPlmRowPipeline::Pass::Unplace()
+{
+    pipeline_.rowInPlace_ = -1;
+    pipeline_.rawInPlace_ = nullptr;
+}
+
+void CPlmRowPipeline::Pass::Finish()
+{
+    pipeline_.handOver_->Wait();
+    pipeline_.sums_->Settle();
+}

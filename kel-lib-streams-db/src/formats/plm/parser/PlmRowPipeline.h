@@ -1,0 +1,97 @@
+#pragma once
+// The hand-over of an open's rows to a row sink while they load, and the state of it that the
+// file object's read consults.
+//
+// Threads: the thread that reads the file (the caller's) does everything here but two jobs. It
+// decides whether the rows are handed away, loads each row into one of two rooms in turn (even
+// rows in the first, odd rows in the second) and reads a row's raw samples in place in the
+// session's bytes. While the next row loads, a second thread sums the row before in sample
+// order (CPlmRowSums) and another hands it to the sink (CPlmRowHandOver); the reading thread
+// waits for both before a row loads into their room again, and at the end of every pass. The
+// sink therefore never sees a room being written. The jobs read only the row they were given and
+// touch none of the state below; the row's means are stored, and what the sink threw is thrown,
+// on the reading thread.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+
+class ISessionBytes;
+class IPlmRowSink;
+
+class CPlmRowPipeline
+{
+public:
+    CPlmRowPipeline() = default;
+    CPlmRowPipeline(const CPlmRowPipeline&) = delete;
+    CPlmRowPipeline& operator=(const CPlmRowPipeline&) = delete;
+
+    void SetSink(IPlmRowSink* sink) { sink_ = sink; }
+    bool HasSink() const { return sink_ != nullptr; }
+
+    // A new read: no samples wait, no row is handed away, no converted samples are kept.
+    void Reset();
+
+    // With a sink, flat, chunked and memory-image files make their sample areas after the tables
+    // and read the raw block from RawAt then.
+    bool DefersSamples() const { return deferSamples_; }
+    void SetDefersSamples(bool defer) { deferSamples_ = defer; }
+    uint64_t RawAt() const { return rawAt_; }
+    void SetRawAt(uint64_t at) { rawAt_ = at; }
+
+    // Version 500: the converted file whose sample area the rows are loaded from, in place of the
+    // session's bytes (shared, so that no complete type is needed to drop it).
+    void KeepConvertedSamples(std::shared_ptr<ISessionBytes> samples) { convertedSamples_ = std::move(samples); }
+    std::shared_ptr<ISessionBytes> TakeConvertedSamples() { return std::move(convertedSamples_); }
+
+    // Whether this read hands its rows away, each room's size when it does, and where a row's
+    // floats start then.
+    bool RowsHandedAway() const { return rowsHandedAway_; }
+    void SetRowsHandedAway(bool handed) { rowsHandedAway_ = handed; }
+    void SetRoomSize(size_t samples) { roomSize_ = samples; }
+    size_t RoomStart(int row) const { return static_cast<size_t>(row % 2) * roomSize_; }
+
+    // The second thread a row of `n` samples is summed on, while a pass runs and the row is long
+    // enough to be worth it; null: sum in place.
+    CPlmRowSums* SumsFor(uint32_t n) { return sums_ && sums_->Takes(n) ? &*sums_ : nullptr; }
+    // The raw samples of `row` where the session's bytes hold them, while it loads; else null.
+    uint16_t* RawInPlace(int row) const { return row == rowInPlace_ ? rawInPlace_ : nullptr; }
+
+    // One pass over the rows that hands them away. Both jobs have ended on every way out of it.
+    class Pass
+    {
+    public:
+        explicit Pass(CPlmRowPipeline& pipeline);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+        // Before a row loads into the room that starts at `room`: its sum has ended.
+        void SettleRoom(const float* room) noexcept { pipeline_.sums_->SettleReading(room); }
+        // The row's raw samples are read at `raw` while it loads, until Unplace.
+        void PlaceRaw(int row, const uint8_t* raw);
+        void Unplace();
+        // Hands the loaded row to the sink once the row before has gone.
+        void Hand(int row, const float* v, uint32_t n) { pipeline_.handOver_->Hand(*pipeline_.sink_, row, v, n); }
+        // Waits for both jobs; throws what a hand-over threw.
+        void Finish();
+
+    private:
+        CPlmRowPipeline& pipeline_;
+    };
+
+private:
+    IPlmRowSink* sink_ = nullptr;
+    bool deferSamples_ = false;
+    bool rowsHandedAway_ = false;
+    uint64_t rawAt_ = 0;
+    size_t roomSize_ = 0;
+    std::shared_ptr<ISessionBytes> convertedSamples_;
+    // While a pass runs.
+    std::optional<CPlmRowSums> sums_;
+    std::optional<CPlmRowHandOver> handOver_;
+    int rowInPlace_ = -1;
+    uint16_t* rawInPlace_ = nullptr;
+};
