@@ -31,10 +31,10 @@ int32_t DelimiterOf(wchar_t c)
     default: return 0;
     }
 }
-// 0 for a character that is no operator; one beyond 16 bits never is one.
+// 0 for a character that is no operator; one beyond 16 bits (where wchar_t has them) never is one.
 int32_t OperatorOf(wchar_t c)
 {
-    if (static_cast<uint32_t>(c) > 0xFFFFu)
+    if ((static_cast<uint32_t>(c) >> 16) != 0)
         return 0;
     const int32_t code = CPLMTokenizer::FindOperatorCode(static_cast<char16_t>(c));
     return code == kNoMathOperator ? 0 : code;
