@@ -31,6 +31,16 @@ void SKmlTrackData::Exchange(SKmlTrackData& other) noexcept
     description.Swap(other.description);
 }
 
+void InitKmlTrackData(SKmlTrackData& record)
+{
+    record = SKmlTrackData();
+    InitTrackDescription(record.description);
+    record.keyedValues.clear();
+    record.spareRoute.clear();
+    record.pointAccuracies.clear();
+    record.boxMaximum = record.boxMinimum = record.boxCentre = SKmlPoint();
+}
+
 bool KmlTrackDataLessByGuid(const SKmlTrackData& a, const SKmlTrackData& b)
 {
     const std::wstring &x = a.description.guid, &y = b.description.guid;

@@ -74,7 +74,8 @@ struct SKmlTrackData
     void Exchange(SKmlTrackData& other) noexcept;
 };
 
-inline void InitKmlTrackData(SKmlTrackData& record) { record = SKmlTrackData(); }
+// Every member as in a new record (an assignment would keep what stays with the record).
+void InitKmlTrackData(SKmlTrackData& record);
 inline void InitKmlTrackCheckData(SKmlTrackCheckData& block) { block = SKmlTrackCheckData(); }
 inline void ExchangeKmlTrackCheckData(SKmlTrackCheckData& a, SKmlTrackCheckData& b) { std::swap(a, b); }
 inline void AssignKmlTrackCheckData(SKmlTrackCheckData& target, SKmlTrackCheckData source)

@@ -32,7 +32,8 @@ void ReadGatePoint(std::string_view text, std::vector<SKmlPoint>& out)
     double longitude = 0, latitude = 0;
     // A point without its two values stays in the list, at (0, 0), which marks it as unplaced:
     // the points keep their places as start and split points.
-    TupleValues(text, longitude, latitude);
+    if (!TupleValues(text, longitude, latitude))
+        longitude = latitude = 0;
     out.push_back({latitude, longitude, 0});
 }
 

@@ -30,7 +30,12 @@ const char* TrackDescriptionKey(size_t i);
 std::wstring& TrackDescriptionField(STrackDescription& record, size_t i);
 const std::wstring& TrackDescriptionField(const STrackDescription& record, size_t i);
 
-inline void InitTrackDescription(STrackDescription& record) { record = STrackDescription(); }
+// All 22 fields empty (an assignment would keep the date of the last change).
+inline void InitTrackDescription(STrackDescription& record)
+{
+    record = STrackDescription();
+    record.data_ultima_modifica.clear();
+}
 inline void SwapTrackDescription(STrackDescription& a, STrackDescription& b) { a.Swap(b); }
 // Exchanges the first 21 fields with the source (a temporary), which is then emptied.
 STrackDescription& MoveTrackDescription(STrackDescription& target, STrackDescription&& source);

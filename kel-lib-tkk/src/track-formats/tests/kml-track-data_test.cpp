@@ -45,6 +45,19 @@ TEST(KmlTrackData, NewRecord)
     EXPECT_EQ(r.checks.master, nullptr);
     EXPECT_EQ(r.checks.anchor, nullptr);
     EXPECT_TRUE(IsZeroPoint(r.boxCentre));
+
+    // A used record starts again from nothing, whatever stays with a record in an assignment.
+    SKmlTrackData used = Source(nullptr);
+    InitKmlTrackData(used);
+    EXPECT_TRUE(used.route.empty());
+    EXPECT_TRUE(used.checks.smoothedRoute.empty());
+    EXPECT_EQ(used.checks.colour, 1);
+    EXPECT_EQ(used.description.guid, L"");
+    EXPECT_EQ(used.description.data_ultima_modifica, L"");
+    EXPECT_TRUE(used.keyedValues.empty());
+    EXPECT_TRUE(used.spareRoute.empty());
+    EXPECT_TRUE(used.pointAccuracies.empty());
+    EXPECT_TRUE(IsZeroPoint(used.boxCentre));
 }
 
 TEST(KmlTrackData, CopyRestartsTheBoxAndDropsUnusedParts)

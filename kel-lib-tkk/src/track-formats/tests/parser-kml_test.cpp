@@ -137,7 +137,7 @@ TEST_F(KmlReader, TuplesAreReadByPosition)
     SKmlTrackData record;
     ASSERT_TRUE(IKMLFileParser::ReadKMLFile(path, ' ', record, false));
     EXPECT_EQ(LatLons(record.route), (LL{{45.25, 0}, {45.5, 12.5}, {46, 13}}));
-    EXPECT_EQ(LatLons(record.gatePoints), (LL{{44, 7}, {0, 0}, {44.5, 0}, {0, 8}}));
+    EXPECT_EQ(LatLons(record.gatePoints), (LL{{44, 7}, {0, 0}, {44.5, 0}, {0, 0}}));
 }
 
 TEST_F(KmlReader, NamesDecideTheSmoothedOutline)

@@ -82,6 +82,10 @@ TEST(TrackDescription, CopiesSwapsAndMovesCarry21Fields)
     assigned = source;
     EXPECT_EQ(assigned.isdev, source.isdev);
     EXPECT_EQ(assigned.data_ultima_modifica, L"kept");
+
+    InitTrackDescription(assigned);
+    for (size_t i = 0; i < kTrackDescriptionFields; ++i)
+        EXPECT_EQ(TrackDescriptionField(assigned, i), L"") << TrackDescriptionKey(i);
 }
 
 TEST(TrackDescription, XmlFormEscapesMarkup)
