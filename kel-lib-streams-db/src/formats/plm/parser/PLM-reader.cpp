@@ -11,6 +11,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
@@ -405,10 +406,10 @@ void CPLM::SetPathTexts(const std::wstring& path)
 
 void CPLM::FixUnitTexts()
 {
-    static const char kDegreeC[] = "\xC2\xB0"
-                                   "C";
-    static const char kDegreeF[] = "\xC2\xB0"
-                                   "F";
+    // In the system code page, as the unit field is read back: UTF-8 bytes read as a Windows code
+    // page would reach the host as two other characters.
+    static const std::string kDegreeC = WStringToAnsi(L"\u00B0C");
+    static const std::string kDegreeF = WStringToAnsi(L"\u00B0F");
     for (int row = 0; row < RowCount(); ++row)
     {
         uint8_t* rec = ChannelRecord(row);
