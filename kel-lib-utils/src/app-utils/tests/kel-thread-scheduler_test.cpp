@@ -154,7 +154,10 @@ TEST(KelThreadScheduler, RefusedTaskIsDeletedAtOnce)
     EXPECT_TRUE(s->AccodaTask(candidate));
     EXPECT_EQ(j.Events().back(), "c deleted");
     gate.Open();
-    // Once the forbidding task is gone, tasks are taken again.
+    // Once the forbidding task is gone, tasks are taken again; until the worker has removed it,
+    // it still refuses them.
+    while (j.Events().back() != "g deleted")
+        std::this_thread::yield();
     Drain(*s, j);
     EXPECT_EQ(j.Events().back(), "end deleted");
 }
