@@ -60,7 +60,8 @@ bool SafeComponents(const std::string& name, std::vector<std::string>& parts)
             parts.pop_back();
             continue;
         }
-        if (parts.empty() && part.size() == 2 && part[1] == ':') // a drive
+        // A drive, or a path relative to a drive's own current folder ("C:name").
+        if (parts.empty() && part.size() >= 2 && part[1] == ':')
             return false;
         parts.push_back(part);
     }

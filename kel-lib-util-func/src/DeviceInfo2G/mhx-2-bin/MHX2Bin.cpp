@@ -251,7 +251,13 @@ const uint8_t* CMHX2Bin::BuildImage(const char* function, bool generic, uint16_t
     }
     if (!ReadLines(function, path_, lines))
         return nullptr;
+    // The file is read again and may have changed since: every record must still fit.
     if (!EachRecord(lines, [&](uint32_t count, uint32_t address) {
+            if (address < start || static_cast<uint64_t>(address - start) + count > imageSize_)
+            {
+                error = kOutsideImage;
+                return false;
+            }
             return RecordBytes(count, image_.get() + (address - start));
         }))
         return failed();

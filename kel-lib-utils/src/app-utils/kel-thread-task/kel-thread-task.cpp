@@ -71,7 +71,10 @@ bool IKelThreadTask::esegui()
 
 void IKelThreadTask::MergeDestinationsOf(IKelThreadTask* other)
 {
-    if (progress_ != nullptr && other != nullptr)
+    // A task made without a destination has none to hand over; the real manager's merge would
+    // refuse its manager with a bad_cast.
+    if (progress_ != nullptr && other != nullptr && other->progress_ != nullptr &&
+        dynamic_cast<const CNullGestInfoWIP*>(other->progress_.get()) == nullptr)
         progress_->MergeDestinations(other->progress_.get());
 }
 

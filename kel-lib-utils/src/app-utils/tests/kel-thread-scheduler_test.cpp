@@ -1,5 +1,7 @@
 #include "kel-lib-utils/src/app-utils/kel-thread-scheduler/kel-thread-scheduler.h"
 
+#include "kel-lib-progress-msgs/src/DestInfoWIP.h"
+#include "kel-lib-progress-msgs/src/GestInfoWIP.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "tests/support/log-capture.h"
 
@@ -74,13 +76,14 @@ struct Options
     bool forbidsAll = false;
     Gate* gate = nullptr;
     bool throws = false;
+    IDestInfoWIP* destination = nullptr;
 };
 
 class FakeTask : public IKelThreadTask
 {
 public:
     FakeTask(Journal& journal, const std::string& id, Options options = {})
-        : IKelThreadTask(L"fake", 4, nullptr), journal_(journal), id_(id), options_(options)
+        : IKelThreadTask(L"fake", 4, options.destination), journal_(journal), id_(id), options_(options)
     {
     }
     ~FakeTask() override { journal_.Add(id_ + " deleted"); }
@@ -151,9 +154,40 @@ TEST(KelThreadScheduler, RefusedTaskIsDeletedAtOnce)
     EXPECT_TRUE(s->AccodaTask(candidate));
     EXPECT_EQ(j.Events().back(), "c deleted");
     gate.Open();
-    // Once the forbidding task is gone, tasks are taken again.
+    // Once the forbidding task is gone, tasks are taken again; until the worker has removed it,
+    // it still refuses them.
+    while (j.Events().back() != "g deleted")
+        std::this_thread::yield();
     Drain(*s, j);
     EXPECT_EQ(j.Events().back(), "end deleted");
+}
+
+TEST(KelThreadScheduler, RefusingTaskTakesOverTheRefusedDestinations)
+{
+    CDestInfoWIP mine(L"mine"), theirs(L"theirs");
+    Journal j;
+    Gate gate;
+    auto s = CKelThreadScheduler::createMe(L"merge", 1);
+    // Opened before the scheduler goes, whatever ends the test.
+    struct OpenOnExit
+    {
+        Gate& gate;
+        ~OpenOnExit() { gate.Open(); }
+    } opener{gate};
+    auto* g = new FakeTask(j, "g", {.forbidsAll = true, .gate = &gate, .destination = &mine});
+    s->AccodaTask(g);
+    gate.WaitEntered();
+    const auto* progress = dynamic_cast<const CGestInfoWIP*>(g->GetProgress());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(s->AccodaTask(new FakeTask(j, "c", {.destination = &theirs})));
+    EXPECT_TRUE(progress->HasDestination(&theirs));
+    // A task without a destination has none to hand over.
+    auto* bare = new FakeTask(j, "bare");
+    EXPECT_TRUE(s->IsForbidden(bare));
+    EXPECT_TRUE(s->AccodaTask(bare));
+    EXPECT_EQ(j.Events().back(), "bare deleted");
+    gate.Open();
+    Drain(*s, j);
 }
 
 TEST(KelThreadScheduler, ExclusiveFlagAndRemovalsSkipWhatIsInUse)

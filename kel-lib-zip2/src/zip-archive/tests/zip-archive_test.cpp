@@ -219,8 +219,8 @@ TEST_F(ZipArchive, HostileNamesStayInsideTheDestination)
     } cases[] = {
         {"../evil.txt", kZipBadArgument, ""},  {"a/../../evil.txt", kZipBadArgument, ""},
         {"..\\evil.txt", kZipBadArgument, ""}, {Path("box/abs.txt"), kZipBadArgument, ""},
-        {"C:/evil.txt", kZipBadArgument, ""},  {"sub\\x.txt", 0, "sub/x.txt"},
-        {"./a/../y.txt", 0, "y.txt"},
+        {"C:/evil.txt", kZipBadArgument, ""},  {"C:evil.txt", kZipBadArgument, ""},
+        {"sub\\x.txt", 0, "sub/x.txt"},        {"./a/../y.txt", 0, "y.txt"},
     };
     for (const auto& c : cases)
     {
