@@ -44,6 +44,13 @@ TEST(MappedFile, OneWriterOrReaders)
         EXPECT_EQ(platform::OpenMappedFile(path, access, FileCreation::OpenExisting, &e), kNoFile);
         EXPECT_EQ(e.cause, SysError::Busy);
     }
+#if defined(_WIN32)
+    // Another program may read the file meanwhile when it lets others write, as streams do.
+    const HANDLE stream = ::CreateFileW((d.path() / "shared.bin").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(stream, INVALID_HANDLE_VALUE);
+    ::CloseHandle(stream);
+#endif
     ASSERT_TRUE(platform::CloseMappedFile(writer, &e));
     const platform::FileHandle a = platform::OpenMappedFile(path, FileAccess::Read, FileCreation::OpenExisting, &e);
     const platform::FileHandle b = platform::OpenMappedFile(path, FileAccess::Read, FileCreation::OpenExisting, &e);
