@@ -3,18 +3,35 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace testsupport
 {
 TempDir::TempDir()
 {
+#if defined(_WIN32)
+    // No mkdtemp: a random name under the system's temporary folder, made only if it is new.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt)
+    {
+        const auto p = std::filesystem::temp_directory_path() / ("kel-test-" + std::to_string(random()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec))
+            path_ = p;
+    }
+    if (path_.empty())
+        throw std::runtime_error("no temporary folder could be made");
+#else
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kel-test-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir()
