@@ -3,6 +3,7 @@
 #include "logging/log-table.h"
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -241,7 +241,7 @@ TEST_F(LogFileTest, UnreadableOptionsFileIsKeptAndEverythingStaysOff)
 
 TEST_F(LogFileTest, OptionsFileWithoutReadPermissionIsNotReplaced)
 {
-    if (geteuid() == 0)
+    if (testsupport::RunningAsRoot())
         GTEST_SKIP() << "permissions do not stop the superuser";
     const auto options = dir_.Write("log-options.txt", kAllOn);
     std::filesystem::permissions(options, std::filesystem::perms::owner_write);

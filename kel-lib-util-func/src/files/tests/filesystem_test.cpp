@@ -4,8 +4,8 @@
 #include "logging/log-setup.h"
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -706,8 +706,7 @@ TEST(FileSystemListing, FilesWithInfo)
 {
     testsupport::TempDir d;
     auto p = d.Write("Big.BIN", std::string(1234, 'x'));
-    struct timespec times[2] = {{1709647629, 0}, {1709647629, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    ASSERT_TRUE(testsupport::SetLastWriteTime(p, 1709647629));
     fs::create_directory(d.path() / "sub");
     std::vector<SFileInfo> infos;
     ListFilesWithInfo(true, d.wstr(), infos, L"*.*");
@@ -745,20 +744,19 @@ TEST(FileSystemListing, NamedPipeNeverHoldsTheCaller)
 {
     testsupport::TempDir d;
     d.Write("a.txt", "a");
-    ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0600), 0);
-    ::alarm(10); // a regression would otherwise wait for a peer for good
+    const std::wstring pipe = testsupport::BlockingSpecialFile(d.path() / "pipe").wstring();
+    ASSERT_FALSE(pipe.empty());
+    const testsupport::Watchdog watchdog(10); // a regression would otherwise wait for a peer for good
     std::vector<SFileInfo> infos;
     ListFilesWithInfo(false, d.wstr(), infos, L"*.*");
     SFileInfo one;
-    GetFileInfo(d.wstr() + L"pipe", one);
-    const std::wstring pipe = d.wstr() + L"pipe";
+    GetFileInfo(pipe, one);
     std::string text = "x";
     EXPECT_FALSE(LeggiFileAsText(pipe, text)) << "only a regular file is read";
     EXPECT_EQ(text, "");
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(LeggiFileAsBinary(pipe, bytes));
     EXPECT_FALSE(ScriviTextSuFile(pipe, std::string("x"))) << "nobody reads the pipe";
-    ::alarm(0);
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos[0].name, L"a.txt");
 }
