@@ -244,10 +244,12 @@ TEST_F(LogFileTest, OptionsFileWithoutReadPermissionIsNotReplaced)
     if (testsupport::RunningAsRoot())
         GTEST_SKIP() << "permissions do not stop the superuser";
     const auto options = dir_.Write("log-options.txt", kAllOn);
-    std::filesystem::permissions(options, std::filesystem::perms::owner_write);
-    UseLog(nullptr);
-    LogMessage(0, 3, "f.cpp", 1, "F", L"off");
-    std::filesystem::permissions(options, std::filesystem::perms::owner_all);
+    {
+        const testsupport::UnreadableFile unreadable(options);
+        ASSERT_TRUE(unreadable.ok());
+        UseLog(nullptr);
+        LogMessage(0, 3, "f.cpp", 1, "F", L"off");
+    }
     EXPECT_EQ(ReadFile(options), kAllOn);
     EXPECT_EQ(Flushed(), "");
 }

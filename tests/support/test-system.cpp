@@ -319,6 +319,32 @@ void HeldFifo::Release() const
 #endif
 }
 
+UnreadableFile::UnreadableFile(const std::filesystem::path& path) : path_(path)
+{
+#if defined(_WIN32)
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok_ = handle_ != INVALID_HANDLE_VALUE;
+    if (!ok_)
+        handle_ = nullptr;
+#else
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, ec);
+    ok_ = !ec;
+#endif
+}
+
+UnreadableFile::~UnreadableFile()
+{
+#if defined(_WIN32)
+    if (handle_)
+        CloseHandle(handle_);
+#else
+    std::error_code ec;
+    if (ok_)
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+#endif
+}
+
 bool MakeUnwritableFile(const std::filesystem::path& path)
 {
     std::error_code ec;

@@ -134,6 +134,24 @@ private:
     bool ok_ = false;
 };
 
+// Makes the existing file `path` unreadable while this lives: without its read permission (which
+// binds all but the super-user); on Windows, where a file's owner keeps the right to read it,
+// held by another handle without sharing. ok() says whether it was done.
+class UnreadableFile
+{
+public:
+    explicit UnreadableFile(const std::filesystem::path& path);
+    ~UnreadableFile();
+    UnreadableFile(const UnreadableFile&) = delete;
+    UnreadableFile& operator=(const UnreadableFile&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path path_;
+    void* handle_ = nullptr;
+    bool ok_ = false;
+};
+
 // A FIFO at `path` with a writer that stays while this lives: reading it would wait for as long
 // as the writer lives. ok() is false where the system has no FIFOs (kNoFifos says why).
 class HeldFifo

@@ -13,6 +13,12 @@ namespace
 class SystemFoldersEnv : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+#if defined(_WIN32)
+        GTEST_SKIP() << "Windows takes these folders from the shell's known folders, not from HOME and XDG";
+#endif
+    }
     testsupport::ScopedEnv home_{"HOME", std::nullopt};
     testsupport::ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
 };
@@ -55,5 +61,16 @@ TEST_F(SystemFoldersEnv, NoHomeNoFolders)
     EXPECT_EQ(f.GetDesktopFolder(), L"");
     EXPECT_EQ(f.GetStartupFolder(), L"");
 }
+
+#if defined(_WIN32)
+TEST(SystemFolders, WindowsFoldersComeFromTheShell)
+{
+    CSystemFolders f;
+    EXPECT_FALSE(f.GetDocumentsFolder().empty());
+    EXPECT_EQ(f.GetExportsFolder(), f.GetDocumentsFolder() + L"\\Kel-TN3-Exports");
+    EXPECT_FALSE(f.GetDesktopFolder().empty());
+    EXPECT_FALSE(f.GetProgramFilesFolder().empty());
+}
+#endif
 
 TEST(SystemFolders, ProcessWideInstance) { EXPECT_EQ(&CSystemFolders::GetInstance(), &CSystemFolders::GetInstance()); }
