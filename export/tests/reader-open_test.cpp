@@ -131,7 +131,9 @@ TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
         SetTemporaryFolder(c.tmpdir);
         const int index = open_file(path.c_str());
         const std::string text = get_last_open_error();
-        const std::string named = c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/";
+        // The folder as the system names it ('\\' on Windows).
+        const std::string named =
+            fs::path(c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/").make_preferred().string();
         EXPECT_EQ(index, 0) << c.tmpdir;
         EXPECT_EQ(text, "Cannot create the work folder in " + named + ": " + c.cause) << c.tmpdir;
     }
@@ -226,6 +228,9 @@ TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
 {
     if (testsupport::RunningAsRoot())
         GTEST_SKIP() << "permissions do not bind the super-user";
+#if defined(_WIN32)
+    GTEST_SKIP() << "the read-only attribute of a Windows folder does not stop files being made in it";
+#endif
     const std::string packed = Compressed("ro/run.tlz", samplesession::Build());
     fs::permissions(Folder() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const int index = Open(packed);

@@ -32,7 +32,7 @@ TEST_F(ReaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
     else
     {
         ASSERT_TRUE(testsupport::kNoFifos);
-        names.insert(names.end(), {"CON", "NUL", "CON.tlm", "NUL.tlz"});
+        names.insert(names.end(), {"CON.tlm", "NUL.tlz", "NUL.hlz"});
     }
     for (const std::string& name : names)
     {
@@ -63,6 +63,7 @@ TEST_F(ReaderTest, FailedOpensNameThePathAndTheCause)
     }
     const std::string cut = Write("cut.tlz", testsupport::TlmBytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
     const std::string junk = Write("junk.hlz", testsupport::TlmBytes(300, 0x55));
+    KEL_SKIP_WITHOUT_SYMLINKS(Folder());
     fs::create_symlink(Folder() / "nowhere.tlz", Folder() / "dangling.tlz");
     const std::string dangling = (Folder() / "dangling.tlz").string();
     const std::string longName = (Folder() / (std::string(300, 'n') + ".tlm")).string();

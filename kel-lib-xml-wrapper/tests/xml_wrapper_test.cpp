@@ -253,6 +253,7 @@ TEST(XmlWrapperFiles, ReplacingKeepsPermissionsAndLinks)
     const auto real = dir.Write("real.xml", "old");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     const auto link = dir.path() / "link.xml";
+    KEL_SKIP_WITHOUT_SYMLINKS(dir.path());
     fs::create_symlink(real, link);
     std::unique_ptr<IXMLWrapper> w(IXMLWrapper::createNew(L"FILE_INI"));
     ASSERT_TRUE(w->SaveToFile(link.wstring(), false));

@@ -185,7 +185,7 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
     ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), ILz77::kOk);
     ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
-    EXPECT_TRUE(fs::exists(dir.path() / "sessi\xc3\xb3n-\xe6\xb8\xac\xe8\xa9\xa6.tlz"));
+    EXPECT_TRUE(fs::exists(dir.path() / u8"sessi\u00f3n-\u6e2c\u8a66.tlz"));
 }
 
 // A destination that cannot take the whole output (here a file size limit, in the first batch

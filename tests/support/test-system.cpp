@@ -345,6 +345,17 @@ UnreadableFile::~UnreadableFile()
 #endif
 }
 
+const char* NoSymlinksIn(const std::filesystem::path& folder)
+{
+    const std::filesystem::path probe = folder / "kel-link-probe";
+    std::error_code ec;
+    std::filesystem::create_symlink(folder / "kel-link-target", probe, ec);
+    if (ec)
+        return "symbolic links cannot be made here (wine, for one, does not make them)";
+    std::filesystem::remove(probe, ec);
+    return nullptr;
+}
+
 bool MakeUnwritableFile(const std::filesystem::path& path)
 {
     std::error_code ec;

@@ -171,6 +171,13 @@ private:
 };
 extern const char* const kNoFifos;
 
+// Why symbolic links cannot be made in `folder` (tried there), or null when they can. Wine, for
+// one, makes none.
+const char* NoSymlinksIn(const std::filesystem::path& folder);
+#define KEL_SKIP_WITHOUT_SYMLINKS(folder)                                                                              \
+    if (const char* whyNot = testsupport::NoSymlinksIn(folder))                                                        \
+    GTEST_SKIP() << whyNot
+
 // Makes `path` a file no write reaches, whoever runs: a link into a folder that does not exist
 // (permissions do not bind the super-user); on Windows, where links need a privilege, a read-only
 // file.

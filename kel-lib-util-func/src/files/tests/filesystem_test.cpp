@@ -518,6 +518,7 @@ TEST(FileSystemRemove, NeverFollowsLinksOutOfTheTree)
     auto target = d.Write("outside/ro.txt", "r");
     fs::permissions(target, fs::perms::owner_read);
     d.Write("tree/own.txt", "o");
+    KEL_SKIP_WITHOUT_SYMLINKS(d.path());
     fs::create_directory_symlink(d.path() / "outside", d.path() / "tree/linkdir");
     fs::create_symlink(target, d.path() / "tree/linkfile");
     fs::create_directory(d.path() / "tree/sub");
@@ -787,6 +788,7 @@ TEST(FileSystemListing, ExtensionWalk)
     d.Write("d/data.txt", "");
     d.Write("d/sub/x.txt", "");
     d.Write("d/sub/y.dat", "");
+    KEL_SKIP_WITHOUT_SYMLINKS(d.path());
     fs::create_directory_symlink(d.path() / "d", d.path() / "d/sub/loop");
     const std::wstring D = d.wstr() + L"d/";
     struct Case
