@@ -469,6 +469,9 @@ TEST(FileSystemRemove, RemovesContentAndFolder)
 TEST(FileSystemRemove, GuardRefusesProtectedFolders)
 {
     KeepCwd keep;
+    // Not in the system's temporary folder, whose path may hold a folder "temp" (Windows' does),
+    // below which the guard protects nothing.
+    const testsupport::ScopedEnv base(testsupport::kTempFolderVariable, fs::current_path().string());
     testsupport::TempDir d;
     const std::wstring T = d.wstr();
     d.Write("Apps/TN3/user/keep.txt", "k");
