@@ -22,7 +22,8 @@ TempDir::TempDir()
         std::error_code ec;
         if (std::filesystem::create_directory(base / name, ec))
         {
-            path_ = base / name;
+            // With '/' between the names on every system, as the library writes paths.
+            path_ = (base / name).generic_string();
             return;
         }
         if (ec)
@@ -50,7 +51,7 @@ TempDir::~TempDir()
 
 std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const
 {
-    std::filesystem::path p = path_ / name;
+    const std::filesystem::path p = (path_ / name).generic_string();
     std::filesystem::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

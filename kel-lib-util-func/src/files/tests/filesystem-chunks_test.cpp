@@ -84,7 +84,7 @@ TEST(FileChunks, SplitTenBytes)
         const fs::path src = d.Write("name.tlm", Ten());
         RecordingProgress p;
         std::vector<std::wstring> out{L"stale"};
-        EXPECT_TRUE(SplitFileIntoChunks(p, W(src), W(d.path() / "out"), c.size, out)) << c.size;
+        EXPECT_TRUE(SplitFileIntoChunks(p, W(src), d.wstr() + L"out", c.size, out)) << c.size;
         ASSERT_EQ(out.size(), c.chunks.size()) << c.size;
         for (size_t k = 0; k < c.chunks.size(); ++k)
         {

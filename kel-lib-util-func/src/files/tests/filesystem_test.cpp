@@ -343,9 +343,9 @@ TEST(FileSystemState, CurrentFolder)
     KeepCwd keep;
     testsupport::TempDir d;
     ASSERT_TRUE(SetCurrentFolder(d.wstr()));
-    EXPECT_EQ(GetCurrentFolder(), W(fs::canonical(d.path())) + L"/");
+    EXPECT_EQ(GetCurrentFolder(), fs::canonical(d.path()).generic_wstring() + L"/");
     ASSERT_TRUE(SetCurrentFolder(L"/"));
-    EXPECT_EQ(GetCurrentFolder(), L"/");
+    EXPECT_EQ(GetCurrentFolder(), fs::canonical(d.path()).root_path().generic_wstring()) << "'/', or the drive's root";
     EXPECT_FALSE(SetCurrentFolder(d.wstr() + L"missing"));
 }
 
@@ -550,12 +550,19 @@ TEST(FileSystemRemove, CurrentFolderNeverMoves)
     d.Write("cur/x.txt", "x");
     ASSERT_TRUE(SetCurrentFolder(d.wstr() + L"cur"));
     std::wstring out;
+#if defined(_WIN32)
+    // Windows refuses to remove a process's current folder: the removal fails and the folder stays.
+    EXPECT_FALSE(RemovePaths(false, GetCurrentFolder(), true, &out));
+    EXPECT_TRUE(fs::exists(d.path() / "cur"));
+    EXPECT_EQ(GetCurrentFolder(), d.wstr() + L"cur/");
+#else
     ASSERT_TRUE(RemovePaths(false, GetCurrentFolder(), true, &out));
     EXPECT_FALSE(fs::exists(d.path() / "cur"));
     EXPECT_EQ(out, W(fs::canonical(d.path())) + L"/");
     struct stat st;
     ASSERT_EQ(::stat(".", &st), 0);
     EXPECT_EQ(st.st_nlink, 0u) << "still in the removed folder, not moved to its parent";
+#endif
 }
 
 TEST(FileSystemRemove, ReportsProgressAndStopsWhenAsked)
