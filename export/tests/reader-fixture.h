@@ -42,7 +42,7 @@ protected:
     // Writes bytes to <folder>/<name> and returns the path.
     std::string Write(const std::string& name, const testsupport::TlmBytes& bytes)
     {
-        const fs::path p = dir_.path() / name;
+        const fs::path p = (dir_.path() / name).generic_string();
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -56,7 +56,7 @@ protected:
     std::string Compressed(const std::string& name, const testsupport::TlmBytes& bytes)
     {
         const std::string plain = Write(name + ".plain", bytes);
-        const std::string packed = (dir_.path() / name).string();
+        const std::string packed = (dir_.path() / name).generic_string();
         EXPECT_EQ(ILz77::EncodeFile(platform::fs::FromSystemPath(plain), platform::fs::FromSystemPath(packed)), 0);
         fs::remove(plain);
         return packed;

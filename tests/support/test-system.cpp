@@ -436,6 +436,10 @@ uint64_t FileLimitWithSpare(int spare)
 
 size_t OpenDescriptors()
 {
+#if defined(_WIN32)
+    // Under wine "/proc/self/fd" is found, but lists wine's descriptors, not the C runtime's.
+    return 0;
+#endif
     size_t n = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
