@@ -2,6 +2,7 @@
 
 #include "platform/detail/system.h"
 
+#include <cstdlib>
 #include <time.h>
 #include <windows.h>
 
@@ -9,18 +10,11 @@ namespace platform
 {
 namespace
 {
-// The zone's biases in minutes (UTC = local time + bias); false when the system gives none.
-bool ZoneBiases(long& standard, long& daylight, bool& hasDaylight)
+// Whether TZ gives the zone: then the C runtime reads it in place of the system's.
+bool ZoneFromEnvironment()
 {
-    TIME_ZONE_INFORMATION zone;
-    const DWORD id = ::GetTimeZoneInformation(&zone);
-    if (id == TIME_ZONE_ID_INVALID)
-        return false;
-    standard = zone.Bias + zone.StandardBias;
-    daylight = zone.Bias + zone.DaylightBias;
-    // A zone without daylight saving time has no date to change on.
-    hasDaylight = id != TIME_ZONE_ID_UNKNOWN && zone.DaylightDate.wMonth != 0;
-    return true;
+    const char* const tz = std::getenv("TZ");
+    return tz != nullptr && *tz != '\0';
 }
 } // namespace
 
@@ -45,6 +39,7 @@ bool BreakUtcTime(int64_t t, std::tm& out)
 
 int64_t MakeLocalTime(std::tm& record)
 {
+    ::_tzset();
     return detail::MakeTime(record, [](std::tm& r) { return static_cast<int64_t>(::_mktime64(&r)); });
 }
 
@@ -56,21 +51,22 @@ int64_t MakeUtcTime(std::tm& record)
     });
 }
 
+// The C runtime's values, which its local-time conversions use: from TZ when it is set, else from
+// the system's zone.
 int32_t ZoneOffsetSeconds()
 {
-    long standard = 0, daylight = 0;
-    bool hasDaylight = false;
-    return ZoneBiases(standard, daylight, hasDaylight) ? static_cast<int32_t>(standard * 60) : 0;
+    ::_tzset();
+    return static_cast<int32_t>(_timezone);
 }
 
 int32_t DaylightBiasSeconds()
 {
-    long standard = 0, daylight = 0;
-    bool hasDaylight = false;
-    if (!ZoneBiases(standard, daylight, hasDaylight) || !hasDaylight)
+    ::_tzset();
+    if (_daylight == 0)
         return 0;
-    // Daylight time + (daylight - standard bias) = standard time.
-    return static_cast<int32_t>((daylight - standard) * 60);
+    // TZ has no field for the bias: its daylight time is always an hour ahead. The runtime's own
+    // value is not used there, as some runtimes keep the system zone's bias from an earlier read.
+    return ZoneFromEnvironment() ? -3600 : static_cast<int32_t>(_dstbias);
 }
 
 uint64_t MonotonicTicks()

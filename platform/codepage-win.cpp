@@ -30,6 +30,36 @@ bool ToWide(unsigned codePage, std::string_view text, DWORD flags, std::wstring&
     return ::MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n) == n;
 }
 
+// A lenient conversion in which what the page cannot read becomes U+FFFD, as on every system:
+// Windows would put the page's own default character there (U+30FB in 932). Pages of one byte read
+// every byte, and pages of longer sequences than two keep the system's replacement.
+bool ToWideReplacing(unsigned codePage, std::string_view text, std::wstring& out)
+{
+    if (ToWide(codePage, text, MB_ERR_INVALID_CHARS, out))
+        return true;
+    CPINFO info;
+    if (codePage == kCodePageUtf8 || !::GetCPInfo(codePage, &info) || info.MaxCharSize != 2)
+        return ToWide(codePage, text, 0, out);
+    out.clear();
+    std::wstring piece;
+    for (size_t at = 0; at < text.size();)
+    {
+        const bool lead = ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[at])) && at + 1 < text.size();
+        const size_t n = lead ? 2 : 1;
+        if (ToWide(codePage, text.substr(at, n), MB_ERR_INVALID_CHARS, piece))
+        {
+            out += piece;
+            at += n;
+        }
+        else
+        {
+            out += L'\uFFFD'; // the next byte may begin a character of its own
+            ++at;
+        }
+    }
+    return true;
+}
+
 bool ToNarrow(unsigned codePage, std::wstring_view text, DWORD flags, const char* fill, BOOL* usedFill,
               std::string& out)
 {
@@ -75,7 +105,8 @@ bool detail::SystemToWide(unsigned codePage, std::string_view text, bool strict,
     if (text.size() > INT_MAX || !::IsValidCodePage(codePage))
         return false;
     const bool report = !TakesNoFlags(codePage);
-    if (!ToWide(codePage, text, strict && report ? MB_ERR_INVALID_CHARS : 0, out))
+    if (!(strict || !report ? ToWide(codePage, text, strict && report ? MB_ERR_INVALID_CHARS : 0, out)
+                            : ToWideReplacing(codePage, text, out)))
         return false;
     // A page that cannot say what it could not read: what does not come back the same was not read.
     std::string back;

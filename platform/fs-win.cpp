@@ -229,8 +229,11 @@ bool detail::ReadFolder(std::wstring_view folder, std::wstring_view pattern, boo
         FILETIME written = entry.ftLastWriteTime;
         if (fe.isLink && !noFollow)
         {
-            // What the link names; a dangling link stays a file entry.
-            const HANDLE h = OpenForInfo(prefix + fe.name);
+            // What the link names; a dangling link stays a file entry. The folder's path and the
+            // name together may pass MAX_PATH.
+            std::wstring linkPath;
+            const HANDLE h =
+                NativePath(prefix + fe.name, linkPath) == SysError::None ? OpenForInfo(linkPath) : INVALID_HANDLE_VALUE;
             BY_HANDLE_FILE_INFORMATION info;
             if (h != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(h, &info))
             {
@@ -321,11 +324,13 @@ bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t
             ::DeleteFileW(temp.c_str());
             return false;
         }
-        // The new file takes the old one's name, and with it its attributes and permissions.
-        const bool replaced = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES
-                                  ? ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                  : ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        // The new file takes the old one's attributes, then its name in one rename: a reader meets
+        // the old file or the new one, never none (ReplaceFileW moves the old one away first
+        // where it cannot rename over it). A read-only file refuses the rename and stays.
+        const DWORD old = ::GetFileAttributesW(target.c_str());
+        if (old != INVALID_FILE_ATTRIBUTES && (old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY)) != 0)
+            ::SetFileAttributesW(temp.c_str(), old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        const bool replaced = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
         if (!replaced)
             ::DeleteFileW(temp.c_str());
         return replaced;

@@ -103,7 +103,8 @@ bool ReadLocale(const std::filesystem::path& folder, const std::string& name, Sy
     for (int depth = 0; depth < kMaxCopyDepth; ++depth)
     {
         AddressSection section;
-        if (current.find('/') != std::string::npos || !ReadAddressSection(folder / current, section))
+        // A name only: a separator or a drive would reach outside the folder.
+        if (current.find_first_of("/\\:") != std::string::npos || !ReadAddressSection(folder / current, section))
             return false;
         if (section.copyOf.empty())
         {

@@ -53,12 +53,14 @@ FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreat
         return kNoFile;
     }
     // Sharing rule: one writer and no reader, or any number of readers, kept by the system for
-    // every opener, this process's too. Removing the file stays allowed (it goes at the last
-    // close).
+    // every opener of this kind, this process's too: each shares reading only, so a writer meets
+    // no other opener of the file and a reader no writer. Another program may still read a file
+    // while it is written, as long as it lets others write. Removing the file stays allowed (it
+    // goes at the last close).
     const bool writer = access == FileAccess::ReadWrite;
-    const HANDLE h = win::Open(native, writer ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                               (writer ? 0 : FILE_SHARE_READ) | FILE_SHARE_DELETE,
-                               creation == FileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING);
+    const HANDLE h =
+        win::Open(native, writer ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  creation == FileCreation::OpenAlways ? OPEN_ALWAYS : OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE)
     {
         SetError(error, win::OpenFailure(native));

@@ -3,14 +3,13 @@
 // executable) run a copy of the test program in a program folder of their own: the parent test
 // puts the files beside the copy and runs one of the copy's child tests, which finds the test's
 // folder in KEL_HOST_FOLDER.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+
+#include "tests/support/test-system.h"
 
 namespace hostcopy
 {
@@ -27,21 +26,18 @@ inline int RunChild(const fs::path& folder, const std::string& filter, const std
     fs::create_directories(program);
     fs::create_directories(folder / "sessions");
     fs::create_directories(folder / "tmp");
-    fs::copy_file("/proc/self/exe", program / "host");
-    fs::permissions(program / "host", fs::perms::owner_all);
+    const fs::path self = testsupport::ThisProgram();
+    const fs::path host = program / fs::path("host").replace_extension(self.extension());
+    fs::copy_file(self, host);
+    fs::permissions(host, fs::perms::owner_all);
+    // Libraries the program loads from its own folder go with it.
+    for (const auto& e : fs::directory_iterator(self.parent_path()))
+        if (e.path().extension() == ".dll")
+            fs::copy_file(e.path(), program / e.path().filename());
     for (const auto& [name, bytes] : files)
         std::ofstream(program / name, std::ios::binary) << bytes;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        setenv("KEL_HOST_FOLDER", folder.c_str(), 1);
-        setenv("TMPDIR", (folder / "tmp/").c_str(), 1);
-        const std::string option = "--gtest_filter=" + filter;
-        execl((program / "host").c_str(), "host", option.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testsupport::RunProgram(
+        host, {"--gtest_filter=" + filter},
+        {{"KEL_HOST_FOLDER", folder.string()}, {testsupport::kTempFolderVariable, (folder / "tmp/").string()}});
 }
 } // namespace hostcopy

@@ -1,10 +1,9 @@
 // Sessions with more channels than the process may hold open files, and backing files that go
 // missing under an open session.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,37 +14,7 @@ namespace
 {
 using namespace readertest;
 
-// The descriptors the process holds.
-size_t OpenDescriptors()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
-// Lowers the soft limit of open files for the scope.
-class FileLimit
-{
-public:
-    explicit FileLimit(rlim_t soft)
-    {
-        ok_ = getrlimit(RLIMIT_NOFILE, &old_) == 0;
-        struct rlimit lowered = old_;
-        lowered.rlim_cur = soft;
-        ok_ = ok_ && soft <= old_.rlim_max && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-    }
-    ~FileLimit()
-    {
-        if (ok_)
-            setrlimit(RLIMIT_NOFILE, &old_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    struct rlimit old_ = {};
-    bool ok_ = false;
-};
+using testsupport::OpenDescriptors;
 
 // `channels` float channels "C<id>" (ids from 1), each with `samples` samples: sample k of
 // channel id at 1000 + 10 k ms, value id + k; `perRecord` samples of a channel to a record.
@@ -95,8 +64,13 @@ TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
     constexpr uint16_t kChannels = 5000;
     constexpr uint32_t kSamples = 3;
     const std::string path = Write("many.tlm", ManyChannels(kChannels, kSamples));
-    FileLimit limit(1024);
-    ASSERT_TRUE(limit.ok());
+    // Where there are no limits the channels still outnumber what the C runtime's descriptors allow.
+    std::optional<testsupport::ScopedLimit> limit;
+    if (!testsupport::kNoResourceLimits)
+    {
+        limit.emplace(Limit::kOpenFiles, 1024);
+        ASSERT_TRUE(limit->ok());
+    }
     const size_t before = OpenDescriptors();
 
     const int index = Open(path);
@@ -124,6 +98,7 @@ TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
 // why.
 TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 {
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
 #endif
@@ -144,7 +119,7 @@ TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
     for (const Case& k : cases)
     {
         const std::string answer = InChild([&] {
-            if (!SetSoftLimit(RLIMIT_NOFILE, FileLimitWithSpare(k.spare)))
+            if (!SetSoftLimit(Limit::kOpenFiles, FileLimitWithSpare(k.spare)))
                 return std::string("no limit");
             const int index = open_file(path.c_str());
             if (index <= 0)
@@ -170,6 +145,7 @@ TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 // one to spare is taken, and the channel that finds none for its backing file says so.
 TEST_F(ReaderDescriptorsTest, AChannelWithoutADescriptorForItsBackingFileNamesTheCause)
 {
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
 #endif
@@ -177,7 +153,7 @@ TEST_F(ReaderDescriptorsTest, AChannelWithoutADescriptorForItsBackingFileNamesTh
     const std::string path = Write("long.tlm", ManyChannels(1, kSamples, 1000));
     ASSERT_GT(fs::file_size(path), uintmax_t{8} << 20);
     const std::string answer = InChild([&] {
-        if (!SetSoftLimit(RLIMIT_NOFILE, FileLimitWithSpare(1)))
+        if (!SetSoftLimit(Limit::kOpenFiles, FileLimitWithSpare(1)))
             return std::string("no limit");
         const int index = open_file(path.c_str());
         return std::to_string(index) + " " + get_last_open_error();

@@ -65,7 +65,7 @@ testsupport::TlmBytes LateGpsSession()
 int BoundedGpsCount(int index)
 {
     const std::string said = InChild([index] {
-        if (!LimitAddressSpaceGrowth(rlim_t{64} << 20))
+        if (!LimitAddressSpaceGrowth(uint64_t{64} << 20))
             return std::string("no limit");
         return std::to_string(get_GPS_channels_count(index));
     });

@@ -1,5 +1,6 @@
 // Resampled and raw GPS channels through the shared library.
 #include <cmath>
+#include <numbers>
 
 #include "export/tests/reader-fixture.h"
 
@@ -61,7 +62,7 @@ TEST_F(ReaderTest, ResampledGpsChannels)
     ASSERT_EQ(get_GPS_channel_samples(index, speed, t, v, 5), 5);
     for (int j = 0; j < 5; ++j)
         EXPECT_NEAR(t[j], 100.0 * j, 1e-9) << "milliseconds from the first point";
-    const double expectedSpeed = 2 * M_PI * 100.0 / 20.0; // the sample's circle
+    const double expectedSpeed = 2 * std::numbers::pi * 100.0 / 20.0; // the sample's circle
     EXPECT_NEAR(v[2], expectedSpeed, 0.5);
     std::vector<double> all(static_cast<size_t>(count) + 10), allv(static_cast<size_t>(count) + 10);
     EXPECT_EQ(get_GPS_channel_samples(index, speed, all.data(), allv.data(), count + 10), count);

@@ -1,8 +1,5 @@
 // Opening and closing through the shared library: the registry, the result codes, the work
 // folder of each open and the expansion of compressed sessions.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -152,14 +149,16 @@ TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
     };
     for (const Case& c : cases)
     {
-        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        SetTemporaryFolder(c.tmpdir);
         const int index = open_file(path.c_str());
         const std::string text = get_last_open_error();
-        const std::string named = c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/";
+        // The folder as the system names it ('\\' on Windows).
+        const std::string named =
+            fs::path(c.tmpdir.back() == '/' ? c.tmpdir : c.tmpdir + "/").make_preferred().string();
         EXPECT_EQ(index, 0) << c.tmpdir;
         EXPECT_EQ(text, "Cannot create the work folder in " + named + ": " + c.cause) << c.tmpdir;
     }
-    setenv("TMPDIR", (Tmp().string() + "/").c_str(), 1);
+    SetTemporaryFolder(Tmp().string() + "/");
     EXPECT_FALSE(fs::exists(Folder() / "gone")) << "a missing temporary folder is not made";
     EXPECT_EQ(fs::file_size(Folder() / "plain-file"), 3u);
 
@@ -171,20 +170,24 @@ TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+// Run by the test below in a process of its own: opens the session KEL_LEFT_OPEN names and ends
+// the process with it open (exit runs the library's clean-up).
+TEST(ReaderChild, LeavesASessionOpenAtExit)
+{
+    const char* path = std::getenv("KEL_LEFT_OPEN");
+    if (path == nullptr)
+        GTEST_SKIP() << "a child of FilesStillOpenAtExitAreClosed";
+    const int index = open_file(path);
+    std::exit(index > 0 && !fs::is_empty(fs::temp_directory_path()) ? 0 : 3);
+}
+
 TEST_F(ReaderTest, FilesStillOpenAtExitAreClosed)
 {
     const std::string path = Sample("left-open.tlm");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        const int index = open_file(path.c_str());
-        std::exit(index > 0 && !fs::is_empty(Tmp()) ? 0 : 3); // exit runs the library's clean-up
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(
+        testsupport::RunProgram(testsupport::ThisProgram(), {"--gtest_filter=ReaderChild.LeavesASessionOpenAtExit"},
+                                {{"KEL_LEFT_OPEN", path}, {testsupport::kTempFolderVariable, Tmp().string() + "/"}}),
+        0);
     EXPECT_TRUE(WorkFolders().empty()) << "the work folder and its backing files are gone";
 }
 
@@ -244,8 +247,11 @@ TEST_F(ReaderTest, CompressedSessionNeverReplacesAFile)
 
 TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
 {
-    if (geteuid() == 0)
+    if (testsupport::RunningAsRoot())
         GTEST_SKIP() << "permissions do not bind the super-user";
+#if defined(_WIN32)
+    GTEST_SKIP() << "the read-only attribute of a Windows folder does not stop files being made in it";
+#endif
     const std::string packed = Compressed("ro/run.tlz", samplesession::Build());
     fs::permissions(Folder() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     const int index = Open(packed);
@@ -262,7 +268,8 @@ TEST_F(ReaderTest, ASessionWithoutMemoryToBeReadInSaysSo)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a limit of the address space";
 #endif
-    constexpr rlim_t kRoom = rlim_t{16} << 20;
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
+    constexpr uint64_t kRoom = uint64_t{16} << 20;
     std::vector<std::pair<std::string, std::string>> cases;
     for (const char* name : {"big.tlm", "big.plm"})
     {
@@ -276,7 +283,7 @@ TEST_F(ReaderTest, ASessionWithoutMemoryToBeReadInSaysSo)
     for (const auto& [path, expected] : cases)
     {
         const std::string answer = InChild([&] {
-            if (!SetSoftLimit(RLIMIT_AS, AddressSpaceInUse() + kRoom))
+            if (!SetSoftLimit(Limit::kAddressSpace, AddressSpaceInUse() + kRoom))
                 return std::string("no limit");
             const int index = open_file(path.c_str());
             if (index <= 0)

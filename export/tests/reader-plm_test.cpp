@@ -1,10 +1,7 @@
 // PLM sessions through the exports: every version the reader knows, names, units, samples, laps,
 // texts, dates, the logger id, the GPK and WLM siblings, failures, and the TLM session that takes
 // its texts from a PLM session beside it.
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <map>
 
@@ -118,7 +115,7 @@ PlmBytes Gpk(const std::vector<int32_t>& timesMs)
     return testsupport::WriteGpk(x, y, z, points);
 }
 
-// What an open in a forked child came to: the signal that ended the child (0 when it exited),
+// What an open in a child came to: the signal that ended the child (0 when it exited),
 // whether the session opened, and the failure text.
 struct ChildOpen
 {
@@ -127,7 +124,7 @@ struct ChildOpen
     std::string text;
 };
 
-// Opens `path` in a forked child, with no more than `spareBytes` of address space beyond what
+// Opens `path` in a child (see InChild), with no more than `spareBytes` of address space beyond what
 // the child holds before the open when that is not 0 (and the build is not sanitized).
 ChildOpen OpenInAChild(const std::string& path, uint64_t spareBytes = 0)
 {
@@ -480,6 +477,7 @@ TEST_F(PlmReaderTest, ASpeedRowOfADamagedRateMakesNoDistanceTableOfGigabytes)
 
 TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 {
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
     // 200,000 samples at 100 Hz: 2.4 MB of storage for the row.
     PlmSessionSpec handedOver = Session(700);
     handedOver.rows[1].raw.assign(200000, 7);
@@ -506,6 +504,7 @@ TEST_F(PlmReaderTest, AFullDiskFailsTheOpenWithTheWorkFolder)
 // file and the system's cause: the PAA, or (when the PAA fits) the longer PLA.
 TEST_F(PlmReaderTest, Version500WorkFilesThatCannotBeWrittenSayWhy)
 {
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
     const testsupport::MemoryImageSpec image = RpmAndWater();
     testsupport::MemoryDataWriter data(image);
     data.Frames(50, 300);
@@ -524,8 +523,7 @@ TEST_F(PlmReaderTest, Version500WorkFilesThatCannotBeWrittenSayWhy)
     for (const Case& k : cases)
     {
         const std::string answer = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (!SetSoftLimit(RLIMIT_FSIZE, k.limit))
+            if (!SetSoftLimit(Limit::kFileSize, k.limit))
                 return std::string("no limit");
             const int index = open_file(path.c_str());
             return std::to_string(index) + " " + get_last_open_error();
@@ -546,7 +544,7 @@ TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
     Write("keep.wlm", testsupport::WriteWlmBlock(testsupport::WlmCircle(45.0, 9.0, 60.0, 30, 100, 0)));
     Write("keep.gpk", Gpk({0, 100, 200}));
     const std::string path = Plm("keep.plm", Session(700));
-    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path program = testsupport::ThisProgram().parent_path();
     const auto before = Snapshot(Folder(), Tmp());
     const auto programBefore = Snapshot(program, Tmp(), false);
     const int index = Open(path);

@@ -1,14 +1,7 @@
 // The open road under hostile paths and machines: what is not a regular file, names that are not
 // UTF-8 or are long, a relative temporary folder, a full disk. The host always gets an answer
 // soon, and a text that names the path and the cause.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <future>
 
 #include "export/tests/reader-fixture.h"
@@ -19,45 +12,29 @@ namespace
 {
 std::string Refusal(const std::string& path, const std::string& cause) { return "Cannot open " + path + ": " + cause; }
 
-// A FIFO with a writer that stays: reading it would wait for as long as the writer lives.
-class HeldFifo
-{
-public:
-    explicit HeldFifo(const fs::path& path)
-    {
-        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK); // lets the writer open at once
-        writer_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        EXPECT_GE(writer_, 0);
-    }
-    ~HeldFifo() { Release(); }
-    void Release()
-    {
-        for (int* fd : {&writer_, &reader_})
-            if (*fd >= 0)
-            {
-                ::close(*fd);
-                *fd = -1;
-            }
-    }
-
-private:
-    int reader_ = -1;
-    int writer_ = -1;
-};
 } // namespace
 
 TEST_F(ReaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
 {
     fs::create_directories(Folder() / "folder.tlz");
     fs::create_directories(Folder() / "folder.tlm");
-    fs::create_symlink("/dev/zero", Folder() / "device.hlz");
-    fs::create_symlink("/dev/zero", Folder() / "device.tlm");
-    HeldFifo tlz(Folder() / "fifo.tlz");
-    HeldFifo hlz(Folder() / "fifo.hlz");
-    HeldFifo tlm(Folder() / "fifo.tlm");
-    for (const char* name :
-         {"fifo.tlz", "fifo.hlz", "fifo.tlm", "folder.tlz", "folder.tlm", "device.hlz", "device.tlm"})
+    std::vector<std::string> names = {"folder.tlz", "folder.tlm"};
+    // FIFOs and devices, or on Windows, which has no FIFOs, its device names.
+    const testsupport::HeldFifo tlz(Folder() / "fifo.tlz");
+    const testsupport::HeldFifo hlz(Folder() / "fifo.hlz");
+    const testsupport::HeldFifo tlm(Folder() / "fifo.tlm");
+    if (tlz.ok() && hlz.ok() && tlm.ok())
+    {
+        fs::create_symlink("/dev/zero", Folder() / "device.hlz");
+        fs::create_symlink("/dev/zero", Folder() / "device.tlm");
+        names.insert(names.end(), {"fifo.tlz", "fifo.hlz", "fifo.tlm", "device.hlz", "device.tlm"});
+    }
+    else
+    {
+        ASSERT_TRUE(testsupport::kNoFifos);
+        names.insert(names.end(), {"CON.tlm", "NUL.tlz", "NUL.hlz"});
+    }
+    for (const std::string& name : names)
     {
         const std::string path = (Folder() / name).string();
         auto opened = std::async(std::launch::async, [&] { return open_file(path.c_str()); });
@@ -86,6 +63,7 @@ TEST_F(ReaderTest, FailedOpensNameThePathAndTheCause)
     }
     const std::string cut = Write("cut.tlz", testsupport::TlmBytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
     const std::string junk = Write("junk.hlz", testsupport::TlmBytes(300, 0x55));
+    KEL_SKIP_WITHOUT_SYMLINKS(Folder());
     fs::create_symlink(Folder() / "nowhere.tlz", Folder() / "dangling.tlz");
     const std::string dangling = (Folder() / "dangling.tlz").string();
     const std::string longName = (Folder() / (std::string(300, 'n') + ".tlm")).string();
@@ -117,6 +95,7 @@ TEST_F(ReaderTest, FailedOpensNameThePathAndTheCause)
 
 TEST_F(ReaderTest, AFullDiskIsNamedWithTheWorkFolder)
 {
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
     samplesession::SOptions o;
     o.laps = 1;
     o.lapMs = 6000000; // 120,000 samples of the fastest channel: 1.4 MB of storage
@@ -175,7 +154,7 @@ TEST_F(ReaderTest, ARelativeTemporaryFolderSurvivesAChangeOfFolder)
     const std::string path = Sample("rel.tlm");
     const fs::path before = fs::current_path();
     fs::current_path(Folder());
-    setenv("TMPDIR", "tmp", 1);
+    SetTemporaryFolder("tmp");
     const int index = Open(path);
     fs::current_path("/");
     const int count = get_channel_samples_count(index, 0);

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
+#include "tests/support/test-system.h"
 
 namespace
 {
@@ -376,10 +376,10 @@ TEST(AtomTagBin, NoDecoderReadsOutsideItsBuffer)
 TEST(AtomTagBin, BuffersOfFourGigabytesAndMore)
 {
     const size_t n = (size_t(1) << 32) + 4096;
-    void* m = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED)
+    const testsupport::PageBytes area(n, false);
+    if (area.data() == nullptr)
         GTEST_SKIP() << "cannot reserve 4 GiB of address space";
-    uint8_t* buf = static_cast<uint8_t*>(m);
+    uint8_t* buf = area.data();
     const size_t at = (size_t(1) << 32) + 100;
     std::memcpy(buf + at, kRcrAbc.data(), kRcrAbc.size());
 
@@ -407,5 +407,4 @@ TEST(AtomTagBin, BuffersOfFourGigabytesAndMore)
     uint32_t len = 0;
     EXPECT_EQ(FindNextBinAtomTag(buf, n, nullptr, &payload, &len, nullptr, size_t(1) << 32, 1), at + 23);
     EXPECT_EQ(payload, buf + at + 12);
-    ::munmap(m, n);
 }

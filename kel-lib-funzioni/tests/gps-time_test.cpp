@@ -6,35 +6,10 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tests/support/test-system.h"
+
 namespace
 {
-// Sets the process time zone for one test and puts the previous one back.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
-
 int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm t{};
@@ -44,7 +19,7 @@ int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int secon
     t.tm_hour = hour;
     t.tm_min = minute;
     t.tm_sec = second;
-    return static_cast<int64_t>(timegm(&t));
+    return static_cast<int64_t>(testsupport::UtcSeconds(t));
 }
 } // namespace
 
@@ -171,7 +146,7 @@ TEST(GpsTime, CalendarToGpsMsInEveryZone)
 {
     const uint64_t expected = uint64_t(UtcSeconds(2024, 7, 15, 10, 20, 30) - 315964800) * 1000 + 250;
     {
-        ScopedTimeZone zone("UTC");
+        testsupport::ScopedEnv zone("TZ", "UTC");
         EXPECT_EQ(CalendarToGpsMs(2024, 7, 15, 10, 20, 30, 250), expected);
         EXPECT_EQ(CalendarToGpsMs(1980, 1, 6, 0, 0, 0, 0), 0u);
         // Before the epoch the difference is taken the other way round.
@@ -182,11 +157,11 @@ TEST(GpsTime, CalendarToGpsMsInEveryZone)
     }
     {
         // Both dates are converted as standard local time, so the zone and its summer time cancel.
-        ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        testsupport::ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         EXPECT_EQ(CalendarToGpsMs(2024, 7, 15, 10, 20, 30, 250), expected);
     }
     {
-        ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
+        testsupport::ScopedEnv zone("TZ", "EST5EDT,M3.2.0,M11.1.0");
         EXPECT_EQ(CalendarToGpsMs(2024, 7, 15, 10, 20, 30, 250), expected);
     }
 }

@@ -2,11 +2,11 @@
 
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -140,7 +140,8 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
 {
     testsupport::TempDir d;
     d.Write("src/good.cpp", "gettext(_KEL_T(\"Good\"))\n");
-    ASSERT_EQ(mkfifo((d.path() / "src/pipe.cpp").c_str(), 0600), 0); // listed, but not a regular file
+    const testsupport::UnreadableEntry pipe(d.path() / "src/pipe.cpp"); // listed, but cannot be read
+    ASSERT_TRUE(pipe.ok());
     CXmlLangFilesManager m(nullptr);
     EXPECT_FALSE(m.ScanSources(d.wstr() + L"src"));
     EXPECT_EQ(Keys(m.GetCollected()), std::vector<std::wstring>{L"Good"}) << "the others are still scanned";
@@ -153,8 +154,7 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
 
     // A file that cannot be written makes the result false.
     d.Write("blocked/Deutsch.xml", "");
-    fs::create_directories(d.path() / "blocked");
-    fs::create_symlink(d.path() / "no-such-folder/Polski.xml", d.path() / "blocked/Polski.xml");
+    ASSERT_TRUE(testsupport::MakeUnwritableFile(d.path() / "blocked/Polski.xml"));
     EXPECT_FALSE(m.UpdateLanguageFiles(d.wstr() + L"blocked"));
 }
 

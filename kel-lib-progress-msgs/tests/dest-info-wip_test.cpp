@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test-system.h"
+
 namespace
 {
 std::wstring Numbered(int i) { return L"record " + std::to_wstring(i); }
@@ -137,9 +139,8 @@ TEST(DestinationLogs, RecordsAreStampedInUtc)
     const std::time_t before = std::time(nullptr);
     SLogWIP r(3, true, L"t");
     const std::time_t after = std::time(nullptr);
-    std::tm lo{}, hi{};
-    gmtime_r(&before, &lo);
-    gmtime_r(&after, &hi);
+    const std::tm lo = testsupport::UtcTime(before);
+    const std::tm hi = testsupport::UtcTime(after);
     EXPECT_GE(r.time.tm_year, lo.tm_year);
     EXPECT_LE(r.time.tm_year, hi.tm_year);
     EXPECT_GE(r.time.tm_year, 100);

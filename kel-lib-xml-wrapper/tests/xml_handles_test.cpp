@@ -3,13 +3,12 @@
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -26,26 +25,30 @@ TEST(XmlHandles, ReadsOnlyRegularFilesWhole)
         large[i] = static_cast<char>('a' + i % 26);
     dir.Write("large.xml", large);
     dir.Write("empty.xml", "");
-    ASSERT_EQ(::mkfifo((dir.path() / "pipe.xml").c_str(), 0600), 0);
+    const std::wstring pipe = testsupport::BlockingSpecialFile(dir.path() / "pipe.xml").wstring();
+    ASSERT_FALSE(pipe.empty());
 
     struct Case
     {
-        const char* name;
+        std::wstring path;
         bool read;
         std::string bytes;
     } cases[] = {
-        {"large.xml", true, large}, {"empty.xml", true, ""}, {"pipe.xml", false, ""},
-        {"missing.xml", false, ""}, {"", false, ""},         {"large.xml/", false, ""},
+        {dir.wstr() + L"large.xml", true, large},
+        {dir.wstr() + L"empty.xml", true, ""},
+        {pipe, false, ""},
+        {dir.wstr() + L"missing.xml", false, ""},
+        {dir.wstr(), false, ""},
+        {dir.wstr() + L"large.xml/", false, ""},
     };
-    ::alarm(10); // a regression would otherwise wait for a writer for good
+    const testsupport::Watchdog watchdog(10); // a regression would otherwise wait for a writer for good
     for (const Case& c : cases)
     {
+        const std::string name = std::filesystem::path(c.path).string();
         std::string bytes = "stale";
-        EXPECT_EQ(xml::ReadRegularFile(dir.wstr() + std::wstring(c.name, c.name + std::strlen(c.name)), bytes), c.read)
-            << c.name;
-        EXPECT_EQ(bytes, c.bytes) << c.name << ": what was read, or nothing";
+        EXPECT_EQ(xml::ReadRegularFile(c.path, bytes), c.read) << name;
+        EXPECT_EQ(bytes, c.bytes) << name << ": what was read, or nothing";
     }
-    ::alarm(0);
 }
 
 TEST(XmlHandles, FileParsesUnderTheUrlLibxmlGivesIt)
@@ -55,7 +58,7 @@ TEST(XmlHandles, FileParsesUnderTheUrlLibxmlGivesIt)
     {
         const std::string text = "<r>\n  <a/>\n</r>\n";
         const auto path = dir.Write(name, text);
-        const xml::Doc reference(xmlReadFile(path.c_str(), nullptr, kOptions | XML_PARSE_NOBLANKS));
+        const xml::Doc reference(xmlReadFile(path.string().c_str(), nullptr, kOptions | XML_PARSE_NOBLANKS));
         const xml::Doc doc = xml::ReadFile(path.wstring(), kOptions | XML_PARSE_NOBLANKS);
         ASSERT_NE(reference, nullptr) << name;
         ASSERT_NE(doc, nullptr) << name;

@@ -3,6 +3,7 @@
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -15,8 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -254,6 +253,7 @@ TEST(XmlWrapperFiles, ReplacingKeepsPermissionsAndLinks)
     const auto real = dir.Write("real.xml", "old");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     const auto link = dir.path() / "link.xml";
+    KEL_SKIP_WITHOUT_SYMLINKS(dir.path());
     fs::create_symlink(real, link);
     std::unique_ptr<IXMLWrapper> w(IXMLWrapper::createNew(L"FILE_INI"));
     ASSERT_TRUE(w->SaveToFile(link.wstring(), false));
@@ -293,11 +293,14 @@ TEST(XmlWrapperFiles, HeldDocumentSaves)
 TEST(XmlWrapperFiles, OnlyRegularFilesAreRead)
 {
     TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() / "pipe.xml").c_str(), 0600), 0);
-    ::alarm(10); // a regression would otherwise wait for a writer for good
-    auto pipe = FromFile(dir.path() / "pipe.xml");
-    auto folder = FromFile(dir.path());
-    ::alarm(0);
+    const std::filesystem::path special = testsupport::BlockingSpecialFile(dir.path() / "pipe.xml");
+    ASSERT_FALSE(special.empty());
+    std::unique_ptr<CXMLWrapper> pipe, folder;
+    {
+        const testsupport::Watchdog watchdog(10); // a regression would otherwise wait for a writer for good
+        pipe = FromFile(special);
+        folder = FromFile(dir.path());
+    }
     EXPECT_EQ(pipe->GetRoot(), nullptr);
     EXPECT_EQ(pipe->GetErrorCode(), 1);
     EXPECT_EQ(folder->GetErrorCode(), 1);

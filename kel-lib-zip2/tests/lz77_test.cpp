@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 namespace
 {
@@ -188,7 +185,7 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
     ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), ILz77::kOk);
     ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
-    EXPECT_TRUE(fs::exists(dir.path() / "sessi\xc3\xb3n-\xe6\xb8\xac\xe8\xa9\xa6.tlz"));
+    EXPECT_TRUE(fs::exists(dir.path() / u8"sessi\u00f3n-\u6e2c\u8a66.tlz"));
 }
 
 // A destination that cannot take the whole output (here a file size limit, in the first batch
@@ -197,20 +194,19 @@ TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
 {
     const std::string data = Sample((size_t(1) << 20) + 200000, 21);
     dir.Write("w.tlz", Compress(data));
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    for (rlim_t limit : {rlim_t(50000), rlim_t(data.size() - 1000)})
+    if (testsupport::kNoResourceLimits)
+        GTEST_SKIP() << testsupport::kNoResourceLimits;
+    for (uint64_t limit : {uint64_t{50000}, uint64_t{data.size() - 1000}})
     {
-        struct rlimit lim = old;
-        lim.rlim_cur = limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-        const int32_t result = ILz77::DecodeFile(W("w.tlz"), W("w.tlm"));
-        setrlimit(RLIMIT_FSIZE, &old);
+        int32_t result = 0;
+        {
+            const testsupport::ScopedLimit fileSize(testsupport::Limit::kFileSize, limit);
+            ASSERT_TRUE(fileSize.ok());
+            result = ILz77::DecodeFile(W("w.tlz"), W("w.tlm"));
+        }
         EXPECT_EQ(result, ILz77::kFileError) << limit;
         EXPECT_FALSE(fs::exists(P("w.tlm"))) << limit;
     }
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ILz77::DecodeFile(W("w.tlz"), W("w.tlm")), ILz77::kOk);
     EXPECT_EQ(ReadAll(P("w.tlm")), data);
 }
@@ -218,11 +214,10 @@ TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
 TEST_F(Lz77Test, GetFileLengthKeepsThePosition)
 {
     dir.Write("len.bin", std::string(12345, 'z'));
-    const int fd = ::open(P("len.bin").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::lseek(fd, 100, SEEK_SET), 100);
-    EXPECT_EQ(GetFileLength(fd), 12345);
-    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 100);
-    ::close(fd);
+    testsupport::ReadDescriptor file(P("len.bin"));
+    ASSERT_GE(file.fd(), 0);
+    ASSERT_EQ(file.Seek(100), 100);
+    EXPECT_EQ(GetFileLength(file.fd()), 12345);
+    EXPECT_EQ(file.Position(), 100);
     EXPECT_EQ(GetFileLength(-1), -1);
 }

@@ -5,6 +5,7 @@
 #include "logging/log.h"
 #include "platform/fs.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -275,13 +275,15 @@ TEST_F(LogFileTest, UnreadableOptionsFileIsKeptAndEverythingStaysOff)
 
 TEST_F(LogFileTest, OptionsFileWithoutReadPermissionIsNotReplaced)
 {
-    if (geteuid() == 0)
+    if (testsupport::RunningAsRoot())
         GTEST_SKIP() << "permissions do not stop the superuser";
     const auto options = dir_.Write("log-options.txt", kAllOn);
-    std::filesystem::permissions(options, std::filesystem::perms::owner_write);
-    UseLog(nullptr);
-    LogMessage(0, 3, "f.cpp", 1, "F", L"off");
-    std::filesystem::permissions(options, std::filesystem::perms::owner_all);
+    {
+        const testsupport::UnreadableFile unreadable(options);
+        ASSERT_TRUE(unreadable.ok());
+        UseLog(nullptr);
+        LogMessage(0, 3, "f.cpp", 1, "F", L"off");
+    }
     EXPECT_EQ(ReadFile(options), kAllOn);
     EXPECT_EQ(Flushed(), "");
 }

@@ -1,8 +1,13 @@
 #include "platform/clock.h"
 
+#include "platform/tests/test-system.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <time.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace
 {
@@ -11,8 +16,8 @@ class ClockZone : public ::testing::Test
 protected:
     void Use(const char* tz)
     {
-        setenv("TZ", tz, 1);
-        tzset();
+        platformtest::SetEnvironment("TZ", tz);
+        platformtest::ReadZone();
     }
     void TearDown() override { Use("UTC"); }
 };
@@ -26,10 +31,18 @@ TEST_F(ClockZone, OffsetAndBias)
         int32_t offset, bias;
     } cases[] = {
         {"UTC", 0, 0},
+#if defined(_WIN32)
+        // The C runtime's form: a three-letter name, the offset, and a daylight name (no rules).
+        {"CET-1CEST", -3600, -3600},
+        {"EST5EDT", 18000, -3600},
+        {"JST-9", -32400, 0},
+        {"IST-5:30", -19800, 0},
+#else
         {"CET-1CEST,M3.5.0,M10.5.0/3", -3600, -3600},
         {"EST5EDT,M3.2.0,M11.1.0", 18000, -3600},
         {"JST-9", -32400, 0},
         {"<+0530>-5:30", -19800, 0},
+#endif
     };
     for (auto& c : cases)
     {
@@ -71,7 +84,11 @@ TEST(Clock, BreakAndMonotonic)
     EXPECT_GT(platform::CurrentTime(), 1700000000);
     uint64_t a = platform::MonotonicTicks(), b = platform::MonotonicTicks();
     EXPECT_LE(a, b);
+#if defined(_WIN32)
+    EXPECT_GE(platform::MonotonicFrequency(), 1000000u) << "a microsecond at least";
+#else
     EXPECT_EQ(platform::MonotonicFrequency(), 1000000000u);
+#endif
 }
 
 TEST(Clock, SleepWaitsAtLeastAboutTheTime)
@@ -100,3 +117,29 @@ TEST(ProcessClock, RunsFromLoadAndTakesASetTime)
     platform::SetProcessMillisecondsForTest(-1);
     EXPECT_GE(platform::ProcessMilliseconds(), second);
 }
+
+#if defined(_WIN32)
+// Without TZ the values are the system's zone; a zone set later is read again, its daylight bias
+// too, though a conversion already read the system's zone (where the bias may be 0).
+TEST_F(ClockZone, TheSystemZoneThenTz)
+{
+    Use(nullptr);
+    TIME_ZONE_INFORMATION zone;
+    const DWORD id = ::GetTimeZoneInformation(&zone);
+    ASSERT_NE(id, TIME_ZONE_ID_INVALID);
+    const bool daylight = zone.DaylightDate.wMonth != 0;
+    EXPECT_EQ(platform::ZoneOffsetSeconds(), (zone.Bias + (daylight ? zone.StandardBias : 0)) * 60);
+    EXPECT_EQ(platform::DaylightBiasSeconds(), daylight ? (zone.DaylightBias - zone.StandardBias) * 60 : 0);
+    std::tm t;
+    ASSERT_TRUE(platform::BreakLocalTime(1709647629, t));
+    Use("EST5EDT");
+    EXPECT_EQ(platform::ZoneOffsetSeconds(), 18000);
+    EXPECT_EQ(platform::DaylightBiasSeconds(), -3600);
+    if (_dstbias == 0)
+        GTEST_SKIP() << "wine's C runtime keeps the system zone's daylight bias (0) when it reads TZ later, and "
+                        "converts without daylight time";
+    ASSERT_TRUE(platform::BreakLocalTime(1720000000, t)); // 2024-07-03 09:46:40 UTC
+    EXPECT_EQ(t.tm_hour, 5) << "daylight time";
+    EXPECT_EQ(t.tm_isdst, 1);
+}
+#endif

@@ -6,11 +6,72 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+// The layer has a function of this name.
+#undef CopyFile
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace pfs = platform::fs;
 namespace sfs = std::filesystem;
+
+namespace
+{
+#if defined(_WIN32)
+// A handle of the test's own on a file, sharing nothing with other openers while it lives.
+class HeldOpen
+{
+public:
+    explicit HeldOpen(const sfs::path& path)
+        : h_(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~HeldOpen()
+    {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+// Last write and last access of a file, in 100-ns units since 1601.
+bool FileTimes(const sfs::path& path, uint64_t& written, uint64_t& accessed)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    written = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    accessed = (uint64_t{data.ftLastAccessTime.dwHighDateTime} << 32) | data.ftLastAccessTime.dwLowDateTime;
+    return true;
+}
+#endif
+// A symbolic link to a file or a folder; false where the system refuses it.
+bool MakeLink(const sfs::path& target, const sfs::path& link, bool folder = false)
+{
+#if defined(_WIN32)
+    // The C++ library has no links on Windows; without developer mode they need a privilege.
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    // Wine says it made the link and makes none.
+    return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0 &&
+           ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    (void)folder;
+    std::error_code ec;
+    sfs::create_symlink(target, link, ec);
+    return !ec;
+#endif
+}
+constexpr const char* kNoLinks = "the system makes no symbolic link here (wine does not make them; Windows needs "
+                                 "developer mode)";
+} // namespace
 
 TEST(PlatformFs, SystemPathEncoding)
 {
@@ -51,12 +112,19 @@ TEST(PlatformFs, ListingOrderAndLinks)
     for (const char* n : {"b", "B2", "a", "A1"})
         d.Write(n, "x");
     sfs::create_directory(d.path() / "dir");
-    sfs::create_directory_symlink(d.path() / "dir", d.path() / "link");
+    const bool linked = MakeLink(d.path() / "dir", d.path() / "link", true);
     std::vector<pfs::FolderEntry> e;
+    EXPECT_FALSE(pfs::ListFolder(d.wstr() + L"missing/*", e));
+    EXPECT_FALSE(pfs::ListFolder(d.wstr(), e)) << "no pattern";
     ASSERT_TRUE(pfs::ListFolder(d.wstr() + L"*", e));
     std::wstring names;
     for (auto& x : e)
         names += x.name + (x.isFolder ? L"/ " : L" ");
+    if (!linked)
+    {
+        EXPECT_EQ(names, L"a A1 b B2 dir/ ");
+        GTEST_SKIP() << kNoLinks;
+    }
     EXPECT_EQ(names, L"a A1 b B2 dir/ link/ ");
     EXPECT_TRUE(e.back().isLink);
     e.clear();
@@ -66,8 +134,6 @@ TEST(PlatformFs, ListingOrderAndLinks)
     e.clear();
     EXPECT_FALSE(pfs::ListFolder(d.wstr() + L"link/*", e, true)) << "a linked folder is not read";
     EXPECT_TRUE(pfs::ListFolder(d.wstr() + L"link/*", e, false));
-    EXPECT_FALSE(pfs::ListFolder(d.wstr() + L"missing/*", e));
-    EXPECT_FALSE(pfs::ListFolder(d.wstr(), e)) << "no pattern";
 }
 
 TEST(PlatformFs, MoveNeverReplaces)
@@ -111,6 +177,14 @@ TEST(PlatformFs, ReadWriteInPlaceAndLastWriteTime)
     EXPECT_TRUE(f.Close());
     EXPECT_EQ(d.Read("f"), "aXYdef");
 
+#if defined(_WIN32)
+    uint64_t written = 0, accessedBefore = 0, accessedAfter = 0;
+    ASSERT_TRUE(FileTimes(p, written, accessedBefore));
+    ASSERT_TRUE(pfs::SetLastWriteTime(p.wstring(), 1000000000));
+    ASSERT_TRUE(FileTimes(p, written, accessedAfter));
+    EXPECT_EQ(written, pfs::ToFileTime(1000000000, 0));
+    EXPECT_EQ(accessedAfter, accessedBefore);
+#else
     struct stat before;
     ASSERT_EQ(::stat(p.c_str(), &before), 0);
     ASSERT_TRUE(pfs::SetLastWriteTime(p.wstring(), 1000000000));
@@ -119,6 +193,7 @@ TEST(PlatformFs, ReadWriteInPlaceAndLastWriteTime)
     EXPECT_EQ(after.st_mtime, 1000000000);
     EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
     EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+#endif
     EXPECT_FALSE(pfs::SetLastWriteTime(d.wstr() + L"missing", 0));
 }
 
@@ -167,6 +242,9 @@ TEST(PlatformFs, CopyFromPutsASourceRangeAtThePosition)
 TEST(PlatformFs, CopyFromAnotherFileSystemGoesThroughABuffer)
 {
     // A file in memory copied to one on disk: the system copies only within one file system.
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows copies between open files only through the buffer, which the test above covers";
+#endif
     std::error_code ec;
     const sfs::path shm = "/dev/shm";
     if (!sfs::is_directory(shm, ec))
@@ -190,6 +268,36 @@ TEST(PlatformFs, CopyFromAnotherFileSystemGoesThroughABuffer)
     EXPECT_EQ(d.Read("target"), source.substr(3) + source.back());
 }
 
+#if defined(_WIN32)
+// Devices and pipes open without waiting, but are never read as files: a console or a pipe would
+// hold the read until its peer writes. Windows finds the device names in any folder.
+TEST(PlatformFs, DevicesAndPipesAreNoFiles)
+{
+    testsupport::TempDir d;
+    const std::wstring pipe = L"\\\\.\\pipe\\kel-fs-test-" + std::to_wstring(::GetCurrentProcessId());
+    const HANDLE server =
+        ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    for (const std::wstring& path :
+         {std::wstring(L"NUL"), std::wstring(L"CON"), d.wstr() + L"NUL", d.wstr() + L"COM1", pipe})
+    {
+        pfs::File f;
+        EXPECT_FALSE(f.Open(path, pfs::File::Mode::Read)) << path;
+        EXPECT_FALSE(f.Open(path, pfs::File::Mode::ReadWrite)) << path;
+        std::string content = "untouched";
+        EXPECT_NE(pfs::ReadRegularFile(path, content), platform::SysError::None) << path;
+        EXPECT_EQ(content, "untouched") << path;
+        EXPECT_FALSE(pfs::CopyFile(path, d.wstr() + L"copy", false)) << path;
+    }
+    ::CloseHandle(server);
+    std::string content;
+    EXPECT_EQ(pfs::ReadRegularFile(L"NUL", content), platform::SysError::NotRegular);
+    pfs::FileStat st;
+    ASSERT_EQ(pfs::Stat(L"NUL", st), platform::SysError::None);
+    EXPECT_FALSE(st.isRegular);
+    EXPECT_FALSE(sfs::exists(d.path() / "copy"));
+}
+#else
 TEST(PlatformFs, OpeningAFifoNeverWaits)
 {
     testsupport::TempDir d;
@@ -207,6 +315,8 @@ TEST(PlatformFs, OpeningAFifoNeverWaits)
     EXPECT_FALSE(sfs::exists(d.path() / "copy"));
 }
 
+#endif
+
 TEST(PlatformFs, RootAndFileTime)
 {
     EXPECT_TRUE(pfs::IsRootPath(L"/"));
@@ -222,10 +332,12 @@ TEST(PlatformFs, CreateNewRefusesWhatExists)
 {
     testsupport::TempDir d;
     d.Write("old", "kept");
-    ASSERT_EQ(::symlink((d.path() / "nowhere").c_str(), (d.path() / "dangling").c_str()), 0);
+    const bool linked = MakeLink(d.path() / "nowhere", d.path() / "dangling");
     pfs::File f;
     for (const wchar_t* name : {L"old", L"dangling"})
     {
+        if (!linked && name[0] == L'd')
+            continue; // no link could be made: kNoLinks
         EXPECT_FALSE(f.Open(d.wstr() + name, pfs::File::Mode::CreateNew)) << name;
         EXPECT_EQ(f.Error(), platform::SysError::Exists) << name;
     }
@@ -256,10 +368,19 @@ TEST(PlatformFs, TextFileIfMissingEndsLinesWithCrLfAndKeepsWhatIsThere)
     EXPECT_EQ(d.Read("empty"), "");
 
     d.Write("old", "kept");
+#if defined(_WIN32)
+    {
+        const HeldOpen held(d.path() / "old");
+        ASSERT_TRUE(held.ok());
+        EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"old", lines));
+    }
+    EXPECT_EQ(d.Read("old"), "kept") << "a file another handle holds without sharing is not replaced";
+#else
     ASSERT_EQ(::chmod((d.path() / "old").c_str(), 0), 0);
     EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"old", lines));
     ASSERT_EQ(::chmod((d.path() / "old").c_str(), 0600), 0);
     EXPECT_EQ(d.Read("old"), "kept") << "a file that cannot be read is not replaced";
+#endif
     EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"no-folder/new", lines));
 }
 
@@ -268,8 +389,8 @@ TEST(PlatformFs, SameFile)
     testsupport::TempDir d;
     d.Write("a", "1");
     d.Write("b", "1");
-    ASSERT_EQ(::link((d.path() / "a").c_str(), (d.path() / "hard").c_str()), 0);
-    ASSERT_EQ(::symlink("a", (d.path() / "soft").c_str()), 0);
+    sfs::create_hard_link(d.path() / "a", d.path() / "hard");
+    const bool linked = MakeLink("a", d.path() / "soft");
     struct Case
     {
         const wchar_t* other;
@@ -279,6 +400,8 @@ TEST(PlatformFs, SameFile)
     ASSERT_TRUE(f.Open(d.wstr() + L"a", pfs::File::Mode::Read));
     for (const Case& c : cases)
     {
+        if (!linked && std::wstring_view(c.other) == L"soft")
+            continue; // kNoLinks
         const std::wstring other = *c.other ? d.wstr() + c.other : std::wstring();
         EXPECT_EQ(pfs::IsSameFile(d.wstr() + L"a", other), c.same) << c.other;
         EXPECT_EQ(f.IsSameFile(other), c.same) << c.other;
@@ -291,10 +414,15 @@ TEST(PlatformFs, ErrorCauses)
 {
     testsupport::TempDir d;
     d.Write("file", "x");
+#if defined(_WIN32)
+    const wchar_t* const notRegular = L"nul"; // the device, in any folder
+#else
     const std::string fifo = (d.path() / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::wstring tooLong = d.wstr() + std::wstring(300, L'n');
+    const wchar_t* const notRegular = L"pipe";
     ::alarm(10); // a FIFO must not be waited for
+#endif
+    const std::wstring tooLong = d.wstr() + std::wstring(300, L'n');
     struct Case
     {
         std::wstring path;
@@ -302,7 +430,7 @@ TEST(PlatformFs, ErrorCauses)
     } cases[] = {
         {d.wstr() + L"missing", platform::SysError::NotFound},
         {d.wstr() + L"file/below", platform::SysError::NotFound},
-        {d.wstr() + L"pipe", platform::SysError::NotRegular},
+        {d.wstr() + notRegular, platform::SysError::NotRegular},
         {d.wstr(), platform::SysError::NotRegular},
         {tooLong, platform::SysError::NameTooLong},
         {std::wstring(L"a\0b", 3), platform::SysError::Invalid},
@@ -313,11 +441,47 @@ TEST(PlatformFs, ErrorCauses)
         EXPECT_EQ(pfs::ReadRegularFile(c.path, content), c.read) << c.path;
         EXPECT_EQ(content, "untouched") << c.path;
     }
+#if !defined(_WIN32)
     ::alarm(0);
+#endif
     pfs::FileStat st;
     EXPECT_EQ(pfs::Stat(d.wstr() + L"missing", st), platform::SysError::NotFound);
     EXPECT_EQ(pfs::Stat(std::wstring(L"a\0b", 3), st), platform::SysError::Invalid);
     pfs::File f;
+#if defined(_WIN32)
+    EXPECT_FALSE(f.Open(tooLong, pfs::File::Mode::WriteTruncate));
+    EXPECT_EQ(f.Error(), platform::SysError::NameTooLong);
+
+    // A file that another handle holds without sharing refuses everyone, as busy.
+    {
+        const HeldOpen held(d.path() / "file");
+        ASSERT_TRUE(held.ok());
+        std::string content;
+        EXPECT_EQ(pfs::ReadRegularFile(d.wstr() + L"file", content), platform::SysError::Busy);
+        EXPECT_FALSE(f.Open(d.wstr() + L"file", pfs::File::Mode::Append));
+        EXPECT_EQ(f.Error(), platform::SysError::Busy);
+        EXPECT_FALSE(pfs::CopyFile(d.wstr() + L"file", d.wstr() + L"copy", false));
+    }
+    // A read-only file refuses writers, and is read as it is.
+    ASSERT_TRUE(pfs::SetAttributes(d.wstr() + L"file", pfs::kAttrReadOnly));
+    EXPECT_NE(pfs::GetAttributes(d.wstr() + L"file") & pfs::kAttrReadOnly, 0u);
+    std::string content;
+    EXPECT_EQ(pfs::ReadRegularFile(d.wstr() + L"file", content), platform::SysError::None);
+    EXPECT_EQ(content, "x");
+    const HANDLE writer =
+        ::CreateFileW((d.path() / "file").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writer != INVALID_HANDLE_VALUE)
+    {
+        ::CloseHandle(writer);
+        GTEST_SKIP() << "wine run as root does not refuse a writer of a read-only file";
+    }
+    EXPECT_FALSE(f.Open(d.wstr() + L"file", pfs::File::Mode::Append));
+    EXPECT_EQ(f.Error(), platform::SysError::AccessDenied);
+    EXPECT_FALSE(f.Open(d.wstr() + L"file", pfs::File::Mode::WriteTruncate));
+    EXPECT_EQ(f.Error(), platform::SysError::AccessDenied);
+    EXPECT_EQ(d.Read("file"), "x");
+    EXPECT_TRUE(pfs::SetAttributes(d.wstr() + L"file", 0));
+#else
     EXPECT_FALSE(f.Open(d.wstr() + L"pipe", pfs::File::Mode::WriteTruncate));
     EXPECT_EQ(f.Error(), platform::SysError::NotRegular) << "a FIFO nobody reads";
 
@@ -333,4 +497,43 @@ TEST(PlatformFs, ErrorCauses)
         return (read ? 0 : 1) | (open ? 0 : 2);
     });
     EXPECT_EQ(failed, 0) << "1: the read, 2: the open for appending was not denied; -1: no unprivileged run";
+#endif
 }
+
+#if defined(_WIN32)
+// A path past MAX_PATH reaches the system in its long form, for every service.
+TEST(PlatformFs, PathsPastMaxPath)
+{
+    testsupport::TempDir d;
+    std::wstring folder = d.wstr();
+    while (folder.size() < 300)
+    {
+        folder += std::wstring(60, L'f') + L"/";
+        ASSERT_TRUE(pfs::MakeFolder(folder)) << folder.size();
+    }
+    const std::wstring file = folder + L"file.txt";
+    pfs::File f;
+    ASSERT_TRUE(f.Open(file, pfs::File::Mode::WriteTruncate));
+    EXPECT_TRUE(f.WriteAll("long", 4));
+    EXPECT_TRUE(f.Close());
+    std::string content;
+    EXPECT_EQ(pfs::ReadRegularFile(file, content), platform::SysError::None);
+    EXPECT_EQ(content, "long");
+    pfs::FileStat st;
+    ASSERT_EQ(pfs::Stat(file, st), platform::SysError::None);
+    EXPECT_EQ(st.size, 4);
+    std::vector<pfs::FolderEntry> entries;
+    ASSERT_TRUE(pfs::ListFolder(folder + L"*.txt", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, L"file.txt");
+    EXPECT_TRUE(pfs::CopyFile(file, folder + L"copy.txt", true));
+    EXPECT_TRUE(pfs::MoveNoReplace(folder + L"copy.txt", folder + L"moved.txt"));
+    EXPECT_TRUE(pfs::SetLastWriteTime(file, 1000000000));
+    EXPECT_NE(pfs::GetAttributes(file), pfs::kInvalidAttributes);
+    EXPECT_TRUE(pfs::IsSameFile(file, folder + L"..\\" + std::wstring(60, L'f') + L"\\file.txt"));
+    EXPECT_GT(pfs::FreeSpace(file), 0u);
+    EXPECT_TRUE(pfs::RemoveFile(folder + L"moved.txt"));
+    EXPECT_TRUE(pfs::RemoveFile(file));
+    EXPECT_TRUE(pfs::RemoveFolder(folder));
+}
+#endif

@@ -1,9 +1,65 @@
 #include "platform/known-folders.h"
 
+#include "platform/tests/test-system.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
 
+#include <shlobj.h>
+#endif
+
+#if defined(_WIN32)
+TEST(KnownFolders, Executable)
+{
+    const std::wstring path = platform::ExecutablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    EXPECT_EQ(std::filesystem::path(path).filename(), L"kel-platform_tests.exe");
+    // The test's path is ASCII: the narrow form has the same characters.
+    EXPECT_EQ(platform::ExecutablePathNarrow(), std::filesystem::path(path).string());
+}
+
+TEST(KnownFolders, TempFolderEndsWithSeparator)
+{
+    const char* old = std::getenv("TMP");
+    const std::string saved = old ? old : "";
+    platformtest::SetEnvironment("TMP", "C:\\kel-temp");
+    EXPECT_EQ(platform::TempFolder(), L"C:\\kel-temp\\");
+    platformtest::SetEnvironment("TMP", old ? saved.c_str() : nullptr);
+    const std::wstring temp = platform::TempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), L'\\');
+}
+
+// The user's folders and the program folders are the system's, as its older interface names them.
+TEST(KnownFolders, FoldersFromTheSystem)
+{
+    struct Case
+    {
+        bool (*get)(std::wstring&);
+        int csidl;
+    } cases[] = {
+        {platform::DocumentsFolder, CSIDL_PERSONAL},
+        {platform::DesktopFolder, CSIDL_DESKTOPDIRECTORY},
+        {platform::StartupFolder, CSIDL_STARTUP},
+        {platform::ProgramFilesFolder, CSIDL_PROGRAM_FILES},
+        {platform::ProgramFilesX86Folder, CSIDL_PROGRAM_FILESX86},
+    };
+    for (const Case& c : cases)
+    {
+        wchar_t expected[MAX_PATH];
+        ASSERT_EQ(::SHGetFolderPathW(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, expected), S_OK) << c.csidl;
+        std::wstring out;
+        ASSERT_TRUE(c.get(out)) << c.csidl;
+        EXPECT_EQ(out, expected) << c.csidl;
+        EXPECT_NE(out.back(), L'\\') << c.csidl;
+    }
+}
+#else
 TEST(KnownFolders, Executable)
 {
     EXPECT_EQ(platform::ExecutablePathNarrow(), std::filesystem::read_symlink("/proc/self/exe").string());
@@ -33,3 +89,4 @@ TEST(KnownFolders, NoProgramFiles)
     EXPECT_FALSE(platform::ProgramFilesX86Folder(out));
     EXPECT_EQ(out, L"kept");
 }
+#endif

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <numeric>
 #include <vector>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace
 {
@@ -55,4 +58,26 @@ TEST(LargeBuffer, ContainersKeepTheirElementsAcrossGrowth)
     raw.assign(raw.size(), 2);
     EXPECT_EQ(raw.back(), 2) << "an uncleared allocator still stores the values it is given";
 }
+#if defined(_WIN32)
+// Without large pages (a privilege users lack): normal pages on a large-page boundary, memory
+// only for the buffer's whole large pages, and the whole reservation given back by its base.
+TEST(LargeBuffer, WindowsCommitsTheAlignedPagesAndFreesTheReservation)
+{
+    auto* const at = static_cast<uint8_t*>(platform::AllocateLargeBuffer(kLargeBufferMin + 1));
+    ASSERT_NE(at, nullptr);
+    MEMORY_BASIC_INFORMATION buffer, after;
+    ASSERT_EQ(::VirtualQuery(at, &buffer, sizeof buffer), sizeof buffer);
+    EXPECT_EQ(buffer.State, static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_EQ(buffer.BaseAddress, at);
+    EXPECT_EQ(buffer.RegionSize, 2 * kLargeBufferMin) << "whole large pages";
+    ASSERT_EQ(::VirtualQuery(at + 2 * kLargeBufferMin, &after, sizeof after), sizeof after);
+    EXPECT_EQ(after.State, static_cast<DWORD>(MEM_RESERVE)) << "the rest of the reservation has no memory";
+    EXPECT_EQ(after.AllocationBase, buffer.AllocationBase);
+    platform::FreeLargeBuffer(at, kLargeBufferMin + 1);
+    MEMORY_BASIC_INFORMATION freed;
+    ASSERT_EQ(::VirtualQuery(buffer.AllocationBase, &freed, sizeof freed), sizeof freed);
+    EXPECT_EQ(freed.State, static_cast<DWORD>(MEM_FREE));
+    EXPECT_GE(freed.RegionSize, 3 * kLargeBufferMin) << "the unaligned head went too";
+}
+#endif
 } // namespace

@@ -3,7 +3,9 @@
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 TEST(SystemLocales, ReadsCountryCodesFromLocaleDefinitions)
 {
@@ -20,9 +22,17 @@ TEST(SystemLocales, ReadsCountryCodesFromLocaleDefinitions)
     dir.Write("loop_A", "LC_ADDRESS\ncopy \"loop_B\"\nEND LC_ADDRESS\n");
     dir.Write("loop_B", "LC_ADDRESS\ncopy \"loop_A\"\nEND LC_ADDRESS\n");
     dir.Write("bad_copy", "LC_ADDRESS\ncopy \"../escape\"\nEND LC_ADDRESS\n");
+    // A copy names a file of the folder, never one below it, whatever the separator.
+    dir.Write("sub/inner", "LC_ADDRESS\ncountry_ab2 \"XX\"\nEND LC_ADDRESS\n");
+    dir.Write("below", "LC_ADDRESS\ncopy \"sub\\inner\"\nEND LC_ADDRESS\n");
+#if !defined(_WIN32)
     // A copy of something that is no file is left out, and opening it must not block.
     ASSERT_EQ(::mkfifo((dir.str() + "pipe").c_str(), 0600), 0);
     dir.Write("pipe_copy", "LC_ADDRESS\ncopy \"pipe\"\nEND LC_ADDRESS\n");
+#else
+    // A copy of a device is left out, and opening it must not block.
+    dir.Write("con_copy", "LC_ADDRESS\ncopy \"CON\"\nEND LC_ADDRESS\n");
+#endif
     ASSERT_TRUE(platform::ListSystemLocalesIn(dir.str(), locales));
     ASSERT_EQ(locales.size(), 3u);
     EXPECT_EQ(locales[0].countryCode, "IT"); // fur_IT

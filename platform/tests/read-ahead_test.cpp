@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -84,10 +88,19 @@ TEST(ReadAheadFile, ForgettingLessThanALargePageGivesItAllBack)
     ASSERT_TRUE(file.Read(0, 4 * kPage));
     const uint64_t from = kPage / 2 + kPage, to = 2 * kPage + kPage / 2;
     file.Discard(from, to);
+#if defined(_WIN32)
+    // Decommitted: the range is reserved without memory, in one region.
+    MEMORY_BASIC_INFORMATION region;
+    ASSERT_EQ(::VirtualQuery(file.Data() + from, &region, sizeof region), sizeof region);
+    EXPECT_EQ(region.State, static_cast<DWORD>(MEM_RESERVE));
+    EXPECT_EQ(static_cast<uint8_t*>(region.BaseAddress), file.Data() + from);
+    EXPECT_EQ(region.RegionSize, to - from);
+#else
     std::vector<unsigned char> resident((to - from) / 4096);
     ASSERT_EQ(::mincore(file.Data() + from, to - from, resident.data()), 0);
     for (size_t i = 0; i < resident.size(); ++i)
         ASSERT_EQ(resident[i] & 1, 0) << "page " << i << " of the forgotten range is still resident";
+#endif
     // What was not forgotten still reads as the file.
     EXPECT_EQ(std::memcmp(file.Data() + to, expected.data() + to, 4 * kPage - to), 0);
 }

@@ -8,6 +8,9 @@ namespace
 {
 // Longer paths need the \\?\ form: MAX_PATH less the 8.3 name a new folder must leave room for.
 constexpr size_t kLongPathFrom = MAX_PATH - 12;
+// The longest name of one folder or file, and the longest path in the long form, in UTF-16 units.
+constexpr size_t kLongestName = 255;
+constexpr size_t kLongestPath = 32767;
 
 bool StartsWith(std::wstring_view text, std::wstring_view prefix)
 {
@@ -89,6 +92,17 @@ SysError NativePath(std::wstring_view path, std::wstring& out, bool noTrail)
     if (noTrail)
         while (out.size() > std::max<size_t>(RootLength(out), 1) && out.back() == L'\\')
             out.pop_back();
+    // A name longer than the file systems take would otherwise come back as an invalid name.
+    for (size_t from = 0; from < out.size();)
+    {
+        const size_t end = std::min(out.find(L'\\', from), out.size());
+        if (end - from > kLongestName || out.size() >= kLongestPath)
+        {
+            ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return SysError::NameTooLong;
+        }
+        from = end + 1;
+    }
     return SysError::None;
 }
 

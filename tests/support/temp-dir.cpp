@@ -1,31 +1,57 @@
 #include "tests/support/temp-dir.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testsupport
 {
 TempDir::TempDir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kel-test-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    // The system's temporary folder (TMPDIR, else /tmp; TMP on Windows) and a name nobody has.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "kel-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+        std::error_code ec;
+        if (std::filesystem::create_directory(base / name, ec))
+        {
+            // With '/' between the names on every system, as the library writes paths.
+            path_ = (base / name).generic_string();
+            return;
+        }
+        if (ec)
+            break;
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir()
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    fs::remove_all(path_, ec);
+    if (!ec)
+        return;
+    // Windows keeps read-only entries a test left: make them writable, then remove again.
+    for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code ignored;
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ec);
 }
 
 std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const
 {
-    std::filesystem::path p = path_ / name;
+    const std::filesystem::path p = (path_ / name).generic_string();
     std::filesystem::create_directories(p.parent_path());
     std::ofstream f(p, std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

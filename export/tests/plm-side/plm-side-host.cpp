@@ -66,7 +66,7 @@ int OpenSession()
 {
     const fs::path session = fs::path(ChildFolder()) / "sessions" / "t.plm";
     WriteSession(session);
-    return open_file(session.c_str());
+    return open_file(session.string().c_str());
 }
 
 // One drag run of `lapMs` over "Engine" and "TPS" of 6 s, with a "Boost" of 3 s at 10 Hz that is 0

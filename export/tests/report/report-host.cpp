@@ -109,7 +109,7 @@ TEST(ReportChild, SwitchesOff)
         GTEST_SKIP() << "run by ReportOutputs";
     const fs::path sessions = fs::path(ChildFolder()) / "sessions";
     WriteAll(sessions / "run.tlm", Session());
-    const int index = open_file((sessions / "run.tlm").c_str());
+    const int index = open_file((sessions / "run.tlm").string().c_str());
     ASSERT_GT(index, 0) << get_last_open_error();
     EXPECT_GT(get_channels_count(index), 0);
     EXPECT_EQ(close_file_i(index), index);
@@ -121,20 +121,20 @@ TEST(ReportChild, ReportOn)
         GTEST_SKIP() << "run by ReportOutputs";
     const fs::path sessions = fs::path(ChildFolder()) / "sessions";
     WriteAll(sessions / "run.tlm", Session());
-    const int index = open_file((sessions / "run.tlm").c_str());
+    const int index = open_file((sessions / "run.tlm").string().c_str());
     ASSERT_GT(index, 0) << get_last_open_error();
     EXPECT_EQ(close_file_i(index), index);
 
     // A failed open still writes its report.
     WriteAll(sessions / "bad.tlm", TlmBytes(100, 'x'));
-    EXPECT_EQ(open_file((sessions / "bad.tlm").c_str()), 0);
+    EXPECT_EQ(open_file((sessions / "bad.tlm").string().c_str()), 0);
     EXPECT_STREQ(get_last_open_error(), "No tags found");
 
     // A compressed session: the outputs go by the expanded file beside it.
     WriteAll(sessions / "packed.tlm", Session());
     ASSERT_EQ(ILz77::EncodeFile((sessions / "packed.tlm").wstring(), (sessions / "packed.tlz").wstring()), 0);
     fs::remove(sessions / "packed.tlm");
-    const int packed = open_file((sessions / "packed.tlz").c_str());
+    const int packed = open_file((sessions / "packed.tlz").string().c_str());
     ASSERT_GT(packed, 0) << get_last_open_error();
     EXPECT_EQ(close_file_i(packed), packed);
 }

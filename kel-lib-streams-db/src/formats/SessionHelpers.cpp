@@ -3,8 +3,8 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <cwctype>
 
 namespace
 {
@@ -53,8 +53,9 @@ bool ValidateNameCharacters(std::wstring_view text, const char* allowed1, const 
     {
         const wchar_t ch = text[i];
         const auto low = static_cast<unsigned char>(static_cast<uint32_t>(ch) & 0xFF);
-        if (std::iswalnum(static_cast<wint_t>(ch)) != 0 || (low & 0x80) != 0 || InSet(allowed1, low) ||
-            InSet(allowed2, low))
+        // ASCII letters and digits only: the C runtimes' wide tables disagree on the rest.
+        const bool letterOrDigit = ch < 0x80 && std::isalnum(static_cast<unsigned char>(ch)) != 0;
+        if (letterOrDigit || (low & 0x80) != 0 || InSet(allowed1, low) || InSet(allowed2, low))
             continue;
         position = static_cast<uint16_t>(std::min<size_t>(i, UINT16_MAX));
         error = kNameCharacterError;

@@ -3,14 +3,20 @@
 #include "tests/support/tlm/tlm-session-writer.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#ifndef O_BINARY
+#define O_BINARY 0 // POSIX makes no difference between text and binary files
+#endif
 
 namespace testsupport
 {
@@ -103,7 +109,7 @@ uint64_t RunParseFloor(const std::string& sessionPath, const std::filesystem::pa
     std::vector<char> in(1 << 20);
     std::vector<char> out(1 << 16, 7);
     uint64_t total = 0;
-    const int fd = ::open(sessionPath.c_str(), O_RDONLY);
+    const int fd = ::open(sessionPath.c_str(), O_RDONLY | O_BINARY);
     if (fd >= 0)
     {
         for (ssize_t n; (n = ::read(fd, in.data(), in.size())) > 0;)
@@ -113,7 +119,7 @@ uint64_t RunParseFloor(const std::string& sessionPath, const std::filesystem::pa
     for (size_t id = 1; id < samplesPerChannel.size(); ++id)
     {
         const std::string name = (folder / ("floor" + std::to_string(id) + ".tmp")).string();
-        const int wfd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int wfd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
         if (wfd < 0)
             continue;
         uint64_t left = samplesPerChannel[id] * 12;
@@ -149,6 +155,7 @@ std::vector<uint64_t> BenchSessionSizesMiB()
     return sizes;
 }
 
+#if !defined(_WIN32)
 namespace
 {
 // A "VmHWM:" or "VmRSS:" line of /proc/self/status, in bytes; 0 when there is none.
@@ -161,10 +168,17 @@ uint64_t StatusBytes(const char* key)
     return 0;
 }
 } // namespace
+#endif
 
 ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after)
 {
     ResidentGrowth growth;
+#if defined(_WIN32)
+    // No fork and no resident high-water mark to set back: not measured.
+    (void)work;
+    (void)after;
+    return growth;
+#else
     int fds[2];
     if (::pipe(fds) != 0)
         return growth;
@@ -204,5 +218,6 @@ ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const st
     int status = 0;
     ::waitpid(child, &status, 0);
     return growth;
+#endif
 }
 } // namespace testsupport

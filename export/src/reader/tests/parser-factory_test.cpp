@@ -6,6 +6,7 @@
 #include "export/src/reader/parser-factory.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 TEST(ParserFactory, FileKindByExtension)
 {
@@ -63,6 +64,7 @@ TEST(ParserFactory, WorkFoldersAreMadeExclusively)
     const std::filesystem::path inside = std::filesystem::path(a) / "sub";
     std::filesystem::create_directories(inside);
     dir.Write("keep.txt", "x");
+    KEL_SKIP_WITHOUT_SYMLINKS(dir.path());
     std::filesystem::create_symlink(dir.path() / "keep.txt", inside / "link");
     RemoveWorkFolder(a);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(a)));

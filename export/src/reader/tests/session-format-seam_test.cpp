@@ -2,9 +2,7 @@
 // the reader needs no code of its own for it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "export/kelmatlab.h"
@@ -14,6 +12,7 @@
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 namespace
 {
@@ -50,28 +49,12 @@ std::unique_ptr<ILmParser> CreateFakeParser(const SSessionParserRequest& request
 }
 } // namespace
 
-// Points TMPDIR at a folder of the test's own while it lives.
+// Points the temporary folder at a folder of the test's own while it lives.
 class SessionFormatSeam : public ::testing::Test
 {
 protected:
-    SessionFormatSeam()
-    {
-        if (const char* value = std::getenv("TMPDIR"))
-            saved_ = value;
-        setenv("TMPDIR", dir.str().c_str(), 1);
-    }
-    ~SessionFormatSeam() override
-    {
-        if (saved_)
-            setenv("TMPDIR", saved_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
     testsupport::TempDir dir;
-
-private:
-    std::optional<std::string> saved_;
+    testsupport::ScopedEnv tmp_{testsupport::kTempFolderVariable, dir.str()};
 };
 
 TEST_F(SessionFormatSeam, AFormatAddedThroughTheTableOpens)

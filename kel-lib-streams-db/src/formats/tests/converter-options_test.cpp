@@ -9,6 +9,7 @@
 
 #include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 namespace
 {
@@ -73,6 +74,7 @@ TEST(ConverterOptions, AnExistingFileThatCannotBeReadIsNotReplaced)
     // A dangling link: the file name exists but cannot be opened; it must not be written through.
     OptionsFile f;
     const auto target = f.dir.path() / "elsewhere.txt";
+    KEL_SKIP_WITHOUT_SYMLINKS(f.dir.path());
     std::filesystem::create_symlink(target, f.path);
     ConverterOptions options(f.wpath);
     options.ParseLines();

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "tests/support/test-system.h"
+
 TEST(ExePathName, RunningExecutable)
 {
     CExePathName& exe = CExePathName::GetInstance();
-    const std::wstring self = std::filesystem::read_symlink("/proc/self/exe").wstring();
+    // With '/' as the separator, as the module path is kept.
+    const std::filesystem::path program = testsupport::ThisProgram();
+    const std::wstring self = program.generic_wstring();
     EXPECT_EQ(exe.GetFullPathW(), self);
-    EXPECT_EQ(exe.GetFullPathA(), std::filesystem::read_symlink("/proc/self/exe").string());
-    EXPECT_EQ(exe.GetExeNameW(), L"kel-files_tests");
+    EXPECT_EQ(exe.GetFullPathA(), program.generic_string());
+    EXPECT_EQ(exe.GetExeNameW(), L"kel-files_tests" + program.extension().wstring());
     EXPECT_EQ(exe.GetExeFolderSlashW() + exe.GetExeNameW(), self);
     EXPECT_EQ(exe.GetExeFolderW() + L"/", exe.GetExeFolderSlashW());
     EXPECT_EQ(exe.GetBaseFolderW(), exe.GetExeFolderSlashW());

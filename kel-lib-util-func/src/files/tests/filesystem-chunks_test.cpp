@@ -2,6 +2,7 @@
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST(FileChunks, SplitTenBytes)
         const fs::path src = d.Write("name.tlm", Ten());
         RecordingProgress p;
         std::vector<std::wstring> out{L"stale"};
-        EXPECT_TRUE(SplitFileIntoChunks(p, W(src), W(d.path() / "out"), c.size, out)) << c.size;
+        EXPECT_TRUE(SplitFileIntoChunks(p, W(src), d.wstr() + L"out", c.size, out)) << c.size;
         ASSERT_EQ(out.size(), c.chunks.size()) << c.size;
         for (size_t k = 0; k < c.chunks.size(); ++k)
         {
@@ -261,6 +262,7 @@ TEST(FileCopies, TreeIntoItselfAndLinksAreRefused)
     d.Write("src/a.txt", "A");
     d.Write("src/sub/c.txt", "C");
     d.Write("outside/o.txt", "O");
+    KEL_SKIP_WITHOUT_SYMLINKS(d.path());
     fs::create_directory_symlink(d.path() / "src", d.path() / "src/sub/loop");
     fs::create_directory_symlink(d.path() / "outside", d.path() / "src/out-link");
     fs::create_directory_symlink(d.path() / "src", d.path() / "alias");

@@ -4,8 +4,8 @@
 #include "logging/log-setup.h"
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -343,9 +343,9 @@ TEST(FileSystemState, CurrentFolder)
     KeepCwd keep;
     testsupport::TempDir d;
     ASSERT_TRUE(SetCurrentFolder(d.wstr()));
-    EXPECT_EQ(GetCurrentFolder(), W(fs::canonical(d.path())) + L"/");
+    EXPECT_EQ(GetCurrentFolder(), fs::canonical(d.path()).generic_wstring() + L"/");
     ASSERT_TRUE(SetCurrentFolder(L"/"));
-    EXPECT_EQ(GetCurrentFolder(), L"/");
+    EXPECT_EQ(GetCurrentFolder(), fs::canonical(d.path()).root_path().generic_wstring()) << "'/', or the drive's root";
     EXPECT_FALSE(SetCurrentFolder(d.wstr() + L"missing"));
 }
 
@@ -469,6 +469,9 @@ TEST(FileSystemRemove, RemovesContentAndFolder)
 TEST(FileSystemRemove, GuardRefusesProtectedFolders)
 {
     KeepCwd keep;
+    // Not in the system's temporary folder, whose path may hold a folder "temp" (Windows' does),
+    // below which the guard protects nothing.
+    const testsupport::ScopedEnv base(testsupport::kTempFolderVariable, fs::current_path().string());
     testsupport::TempDir d;
     const std::wstring T = d.wstr();
     d.Write("Apps/TN3/user/keep.txt", "k");
@@ -518,6 +521,7 @@ TEST(FileSystemRemove, NeverFollowsLinksOutOfTheTree)
     auto target = d.Write("outside/ro.txt", "r");
     fs::permissions(target, fs::perms::owner_read);
     d.Write("tree/own.txt", "o");
+    KEL_SKIP_WITHOUT_SYMLINKS(d.path());
     fs::create_directory_symlink(d.path() / "outside", d.path() / "tree/linkdir");
     fs::create_symlink(target, d.path() / "tree/linkfile");
     fs::create_directory(d.path() / "tree/sub");
@@ -546,12 +550,19 @@ TEST(FileSystemRemove, CurrentFolderNeverMoves)
     d.Write("cur/x.txt", "x");
     ASSERT_TRUE(SetCurrentFolder(d.wstr() + L"cur"));
     std::wstring out;
+#if defined(_WIN32)
+    // Windows refuses to remove a process's current folder: the removal fails and the folder stays.
+    EXPECT_FALSE(RemovePaths(false, GetCurrentFolder(), true, &out));
+    EXPECT_TRUE(fs::exists(d.path() / "cur"));
+    EXPECT_EQ(GetCurrentFolder(), d.wstr() + L"cur/");
+#else
     ASSERT_TRUE(RemovePaths(false, GetCurrentFolder(), true, &out));
     EXPECT_FALSE(fs::exists(d.path() / "cur"));
     EXPECT_EQ(out, W(fs::canonical(d.path())) + L"/");
     struct stat st;
     ASSERT_EQ(::stat(".", &st), 0);
     EXPECT_EQ(st.st_nlink, 0u) << "still in the removed folder, not moved to its parent";
+#endif
 }
 
 TEST(FileSystemRemove, ReportsProgressAndStopsWhenAsked)
@@ -706,8 +717,7 @@ TEST(FileSystemListing, FilesWithInfo)
 {
     testsupport::TempDir d;
     auto p = d.Write("Big.BIN", std::string(1234, 'x'));
-    struct timespec times[2] = {{1709647629, 0}, {1709647629, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    ASSERT_TRUE(testsupport::SetLastWriteTime(p, 1709647629));
     fs::create_directory(d.path() / "sub");
     std::vector<SFileInfo> infos;
     ListFilesWithInfo(true, d.wstr(), infos, L"*.*");
@@ -745,20 +755,19 @@ TEST(FileSystemListing, NamedPipeNeverHoldsTheCaller)
 {
     testsupport::TempDir d;
     d.Write("a.txt", "a");
-    ASSERT_EQ(::mkfifo((d.path() / "pipe").c_str(), 0600), 0);
-    ::alarm(10); // a regression would otherwise wait for a peer for good
+    const std::wstring pipe = testsupport::BlockingSpecialFile(d.path() / "pipe").wstring();
+    ASSERT_FALSE(pipe.empty());
+    const testsupport::Watchdog watchdog(10); // a regression would otherwise wait for a peer for good
     std::vector<SFileInfo> infos;
     ListFilesWithInfo(false, d.wstr(), infos, L"*.*");
     SFileInfo one;
-    GetFileInfo(d.wstr() + L"pipe", one);
-    const std::wstring pipe = d.wstr() + L"pipe";
+    GetFileInfo(pipe, one);
     std::string text = "x";
     EXPECT_FALSE(LeggiFileAsText(pipe, text)) << "only a regular file is read";
     EXPECT_EQ(text, "");
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(LeggiFileAsBinary(pipe, bytes));
     EXPECT_FALSE(ScriviTextSuFile(pipe, std::string("x"))) << "nobody reads the pipe";
-    ::alarm(0);
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos[0].name, L"a.txt");
 }
@@ -789,6 +798,7 @@ TEST(FileSystemListing, ExtensionWalk)
     d.Write("d/data.txt", "");
     d.Write("d/sub/x.txt", "");
     d.Write("d/sub/y.dat", "");
+    KEL_SKIP_WITHOUT_SYMLINKS(d.path());
     fs::create_directory_symlink(d.path() / "d", d.path() / "d/sub/loop");
     const std::wstring D = d.wstr() + L"d/";
     struct Case

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,13 +9,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "logging/log-setup.h"
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 namespace
 {
@@ -260,12 +259,11 @@ TEST_F(MemoryMappedArrayTest, AFileOpenForWritingIsNotOpenedAgain)
 // owner sees, and the records written before it stay in the file.
 TEST_F(MemoryMappedArrayTest, FailedWindowChangeIsStickyAndVisible)
 {
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(kGran) * 12 + 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    if (testsupport::kNoResourceLimits)
+        GTEST_SKIP() << testsupport::kNoResourceLimits;
+    std::optional<testsupport::ScopedLimit> limit;
+    limit.emplace(testsupport::Limit::kFileSize, uint64_t{kGran} * 12 + 4096);
+    ASSERT_TRUE(limit->ok());
 
     MemoryMappedArray a(Path("limit.tmp"), 12, MemoryMappedArray::kModeAppend, false);
     Append(a, kGran);
@@ -281,8 +279,7 @@ TEST_F(MemoryMappedArrayTest, FailedWindowChangeIsStickyAndVisible)
     a.Close();
     EXPECT_TRUE(a.HasFailed()); // still visible after Close
 
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.reset();
     EXPECT_EQ(fs::file_size(FsPath("limit.tmp")), static_cast<uintmax_t>(kGran) * 12);
 }
 
@@ -291,9 +288,8 @@ TEST_F(MemoryMappedArrayTest, FailedWindowChangeIsStickyAndVisible)
 // a log line; the scope ends with nothing in flight. A second scope meanwhile does nothing.
 TEST_F(MemoryMappedArrayTest, AFailedWriteOnTheBackgroundThreadFailsTheArray)
 {
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (testsupport::kNoResourceLimits)
+        GTEST_SKIP() << testsupport::kNoResourceLimits;
     std::string log;
     {
         MemoryMappedArray::BackgroundWrites writes;
@@ -301,18 +297,17 @@ TEST_F(MemoryMappedArrayTest, AFailedWriteOnTheBackgroundThreadFailsTheArray)
         EXPECT_FALSE(MemoryMappedArray::BackgroundWrites().Active());
         MemoryMappedArray a(Path("bg-limit.tmp"), 12, MemoryMappedArray::kModeAppend, false);
         a.SetWriteAhead(true);
-        struct rlimit lim = old;
-        lim.rlim_cur = 50000;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+        std::optional<testsupport::ScopedLimit> limit;
+        limit.emplace(testsupport::Limit::kFileSize, 50000);
+        ASSERT_TRUE(limit->ok());
         Append(a, a.WriteAheadRecords() + 2); // one piece handed over
         EXPECT_TRUE(a.HasFailed());
         EXPECT_EQ(a.GetFailureCode(), EFBIG);
-        setrlimit(RLIMIT_FSIZE, &old);
+        limit.reset();
         log = ErrorLogOf([&] { a.Close(); });
         EXPECT_TRUE(a.HasFailed());
         EXPECT_EQ(a.GetFailureCode(), EFBIG);
     }
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(log.find("System Error Code : 0x1b"), std::string::npos) << log;
 }
 
@@ -722,13 +717,7 @@ std::vector<std::unique_ptr<MemoryMappedArray>> Crowd(const testsupport::TempDir
     return crowd;
 }
 
-size_t OpenDescriptors()
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
+using testsupport::OpenDescriptors;
 } // namespace
 
 namespace
@@ -749,21 +738,15 @@ void OutnumberingArrays(const testsupport::TempDir& dir, bool background,
     }
     constexpr size_t kArrays = MemoryMappedArray::kFilesHeld + 150;
     constexpr uint64_t kRecords = 9000; // past the first write-ahead
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     const size_t before = OpenDescriptors();
-    struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(before + spare);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
     // The limit goes back on every way out, before the descriptors are counted (which takes one).
-    struct Restore
+    // Where there are no limits the arrays still outnumber what they may hold.
+    std::optional<testsupport::ScopedLimit> restore;
+    if (!testsupport::kNoResourceLimits)
     {
-        explicit Restore(const struct rlimit& limit) : old(limit) {}
-        ~Restore() { setrlimit(RLIMIT_NOFILE, &old); }
-        const struct rlimit& old;
-    };
-    std::optional<Restore> restore;
-    restore.emplace(old);
+        restore.emplace(testsupport::Limit::kOpenFiles, before + spare);
+        ASSERT_TRUE(restore->ok());
+    }
 
     std::vector<std::unique_ptr<MemoryMappedArray>> arrays;
     for (size_t i = 0; i < kArrays; ++i)

@@ -1,9 +1,9 @@
 #pragma once
 // Calendar records and time zones for the date tests.
-#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <time.h>
+
+#include "tests/support/test-system.h"
 
 namespace tmtest
 {
@@ -24,11 +24,7 @@ inline std::tm Tm(int year, int mon1, int day, int h = 0, int m = 0, int s = 0, 
 class ZoneTest : public ::testing::Test
 {
 protected:
-    void Use(const char* tz)
-    {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
+    void Use(const char* tz) { testsupport::SetEnv("TZ", tz); }
     void TearDown() override { Use("UTC"); }
 };
 } // namespace tmtest

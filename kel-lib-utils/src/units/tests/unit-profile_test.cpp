@@ -3,6 +3,7 @@
 #include "kel-lib-utils/src/units/UnitProfile/unit-conversion.h"
 #include "kel-lib-utils/src/units/tests/units-test-support.h"
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
+#include "tests/support/test-system.h"
 
 #include <libxml/parser.h>
 
@@ -303,6 +304,7 @@ TEST(UnitProfile, ProfileThatIsALinkStaysOne)
     std::filesystem::create_directories(t.Profiles());
     const std::filesystem::path real = t.dir.path() / "elsewhere.xml";
     std::ofstream(real) << kHeader << kFooter;
+    KEL_SKIP_WITHOUT_SYMLINKS(t.dir.path());
     std::filesystem::create_symlink(real, t.ProfileFile());
     {
         CUnitProfile p(*t.folders);

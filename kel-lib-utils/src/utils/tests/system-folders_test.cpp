@@ -1,6 +1,7 @@
 #include "kel-lib-utils/src/utils/system-folders.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,26 +15,19 @@ class SystemFoldersEnv : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* n : {"HOME", "XDG_CONFIG_HOME"})
-            if (const char* v = std::getenv(n))
-                saved_.emplace_back(n, v);
-        unsetenv("XDG_CONFIG_HOME");
+#if defined(_WIN32)
+        GTEST_SKIP() << "Windows takes these folders from the shell's known folders, not from HOME and XDG";
+#endif
     }
-    void TearDown() override
-    {
-        unsetenv("HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        for (auto& [n, v] : saved_)
-            setenv(n.c_str(), v.c_str(), 1);
-    }
-    std::vector<std::pair<std::string, std::string>> saved_;
+    testsupport::ScopedEnv home_{"HOME", std::nullopt};
+    testsupport::ScopedEnv config_{"XDG_CONFIG_HOME", std::nullopt};
 };
 } // namespace
 
 TEST_F(SystemFoldersEnv, DefaultsUnderHome)
 {
     testsupport::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
+    testsupport::SetEnv("HOME", home.path().string());
     CSystemFolders f;
     const std::wstring H = home.path().wstring();
     EXPECT_EQ(f.GetDocumentsFolder(), H + L"/Documents");
@@ -48,10 +42,10 @@ TEST_F(SystemFoldersEnv, DefaultsUnderHome)
 TEST_F(SystemFoldersEnv, XdgUserDirs)
 {
     testsupport::TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
+    testsupport::SetEnv("HOME", home.path().string());
     testsupport::TempDir config;
     config.Write("user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"/srv/desk/\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    testsupport::SetEnv("XDG_CONFIG_HOME", config.path().string());
     CSystemFolders f;
     EXPECT_EQ(f.GetDocumentsFolder(), home.path().wstring() + L"/Docs");
     EXPECT_EQ(f.GetDesktopFolder(), L"/srv/desk");
@@ -60,12 +54,23 @@ TEST_F(SystemFoldersEnv, XdgUserDirs)
 
 TEST_F(SystemFoldersEnv, NoHomeNoFolders)
 {
-    unsetenv("HOME");
+    testsupport::UnsetEnv("HOME");
     CSystemFolders f;
     EXPECT_EQ(f.GetDocumentsFolder(), L"");
     EXPECT_EQ(f.GetExportsFolder(), L"");
     EXPECT_EQ(f.GetDesktopFolder(), L"");
     EXPECT_EQ(f.GetStartupFolder(), L"");
 }
+
+#if defined(_WIN32)
+TEST(SystemFolders, WindowsFoldersComeFromTheShell)
+{
+    CSystemFolders f;
+    EXPECT_FALSE(f.GetDocumentsFolder().empty());
+    EXPECT_EQ(f.GetExportsFolder(), f.GetDocumentsFolder() + L"\\Kel-TN3-Exports");
+    EXPECT_FALSE(f.GetDesktopFolder().empty());
+    EXPECT_FALSE(f.GetProgramFilesFolder().empty());
+}
+#endif
 
 TEST(SystemFolders, ProcessWideInstance) { EXPECT_EQ(&CSystemFolders::GetInstance(), &CSystemFolders::GetInstance()); }

@@ -3,6 +3,7 @@
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "platform/fs.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <utility>
 
 #include <minizip/unzip.h>
@@ -86,6 +86,7 @@ TEST_F(ZipArchive, FolderTreeNamesFollowTheBaseLength)
     WriteFile(root + "/sub/b.tkk", std::string(100000, 'b'));
     fs::create_directories(root + "/empty");
     // A link to a folder above: listed, never walked.
+    KEL_SKIP_WITHOUT_SYMLINKS(dir.path());
     fs::create_directory_symlink(dir.path(), root + "/up");
     const int length = static_cast<int>(root.size());
     const std::string folderPart = root.substr(0, root.size() - 3); // ".../data/"

@@ -108,8 +108,8 @@ TEST(GpsDerived, ReferencePointComputedOnce)
     EXPECT_NEAR(first.latitude, gpsfix::kLat0, 1e-4);
     EXPECT_NEAR(first.longitude, gpsfix::kLon0, 1e-2);
     // Later samples far away do not move the stored block.
-    SGpsRawSample far = gpsfix::At(9000, gpsfix::kItow0 + 8000, SXyz{5000, 5000, 0}, SXyz{});
-    ASSERT_TRUE(trace.AddRawSample(9000000, &far));
+    SGpsRawSample distant = gpsfix::At(9000, gpsfix::kItow0 + 8000, SXyz{5000, 5000, 0}, SXyz{});
+    ASSERT_TRUE(trace.AddRawSample(9000000, &distant));
     EXPECT_EQ(trace.GetReferencePoint()->x, first.x);
     EXPECT_EQ(trace.GetReferencePoint()->latitude, first.latitude);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -11,7 +12,8 @@ std::vector<float> Sine(size_t count, double period, double amplitude = 10.0, do
 {
     std::vector<float> v(count);
     for (size_t i = 0; i < count; ++i)
-        v[i] = static_cast<float>(offset + amplitude * std::sin(2.0 * M_PI * static_cast<double>(i) / period));
+        v[i] =
+            static_cast<float>(offset + amplitude * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / period));
     return v;
 }
 

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 using namespace plmtest;
 using testsupport::MemoryChannelSpec;
@@ -768,9 +766,8 @@ TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile
     const PlmSessionSpec session = Version500Session(shape, data);
     const PlmBytes file = testsupport::WritePlm(session);
     const size_t image = session.trailing.size();
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (testsupport::kNoResourceLimits)
+        GTEST_SKIP() << testsupport::kNoResourceLimits;
     struct Case
     {
         const char* what;
@@ -783,18 +780,17 @@ TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile
     };
     for (const Case& k : cases)
     {
+        std::optional<testsupport::ScopedLimit> limit;
         Opened o(file, [&](Opened&) {
-            struct rlimit lim = old;
-            lim.rlim_cur = static_cast<rlim_t>(k.limit);
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+            limit.emplace(testsupport::Limit::kFileSize, k.limit);
+            ASSERT_TRUE(limit->ok());
         });
-        setrlimit(RLIMIT_FSIZE, &old);
+        limit.reset();
         EXPECT_EQ(o.result, 0) << k.what;
         EXPECT_EQ(o.code, k.code) << k.what;
         EXPECT_EQ(o.plm.ChannelRecord(0), nullptr) << k.what;
         EXPECT_TRUE(o.FoldersClean()) << k.what;
     }
-    std::signal(SIGXFSZ, oldHandler);
     // Without the limit the same session opens.
     Opened o(file);
     ASSERT_EQ(o.result, 1) << o.code;

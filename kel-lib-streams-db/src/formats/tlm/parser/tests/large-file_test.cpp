@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "kel-lib-streams-db/src/formats/tlm/parser/tests/tlm-test-support.h"
+#include "tests/support/test-system.h"
 
 using namespace testsupport;
 using namespace tlmtest;
@@ -26,15 +26,15 @@ TEST(TlmLargeFile, SessionBeyondFourGiBIsReadWhole)
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(head.FlushTo(f));
-    const off_t tailAt = (off_t{1} << 32) + 1000;
-    ASSERT_EQ(fseeko(f, tailAt, SEEK_SET), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+    const uint64_t tailAt = (uint64_t{1} << 32) + 1000;
+    std::filesystem::resize_file(path, tailAt);
+    f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
     ASSERT_TRUE(tail.FlushTo(f));
     ASSERT_EQ(std::fclose(f), 0);
-    struct stat st
-    {
-    };
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    if (static_cast<uint64_t>(st.st_blocks) * 512 > (uint64_t{64} << 20))
+    const int64_t allocated = AllocatedBytes(path);
+    if (allocated < 0 || allocated > (int64_t{64} << 20))
         GTEST_SKIP() << "the temporary folder keeps no sparse files";
 
     s.parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.WorkFolder(), s.FilePath());

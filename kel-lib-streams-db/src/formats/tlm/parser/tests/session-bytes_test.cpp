@@ -2,15 +2,13 @@
 // sibling session read through the importer the PLM reader provides.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/ISiblingSessionImporter.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/tests/tlm-test-support.h"
+#include "tests/support/test-system.h"
 #include "tools/sample-session.h"
 
 using namespace tlmtest;
@@ -231,24 +229,20 @@ TEST(TlmSessionBytes, RecordHeadsCutByTheEndAreNotReadPast)
     samplesession::SOptions options;
     options.laps = 1;
     const testsupport::TlmBytes session = testsupport::TlmSessionWriter().Raw(samplesession::Build(options)).Bytes();
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     for (const char kind : {'S', 'M', 'G', 'A'})
         for (size_t cut = 1; cut < 11; ++cut)
         {
             testsupport::TlmBytes bytes = session;
             const uint8_t head[] = {'(', static_cast<uint8_t>(kind), 1, 0, 0, 0, 1, 0, 2, 0, 0};
             bytes.insert(bytes.end(), head, head + cut);
-            const size_t span = (bytes.size() + page - 1) / page * page;
-            void* area = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            ASSERT_NE(area, MAP_FAILED);
-            ASSERT_EQ(mprotect(static_cast<uint8_t*>(area) + span, page, PROT_NONE), 0);
-            uint8_t* at = static_cast<uint8_t*>(area) + span - bytes.size();
+            const testsupport::PageBytes area(bytes.size(), true);
+            ASSERT_NE(area.data(), nullptr);
+            uint8_t* at = area.data();
             std::copy(bytes.begin(), bytes.end(), at);
             {
                 testsupport::TempDir work;
                 CParserKel_2Gv4 parser(nullptr, work.wstr(), L"", BorrowSessionBytes(at, bytes.size()));
                 EXPECT_TRUE(parser.ParsaFile().ok) << kind << " cut after " << cut;
             }
-            munmap(area, span + page);
         }
 }

@@ -3,12 +3,12 @@
 // open, so that it lands in the read as well as in the walk.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "kel-lib-streams-db/src/formats/tlm/parser/tests/tlm-test-support.h"
+#include "tests/support/test-system.h"
 
 using namespace testsupport;
 using namespace tlmtest;
@@ -56,10 +56,12 @@ TEST(TlmSessionCut, CutDuringTheOpenFailsCleanlyOrSucceeds)
         std::filesystem::create_directories(s.dir.path() / "work");
         const std::filesystem::path path = s.dir.Write("session.tlm", content);
         const auto delay = whole * i / kOpens;
-        const off_t keep = static_cast<off_t>(content.size() * static_cast<size_t>(i % 5) / 5);
+        const uintmax_t keep = content.size() * static_cast<size_t>(i % 5) / 5;
         std::thread cutter([&] {
             std::this_thread::sleep_for(delay);
-            ASSERT_EQ(::truncate(path.c_str(), keep), 0);
+            std::error_code ec;
+            std::filesystem::resize_file(path, keep, ec);
+            EXPECT_TRUE(!ec || testsupport::kOpenFilesResistChange) << ec.message();
         });
         s.parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.WorkFolder(), s.FilePath());
         const SParseResult r = s.parser->ParsaFile();
