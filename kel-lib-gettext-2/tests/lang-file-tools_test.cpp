@@ -154,7 +154,14 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
 
     // A file that cannot be written makes the result false.
     d.Write("blocked/Deutsch.xml", "");
+#ifdef _WIN32
+    // A read-only file can still be moved aside and replaced here; one held without sharing
+    // can be neither.
+    const testsupport::UnreadableEntry held(d.path() / "blocked/Polski.xml");
+    ASSERT_TRUE(held.ok());
+#else
     ASSERT_TRUE(testsupport::MakeUnwritableFile(d.path() / "blocked/Polski.xml"));
+#endif
     EXPECT_FALSE(m.UpdateLanguageFiles(d.wstr() + L"blocked"));
 }
 

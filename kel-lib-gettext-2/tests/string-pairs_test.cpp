@@ -93,7 +93,12 @@ TEST(StringPairs, SortTable)
          true,
          true,
          {{L"\U0001F600", L""}, {L"\uFFFD", L""}, {L"z", L""}},
+#ifdef _WIN32
+         // A 16-bit wchar_t holds U+1F600 as the surrogate pair D83D DE00, below U+FFFD.
+         {L"z=", L"\U0001F600=", L"\uFFFD="}},
+#else
          {L"z=", L"\uFFFD=", L"\U0001F600="}},
+#endif
         {"only ASCII letters fold",
          Key,
          true,

@@ -273,7 +273,11 @@ TEST(XmlWrapperFiles, HeldDocumentSaves)
     EXPECT_FALSE(w->SaveTreeToSource());
     w->GetRoot()->AddChild(L"S", L"1");
     ASSERT_TRUE(w->SaveToFile(path.wstring(), true));
+#ifdef _WIN32
+    EXPECT_EQ(w->GetDocUrl(), path.generic_wstring()) << "libxml2 keeps a Windows path with '/'";
+#else
     EXPECT_EQ(w->GetDocUrl(), path.wstring());
+#endif
     std::filesystem::remove(path);
     EXPECT_TRUE(w->SaveDoc()) << "the re-read document goes back to its file";
     EXPECT_TRUE(std::filesystem::exists(path));

@@ -134,9 +134,16 @@ std::wstring FormatLongDate(const std::tm& record)
     return text.size() < kTextCapacity ? text : std::wstring();
 }
 
-std::wstring FormatMonthDay(const std::tm& record) { return Strf(record, L"%b %d"); }
+// The day is formatted here, not by wcsftime: the all-zero record has day 0, which the Microsoft
+// C runtime refuses as an invalid parameter.
+std::wstring FormatMonthDay(const std::tm& record)
+{
+    std::wstring day;
+    FormatWString(day, L"%02d", record.tm_mday);
+    return Strf(record, L"%b ") + day;
+}
 
-std::wstring FormatYearMonthDay(const std::tm& record) { return Strf(record, L"%Y, %b %d"); }
+std::wstring FormatYearMonthDay(const std::tm& record) { return Strf(record, L"%Y, ") + FormatMonthDay(record); }
 
 std::wstring FormatYear(const std::tm& record) { return Strf(record, L"%Y"); }
 

@@ -840,10 +840,24 @@ TEST(FileSystemFiles, FindFileNoCaseComparesTheNameWithoutCase)
     testsupport::TempDir d;
     d.Write("RUN.WLM", "w");
     d.Write("run.gpk", "g");
-    d.Write("Run.Gpk", "G");
-    d.Write("a*b.plm", "s");
     std::filesystem::create_directories(d.path() / "DIR.WLM");
     const std::wstring base = d.wstr();
+#ifdef _WIN32
+    // The file system itself compares names without case, so a path in any case names the file
+    // and comes back as given; one folder cannot hold two cases of a name, nor a '*' in one.
+    d.Write("ab.plm", "s");
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"run.wlm", L"run.wlm"}, // found by its other case
+        {L"RUN.WLM", L"RUN.WLM"}, // as given
+        {L"RUN.GPK", L"RUN.GPK"}, // any case of the name
+        {L"A*B.PLM", L""},        // pattern characters match no name
+        {L"a?.plm", L""},         // nor does '?'
+        {L"dir.wlm", L""},        // a folder is no file
+        {L"run.wl", L""},
+    };
+#else
+    d.Write("Run.Gpk", "G");
+    d.Write("a*b.plm", "s");
     const std::pair<std::wstring, std::wstring> cases[] = {
         {L"run.wlm", L"RUN.WLM"}, // found by its other case
         {L"RUN.WLM", L"RUN.WLM"}, // as given
@@ -854,6 +868,7 @@ TEST(FileSystemFiles, FindFileNoCaseComparesTheNameWithoutCase)
         {L"dir.wlm", L""},        // a folder is no file
         {L"run.wl", L""},
     };
+#endif
     for (const auto& [asked, found] : cases)
         EXPECT_EQ(IFileSystem::FindFileNoCase(base + asked), found.empty() ? L"" : base + found)
             << std::string(asked.begin(), asked.end());

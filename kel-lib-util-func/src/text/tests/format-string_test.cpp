@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -43,11 +45,30 @@ size_t WBuf(wchar_t* buf, size_t cap, const wchar_t* f, ...)
 // The engine against the C library, narrow and wide, for one numeric conversion. `cFormat` is
 // what the C library needs for the same conversion where the spelling differs.
 template <class T>
+std::string CText(const char* format, T value)
+{
+    std::string ref(static_cast<size_t>(std::snprintf(nullptr, 0, format, value)), '\0');
+    std::snprintf(ref.data(), ref.size() + 1, format, value);
+    return ref;
+}
+
+template <class T>
 void ExpectLikeC(const char* format, T value, const char* cFormat = nullptr)
 {
     const char* cf = cFormat ? cFormat : format;
-    std::string ref(static_cast<size_t>(std::snprintf(nullptr, 0, cf, value)), '\0');
-    std::snprintf(ref.data(), ref.size() + 1, cf, value);
+    std::string ref = CText(cf, value);
+#ifdef _WIN32
+    // MinGW's printf drops the sign of a negative NaN, which the C standard keeps: the text is
+    // laid out as the infinity of the same sign is.
+    if constexpr (std::is_floating_point_v<T>)
+        if (std::isnan(value) && std::signbit(value))
+        {
+            ref = CText(cf, -std::numeric_limits<T>::infinity());
+            for (const char* inf : {"inf", "INF"})
+                if (size_t at = ref.find(inf); at != std::string::npos)
+                    ref.replace(at, 3, inf[0] == 'i' ? "nan" : "NAN");
+        }
+#endif
     EXPECT_EQ(Fmt(format, value), ref) << "format " << format;
     std::wstring wformat = Widen(format);
     EXPECT_EQ(WFmt(wformat.c_str(), value), Widen(ref)) << "wide format " << format;
@@ -63,7 +84,13 @@ TEST(FormatString, IntegersMatchTheCLibrary)
     const int values[] = {0, 1, -1, 7, -42, 255, 256, 65535, 65536, -32769, 123456789, INT_MAX, INT_MIN};
     for (const char* f : formats)
         for (int v : values)
-            ExpectLikeC(f, v);
+#ifdef _WIN32
+            // MinGW's printf gives "" here: the C standard has '#' raise the precision to show a 0.
+            if (!(std::strcmp(f, "%#.0o") == 0 && v == 0))
+#endif
+                ExpectLikeC(f, v);
+    EXPECT_EQ(Fmt("%#.0o", 0), "0");
+    EXPECT_EQ(WFmt(L"%#.0o", 0), L"0");
     for (int v : values)
         ExpectLikeC("%I32d", v, "%d");
 }

@@ -139,7 +139,12 @@ TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
     upper.dir.Write("session.PLM", "x");
     ASSERT_TRUE(parseWithImporter(upper));
     EXPECT_EQ(importer.calls, 2);
+#ifdef _WIN32
+    // The file system compares names without case: the name the session gives opens it.
+    EXPECT_EQ(importer.askedPath, upper.dir.wstr() + L"session.plm");
+#else
     EXPECT_EQ(importer.askedPath, upper.dir.wstr() + L"session.PLM");
+#endif
 }
 
 TEST(TlmSiblingSession, TheSiblingLiesBesideTheSessionTheHostNamed)
