@@ -432,6 +432,12 @@ bool File::Open(std::wstring_view path, Mode mode)
         Close();
     std::wstring native;
     error_ = NativePath(path, native);
+    const bool reads = mode == Mode::Read || mode == Mode::ReadRegular || mode == Mode::ReadWrite;
+    if (error_ == SysError::None && reads && win::IsDeviceName(native))
+    {
+        error_ = SysError::NotRegular;
+        ::SetLastError(static_cast<DWORD>(ToErrorCode(error_)));
+    }
     if (error_ != SysError::None)
         return false;
     // Others may read, write and remove the file meanwhile, as on POSIX.
@@ -457,7 +463,7 @@ bool File::Open(std::wstring_view path, Mode mode)
         return false;
     }
     // Reading a console or a pipe would wait for its peer: only disk files are read.
-    if ((mode == Mode::Read || mode == Mode::ReadRegular || mode == Mode::ReadWrite) && !win::IsDiskFile(h))
+    if (reads && !win::IsDiskFile(h))
     {
         ::CloseHandle(h);
         error_ = SysError::NotRegular;
