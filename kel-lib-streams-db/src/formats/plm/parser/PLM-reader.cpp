@@ -11,11 +11,11 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
-#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
 
