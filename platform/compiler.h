@@ -4,6 +4,12 @@
 #if defined(__GNUC__) || defined(__clang__)
 #define KEL_ALWAYS_INLINE inline __attribute__((always_inline))
 #define KEL_NOINLINE __attribute__((noinline))
+// Neither inlined nor specialised for constant arguments: its callers all get its run-time result.
+#if defined(__clang__)
+#define KEL_OPAQUE __attribute__((noinline))
+#else
+#define KEL_OPAQUE __attribute__((noipa))
+#endif
 #define KEL_LIKELY(x) __builtin_expect(!!(x), 1)
 #define KEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
 // A printf-style function: `fmt` is the position of the format, `args` of the first argument.
@@ -19,12 +25,14 @@
 #elif defined(_MSC_VER)
 #define KEL_ALWAYS_INLINE __forceinline
 #define KEL_NOINLINE __declspec(noinline)
+#define KEL_OPAQUE __declspec(noinline)
 #define KEL_LIKELY(x) (x)
 #define KEL_UNLIKELY(x) (x)
 #define KEL_PRINTF_FORMAT(fmt, args)
 #else
 #define KEL_ALWAYS_INLINE inline
 #define KEL_NOINLINE
+#define KEL_OPAQUE
 #define KEL_LIKELY(x) (x)
 #define KEL_UNLIKELY(x) (x)
 #define KEL_PRINTF_FORMAT(fmt, args)

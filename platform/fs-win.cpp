@@ -432,6 +432,12 @@ bool File::Open(std::wstring_view path, Mode mode)
         Close();
     std::wstring native;
     error_ = NativePath(path, native);
+    const bool reads = mode == Mode::Read || mode == Mode::ReadRegular || mode == Mode::ReadWrite;
+    if (error_ == SysError::None && reads && win::IsDeviceName(native))
+    {
+        error_ = SysError::NotRegular;
+        ::SetLastError(static_cast<DWORD>(ToErrorCode(error_)));
+    }
     if (error_ != SysError::None)
         return false;
     // Others may read, write and remove the file meanwhile, as on POSIX.
@@ -457,7 +463,7 @@ bool File::Open(std::wstring_view path, Mode mode)
         return false;
     }
     // Reading a console or a pipe would wait for its peer: only disk files are read.
-    if ((mode == Mode::Read || mode == Mode::ReadRegular || mode == Mode::ReadWrite) && !win::IsDiskFile(h))
+    if (reads && !win::IsDiskFile(h))
     {
         ::CloseHandle(h);
         error_ = SysError::NotRegular;
@@ -526,10 +532,13 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     if (handle_ == kNoFile || source.handle_ == kNoFile || sourceAt < 0)
         return false;
     // Windows copies no range between two open files: through a buffer. A read at an offset moves
-    // the source's position, which is put back.
-    const HANDLE in = Handle(source.handle_);
+    // the position of the handle it reads through, which another thread may be reading the source
+    // from: the copy reads through a handle of its own, or, where none can be had, puts the
+    // position back.
+    const HANDLE own = ::ReOpenFile(Handle(source.handle_), GENERIC_READ, kShareAll, 0);
+    const HANDLE in = own != INVALID_HANDLE_VALUE ? own : Handle(source.handle_);
     LARGE_INTEGER zero{}, position;
-    if (!::SetFilePointerEx(in, zero, &position, FILE_CURRENT))
+    if (own == INVALID_HANDLE_VALUE && !::SetFilePointerEx(in, zero, &position, FILE_CURRENT))
         return Failed();
     // Never throws: a worker thread copies with it.
     const size_t room = static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(length, 1), 1u << 18));
@@ -547,7 +556,10 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         from += got;
         length -= got;
     }
-    ::SetFilePointerEx(in, position, nullptr, FILE_BEGIN);
+    if (own != INVALID_HANDLE_VALUE)
+        ::CloseHandle(own);
+    else
+        ::SetFilePointerEx(in, position, nullptr, FILE_BEGIN);
     return ok;
 }
 

@@ -176,7 +176,8 @@ public:
     bool Seek(int64_t offset);
     // Writes all bytes; false when any could not be written.
     bool WriteAll(const void* data, size_t size);
-    // Writes `length` bytes of `source`, read from `sourceAt` on (its position stays), at this
+    // Writes `length` bytes of `source`, read from `sourceAt` on (its position stays, also for
+    // another thread that reads it meanwhile), at this
     // file's position, inside the system where it can; false when any could not be copied, the
     // source ending before them included. Never throws.
     bool CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept;

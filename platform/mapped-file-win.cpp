@@ -52,6 +52,11 @@ FileHandle OpenMappedFile(const std::wstring& path, FileAccess access, FileCreat
         SetLastFailure(error);
         return kNoFile;
     }
+    if (win::IsDeviceName(native))
+    {
+        SetError(error, FailureOf(SysError::NotRegular));
+        return kNoFile;
+    }
     // Sharing rule: one writer and no reader, or any number of readers, kept by the system for
     // every opener of this kind, this process's too: each shares reading only, so a writer meets
     // no other opener of the file and a reader no writer. Another program may still read a file

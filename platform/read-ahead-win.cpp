@@ -37,6 +37,8 @@ bool ReadAheadFile::Open(std::wstring_view path)
     const SysError named = win::NativePath(path, native);
     if (named != SysError::None)
         return FailOpen(named, false);
+    if (win::IsDeviceName(native))
+        return FailOpen(SysError::NotRegular, false);
     const HANDLE h =
         win::Open(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE)

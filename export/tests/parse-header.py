@@ -1,7 +1,7 @@
 """Reads the installed header as a host's loader does: the C preprocessor, then a C parser
 (pycparser) on what it gives. Every name of exports.txt must be declared as a function, and each
 declaration and the header's struct must read as the header writes them.
-  parse-header.py <C compiler> <kelmatlab.h> <exports.txt>"""
+  parse-header.py <kelmatlab.h> <exports.txt> <C compiler> [preprocessor flags...]"""
 import re
 import subprocess
 import sys
@@ -17,10 +17,11 @@ def normal(text):
 
 
 def main():
-    cc, header, exports = sys.argv[1:4]
+    header, exports = sys.argv[1:3]
+    preprocessor = sys.argv[3:]
     source = open(header, encoding="utf-8").read()
     expected = sorted(line.strip() for line in open(exports, encoding="utf-8") if line.strip())
-    preprocessed = subprocess.run([cc, "-E", "-P", "-std=c99", "-x", "c", header], check=True,
+    preprocessed = subprocess.run(preprocessor + ["-E", "-P", "-std=c99", "-x", "c", header], check=True,
                                   capture_output=True, text=True).stdout
     try:
         tree = c_parser.CParser().parse(preprocessed, filename=header)

@@ -13,6 +13,7 @@
 #include "export/kelmatlab.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "platform/codepage.h"
 #include "platform/fs.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
@@ -21,6 +22,32 @@
 namespace readertest
 {
 namespace fs = std::filesystem;
+
+// A path as the host hands it over, in the system's narrow text (the active code page on Windows,
+// whose narrow forms of std::filesystem are neither that nor each other's inverse), as wide text
+// and as a path; and a path's or name's bytes as the host would hand them over, '/' between names.
+inline std::wstring HostWide(const std::string& bytes)
+{
+    std::wstring wide;
+    EXPECT_TRUE(platform::SystemTextToWide(bytes, wide)) << bytes;
+    return wide;
+}
+inline fs::path HostPath(const std::string& bytes)
+{
+#ifdef _WIN32
+    return fs::path(HostWide(bytes));
+#else
+    return fs::path(bytes);
+#endif
+}
+inline std::string HostBytes(const fs::path& path)
+{
+#ifdef _WIN32
+    return WStringToAnsi(path.generic_wstring());
+#else
+    return path.generic_string();
+#endif
+}
 
 class ReaderTest : public ::testing::Test
 {
@@ -42,11 +69,11 @@ protected:
     // Writes bytes to <folder>/<name> and returns the path.
     std::string Write(const std::string& name, const testsupport::TlmBytes& bytes)
     {
-        const fs::path p = (dir_.path() / name).generic_string();
+        const fs::path p = dir_.path() / HostPath(name);
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p.string();
+        return HostBytes(p);
     }
     std::string Sample(const std::string& name, const samplesession::SOptions& o = samplesession::SOptions())
     {
@@ -56,9 +83,9 @@ protected:
     std::string Compressed(const std::string& name, const testsupport::TlmBytes& bytes)
     {
         const std::string plain = Write(name + ".plain", bytes);
-        const std::string packed = (dir_.path() / name).generic_string();
-        EXPECT_EQ(ILz77::EncodeFile(platform::fs::FromSystemPath(plain), platform::fs::FromSystemPath(packed)), 0);
-        fs::remove(plain);
+        const std::string packed = HostBytes(dir_.path() / HostPath(name));
+        EXPECT_EQ(ILz77::EncodeFile(HostWide(plain), HostWide(packed)), 0);
+        fs::remove(HostPath(plain));
         return packed;
     }
     int Open(const std::string& path)
@@ -73,7 +100,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(tmp_))
-            names.push_back(e.path().filename().string());
+            names.push_back(HostBytes(e.path().filename()));
         std::sort(names.begin(), names.end());
         return names;
     }

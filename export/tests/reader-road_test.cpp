@@ -125,7 +125,7 @@ TEST_F(ReaderTest, PathsReachTheSystemByteForByte)
     const std::string packed = Compressed("caf\xe9.tlz", samplesession::Build());
     const int iz = Open(packed);
     ASSERT_GT(iz, 0) << get_last_open_error();
-    EXPECT_TRUE(fs::is_regular_file(Folder() / "caf\xe9.tlm"));
+    EXPECT_TRUE(fs::is_regular_file(Folder() / HostPath("caf\xe9.tlm")));
     EXPECT_EQ(close_file_n(latin.c_str()), index) << "the registry compares the host's bytes";
 }
 

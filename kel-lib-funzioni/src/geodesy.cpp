@@ -1,5 +1,7 @@
 #include "kel-lib-funzioni/src/geodesy.h"
 
+#include "platform/compiler.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -42,7 +44,9 @@ struct Angles
     double sinLat, cosLat, sinLon, cosLon;
 };
 
-Angles AnglesOf(double latitude, double longitude)
+// Opaque: the compiler would fold the sine of a clamped 180 into a constant, which a C library
+// whose sine is not correctly rounded (MinGW's) does not give for 180 itself.
+KEL_OPAQUE Angles AnglesOf(double latitude, double longitude)
 {
     const double phi = latitude * kDegToRad;
     const double lam = longitude * kDegToRad;

@@ -133,6 +133,11 @@ bool IsDiskFile(HANDLE handle)
     return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool IsDeviceName(std::wstring_view native)
+{
+    return StartsWith(native, L"\\\\.\\") && native.find(L'\\', 4) == std::wstring_view::npos;
+}
+
 bool ReadAt(HANDLE handle, uint64_t offset, void* data, size_t length, size_t& got)
 {
     auto* const at = static_cast<uint8_t*>(data);

@@ -32,6 +32,10 @@ HANDLE Open(const std::wstring& native, DWORD access, DWORD share, DWORD disposi
 SysFailure OpenFailure(const std::wstring& native);
 // True for a disk file: not a folder, a pipe, a console or another device.
 bool IsDiskFile(HANDLE handle);
+// True for a native path that names a device ("\\.\CON", which a name such as "CON.tlm" in any
+// folder resolves to): what is read from files is refused there before the device is opened,
+// which may fail for other causes (a console the process lacks) or wait (a serial port).
+bool IsDeviceName(std::wstring_view native);
 
 // Reads up to `length` bytes at `offset` (fewer only at the end of the file) into `got`; false on
 // an error. The file position moves.

@@ -6,6 +6,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 
 using namespace plmtest;
 
@@ -114,24 +115,21 @@ TEST(PlmObject, SwapPairedSensorIds)
 TEST(PlmObject, ChannelAndUnitFixUps)
 {
     PlmSessionSpec shape = BaseSession(600);
+    // The degree sign is stored in the system code page, the encoding the field is read back in.
+    const std::string degreeC = WStringToAnsi(L"\u00B0C");
+    const std::string degreeF = WStringToAnsi(L"\u00B0F");
     const struct
     {
         const char* name;
         const char* unit;
         int16_t sensor;
         const char* cleanName;
-        const char* cleanUnit;
+        std::string cleanUnit;
         int16_t kind;
     } rows[] = {
-        {"   ", "C", 0, "ch_0",
-         "\xC2\xB0"
-         "C",
-         4},
+        {"   ", "C", 0, "ch_0", degreeC, 4},
         {"  a b  ", "CC", 2, "a b", "CC", 3},
-        {"ABCDEFGHIJKLMNOPQRST", "F", 3001, "ABCDEFGHIJKLMNOPQRST",
-         "\xC2\xB0"
-         "F",
-         3},
+        {"ABCDEFGHIJKLMNOPQRST", "F", 3001, "ABCDEFGHIJKLMNOPQRST", degreeF, 3},
         {"x",
          "\xCE\xBB"
          "1",

@@ -1,5 +1,6 @@
 #include "kel-lib-streams-db/src/formats/plm/sensors/SensorUnits.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/tests/sensors-test-support.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log-setup.h"
 #include "logging/log.h"
 #include "tests/support/temp-dir.h"
@@ -59,11 +60,8 @@ TEST(SensorUnits, UnitTexts)
         {97, none, L"bar", L"psi"},
         {104, none, L"#", L"#"},
         {76, none, L"V", L"V"},
-        // Any other sensor shows its field's bytes: UTF-8 here, so a rewritten "°C" stays "°C".
-        {200,
-         TextBytes("\xc2\xb0"
-                   "C"),
-         L"\u00b0C", L"\u00b0C"},
+        // Any other sensor shows its field's text, in the system code page as a rewritten "°C" is stored.
+        {200, TextBytes(WStringToAnsi(L"\u00b0C")), L"\u00b0C", L"\u00b0C"},
         {5, TextBytes("abcdefghijkl"), L"abcdefghij", L"abcdefghij"},
         // A decodable field of a sensor without a row: the sensor id decides, here the field's bytes.
         {2, TextField("0100", "2"), L"\t01002", L"\t01002"},
