@@ -15,7 +15,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 || true
 fi
-wineserver -p
+# A server already running for the prefix (another run's) answers 2 and is used as it is.
+wineserver -p 2>/dev/null || [ $? -eq 2 ]
 # The first program of a prefix starts its services, which takes seconds: not inside a test.
 "$kel_wine" cmd /c exit >/dev/null 2>&1 || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
