@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include "platform/tests/test-system.h"
+#include "tests/support/test-system.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -16,8 +16,11 @@ class ClockZone : public ::testing::Test
 protected:
     void Use(const char* tz)
     {
-        platformtest::SetEnvironment("TZ", tz);
-        platformtest::ReadZone();
+        // The C library reads the zone again either way.
+        if (tz != nullptr)
+            testsupport::SetEnv("TZ", tz);
+        else
+            testsupport::UnsetEnv("TZ");
     }
     void TearDown() override { Use("UTC"); }
 };

@@ -1,6 +1,6 @@
 #include "platform/known-folders.h"
 
-#include "platform/tests/test-system.h"
+#include "tests/support/test-system.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,11 +25,10 @@ TEST(KnownFolders, Executable)
 
 TEST(KnownFolders, TempFolderEndsWithSeparator)
 {
-    const char* old = std::getenv("TMP");
-    const std::string saved = old ? old : "";
-    platformtest::SetEnvironment("TMP", "C:\\kel-temp");
-    EXPECT_EQ(platform::TempFolder(), L"C:\\kel-temp\\");
-    platformtest::SetEnvironment("TMP", old ? saved.c_str() : nullptr);
+    {
+        testsupport::ScopedEnv tmp("TMP", std::string("C:\\kel-temp"));
+        EXPECT_EQ(platform::TempFolder(), L"C:\\kel-temp\\");
+    }
     const std::wstring temp = platform::TempFolder();
     ASSERT_FALSE(temp.empty());
     EXPECT_EQ(temp.back(), L'\\');
