@@ -35,18 +35,6 @@ CPLM::SUnitFactors CPLM::UnitFactors() const
     return u;
 }
 
-bool CPLM::HasVersion41() const
-{
-    return loggerVersionText_.size() >= 2 && loggerVersionText_[0] == L'4' && loggerVersionText_[1] == L'1';
-}
-
-bool CPLM::IsReferenceSpeedSensor(int row) const
-{
-    const uint8_t* cal = CalibrationRecord(row);
-    return cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 95 &&
-           plm::Get<uint32_t>(cal, plm::cal::kSubCode) == 0;
-}
-
 bool CPLM::IsUsableSpeedRow(int row) const
 {
     const uint8_t* rec = ChannelRecord(row);

@@ -62,6 +62,18 @@ const SIdentTextTriple& CPLM::Message(int32_t code)
     return kPlmMessageTable.back();
 }
 
+bool CPLM::HasVersion41() const
+{
+    return loggerVersionText_.size() >= 2 && loggerVersionText_[0] == L'4' && loggerVersionText_[1] == L'1';
+}
+
+bool CPLM::IsReferenceSpeedSensor(int row) const
+{
+    const uint8_t* cal = CalibrationRecord(row);
+    return cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 95 &&
+           plm::Get<uint32_t>(cal, plm::cal::kSubCode) == 0;
+}
+
 int CPLM::PhysicalCount() const
 {
     const int physical = plm::Get<int16_t>(header_.data(), plm::hdr::kPhysicalCount);

@@ -8,6 +8,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmLimiterConfig.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/RunNote.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
 
 namespace

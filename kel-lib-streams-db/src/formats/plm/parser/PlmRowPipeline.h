@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/PlmRowHandOver.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
 
 class ISessionBytes;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMInterpreter.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Interpreter.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathParser.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMTokenizer.h"
 
 class IUserUnitOfMeasureManager;
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMTokenizer.h"
 
 inline constexpr size_t kPlmCodeAreaSize = 2048;
 // An expression may hold this many occurrences of each stateful function.

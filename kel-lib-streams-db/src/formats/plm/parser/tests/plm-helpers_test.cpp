@@ -1,6 +1,7 @@
 // Small helpers of the PLM file object: vector searches, interpolation, paths and conversions.
 #include <gtest/gtest.h>
 
+#include "kel-lib-streams-db/src/formats/plm/parser/IdListLayout.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"

@@ -5,7 +5,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/DBSensori.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMTokenizer.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 using namespace plmtest;

@@ -1,5 +1,5 @@
 // "FIA.txt" sections, the two smoothings of the boost signal and the maximum-boost curve.
-#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PBoostLimit.h"
 
 #include <gtest/gtest.h>
 

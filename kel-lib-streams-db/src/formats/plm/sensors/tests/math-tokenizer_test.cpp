@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathParser.h"
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMTokenizer.h"
 
 namespace
 {

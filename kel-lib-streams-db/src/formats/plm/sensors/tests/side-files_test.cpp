@@ -1,4 +1,5 @@
 #include "kel-lib-streams-db/src/formats/plm/sensors/PlmSideFiles.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/RunNote.h"
 #include "tests/support/temp-dir.h"
 
 #include <gtest/gtest.h>

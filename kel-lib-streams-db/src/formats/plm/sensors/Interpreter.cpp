@@ -1,5 +1,5 @@
 // CInterpreter: the opcodes of compiled math-channel code and the gear ratio centres.
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMInterpreter.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/Interpreter.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // CPLMTokenizer: the character check, the three-state scan and the token-sequence check.
-#include "kel-lib-streams-db/src/formats/plm/sensors/PLMMathTokens.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PLMTokenizer.h"
 
 #include <charconv>
 #include <cwctype>

@@ -1,4 +1,4 @@
-#include "kel-lib-streams-db/src/formats/plm/sensors/PlmBoostLimit.h"
+#include "kel-lib-streams-db/src/formats/plm/sensors/PBoostLimit.h"
 
 #include <algorithm>
 
