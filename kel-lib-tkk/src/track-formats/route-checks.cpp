@@ -57,7 +57,7 @@ void AddPoint(xmlNodePtr placemark, const SKmlPoint& point)
     Child(Element(placemark, "Point"), "coordinates", KmlCoordinateTuple(point));
 }
 
-// A placemark of only a style and a point (the closure and close-neighbour folders).
+// A placemark of only a style and a point.
 void AddStyledPoint(xmlNodePtr folder, const std::string& style, const SKmlPoint& point)
 {
     xmlNodePtr placemark = Element(folder, "Placemark");
