@@ -117,9 +117,12 @@ std::string KmlRegionPathComponent(const std::string& text)
     // ':' as well: on Windows it names a drive or a file's stream.
     std::replace_if(
         component.begin(), component.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
-    // Windows drops trailing dots and blanks from a component, so ". ." would be ".." there.
     if (!component.empty() && component.find_first_not_of(". ") == std::string::npos)
-        component = "_";
+        return "_";
+    // Windows drops trailing dots and blanks from a component: "a." would name the folder "a",
+    // and ". ." the parent folder.
+    for (auto c = component.rbegin(); c != component.rend() && (*c == '.' || *c == ' '); ++c)
+        *c = '_';
     return component;
 }
 

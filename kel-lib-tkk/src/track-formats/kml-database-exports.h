@@ -41,8 +41,8 @@ void WriteRoutesKmlFromList(const std::list<SKmlTrackData>& records, const std::
 void WriteDuplicatesKmlFromMap(const std::map<std::string, SKmlTrackData>& records, const std::wstring& folder,
                                const std::string& fileName, bool withRoutePoints);
 // One duplicates file per region, in the folder base/continent/nation/sub-nation/. A region text
-// is one path component: separators become '_', and a text of dots alone becomes "_", so that no
-// folder outside the base folder is made or written.
+// is one path component: separators become '_', a text of dots and blanks alone becomes "_" and
+// trailing dots and blanks become '_', so that no folder outside the base folder is made or written.
 void WriteDuplicatesKmlPerRegion(const std::list<SKmlTrackData>& records, const std::wstring& baseFolder,
                                  const std::string& fileName, bool withRoutePoints);
 // Each record, given colour 3, in a folder named by its key inside the "Track Evolution " folder.

@@ -120,9 +120,9 @@ TEST(KmlDatabaseExports, RegionTextsStayOnePathComponentInsideTheBaseFolder)
         std::string text;
         std::string component;
     } cases[] = {
-        {"Italy", "Italy"}, {"", ""},         {".", "_"},      {"..", "_"},
-        {". .", "_"},       {"a/b", "a_b"},   {"..\\", ".._"}, {"../evil", ".._evil"},
-        {"C:", "C_"},       {"...x", "...x"},
+        {"Italy", "Italy"},     {"", ""},       {".", "_"},       {"..", "_"},
+        {". .", "_"},           {"a/b", "a_b"}, {"..\\", ".._"},  {"St. Ives. ", "St. Ives__"},
+        {"../evil", ".._evil"}, {"C:", "C_"},   {"...x", "...x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KmlRegionPathComponent(c.text), c.component) << c.text;
@@ -137,7 +137,7 @@ TEST(KmlDatabaseExports, RegionTextsStayOnePathComponentInsideTheBaseFolder)
     };
     WriteDuplicatesKmlPerRegion(records, base.wstring(), "dups.kml", false);
     for (const char* file :
-         {"Europe/Italy/dups.kml", "Europe/Italy/Lombardia/dups.kml", ".._../a_b/_/dups.kml", ".._../_/C_/dups.kml"})
+         {"Europe/Italy/dups.kml", "Europe/Italy/Lombardia/dups.kml", "..___/a_b/_/dups.kml", "..___/_/C_/dups.kml"})
         EXPECT_TRUE(std::filesystem::is_regular_file(base / file)) << file;
     size_t entries = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))

@@ -36,6 +36,24 @@ std::vector<std::string> Guids(IKMLFileDocument& db)
     return guids;
 }
 
+// What the queries answer, in one text.
+std::string Answers(IKMLFileDocument& db)
+{
+    std::string out;
+    for (const std::string& guid : Guids(db))
+        out += guid + " ";
+    std::set<std::string> names;
+    db.GetContinentNames(names);
+    db.GetNationNames(names);
+    db.GetSubNationNames(names);
+    for (const std::string& name : names)
+        out += name + " ";
+    for (const uint32_t count :
+         {db.CountKelTracks(), db.CountDuplicateTracks(), db.CountNearbyTracks(), db.CountNewTracks()})
+        out += std::to_string(count) + " ";
+    return out;
+}
+
 // libxml2's process-wide default still keeps blank text nodes, as every other parse expects.
 bool ProcessDefaultKeepsBlanks()
 {
@@ -275,7 +293,8 @@ TEST(KmlDatabase, ClusterMemberNamesTakeTheDateOfTheirGuid)
 TEST(KmlDatabase, ClusterMembersNestInTheirMastersAndAnchors)
 {
     Database d;
-    ASSERT_TRUE(d->Open(false, false));
+    std::vector<SKmlTrackData> typed{Track(GuidOf(2019, 6, 1), "Typed", "Europe", "Italy", "", "Kart")};
+    d->AddTracks(typed);
     SKmlTrackData master = Track(GuidOf(2020, 1, 1, 1), "Master", "Europe", "Italy");
     SKmlTrackData yellow = Track(GuidOf(2021, 2, 3, 2), "Yellow", "Europe", "Italy");
     yellow.checks.master = &master;
@@ -323,17 +342,22 @@ TEST(KmlDatabase, ClusterMembersNestInTheirMastersAndAnchors)
     d->AddRedClusterTrack(follower);
     EXPECT_EQ(lone.checks.colour, 7);
     EXPECT_EQ(follower.checks.colour, 2);
+    const std::string answers = Answers(*d);
+    d->Close();
+    EXPECT_TRUE(ProcessDefaultKeepsBlanks());
+    ASSERT_TRUE(d->Open(true, false));
+    EXPECT_EQ(Answers(*d), answers);
     d->Close();
 
     EXPECT_EQ(FoldersOfFile(d.path),
-              "Continent:Europe{Nation:Italy{Track:Circuito Master{"
+              "Continent:Europe{Nation:Italy{TrackType:Kart{Track:Circuito Typed} Track:Circuito Master{"
               "Track:Circuito - 2021-2-3 "
               "Track:Circuito - 2022-3-1{Track:Circuito - 2022-3-2{Track:Circuito - 2022-3-3}} "
               "Track:Circuito - 2023-4-2{Track:Circuito - 2023-4-1}} "
               "Track:Circuito - 2023-4-3}} "
               "Continent:Oceania{Nation:Australia} "
               "Continent:Asia{Nation:Japan{Track:Circuito - 2024-5-1{Track:Circuito - 2024-5-2}}}");
-    EXPECT_EQ(StyleMapIds(d.path), "giallo verde fucsia arancio rosso azzurro");
+    EXPECT_EQ(StyleMapIds(d.path), "verde giallo fucsia arancio rosso azzurro");
 }
 
 TEST(KmlDatabase, ClusterQueriesCountAndReadTracksAtTheirDepth)
