@@ -44,36 +44,18 @@ constexpr double kClusterMaxTurnAngle = 10.0;
 
 std::string OrUnknown(std::string text) { return text.empty() ? std::string(kUnknownRegion) : text; }
 
-std::vector<SLatLonPoint> ToPointRecords(const std::vector<SKmlPoint>& points)
-{
-    std::vector<SLatLonPoint> out;
-    out.reserve(points.size());
-    for (const SKmlPoint& p : points)
-        out.push_back({p.latitude, p.longitude, p.altitude});
-    return out;
-}
-
-std::vector<SKmlPoint> ToKmlPoints(const std::vector<SLatLonPoint>& points)
-{
-    std::vector<SKmlPoint> out;
-    out.reserve(points.size());
-    for (const SLatLonPoint& p : points)
-        out.push_back({p.lat, p.lon, p.z});
-    return out;
-}
-
 // The smoothed route is the route simplified in the plane around the track's centre.
 void SmoothRoute(SKmlTrackData& track)
 {
     const SKmlPoint* centre = KmlBoxCentre(track);
     const SLatLon origin{centre->latitude, centre->longitude};
     Route local;
-    ProjectPointRecordsToLocal(origin, ToPointRecords(track.route), local);
+    ProjectPointRecordsToLocal(origin, KmlPointsToPointRecords(track.route), local);
     Route simplified;
     IGeometryUtilities::SimplifyRoute(local, simplified);
     std::vector<SLatLonPoint> back;
     UnprojectLocalToPointRecords(origin, simplified, back);
-    track.checks.smoothedRoute = ToKmlPoints(back);
+    track.checks.smoothedRoute = PointRecordsToKmlPoints(back);
 }
 
 void NameClusterMember(SKmlTrackData& member)

@@ -86,7 +86,9 @@ void AddFlaggedPointsFolder(xmlNodePtr parent, const SKmlTrackData& track, const
 
 std::string SafeUtf8(const std::wstring& text) { return WStringToUtf8(KmlXmlSafeText(text)); }
 
-std::vector<SLatLonPoint> AsPointRecords(const std::vector<SKmlPoint>& points)
+} // namespace
+
+std::vector<SLatLonPoint> KmlPointsToPointRecords(const std::vector<SKmlPoint>& points)
 {
     std::vector<SLatLonPoint> out;
     out.reserve(points.size());
@@ -94,7 +96,15 @@ std::vector<SLatLonPoint> AsPointRecords(const std::vector<SKmlPoint>& points)
         out.push_back({p.latitude, p.longitude, p.altitude});
     return out;
 }
-} // namespace
+
+std::vector<SKmlPoint> PointRecordsToKmlPoints(const std::vector<SLatLonPoint>& points)
+{
+    std::vector<SKmlPoint> out;
+    out.reserve(points.size());
+    for (const SLatLonPoint& p : points)
+        out.push_back({p.lat, p.lon, p.z});
+    return out;
+}
 
 double UpdateKmlBoundingBox(SKmlTrackData& track)
 {
@@ -147,7 +157,8 @@ void ComputeKmlRouteChecks(SKmlTrackData& track, double minDistance, double maxA
     if (route.size() <= 2)
         return;
     std::vector<SPto> local;
-    ProjectPointRecordsToLocal({track.boxCentre.latitude, track.boxCentre.longitude}, AsPointRecords(route), local);
+    ProjectPointRecordsToLocal({track.boxCentre.latitude, track.boxCentre.longitude}, KmlPointsToPointRecords(route),
+                               local);
 
     c.maxTurnAngle = kLowest;
     c.minPointDistance = kHighest;

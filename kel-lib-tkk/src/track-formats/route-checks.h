@@ -7,6 +7,7 @@
 // Numbers in coordinate texts have 10 significant digits in %g form; a tuple is
 // "longitude,latitude,0", a list is a line feed, each tuple followed by a blank, and a line feed.
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
+#include "kel-lib-util-func/src/geometry/geometry-utilities/projection.h"
 
 #include <libxml/tree.h>
 
@@ -17,6 +18,10 @@
 // while boxCentre is all zero, then kept, also when the points change later. Returns the centre's
 // longitude, or, when the box is kept, the first value of boxCentre that is not exactly 0.
 double UpdateKmlBoundingBox(SKmlTrackData& track);
+
+// A KML outline as the projections' point records and back (altitude as z).
+std::vector<SLatLonPoint> KmlPointsToPointRecords(const std::vector<SKmlPoint>& points);
+std::vector<SKmlPoint> PointRecordsToKmlPoints(const std::vector<SLatLonPoint>& points);
 const SKmlPoint* KmlBoxMaximum(SKmlTrackData& track);
 const SKmlPoint* KmlBoxMinimum(SKmlTrackData& track);
 const SKmlPoint* KmlBoxCentre(SKmlTrackData& track);
