@@ -110,7 +110,7 @@ void CXmlDatiPlus::Clear()
     address_texts_.reset();
 }
 
-CXmlDatiPlusOK::CXmlDatiPlusOK() { LIBXML_TEST_VERSION }
+CXmlDatiPlusOK::CXmlDatiPlusOK() { xmlCheckVersion(20708); }
 
 bool CXmlDatiPlusOK::Load(const std::string& text)
 {

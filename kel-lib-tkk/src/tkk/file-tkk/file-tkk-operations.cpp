@@ -316,15 +316,16 @@ void CFileTkk::SetTrackLogo(const std::wstring& path)
 {
     if (!Guard("CFileTkk::SetTrackLogo"))
         return;
-    const size_t slash = path.rfind(L'/');
-    if (slash == std::wstring::npos)
+    // A bare name is no image file: it only drops the logo.
+    const size_t name = tkkio::NameStart(path);
+    if (name == 0)
     {
         logo_.clear();
         return;
     }
     if (SaveTrackFileLogoBuffer(logo_, path))
     {
-        logoPath_ = path.substr(slash + 1);
+        logoPath_ = path.substr(name);
         modified_ = 1;
     }
     else

@@ -318,7 +318,8 @@ std::wstring CFileTkk::SalvaFileInPath(const std::wstring& folder, const std::ws
         // A key text has only 8 random bits a second: another writer may have taken this one.
         for (int attempt = 0; attempt < kKeyTextAttempts && key.empty(); ++attempt)
         {
-            key = NewTrackKeyText(firstKeyFlag_, secondKeyFlag_);
+            key = keyTextSource_ ? keyTextSource_(firstKeyFlag_, secondKeyFlag_)
+                                 : NewTrackKeyText(firstKeyFlag_, secondKeyFlag_);
             if (IFileSystem::FileExists(folder + key + L".tkk"))
                 key.clear();
         }

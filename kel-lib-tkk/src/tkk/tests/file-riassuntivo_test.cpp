@@ -45,7 +45,7 @@ struct TrackFolder
         for (const STrack& t : kTracks)
         {
             CFileTkk tkk(1, 0, false);
-            V v = Variant(t.name, Time(2022, 5, 1, 10, 0, 0), t.latitude, t.longitude);
+            V v = Variant(t.name, Tm(2022, 5, 1, 10, 0, 0), t.latitude, t.longitude);
             StoreNationCode(v.At(V::kNation), t.nation);
             tkk.SetTagInfoVariante(Utf8ToWString(t.name), Utf8ToWString(t.name), v);
             tkk.SetTagDatiPuntiTracciato(Square(t.latitude, t.longitude, 5));
@@ -242,7 +242,7 @@ TEST(FileRiassuntivo, AddVarianteTkkTakesOnlyValidFiles)
     EXPECT_EQ(summary.GetNumRiassunti(), 0u);
     // A track with route points and a drag line but no zones.
     const auto path =
-        dir.Write("165e5qne.tkk", OneVariant("Drag", Time(2022, 1, 1, 0, 0, 0), Square(1, 1, 3), true).str());
+        dir.Write("165e5qne.tkk", OneVariant("Drag", Tm(2022, 1, 1, 0, 0, 0), Square(1, 1, 3), true).str());
     const CFileTkk tkk(path.wstring(), true, true, false);
     ASSERT_TRUE(summary.AddVarianteTkk(&tkk));
     ASSERT_TRUE(summary.AddVarianteTkk(&tkk));
@@ -261,23 +261,23 @@ TEST(FileRiassuntivo, RadiusSearch)
     summary.GetRiassunti() = {Record("aaaaaaaa", "here", 450000000, 90000000),
                               Record("bbbbbbbb", "near", 450010000, 90000000),
                               Record("cccccccc", "far", 460000000, 90000000)};
-    const double near = HaversineDistance(45.0, 9.0, 45.001, 9.0);
+    const double nearby = HaversineDistance(45.0, 9.0, 45.001, 9.0);
     std::map<int32_t, double> found;
     // At the record itself a radius of 0 finds nothing: the distance must be below the radius.
     EXPECT_EQ(summary.CercaEntroRaggio(45.0, 9.0, 0, found), 0);
     EXPECT_EQ(summary.CercaEntroRaggio(45.0, 9.0, 200, found), 2);
-    EXPECT_DOUBLE_EQ(found[1], near);
+    EXPECT_DOUBLE_EQ(found[1], nearby);
     // A second search from elsewhere keeps the distances already found.
     EXPECT_EQ(summary.CercaEntroRaggio(45.001, 9.0, 200, found), 2);
-    EXPECT_DOUBLE_EQ(found[1], near);
+    EXPECT_DOUBLE_EQ(found[1], nearby);
     EXPECT_DOUBLE_EQ(found[0], 0.0);
 }
 
 TEST(FileRiassuntivo, ComparisonSortsKeysByWhatBecameOfThem)
 {
     PackedDate early = 0, late = 0;
-    PackDate(early, Time(2022, 1, 1, 0, 0, 0));
-    PackDate(late, Time(2022, 1, 2, 0, 0, 0));
+    PackDate(early, Tm(2022, 1, 1, 0, 0, 0));
+    PackDate(late, Tm(2022, 1, 2, 0, 0, 0));
     S same = Record("same0000", "s", 1, 1, early);
     S sameOther = same;
     // Neither the second date nor the drag-line offset nor the reserved bytes count.

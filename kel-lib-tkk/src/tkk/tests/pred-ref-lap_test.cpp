@@ -54,7 +54,7 @@ std::vector<uint8_t> SampleBytes(const std::vector<SPredRfLapSample>& samples)
 SPredRfLap FullLap()
 {
     SPredRfLap lap;
-    lap.date_time = Time(2021, 11, 5, 9, 8, 7);
+    lap.date_time = Tm(2021, 11, 5, 9, 8, 7);
     lap.best_time = 5;
     lap.test_name = L"Test";
     lap.track_name = L"Autodromo – Monza";
