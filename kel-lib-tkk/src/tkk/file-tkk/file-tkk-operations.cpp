@@ -83,14 +83,14 @@ void CFileTkk::ComputeTrackLength()
 
 void CFileTkk::ComputeBoundingBox(bool recentre)
 {
-    box_ = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
-    centre_ = STkkCentre{};
-    auto count = [this](int32_t lat, int32_t lon, int32_t alt) {
+    // Kept in locals: the route's bytes may alias any member, which would reload them per point.
+    int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    auto count = [&lo, &hi](int32_t lat, int32_t lon, int32_t alt) {
         const int32_t v[3] = {lat, lon, alt};
         for (size_t i = 0; i < 3; ++i)
         {
-            box_[i] = std::min(box_[i], v[i]);
-            box_[i + 3] = std::max(box_[i + 3], v[i]);
+            lo[i] = std::min(lo[i], v[i]);
+            hi[i] = std::max(hi[i], v[i]);
         }
     };
     if (points_.size() >= 4)
@@ -106,6 +106,8 @@ void CFileTkk::ComputeBoundingBox(bool recentre)
             count(e.latitude, e.longitude, e.altitude);
         }
     }
+    box_ = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    centre_ = STkkCentre{};
     auto mid = [](int32_t lo, int32_t hi) { return (static_cast<double>(lo) + static_cast<double>(hi)) / 2; };
     centre_.latitude = mid(box_[0], box_[3]) * 1e-7;
     centre_.longitude = mid(box_[1], box_[4]) * 1e-7;
