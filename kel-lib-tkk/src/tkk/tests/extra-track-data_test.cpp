@@ -129,6 +129,14 @@ TEST(ExtraTrackData, RoundTripLeavesTheProcessWideBlanksSettingAlone)
     EXPECT_EQ(value, L"");
     EXPECT_EQ(xmlKeepBlanksDefault(before), 1);
 
+    // A section name that no XML element can carry is refused rather than written unreadable.
+    for (const wchar_t* name : {L"two words", L"", L"1st", L"a<b"})
+    {
+        CXmlDatiPlusOK bad;
+        bad.SetValue(name, L"k", L"v");
+        EXPECT_FALSE(bad.Save(again));
+    }
+
     back.SetAddressTexts(nullptr);
     EXPECT_FALSE(back.GetAddressTexts(&read));
     EXPECT_FALSE(store.GetAddressTexts(nullptr));
