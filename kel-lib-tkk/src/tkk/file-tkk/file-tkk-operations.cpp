@@ -83,15 +83,17 @@ void CFileTkk::ComputeTrackLength()
 
 void CFileTkk::ComputeBoundingBox(bool recentre)
 {
-    // Kept in locals: the route's bytes may alias any member, which would reload them per point.
-    int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
-    auto count = [&lo, &hi](int32_t lat, int32_t lon, int32_t alt) {
-        const int32_t v[3] = {lat, lon, alt};
-        for (size_t i = 0; i < 3; ++i)
-        {
-            lo[i] = std::min(lo[i], v[i]);
-            hi[i] = std::max(hi[i], v[i]);
-        }
+    // Scalars in registers: the route's bytes may alias any member or array, which would make
+    // the compiler store and reload them for every point.
+    int32_t latLo = INT32_MAX, lonLo = INT32_MAX, altLo = INT32_MAX;
+    int32_t latHi = INT32_MIN, lonHi = INT32_MIN, altHi = INT32_MIN;
+    auto count = [&](int32_t lat, int32_t lon, int32_t alt) {
+        latLo = std::min(latLo, lat);
+        lonLo = std::min(lonLo, lon);
+        altLo = std::min(altLo, alt);
+        latHi = std::max(latHi, lat);
+        lonHi = std::max(lonHi, lon);
+        altHi = std::max(altHi, alt);
     };
     if (points_.size() >= 4)
         for (const SRoutePoint& p : points_)
@@ -106,7 +108,7 @@ void CFileTkk::ComputeBoundingBox(bool recentre)
             count(e.latitude, e.longitude, e.altitude);
         }
     }
-    box_ = {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
+    box_ = {latLo, lonLo, altLo, latHi, lonHi, altHi};
     centre_ = STkkCentre{};
     auto mid = [](int32_t lo, int32_t hi) { return (static_cast<double>(lo) + static_cast<double>(hi)) / 2; };
     centre_.latitude = mid(box_[0], box_[3]) * 1e-7;
