@@ -22,8 +22,7 @@ constexpr UserKey kUserKeys[] = {
 } // namespace
 
 CCffUserInfoReader::CCffUserInfoReader(const uint8_t* buffer, size_t length)
-    : buffer_(buffer), length_(length),
-      reader_(CreateCffFileReader(reinterpret_cast<const char*>(buffer_), length_))
+    : buffer_(buffer), length_(length), reader_(CreateCffFileReader(reinterpret_cast<const char*>(buffer_), length_))
 {
     if (!reader_)
         return;

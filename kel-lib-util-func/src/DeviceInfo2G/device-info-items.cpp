@@ -47,19 +47,15 @@ std::string ReadText(ICffFileReader& reader, const char* key)
 }
 
 constexpr const char* kFolderKeys[] = {
-    "media",        "media_emmc", "settings",   "splash",     "overlay",       "channels",   "ecustream",
-    "can1stream",   "can2stream", "can1stcrip", "can2stcrip", "mathchannels",  "vidrec",     "shiftlights",
-    "leds",         "outputs",    "pwr_outs",   "messages",   "popups",        "dsplmeas",   "tracks",
-    "tkk",          "recorded",   "software",   "eventuals",  "expansions",    "generalpar", "sys",
-    "logs",         "info",       "lapinfo",    "dwnsm",      "canoutput1",    "canoutput2", "font",
-    "languages",    "gsdash",     "service",    "outcmd",     "tmp4slave",     "kline1stream",
-    "rs232_1stream", "demo",
+    "media",        "media_emmc",    "settings",   "splash",       "overlay", "channels",    "ecustream", "can1stream",
+    "can2stream",   "can1stcrip",    "can2stcrip", "mathchannels", "vidrec",  "shiftlights", "leds",      "outputs",
+    "pwr_outs",     "messages",      "popups",     "dsplmeas",     "tracks",  "tkk",         "recorded",  "software",
+    "eventuals",    "expansions",    "generalpar", "sys",          "logs",    "info",        "lapinfo",   "dwnsm",
+    "canoutput1",   "canoutput2",    "font",       "languages",    "gsdash",  "service",     "outcmd",    "tmp4slave",
+    "kline1stream", "rs232_1stream", "demo",
 };
 
-std::string PathKey(const std::string& folderKey, const std::string& qualifier)
-{
-    return qualifier + "," + folderKey;
-}
+std::string PathKey(const std::string& folderKey, const std::string& qualifier) { return qualifier + "," + folderKey; }
 
 struct SettingText
 {
@@ -155,8 +151,8 @@ void CDeviceInfo2G::ParseKLineSetting(CDeviceInfo2G& device, const std::string& 
     device.kLineSetting_ = DecimalTextValue(text);
 }
 
-void CDeviceInfo2G::ReadSystemSettings(CDeviceInfo2G& device, const uint8_t* payload, size_t length,
-                                       bool& otherNetwork, bool& badConfiguration)
+void CDeviceInfo2G::ReadSystemSettings(CDeviceInfo2G& device, const uint8_t* payload, size_t length, bool& otherNetwork,
+                                       bool& badConfiguration)
 {
     const auto reader = ReaderOn(payload, length);
     if (!reader)

@@ -31,10 +31,7 @@ constexpr NetworkNameRow kNetworkNameRows[] = {
 // A variant's name that the network test also knows, though no type code gives it.
 constexpr std::wstring_view kVariantPrefix = L"Kel-T420-V2-";
 
-std::wstring PrefixOf(uint32_t code)
-{
-    return L"Kel-T" + std::to_wstring(code) + L"-";
-}
+std::wstring PrefixOf(uint32_t code) { return L"Kel-T" + std::to_wstring(code) + L"-"; }
 
 // The row's prefix and digit count of a type code; false for a code without a network name.
 bool FindNetworkName(uint32_t code, std::wstring& prefix, uint32_t& digits)
@@ -63,15 +60,9 @@ bool StartsWithKnownPrefix(const std::wstring& text)
 std::string g_fixedCameraAddress = "169.254.10.1";
 } // namespace
 
-const std::string& FixedCameraAddress()
-{
-    return g_fixedCameraAddress;
-}
+const std::string& FixedCameraAddress() { return g_fixedCameraAddress; }
 
-void SetFixedCameraAddress(const std::string& address)
-{
-    g_fixedCameraAddress = address;
-}
+void SetFixedCameraAddress(const std::string& address) { g_fixedCameraAddress = address; }
 
 void UpdateDisplayName(const CDeviceInfo2G& device, SDeviceSharedInfo& shared)
 {
@@ -93,10 +84,7 @@ void UpdateDisplayName(const CDeviceInfo2G& device, SDeviceSharedInfo& shared)
     shared.displayName += L" ID " + FormatIdentitySerialNumber(identity);
 }
 
-void CDeviceInfo2G::RefreshDisplayName()
-{
-    UpdateDisplayName(*this, SharedInfo());
-}
+void CDeviceInfo2G::RefreshDisplayName() { UpdateDisplayName(*this, SharedInfo()); }
 
 void CDeviceInfo2G::GetDisplayNameWithStatus(std::wstring& text)
 {
@@ -111,17 +99,10 @@ void CDeviceInfo2G::GetDisplayNameWithConnection(std::wstring& text)
     switch (connectionKind_)
     {
     case kConnectionUsb:
-    case kConnectionUsbOther:
-        text += L" (USB)";
-        break;
-    case kConnectionWiFi:
-        text += L" (WiFi)";
-        break;
-    case kConnectionEthernet:
-        text += L" (Eth)";
-        break;
-    default:
-        break;
+    case kConnectionUsbOther: text += L" (USB)"; break;
+    case kConnectionWiFi: text += L" (WiFi)"; break;
+    case kConnectionEthernet: text += L" (Eth)"; break;
+    default: break;
     }
 }
 
@@ -166,10 +147,7 @@ bool IsDeviceNetworkName(const std::wstring& name)
     return digits == 5 || digits == 6 || StartsWithKnownPrefix(name);
 }
 
-bool CDeviceInfo2G::IsConnectedToDeviceNetwork() const
-{
-    return IsDeviceNetworkName(connectionName_);
-}
+bool CDeviceInfo2G::IsConnectedToDeviceNetwork() const { return IsDeviceNetworkName(connectionName_); }
 
 void CDeviceInfo2G::GetVideoStreamUrl(std::string& url) const
 {

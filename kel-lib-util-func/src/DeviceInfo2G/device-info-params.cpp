@@ -112,10 +112,7 @@ void CDeviceInfo2G::ReplaceCsvParameters(std::string text)
     ApplyCsvParameterList(*this);
 }
 
-void CDeviceInfo2G::SetParameterListText(const std::string& text)
-{
-    ReplaceCsvParameters(text);
-}
+void CDeviceInfo2G::SetParameterListText(const std::string& text) { ReplaceCsvParameters(text); }
 
 void CDeviceInfo2G::SetParameterListBytes(const uint8_t* bytes, uint32_t length)
 {

@@ -28,10 +28,7 @@ IDeviceInfo2GPlus* CreateDeviceInfo2G()
 }
 
 // The platform's generator, not the C library's: the host shares rand's state.
-CDeviceInfo2G::CDeviceInfo2G() : instanceNumber_(platform::RandomValue15())
-{
-    InitIdentityRecord(identity_);
-}
+CDeviceInfo2G::CDeviceInfo2G() : instanceNumber_(platform::RandomValue15()) { InitIdentityRecord(identity_); }
 
 CDeviceInfo2G::~CDeviceInfo2G() = default;
 
@@ -54,10 +51,7 @@ uint64_t CDeviceInfo2G::GetSharedInfoKey() const
     return DeviceSharedInfoKey(TypeCode(), GetIdentitySerialNumber(identity_));
 }
 
-SDeviceSharedInfo* CDeviceInfo2G::GetSharedInfo() const
-{
-    return FindOrCreateDeviceSharedInfo(GetSharedInfoKey());
-}
+SDeviceSharedInfo* CDeviceInfo2G::GetSharedInfo() const { return FindOrCreateDeviceSharedInfo(GetSharedInfoKey()); }
 
 SDeviceSharedInfo& CDeviceInfo2G::SharedInfo()
 {
@@ -138,10 +132,7 @@ bool CDeviceInfo2G::SetIdentity(const SIdentityRecord& record)
     return true;
 }
 
-bool CDeviceInfo2G::SetIdentityCopy(SIdentityRecord record)
-{
-    return SetIdentity(record);
-}
+bool CDeviceInfo2G::SetIdentityCopy(SIdentityRecord record) { return SetIdentity(record); }
 
 bool CDeviceInfo2G::SetIdentityFromBytes(const std::vector<uint8_t>& bytes)
 {

@@ -8,10 +8,7 @@ namespace
 DeviceSharedInfoMap g_store;
 } // namespace
 
-DeviceSharedInfoMap& DeviceSharedInfoStore()
-{
-    return g_store;
-}
+DeviceSharedInfoMap& DeviceSharedInfoStore() { return g_store; }
 
 SDeviceSharedInfo* FindOrCreateDeviceSharedInfo(uint64_t key)
 {
@@ -31,7 +28,4 @@ SDeviceSharedInfo* FindOrCreateDeviceSharedInfo(uint64_t key)
     }
 }
 
-void ClearDeviceSharedInfoStore()
-{
-    g_store.clear();
-}
+void ClearDeviceSharedInfoStore() { g_store.clear(); }

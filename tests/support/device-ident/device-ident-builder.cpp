@@ -81,10 +81,7 @@ DeviceIdentBuilder& DeviceIdentBuilder::Master(const SIdentityRecord& master,
     return Item("iMST", RecordBytes(records));
 }
 
-DeviceIdentBuilder& DeviceIdentBuilder::Hardware(const std::string& text)
-{
-    return Item("iHW ", text);
-}
+DeviceIdentBuilder& DeviceIdentBuilder::Hardware(const std::string& text) { return Item("iHW ", text); }
 
 DeviceIdentBuilder& DeviceIdentBuilder::Slaves(const std::vector<SIdentityRecord>& slaves)
 {
