@@ -34,6 +34,8 @@ CCffUserInfoWriter::CCffUserInfoWriter() : writer_(CreateCffFileWriter(false)) {
 
 const uint8_t* CCffUserInfoWriter::BuildBuffer(uint64_t& length)
 {
+    // A fresh block each time: built twice, the section must not follow its older self.
+    writer_.reset(CreateCffFileWriter(false));
     if (!writer_)
         return nullptr;
     writer_->OpenAtom("USR ");

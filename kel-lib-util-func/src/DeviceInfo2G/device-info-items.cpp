@@ -125,6 +125,9 @@ void ReadPathItem(CDeviceInfo2G& device, const uint8_t* payload, size_t length)
 
 void ReadLockItem(CDeviceInfo2G& device, const uint8_t* payload, size_t length)
 {
+    // An empty item says nothing about the locks, unlike one that lacks a key.
+    if (payload == nullptr || length == 0)
+        return;
     const auto reader = ReaderOn(payload, length);
     if (!reader)
         return;

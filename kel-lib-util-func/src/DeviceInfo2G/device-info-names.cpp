@@ -29,7 +29,7 @@ constexpr NetworkNameRow kNetworkNameRows[] = {
 };
 
 // A variant's name that the network test also knows, though no type code gives it.
-constexpr std::wstring_view kVariantPrefix = L"Kel-T420-V2-";
+constexpr std::wstring_view kVariantPrefix = L"Kel-T420V-";
 
 std::wstring PrefixOf(uint32_t code) { return L"Kel-T" + std::to_wstring(code) + L"-"; }
 

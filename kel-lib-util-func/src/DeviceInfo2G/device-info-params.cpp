@@ -139,17 +139,19 @@ bool CDeviceInfo2G::ReloadParameters(const std::wstring& path)
         const std::string_view definitions(reinterpret_cast<const char*>(xmlParamDefinitionsText_.data()),
                                            xmlParamDefinitionsText_.size());
         parameters_ = CreateXmlParamSettingsFromFileAndDefinitions(path, definitions);
-        return parameters_ != nullptr;
     }
-    if (dynamic_cast<ICsvParamValues*>(parameters_.get()))
+    else if (dynamic_cast<ICsvParamValues*>(parameters_.get()))
     {
         DeleteParameters();
         std::string text;
         if (IFileSystem::LeggiFileAsBinary(path, text))
             parameters_ = CreateCsvParamValuesFromText(text);
-        return parameters_ != nullptr;
     }
-    return false;
+    else
+        return false;
+    // A file that cannot be read or parsed gives no set, or an empty one: nothing was reloaded.
+    std::vector<std::wstring> groups;
+    return parameters_ != nullptr && parameters_->GetGroupNames(groups) && !groups.empty();
 }
 
 IParamValue* CDeviceInfo2G::FindParameter(const std::wstring& group, const std::wstring& text) const

@@ -132,7 +132,8 @@ public:
     virtual IParamValue* FindParameter(const std::wstring& group, const std::wstring& text) const = 0;
     // False without a parameter set.
     virtual bool SaveParameters(const std::wstring& path) = 0;
-    // True when a new set was built from the file.
+    // Rebuilds the set, of its kind, from a file; true when the new set holds a group. The WiFi
+    // settings and user texts are not taken again.
     virtual bool ReloadParameters(const std::wstring& path) = 0;
     virtual uint8_t HasBadConfiguration() const = 0;
     virtual void SetUserValue(uint8_t value) = 0;
