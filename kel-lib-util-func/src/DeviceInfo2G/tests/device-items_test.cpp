@@ -243,10 +243,14 @@ TEST(DeviceSystemSettings, EveryFlagKeyReachesItsMember)
         {"sys_stgaz", [](const CDeviceInfo2G& d) { return d.GetStgazFlag(); }},
         {"sys_swscal", [](const CDeviceInfo2G& d) { return d.GetSwscalFlag(); }},
         {"sys_ftpa", [](const CDeviceInfo2G& d) { return d.GetFtpaFlag(); }},
+        // These two are reported by type; this type reports both.
+        {"sys_tkk", [](const CDeviceInfo2G& d) { return d.GetTkkSupport(); }},
+        {"sys_sgs", [](const CDeviceInfo2G& d) { return d.GetSgsFlag(); }},
     };
     for (const auto& flag : flags)
     {
         CDeviceInfo2G d;
+        d.SetIdentity(testsupport::MakeIdentity(410, 1));
         ReadSettings(d, {{flag.key, "1"}});
         EXPECT_EQ(flag.get(d), 1) << flag.key;
         for (const auto& other : flags)
