@@ -19,6 +19,20 @@ constexpr UserKey kUserKeys[] = {
     {"desired_racem", &SDeviceUserInfo::desired_racem},
     {"vehicle_type", &SDeviceUserInfo::vehicle_type},
 };
+
+// The constructors allocate too, so a failure may come from inside them.
+template <typename T, typename... Args>
+T* MakeOrNull(Args... args)
+{
+    try
+    {
+        return new T(args...);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
 } // namespace
 
 CCffUserInfoReader::CCffUserInfoReader(const uint8_t* buffer, size_t length)
@@ -47,27 +61,10 @@ const uint8_t* CCffUserInfoWriter::BuildBuffer(uint64_t& length)
 
 ICffUserInfoReader* CreateCffUserInfoReader(const uint8_t* buffer, size_t length)
 {
-    try
-    {
-        return new CCffUserInfoReader(buffer, length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return MakeOrNull<CCffUserInfoReader>(buffer, length);
 }
 
-ICffUserInfoWriter* CreateCffUserInfoWriter()
-{
-    try
-    {
-        return new CCffUserInfoWriter();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
+ICffUserInfoWriter* CreateCffUserInfoWriter() { return MakeOrNull<CCffUserInfoWriter>(); }
 
 SDeviceUserInfo ReadUserInfo(const ICffUserInfoReader& reader)
 {
