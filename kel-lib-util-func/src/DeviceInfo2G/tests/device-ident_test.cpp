@@ -266,3 +266,27 @@ TEST(DeviceIdent, ItemsReachTheirMembers)
     Import(d, DeviceIdentBuilder().Item("iUSR", std::string()));
     EXPECT_EQ(d.GetUserInfo().pilota, L"Ident driver");
 }
+
+TEST(DeviceIdent, EveryTruncationIsReadWithinItsBytes)
+{
+    SDeviceUserInfo user;
+    user.device = L"cut";
+    const auto whole = DeviceIdentBuilder()
+                           .Master(MakeIdentity(613, 930001), {MakeIdentity(2030, 1)})
+                           .Hardware("hw")
+                           .Slaves({MakeIdentity(2028, 2)})
+                           .Item("iUSR", testsupport::UserInfoSection(user))
+                           .Cff("iPTH", {{"media", "SD,rw"}})
+                           .Cff("iLCK", {{"lck_fw", "1"}})
+                           .Cff("iSST", {{"sys_CAN", "12"}, {"sys_disp_par", "2"}})
+                           .Item("iPRL", std::string("GRP,KEY,TXT,TYPE,VAL,DEF,VALS\nG,k,t,s,v,\n"))
+                           .Bytes();
+    for (size_t size = 0; size <= whole.size(); ++size)
+    {
+        // A block of exactly the bytes given, so that a read past them is caught.
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        CDeviceInfo2G d;
+        const bool result = d.AssegnaDaIdentitissima(cut.data(), static_cast<int32_t>(cut.size()), nullptr);
+        EXPECT_EQ(result, !d.GetHardwareInfo().empty()) << size << ": the master stands before the hardware text";
+    }
+}
