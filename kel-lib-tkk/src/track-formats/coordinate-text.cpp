@@ -2,6 +2,7 @@
 
 #include "kel-lib-util-func/src/text/number-text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -85,4 +86,39 @@ double LeadingPartValue(std::string_view text, size_t& comma)
     }
     comma = text.find(',');
     return CoordinateValue(text.substr(0, comma));
+}
+
+bool LeadingPairValues(std::string_view text, double& first, double& second)
+{
+    size_t comma = 0;
+    first = LeadingPartValue(text, comma);
+    if (comma == std::string_view::npos)
+    {
+        second = 0;
+        return false;
+    }
+    second = LeadingPartValue(text.substr(comma + 1), comma);
+    return true;
+}
+
+size_t NextTupleValues(std::string_view text, size_t at, char separator, double& first, double& second, bool& pair)
+{
+    // Read in place, the two numbers first and the separator looked for after them, where that
+    // gives the same as cutting the tuple first: no blank leads a number, so none is skipped past
+    // the separator, and the separator is no character of a number or the comma after it.
+    static constexpr std::string_view kNumberCharacters = "+-.0123456789,";
+    size_t stop = 0;
+    if (kNumberCharacters.find(separator) == std::string_view::npos && !IsBlank(text[at]) &&
+        QuickValue(text.substr(at), first, stop) && at + stop < text.size() && text[at + stop] == ',')
+    {
+        const size_t next = at + stop + 1;
+        if (next < text.size() && !IsBlank(text[next]) && QuickValue(text.substr(next), second, stop))
+        {
+            pair = true;
+            return std::min(text.find(separator, next + stop), text.size());
+        }
+    }
+    const size_t end = std::min(text.find(separator, at), text.size());
+    pair = LeadingPairValues(text.substr(at, end - at), first, second);
+    return end;
 }
