@@ -13,26 +13,12 @@ constexpr const char* kFile = "parser-kml.cpp";
 constexpr const char* kSmoothedSuffix = "_smoothed";
 constexpr std::string_view kGuidLine = "<description>guid=";
 
-// Longitude and latitude of the first two comma-separated parts; false for fewer than two.
-bool TupleValues(std::string_view tuple, double& longitude, double& latitude)
-{
-    size_t comma = 0;
-    longitude = LeadingPartValue(tuple, comma);
-    if (comma == std::string_view::npos)
-    {
-        latitude = 0;
-        return false;
-    }
-    latitude = LeadingPartValue(tuple.substr(comma + 1), comma);
-    return true;
-}
-
 void ReadGatePoint(std::string_view text, std::vector<SKmlPoint>& out)
 {
     double longitude = 0, latitude = 0;
     // A point without its two values stays in the list, at (0, 0), which marks it as unplaced:
     // the points keep their places as start and split points.
-    if (!TupleValues(text, longitude, latitude))
+    if (!LeadingPairValues(text, longitude, latitude))
         longitude = latitude = 0;
     out.push_back({latitude, longitude, 0});
 }
@@ -76,13 +62,12 @@ void ReadKmlCoordinates(std::string_view all, char separator, std::vector<SKmlPo
     size_t start = 0;
     while (start < all.size())
     {
-        size_t end = all.find(separator, start);
-        if (end == std::string_view::npos)
-            end = all.size();
-        const std::string_view tuple = all.substr(start, end - start);
-        start = end + 1;
         double longitude = 0, latitude = 0;
-        if (tuple.size() < 5 || !TupleValues(tuple, longitude, latitude))
+        bool pair = false;
+        const size_t end = NextTupleValues(all, start, separator, longitude, latitude, pair);
+        const size_t size = end - start;
+        start = end + 1;
+        if (size < 5 || !pair)
             continue;
         if (latitude == 0 && longitude == 0)
             continue;

@@ -2,7 +2,10 @@
 
 #include "platform/fs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 #include <zlib.h>
 
 namespace zip_internal
@@ -10,12 +13,74 @@ namespace zip_internal
 namespace
 {
 // minizip asks for positions the platform file does not report: the stream keeps its own.
+// It reads the headers a few bytes at a time and seeks before every piece of entry data, so an
+// archive opened for reading is read ahead: seeks only move the position, and a read outside
+// what is held refills it from there.
 struct Stream
 {
     platform::fs::File file;
     uint64_t position = 0;
     bool failed = false;
+    std::vector<char> ahead; // empty unless the archive is only read
+    uint64_t aheadAt = 0;    // file offset of ahead[0]
+    size_t aheadSize = 0;
+    uint64_t fileAt = 0; // where the file itself stands
 };
+
+constexpr size_t kReadAheadSize = size_t(64) << 10;
+constexpr uint64_t kUnknownOffset = ~uint64_t(0); // after a failed call
+
+bool SeekFile(Stream& stream, uint64_t at)
+{
+    if (stream.fileAt != at && !stream.file.Seek(static_cast<int64_t>(at)))
+        return false;
+    stream.fileAt = at;
+    return true;
+}
+
+// Reads from the file at the stream's position; -1 on an error.
+int64_t ReadFile(Stream& stream, void* data, size_t size)
+{
+    if (!SeekFile(stream, stream.position))
+        return -1;
+    const int64_t n = stream.file.ReadFull(data, size);
+    stream.fileAt = n < 0 ? kUnknownOffset : stream.fileAt + static_cast<uint64_t>(n);
+    return n;
+}
+
+int64_t ReadAhead(Stream& stream, char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        if (stream.position >= stream.aheadAt && stream.position < stream.aheadAt + stream.aheadSize)
+        {
+            const size_t from = static_cast<size_t>(stream.position - stream.aheadAt);
+            const size_t n = std::min(size - done, stream.aheadSize - from);
+            std::memcpy(data + done, stream.ahead.data() + from, n);
+            done += n;
+            stream.position += n;
+            continue;
+        }
+        // A piece as large as the buffer goes straight to the caller.
+        const bool direct = size - done >= stream.ahead.size();
+        const int64_t n = direct ? ReadFile(stream, data + done, size - done)
+                                 : ReadFile(stream, stream.ahead.data(), stream.ahead.size());
+        if (n < 0)
+            return -1;
+        if (direct)
+        {
+            done += static_cast<size_t>(n);
+            stream.position += static_cast<uint64_t>(n);
+            break;
+        }
+        stream.aheadAt = stream.position;
+        stream.aheadSize = static_cast<size_t>(n);
+        if (n == 0)
+            break;
+    }
+    return static_cast<int64_t>(done);
+}
 
 voidpf Open(voidpf, const void* name, int mode)
 {
@@ -37,31 +102,47 @@ voidpf Open(voidpf, const void* name, int mode)
         delete stream;
         return nullptr;
     }
+    if (how == Mode::Read)
+    {
+        try
+        {
+            stream->ahead.resize(kReadAheadSize);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Read piece by piece as asked.
+        }
+    }
     return stream;
 }
 
 uLong Read(voidpf, voidpf s, void* data, uLong size)
 {
     auto* stream = static_cast<Stream*>(s);
-    const int64_t n = stream->file.ReadFull(data, size);
+    int64_t n = 0;
+    if (!stream->ahead.empty())
+        n = ReadAhead(*stream, static_cast<char*>(data), size);
+    else if ((n = ReadFile(*stream, data, size)) > 0)
+        stream->position += static_cast<uint64_t>(n);
     if (n < 0)
     {
         stream->failed = true;
         return 0;
     }
-    stream->position += static_cast<uint64_t>(n);
     return static_cast<uLong>(n);
 }
 
 uLong Write(voidpf, voidpf s, const void* data, uLong size)
 {
     auto* stream = static_cast<Stream*>(s);
-    if (!stream->file.WriteAll(data, size))
+    if (!SeekFile(*stream, stream->position) || !stream->file.WriteAll(data, size))
     {
+        stream->fileAt = kUnknownOffset;
         stream->failed = true;
         return 0;
     }
     stream->position += size;
+    stream->fileAt = stream->position;
     return size;
 }
 
@@ -78,8 +159,9 @@ long Seek(voidpf, voidpf s, ZPOS64_T offset, int origin)
     else if (origin != ZLIB_FILEFUNC_SEEK_SET)
         return -1;
     const int64_t at = base + static_cast<int64_t>(offset);
-    if (base < 0 || !stream->file.Seek(at))
+    if (base < 0 || at < 0)
         return -1;
+    // The file follows at the next read or write.
     stream->position = static_cast<uint64_t>(at);
     return 0;
 }

@@ -3,7 +3,9 @@
 
 #include "platform/fs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <minizip/unzip.h>
@@ -12,7 +14,8 @@ using zip_internal::JoinPath;
 
 namespace
 {
-constexpr size_t kTransferBufferSize = 8192;
+// Large pieces keep the calls per byte few; small entries get a buffer of their own size.
+constexpr uint64_t kTransferBufferSize = uint64_t(256) << 10;
 
 std::wstring Wide(const std::string& path) { return platform::fs::FromSystemPath(path); }
 
@@ -133,11 +136,13 @@ int zip_internal::ExtractCurrentEntryTo(void* archive, const std::string& destin
         unzCloseCurrentFile(archive);
         return kZipIoError;
     }
-    std::vector<char> buffer(kTransferBufferSize);
+    // The size in the directory is a hint only: minizip stops at it whatever the buffer holds.
+    const auto size = static_cast<size_t>(std::clamp<uint64_t>(info.uncompressed_size, 1, kTransferBufferSize));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     code = 0;
     for (;;)
     {
-        const int n = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const int n = unzReadCurrentFile(archive, buffer.get(), static_cast<unsigned>(size));
         if (n < 0)
         {
             code = n;
@@ -145,7 +150,7 @@ int zip_internal::ExtractCurrentEntryTo(void* archive, const std::string& destin
         }
         if (n == 0)
             break;
-        if (!file.WriteAll(buffer.data(), static_cast<size_t>(n)))
+        if (!file.WriteAll(buffer.get(), static_cast<size_t>(n)))
         {
             code = kZipIoError;
             break;

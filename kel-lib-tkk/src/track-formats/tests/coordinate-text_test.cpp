@@ -90,3 +90,37 @@ TEST(CoordinateText, RoundsDecimalsAsTheFullReader)
         ASSERT_EQ(CoordinateValue(text), WStringToDouble(wide)) << text;
     }
 }
+
+// Tuples read in place give what cutting each at the separator first gives, whatever the
+// separator, including those a number could be read from or skipped over.
+TEST(CoordinateText, TuplesReadInPlaceAsCutFirst)
+{
+    uint64_t state = 99;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    const char pieces[] = "0123456789.,-+ \n\tAeExp;";
+    for (const char separator : {' ', '\n', '\t', ';', ',', '.', '-', '+', '5', 'e', 'x', 'p', 'A'})
+        for (int i = 0; i < 3000; ++i)
+        {
+            std::string text;
+            const size_t length = next() % 40;
+            for (size_t k = 0; k < length; ++k)
+                text.push_back(next() % 2 ? static_cast<char>('0' + next() % 10)
+                                          : pieces[next() % (sizeof pieces - 1)]);
+            for (size_t at = 0; at < text.size();)
+            {
+                const size_t cut = std::min(text.find(separator, at), text.size());
+                double first = 0, second = 0, expectedFirst = 0, expectedSecond = 0;
+                bool pair = false;
+                const bool expectedPair =
+                    LeadingPairValues(std::string_view(text).substr(at, cut - at), expectedFirst, expectedSecond);
+                ASSERT_EQ(NextTupleValues(text, at, separator, first, second, pair), cut) << text << " at " << at;
+                EXPECT_EQ(pair, expectedPair) << text << " at " << at;
+                EXPECT_EQ(std::make_pair(first, second), std::make_pair(expectedFirst, expectedSecond))
+                    << '"' << text << "\" at " << at << " split at '" << separator << "'";
+                at = cut + 1;
+            }
+        }
+}

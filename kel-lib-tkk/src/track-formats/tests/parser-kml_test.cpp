@@ -220,6 +220,41 @@ TEST_F(KmlReader, FoldersOfTheSingleAndTheListForm)
     EXPECT_EQ(count, 4);
 }
 
+// A file of more than a megabyte, read in pieces: every track whole, in UTF-8 and in a Latin-1
+// file whose non-ASCII letters come after the first pieces.
+TEST_F(KmlReader, FilesLargerThanTheReadPieces)
+{
+    for (const bool latin1 : {false, true})
+    {
+        std::string text =
+            latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<kml><Document>\n" : std::string(kHead);
+        const int kTracks = 300, kPoints = 250;
+        for (int k = 0; k < kTracks; ++k)
+        {
+            text += "<Folder><description>guid=" + std::to_string(k) + "\nnome_lungo=Caf" +
+                    (latin1 ? "\xe9" : "\xc3\xa9") +
+                    "</description><Placemark><name>T</name><LineString><coordinates>\n";
+            for (int i = 1; i <= kPoints; ++i)
+                text += std::to_string(k % 100) + "." + std::to_string(i) + ",45." + std::to_string(i) + ",0 ";
+            text += "\n</coordinates></LineString></Placemark></Folder>\n";
+        }
+        text += kTail;
+        ASSERT_GT(text.size(), size_t(1) << 20);
+        std::vector<SKmlTrackData> tracks;
+        ASSERT_TRUE(IKMLFileParser::ReadKMLFile(Write(latin1 ? "latin1.kml" : "utf8.kml", text), ' ', tracks));
+        ASSERT_EQ(tracks.size(), size_t(kTracks)) << latin1;
+        for (int k = 0; k < kTracks; ++k)
+        {
+            const SKmlTrackData& t = tracks[static_cast<size_t>(k)];
+            EXPECT_EQ(t.description.guid, std::to_wstring(k)) << latin1;
+            EXPECT_EQ(t.description.nome_lungo, L"Caf\u00e9") << latin1 << ' ' << k;
+            ASSERT_EQ(t.route.size(), size_t(kPoints)) << latin1 << ' ' << k;
+            EXPECT_EQ(t.route.back().latitude, 45.25) << latin1 << ' ' << k;
+            EXPECT_EQ(t.route.back().longitude, std::stod(std::to_string(k % 100) + ".250")) << latin1 << ' ' << k;
+        }
+    }
+}
+
 TEST_F(KmlReader, NamespacesAndPrefixesOfOtherPrograms)
 {
     const std::string body = "<Folder><description>guid=n</description><Placemark><name>L</name><LineString>"

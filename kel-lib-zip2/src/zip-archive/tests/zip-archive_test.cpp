@@ -209,6 +209,37 @@ TEST_F(ZipArchive, ExtractionMakesFoldersKeepsFilesAndRestoresTimes)
     CloseZipForReading(h);
 }
 
+// Entries of sizes around the pieces the archive is read and extracted in, stored and deflated,
+// several in one archive so that each is reached by seeking past the data of the one before.
+TEST_F(ZipArchive, EntriesOfEverySizeAroundTheBuffersRoundTrip)
+{
+    const size_t sizes[] = {0, 1, 65535, 65536, 65537, 262143, 262144, 262145, 700001};
+    uint32_t state = 7;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const size_t size : sizes)
+    {
+        std::string bytes(size, '\0');
+        // Half random, half repeated: incompressible stretches and long matches for deflate.
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i % 2048 < 1024 ? (state = state * 1103515245u + 12345u) >> 24 : i % 7);
+        entries.emplace_back("e" + std::to_string(size) + ".bin", bytes);
+        WriteFile(Path("tree/" + entries.back().first), bytes);
+    }
+    MakeRawZip(Path("stored.zip"), entries);
+    int mode = 0;
+    ASSERT_EQ(
+        ZipFolderToFile(Path("deflated.zip"), mode, -1, Path("tree"), static_cast<int>(Path("tree").size()), nullptr),
+        0);
+    for (const char* archive : {"stored.zip", "deflated.zip"})
+    {
+        const std::string out = Path(std::string("out-") + archive);
+        fs::create_directories(out);
+        ASSERT_EQ(ExtractZipToFolder(Path(archive).c_str(), 1, 1, out.c_str(), nullptr), 0) << archive;
+        for (const auto& [name, bytes] : entries)
+            EXPECT_TRUE(ReadFile(out + "/" + name) == bytes) << archive << ' ' << name;
+    }
+}
+
 TEST_F(ZipArchive, HostileNamesStayInsideTheDestination)
 {
     fs::create_directories(Path("box/dest"));
