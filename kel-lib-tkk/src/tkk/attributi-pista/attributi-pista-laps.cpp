@@ -38,6 +38,9 @@ bool CAttributiPista::SplitLaps()
         modified_ = 1;
         ComputeLength();
     }
+    // The open split selects its first lap itself; that lap is measured all the same.
+    else if (IsLapSelected())
+        ComputeLength();
     return true;
 }
 

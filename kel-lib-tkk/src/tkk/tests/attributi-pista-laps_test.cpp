@@ -95,8 +95,6 @@ TEST(AttributiPistaLaps, OpenCircuitOddLaps)
     const std::vector<uint64_t>& b = p.GetLapBoundaries();
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(p.GetSelectedLap(), 1u);
-    // The split selected lap 1 itself, so measuring it is the selection's work.
-    p.SelectLap(1);
     EXPECT_NEAR(p.GetTrackLength(), 980.0, 1e-3);
 
     // A lap of an open circuit runs from the start gate to the finish gate.

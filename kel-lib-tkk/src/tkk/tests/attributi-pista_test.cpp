@@ -317,3 +317,45 @@ TEST(AttributiPista, TrackTypeSwitchesTheCircuitKind)
     EXPECT_FALSE(p.IsOpenCircuit());
     EXPECT_EQ(p.GetGates().size(), 1u);
 }
+
+TEST(AttributiPista, Helpers)
+{
+    struct Case
+    {
+        double value;
+        const wchar_t* ten;
+        const wchar_t* eleven;
+    };
+    const Case cases[] = {
+        {1.0 / 3, L"0.3333333333", L"0.33333333333"},
+        {45.123456789012, L"45.12345679", L"45.123456789"},
+        {2.5, L"2.5", L"2.5"},
+        {1e-12, L"1e-12", L"1e-12"},
+    };
+    for (const Case& c : cases)
+    {
+        std::wstring ten, eleven;
+        FormatDouble10(c.value, ten);
+        FormatDouble11(c.value, eleven);
+        EXPECT_EQ(ten, c.ten);
+        EXPECT_EQ(eleven, c.eleven);
+    }
+    std::tm time{};
+    time.tm_year = 2021 - 1900;
+    time.tm_mon = 6;
+    time.tm_mday = 14;
+    time.tm_hour = 8;
+    time.tm_min = 30;
+    time.tm_sec = 5;
+    PackedDate packed = 0;
+    PackDate(packed, time);
+    std::tm back{};
+    ASSERT_TRUE(PackedDateToTm(packed, back));
+    EXPECT_EQ(back.tm_year, time.tm_year);
+    EXPECT_EQ(back.tm_mday, 14);
+    EXPECT_EQ(back.tm_sec, 5);
+    PackedDate now = 0;
+    NowAsPackedDate(now);
+    ASSERT_TRUE(PackedDateToTm(now, back));
+    EXPECT_GE(back.tm_year, 2015 - 1900);
+}
