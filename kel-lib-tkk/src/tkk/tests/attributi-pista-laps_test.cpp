@@ -269,3 +269,30 @@ TEST(AttributiPistaLaps, PlotMappingAndPositionsFromThePlot)
     p.NearestPlotSegment(i, j, fraction, flat, 10, 10);
     EXPECT_EQ(fraction, 0.0);
 }
+
+TEST(AttributiPistaLaps, BoundariesBeyondTheOutlineReadNothingOutside)
+{
+    for (bool open : {false, true})
+    {
+        SCOPED_TRACE(open);
+        Probe p;
+        p.Install({SPto(0, 0), SPto(100, 0), SPto(100, 100), SPto(0, 100), SPto(0, 0)}, open);
+        p.SetGates({p.At(50, 0), p.At(50, 100)});
+        p.SetBoundaries({0, 50, 99}, 1);
+        std::vector<SLatLon> lap;
+        p.GetLapPoints(1, lap);
+        EXPECT_TRUE(lap.empty());
+        p.GetLapPoints(7, lap);
+        EXPECT_TRUE(lap.empty());
+        EXPECT_TRUE(p.GetLapBoundaryPoints(lap).size() == 1u);
+        SSegment direction;
+        p.GateLineAt(p.At(50, 1), direction);
+        STrackPlot plot;
+        p.MapToPlot(0, 100, 0, 100, plot);
+        EXPECT_FALSE(p.SetPositionFromPlot(50, 50, plot));
+        p.ComputeLength();
+        EXPECT_EQ(p.GetTrackLength(), 0.0f);
+        p.KeepSelectedLap();
+        EXPECT_EQ(p.GetOutline().size(), p.GetLocalOutline().size());
+    }
+}
