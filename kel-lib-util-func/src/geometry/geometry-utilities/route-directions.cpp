@@ -17,6 +17,15 @@ void RouteDirectionAtPoint(SSegment& out, const Route& route, const SPto& point,
     });
 }
 
+void FindRouteCrossingSegment(SSegment& out, const Route& route, const SPto& point, uint64_t startIndex)
+{
+    out = SSegment();
+    if (route.size() < 2)
+        return;
+    WalkRoute(route, startIndex, point,
+              [&](size_t i, const SPto&, const SSegment&) { out = SSegment(route[i], route[i + 1]); });
+}
+
 void RouteDirectionAtDistance(SSegment& out, const Route& route, std::vector<double>& table, double distance)
 {
     RouteDirectionAtPoint(out, route, PointAtRouteDistance(route, table, distance), 0);

@@ -60,6 +60,40 @@ TEST(GeometryRouteDirections, DirectionAtPoint)
     ExpectPoint(d.end, SPto(15, 0));
 }
 
+TEST(GeometryRouteDirections, CrossingSegmentOfPoint)
+{
+    const Route square = {SPto(0, 0), SPto(10, 0), SPto(10, 10), SPto(0, 10), SPto(0, 0)};
+    struct Case
+    {
+        const char* name;
+        Route route;
+        SPto point;
+        uint64_t start;
+        SSegment segment;
+    };
+    const Case cases[] = {
+        {"on the first segment", kStraight, SPto(4, 3), 0, {SPto(0, 0), SPto(10, 0)}},
+        {"on the last segment", kStraight, SPto(15, -2), 0, {SPto(10, 0), SPto(20, 0)}},
+        // Unlike a direction, a segment needs no point after it.
+        {"two points", {SPto(0, 0), SPto(10, 0)}, SPto(4, 1), 0, {SPto(0, 0), SPto(10, 0)}},
+        {"one point", {SPto(4, 1)}, SPto(4, 1), 0, {}},
+        {"empty route", {}, SPto(4, 1), 0, {}},
+        {"20 m away", kStraight, SPto(4, 20), 0, {}},
+        {"past the start index", kStraight, SPto(4, 3), 1, {}},
+        {"start index at the limit, last segment", kStraight, SPto(15, -2), UINT64_MAX, {SPto(10, 0), SPto(20, 0)}},
+        {"on a later side", square, SPto(5, 11), 0, {SPto(10, 10), SPto(0, 10)}},
+        {"closing side of a closed route", square, SPto(-1, 0.005), 0, {SPto(0, 10), SPto(0, 0)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SSegment s(SPto(7, 7), SPto(8, 8));
+        FindRouteCrossingSegment(s, c.route, c.point, c.start);
+        ExpectPoint(s.start, c.segment.start);
+        ExpectPoint(s.end, c.segment.end);
+    }
+}
+
 TEST(GeometryRouteDirections, GatesAndDirectionLists)
 {
     const SSegment gate(kStraight, SPto(4, 3), 10, 0);
