@@ -25,6 +25,7 @@
 #include "kel-lib-util-func/src/identity/nomi-nazioni.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "logging/log.h"
 
 namespace
@@ -98,6 +99,20 @@ std::optional<bool> StartLoad(const std::wstring& lastLoaded, const std::wstring
     if (!IFileSystem::FileExists(path) || !HasExtension(path, extension, foldCase))
         return false;
     return std::nullopt;
+}
+
+// The characters in reverse order; a character of two UTF-16 units keeps its units in order.
+std::wstring Reversed(const std::wstring& text)
+{
+    std::wstring out(text.rbegin(), text.rend());
+    for (size_t i = 0; i + 1 < out.size(); ++i)
+        if (textcodec::IsLowSurrogate(static_cast<char32_t>(out[i])) &&
+            textcodec::IsHighSurrogate(static_cast<char32_t>(out[i + 1])))
+        {
+            std::swap(out[i], out[i + 1]);
+            ++i;
+        }
+    return out;
 }
 } // namespace
 
@@ -434,7 +449,7 @@ void CAttributiPista::ReverseDirection()
     selectedLap_ = kNoLap;
     longName_ += L" ";
     longName_ += gettext(L"Reverse");
-    std::reverse(shortName_.begin(), shortName_.end());
+    shortName_ = Reversed(shortName_);
     if (!file_)
         return;
     STagInfoVarianteTKK_fw variant = file_->GetTagInfoVariante();

@@ -14,6 +14,7 @@
 #include "kel-lib-tkk/src/tkk/tests/attributi-pista-fixtures.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
 #include "kel-lib-tkk/src/track-formats/parser-kmb.h"
+#include "tests/support/plm/plm-sibling-writer.h"
 
 using namespace trackfixtures;
 using testsupport::GpxPoint;
@@ -318,6 +319,11 @@ TEST(TrackLoaders, ReverseDirectionTwiceRestoresTheTrack)
     EXPECT_TRUE(SameOutline(track->GetOutline(), outline));
     EXPECT_EQ(track->GetShortName(), shortName);
     EXPECT_EQ(ReadGateEntry(file.GetGateEntry(1, 4)).latitude, Units(gates[1].latitude));
+
+    // A character beyond the 16-bit range stays whole.
+    track->SetShortName(L"S\U0001F3C1F");
+    track->ReverseDirection();
+    EXPECT_EQ(track->GetShortName(), L"F\U0001F3C1S");
 }
 
 // An original track is not moved away by an outline loaded over it.
@@ -338,4 +344,49 @@ TEST(TrackLoaders, OriginalTrackRefusesAFarOutline)
     const std::wstring nearPath = dir.Write("near.gpx", RecordedLapsGpx(1.5)).wstring();
     EXPECT_TRUE(track->LoadGPXFile(nearPath, false, message)) << message;
     EXPECT_FALSE(SameOutline(track->GetOutline(), outline));
+}
+
+// Positions recorded beside a session: a lap round a circle of 150 m in a GPK positions file and
+// in a WLM raw log, whose extensions count as written.
+TEST(TrackLoaders, RecordedPositionFiles)
+{
+    TempDir dir;
+    constexpr double kRadius = 150;
+    const auto wlm = testsupport::WriteWlmBlock(testsupport::WlmCircle(kLat, kLon, kRadius, 300, 100, 1000));
+    double x = 0, y = 0, z = 0;
+    GeodeticToEcef(kLat, kLon, 0, x, y, z);
+    std::vector<testsupport::GpkPointSpec> circle(300);
+    for (size_t i = 0; i < circle.size(); ++i)
+    {
+        const double a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(circle.size());
+        circle[i].timeMs = static_cast<int32_t>(100 * i);
+        circle[i].east = kRadius * std::cos(a);
+        circle[i].north = kRadius * std::sin(a);
+    }
+    const auto gpk = testsupport::WriteGpk(x, y, z, circle);
+    struct Case
+    {
+        const char* name;
+        const testsupport::PlmBytes* bytes;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"lap.wlm", &wlm, true}, Case{"lap.WLM", &wlm, false}, Case{"lap.gpk", &gpk, true},
+                          Case{"lap.Gpk", &gpk, false}, Case{"bad.gpk", &wlm, false}})
+    {
+        const std::wstring path = dir.Write(c.name, std::string(c.bytes->begin(), c.bytes->end())).wstring();
+        auto track = NewTrack();
+        std::wstring message;
+        const bool loaded = track->LoadWLMFile(path, false, message) || track->LoadGPKFile(path, false, message);
+        ASSERT_EQ(loaded, c.accepted) << c.name;
+        if (!loaded)
+            continue;
+        EXPECT_TRUE(static_cast<const CAttributiPista&>(*track).IsRecordedOutline()) << c.name;
+        EXPECT_FALSE(track->IsOpenCircuit()) << c.name;
+        const SLatLon centre{kLat, kLon};
+        for (const SLatLon& p : track->GetOutline())
+            EXPECT_NEAR(p.DistanceTo(centre), kRadius, 2.0) << c.name;
+        // Loaded again without force: not read, however the file is changed.
+        dir.Write(c.name, "");
+        EXPECT_TRUE(track->LoadWLMFile(path, false, message) || track->LoadGPKFile(path, false, message));
+    }
 }
