@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
 #include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 #include "tests/support/gpx-fixture.h"
 #include "tests/support/temp-dir.h"
@@ -21,6 +23,12 @@ constexpr double kEast = 450, kNorth = 220; // semi-axes, metres
 constexpr double kPerimeter = 2167;         // of the ellipse, metres
 constexpr double kLapSeconds = 80;
 constexpr std::time_t kStart = 1714557600; // 2024-05-01 10:00 UTC
+
+// A track in metric units, without a file or a name.
+inline std::unique_ptr<IAttributiPista> NewTrack()
+{
+    return std::unique_ptr<IAttributiPista>(IAttributiPista::createMe(true, L"", L""));
+}
 
 inline SLatLon At(double east, double north)
 {

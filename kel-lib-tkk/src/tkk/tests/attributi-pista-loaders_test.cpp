@@ -22,11 +22,6 @@ using testsupport::TempDir;
 
 namespace
 {
-std::unique_ptr<IAttributiPista> NewTrack()
-{
-    return std::unique_ptr<IAttributiPista>(IAttributiPista::createMe(true, L"", L""));
-}
-
 // How far the outline strays from the ellipse: the largest distance to a fine copy's points.
 double OffEllipse(const std::vector<SLatLon>& outline) { return LargestGap(outline, Ellipse(3600)); }
 } // namespace

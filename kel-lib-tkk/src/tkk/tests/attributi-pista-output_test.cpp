@@ -21,11 +21,6 @@ using testsupport::TempDir;
 
 namespace
 {
-std::unique_ptr<IAttributiPista> NewTrack()
-{
-    return std::unique_ptr<IAttributiPista>(IAttributiPista::createMe(true, L"", L""));
-}
-
 std::wstring FilePath(const TempDir& dir, const std::wstring& key) { return dir.wstr() + key + L".tkk"; }
 
 } // namespace
