@@ -299,9 +299,10 @@ TEST(TrackLoaders, ReverseDirectionTwiceRestoresTheTrack)
     EXPECT_TRUE(track->IsOutlineChanged());
     EXPECT_EQ(track->GetLongName(), longName + L" " + gettext(L"Reverse"));
     EXPECT_EQ(track->GetShortName(), L"espillE");
-    EXPECT_EQ(track->GetOutline().front().latitude, outline.back().latitude);
+    // Closed at the start/finish, the outline ends where it starts: look one point in.
+    EXPECT_TRUE(SameOutline({track->GetOutline()[1]}, {outline[outline.size() - 2]}));
     // The plane outline turns with it.
-    EXPECT_EQ(track->GetLocalOutline().front().x, local.back().x);
+    EXPECT_TRUE(track->GetLocalOutline()[1].Equals(local[local.size() - 2]));
     EXPECT_FALSE(track->IsLapSelected());
     // The file's splits are met in the other order; the start/finish stays first.
     const CFileTkk& file = *track->GetTkkFile();

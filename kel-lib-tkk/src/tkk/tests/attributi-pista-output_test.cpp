@@ -333,3 +333,35 @@ TEST(TrackOutput, LastGatesNearEachOther)
     EXPECT_FALSE(a->IsLastGateNear(b.get(), apart - 0.01));
     EXPECT_FALSE(a->IsLastGateNear(nullptr, 1e9));
 }
+
+// An original track's file is kept: saved again it replaces itself, saved as a new variant it
+// gets a file and a variant key of its own.
+TEST(TrackOutput, NewVariantOfAnOriginalTrack)
+{
+    TempDir dir;
+    auto track = NewTrack();
+    const std::wstring path = WriteTkk(dir, {Ellipse(120), {At(0, kNorth)}, 1});
+    ASSERT_TRUE(track->LoadTKKFile(path, false));
+    std::wstring own;
+    track->GetKeyText(own);
+    const TrackKey ownVariant = track->GetVariantKey();
+
+    std::wstring key;
+    track->SetComment(L"resurfaced");
+    track->SaveAsNewTkkFile(key, dir.wstr(), false);
+    EXPECT_EQ(key, own);
+    EXPECT_EQ(track->GetVariantKey(), ownVariant);
+
+    track->SetComment(L"new chicane");
+    track->SaveAsNewTkkFile(key, dir.wstr(), true);
+    ASSERT_EQ(key.size(), 8u);
+    EXPECT_NE(key, own);
+    EXPECT_NE(track->GetVariantKey(), ownVariant);
+    auto variant = NewTrack();
+    ASSERT_TRUE(variant->LoadTKKFile(FilePath(dir, key), false));
+    EXPECT_EQ(variant->GetComment(), L"new chicane");
+    EXPECT_EQ(variant->GetVariantKey(), track->GetVariantKey());
+    auto original = NewTrack();
+    ASSERT_TRUE(original->LoadTKKFile(path, false));
+    EXPECT_EQ(original->GetComment(), L"resurfaced");
+}
