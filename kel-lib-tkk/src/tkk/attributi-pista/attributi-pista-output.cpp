@@ -62,6 +62,9 @@ void WriteTrackRecords(const CAttributiPista& track, CFileTkk& file, V& variant,
         }
         file.SetTagDatiPuntiTracciato(route);
     }
+    // The logo is taken from its file: a logo read with the track is written out first, or the
+    // file would lose it.
+    file.WriteLogoFile();
     file.SetTrackLogo(logoPath);
 
     variant.Set<float, V::kPlotRotation>(track.GetPlotAngle());

@@ -86,6 +86,7 @@ struct STkkSpec
     std::vector<SLatLon> gates; // into group 4, the current one
     uint8_t firstKeyFlag = 0;   // set: an original track
     float length = 0;           // 0: the route's
+    std::string logo{};         // the logo image's bytes, none when empty
 };
 
 // The file's path, or empty when it could not be written.
@@ -111,6 +112,11 @@ inline std::wstring WriteTkk(const testsupport::TempDir& dir, const STkkSpec& sp
     file.SetCitta(L"Ellipse town");
     if (spec.length > 0)
         file.SetTrackLengthValue(spec.length);
+    if (!spec.logo.empty())
+    {
+        dir.Write("logo.png", spec.logo);
+        file.SetTrackLogo(dir.wstr() + L"logo.png");
+    }
     const std::wstring key = file.SalvaFileInPath(dir.wstr(), L"");
     return key.empty() ? std::wstring() : dir.wstr() + key + L".tkk";
 }

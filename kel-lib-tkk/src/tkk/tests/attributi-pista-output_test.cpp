@@ -365,3 +365,21 @@ TEST(TrackOutput, NewVariantOfAnOriginalTrack)
     ASSERT_TRUE(original->LoadTKKFile(path, false));
     EXPECT_EQ(original->GetComment(), L"resurfaced");
 }
+
+// A logo read with the track stays in its file when the track is written back.
+TEST(TrackOutput, SavedAgainTheLogoStays)
+{
+    TempDir dir;
+    const std::string image = "\x89PNG\r\n\x1a\n" + std::string(24, 'L');
+    const std::wstring path = WriteTkk(dir, {Ellipse(60), {At(0, kNorth)}, 0, 0, image});
+    auto track = NewTrack();
+    ASSERT_TRUE(track->LoadTKKFile(path, false));
+    ASSERT_EQ(track->GetTkkFile()->GetLogoBytes().size(), image.size());
+    track->SetComment(L"logo kept");
+    std::wstring key;
+    track->SaveTkkFile(key, dir.wstr());
+    ASSERT_FALSE(key.empty());
+    CFileTkk reread(path, false, false, false);
+    EXPECT_EQ(reread.GetTrackComment(), L"logo kept");
+    EXPECT_EQ(std::string(reread.GetLogoBytes().begin(), reread.GetLogoBytes().end()), image);
+}
