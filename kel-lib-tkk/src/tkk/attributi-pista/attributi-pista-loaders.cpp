@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr const char* kFile = "attributi-pista";
+constexpr const char* kFile = "attributi-pista-loaders.cpp";
 // Closer than this, the first and last points of an outline close a circuit.
 constexpr double kOpenCircuitMetres = 2000;
 constexpr uint32_t kRaceTrack = 1, kOpenCircuitType = 9;
