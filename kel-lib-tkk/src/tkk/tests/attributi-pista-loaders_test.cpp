@@ -386,3 +386,48 @@ TEST(TrackLoaders, RecordedPositionFiles)
         EXPECT_TRUE(track->LoadWLMFile(path, false, message) || track->LoadGPKFile(path, false, message));
     }
 }
+
+// A hill climb recorded twice with the drive back between: start and finish 2.5 km apart make an
+// open circuit, and once its gates are placed the runs are its odd laps.
+TEST(TrackLoaders, RecordedOpenCircuitRunsAreOddLaps)
+{
+    constexpr double kLength = 2500, kSpeed = 20; // metres, metres a second
+    std::vector<GpxPoint> drive;
+    double t = 0;
+    const auto leg = [&](double fromNorth, double toNorth, double east) {
+        const int steps = static_cast<int>(std::abs(toNorth - fromNorth) / kSpeed * 10);
+        for (int i = 0; i <= steps; ++i, t += 0.1)
+        {
+            const double north = fromNorth + (toNorth - fromNorth) * i / steps;
+            // A road that bends, so that it keeps points.
+            GpxPoint p = testsupport::OffsetPosition(kLat, kLon, east + 60 * std::sin(north / 400), north);
+            p.elevation = 300 + north * 0.08;
+            p.seconds = t;
+            drive.push_back(p);
+        }
+    };
+    leg(0, kLength, 0); // first run
+    leg(kLength, 0, 6); // back down in the other lane
+    leg(0, kLength, 0); // second run
+    TempDir dir;
+    const std::wstring path = dir.Write("climb.gpx", testsupport::MakeGpx11({drive}, "Climb", kStart)).wstring();
+    auto track = NewTrack();
+    std::wstring message;
+    ASSERT_TRUE(track->LoadGPXFile(path, false, message));
+    ASSERT_TRUE(track->IsOpenCircuit());
+    EXPECT_EQ(track->GetTrackType(), 9u);
+
+    const auto on = [](double north) { return At(60 * std::sin(north / 400), north); };
+    const SLatLon start = on(100), finish = on(kLength - 100);
+    ASSERT_EQ(track->SetGate(0, start.latitude, start.longitude, true), 0);
+    ASSERT_EQ(track->SetGate(1, finish.latitude, finish.longitude, true), 0);
+    std::vector<SLatLon> boundaries;
+    track->GetLapBoundaryPoints(boundaries);
+    ASSERT_EQ(boundaries.size(), 5u); // 0, then start and finish of each run
+    ASSERT_EQ(track->GetSelectedLap(), 1u);
+    EXPECT_TRUE(track->SelectNextLap());
+    EXPECT_EQ(track->GetSelectedLap(), 3u);
+    EXPECT_TRUE(track->SelectPreviousLap());
+    EXPECT_EQ(track->GetSelectedLap(), 1u);
+    EXPECT_FALSE(track->SelectPreviousLap());
+}
