@@ -57,6 +57,18 @@ inline std::string RecordedLapsGpx(double laps, double latitude = kLat)
     return testsupport::MakeGpx11({{points.begin(), half}, {half, points.end()}}, "Sunday practice", kStart);
 }
 
+// A new track with the GPX text loaded, written first into the folder as `name`; null when the
+// load failed.
+inline std::unique_ptr<IAttributiPista> LoadedGpx(const testsupport::TempDir& dir, const std::string& name,
+                                                  const std::string& gpx)
+{
+    auto track = NewTrack();
+    std::wstring message;
+    if (!track->LoadGPXFile(dir.Write(name, gpx).wstring(), false, message))
+        track.reset();
+    return track;
+}
+
 // The largest distance from a point of `a` to the nearest point of `b`.
 inline double LargestGap(const std::vector<SLatLon>& a, const std::vector<SLatLon>& b)
 {

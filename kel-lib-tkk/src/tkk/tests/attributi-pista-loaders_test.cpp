@@ -410,10 +410,8 @@ TEST(TrackLoaders, RecordedOpenCircuitRunsAreOddLaps)
     leg(kLength, 0, 6); // back down in the other lane
     leg(0, kLength, 0); // second run
     TempDir dir;
-    const std::wstring path = dir.Write("climb.gpx", testsupport::MakeGpx11({drive}, "Climb", kStart)).wstring();
-    auto track = NewTrack();
-    std::wstring message;
-    ASSERT_TRUE(track->LoadGPXFile(path, false, message));
+    const auto track = LoadedGpx(dir, "climb.gpx", testsupport::MakeGpx11({drive}, "Climb", kStart));
+    ASSERT_NE(track, nullptr);
     ASSERT_TRUE(track->IsOpenCircuit());
     EXPECT_EQ(track->GetTrackType(), 9u);
 

@@ -30,10 +30,8 @@ std::wstring FilePath(const TempDir& dir, const std::wstring& key) { return dir.
 TEST(TrackOutput, RecordedGpxToNewTkkFileAndBack)
 {
     TempDir dir;
-    const std::wstring gpx = dir.Write("laps.gpx", RecordedLapsGpx(3.6)).wstring();
-    auto track = NewTrack();
-    std::wstring message;
-    ASSERT_TRUE(track->LoadGPXFile(gpx, false, message));
+    const auto track = LoadedGpx(dir, "laps.gpx", RecordedLapsGpx(3.6));
+    ASSERT_NE(track, nullptr);
     const SLatLon start = At(0, kNorth), split1 = At(-kEast, 0), split2 = At(0, -kNorth);
     ASSERT_EQ(track->SetGate(0, start.latitude, start.longitude, true), 0);
     ASSERT_TRUE(track->IsLapSelected());
