@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -234,6 +235,27 @@ TEST(TrackLoaders, KmlTrackWithItsGates)
         EXPECT_NEAR(track->GetGates()[i].longitude, gates[i].longitude, 1e-8) << i;
     }
     EXPECT_TRUE(track->IsOutlineChanged());
+
+    EXPECT_FALSE(static_cast<const CAttributiPista&>(*track).IsRecordedOutline());
+
+    // Coordinates one a line, as recorders write them, are read with the second separator, and
+    // make a recording.
+    std::string lines;
+    char tuple[80];
+    for (const SLatLon& p : Ellipse(90))
+    {
+        std::snprintf(tuple, sizeof tuple, "%.8f,%.8f,0\n", p.longitude, p.latitude);
+        lines += tuple;
+    }
+    const std::wstring recorded =
+        dir.Write("recorded.kml", "<kml><Document><Folder><description>guid=r\n</description><Placemark><name>r</name>"
+                                  "<LineString><coordinates>" +
+                                      lines + "</coordinates></LineString></Placemark></Folder></Document></kml>")
+            .wstring();
+    auto fresh = NewTrack();
+    ASSERT_TRUE(fresh->LoadKMLFile(recorded, false, description, false, false, message));
+    EXPECT_TRUE(static_cast<const CAttributiPista&>(*fresh).IsRecordedOutline());
+    EXPECT_LT(OffEllipse(fresh->GetOutline()), 1.0);
 
     // A file that is no KML with either separator.
     const std::wstring bad = dir.Write("bad.kml", "<kml><Document>").wstring();
