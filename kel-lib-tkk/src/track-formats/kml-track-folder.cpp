@@ -58,16 +58,24 @@ xmlNodePtr LiteralChild(xmlNodePtr parent, const char* name, const std::string& 
     return xmlNewTextChild(parent, nullptr, xml::ToXml(name), xml::ToXml(text));
 }
 
-void AddDescriptionXml(xmlNodePtr folder, const SKmlTrackData& track, const std::string& prefix)
+// The description with every field fit for a document, the date of the last change too (which
+// a copy or a move of the record would leave behind).
+void SafeDescription(const STrackDescription& description, STrackDescription& safe)
 {
-    if (xmlNodePtr holder = Element(folder, prefix + "XML_DESCRIPTION"))
-        WriteTrackDescriptionXml(track.description, holder, prefix);
+    for (size_t i = 0; i < kTrackDescriptionFields; ++i)
+        TrackDescriptionField(safe, i) = KmlXmlSafeText(TrackDescriptionField(description, i));
 }
 
-void AddDescriptions(xmlNodePtr folder, const SKmlTrackData& track)
+void AddDescriptionXml(xmlNodePtr folder, const STrackDescription& description, const std::string& prefix)
 {
-    LiteralChild(folder, "description", FormatTrackDescription(track.description));
-    AddDescriptionXml(folder, track, "");
+    if (xmlNodePtr holder = Element(folder, prefix + "XML_DESCRIPTION"))
+        WriteTrackDescriptionXml(description, holder, prefix);
+}
+
+void AddDescriptions(xmlNodePtr folder, const STrackDescription& description)
+{
+    LiteralChild(folder, "description", FormatTrackDescription(description));
+    AddDescriptionXml(folder, description, "");
 }
 
 std::string SplitName(const std::string& shortName, size_t k) { return shortName + " S " + std::to_string(k); }
@@ -89,11 +97,13 @@ void WriteFormFolder(xmlNodePtr parent, SKmlTrackData& track, const FolderForm& 
         if (form.clusterRole)
             ContentChild(folder, "ClusterRole", ClusterRoleText(track.checks.clusterRole));
     }
+    STrackDescription description;
+    SafeDescription(track.description, description);
     if (form.prefixedXml)
-        AddDescriptionXml(folder, track, prefix);
+        AddDescriptionXml(folder, description, prefix);
     AddLookAt(folder, KmlCentreLatitudeText(track), KmlCentreLongitudeText(track), prefix);
     if (!form.prefixedXml)
-        AddDescriptions(folder, track);
+        AddDescriptions(folder, description);
     if (form.routeLine)
         AddLinePlacemark(folder, KmlRouteCoordinatesText(track), style, shortName, "1", "1", prefix);
     if (form.smoothedSuffix != nullptr)
@@ -181,7 +191,9 @@ void WriteSimpleTrackFolder(xmlNodePtr parent, SKmlTrackData& track)
         return;
     xmlNodeAddContent(Element(folder, "name"), xml::ToXml(KmlLongNameUtf8(track)));
     AddLookAt(folder, KmlCentreLatitudeText(track), KmlCentreLongitudeText(track), "");
-    AddDescriptions(folder, track);
+    STrackDescription description;
+    SafeDescription(track.description, description);
+    AddDescriptions(folder, description);
 
     xmlNodePtr line = SimplePlacemark(folder, shortName, lineStyle);
     ContentChild(line, "visibility", "1");

@@ -57,7 +57,7 @@ void AddPoint(xmlNodePtr placemark, const SKmlPoint& point)
     Child(Element(placemark, "Point"), "coordinates", KmlCoordinateTuple(point));
 }
 
-// A placemark of only a style and a point (the closure and close-neighbour folders).
+// A placemark of only a style and a point.
 void AddStyledPoint(xmlNodePtr folder, const std::string& style, const SKmlPoint& point)
 {
     xmlNodePtr placemark = Element(folder, "Placemark");
@@ -83,6 +83,8 @@ void AddFlaggedPointsFolder(xmlNodePtr parent, const SKmlTrackData& track, const
         AddPoint(placemark, p);
     }
 }
+
+std::string SafeUtf8(const std::wstring& text) { return WStringToUtf8(KmlXmlSafeText(text)); }
 
 std::vector<SLatLonPoint> AsPointRecords(const std::vector<SKmlPoint>& points)
 {
@@ -226,13 +228,23 @@ void AddCloseNeighboursFolder(xmlNodePtr parent, SKmlTrackData& track)
     AddFlaggedPointsFolder(parent, track, track.checks.closeNeighbourPoints, "Points with Close Neighbours (", false);
 }
 
+std::wstring KmlXmlSafeText(const std::wstring& text)
+{
+    const auto unfit = [](wchar_t c) {
+        return (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF;
+    };
+    std::wstring out = text;
+    std::replace_if(out.begin(), out.end(), unfit, L'\uFFFD');
+    return out;
+}
+
 std::wstring KmlGuidText(const SKmlTrackData& track) { return track.description.guid; }
-std::string KmlGuidUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.guid); }
-std::string KmlShortNameUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.nome_corto); }
-std::string KmlLongNameUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.nome_lungo); }
-std::string KmlSubNationUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.sottonazione); }
-std::string KmlNationUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.nazione); }
-std::string KmlContinentUtf8(const SKmlTrackData& track) { return WStringToUtf8(track.description.continente); }
+std::string KmlGuidUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.guid); }
+std::string KmlShortNameUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nome_corto); }
+std::string KmlLongNameUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nome_lungo); }
+std::string KmlSubNationUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.sottonazione); }
+std::string KmlNationUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nazione); }
+std::string KmlContinentUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.continente); }
 std::string KmlEmptyText() { return std::string(); }
 
 std::string KmlCentreLatitudeText(SKmlTrackData& track) { return KmlNumberText(KmlBoxCentre(track)->latitude); }

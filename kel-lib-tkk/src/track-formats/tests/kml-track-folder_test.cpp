@@ -25,6 +25,7 @@ SKmlTrackData Monza()
     t.description.nome_corto = L"Monza";
     t.description.nome_lungo = L"Autodromo Monza";
     t.description.nazione = L"Italia";
+    t.description.data_ultima_modifica = L"2024-05-01";
     t.route = Square(true);
     t.checks.smoothedRoute = {LatLon(45, 9), LatLon(45.001, 9.001)};
     t.gatePoints = {LatLon(45, 9.0005), LatLon(45.0005, 9.0014142), LatLon(45.001, 9.0005)};
@@ -207,6 +208,24 @@ TEST(KmlTrackFolder, NamesKeepTheirCharacters)
     EXPECT_EQ(written[6], Line("S&T", kRouteCoordinates));
     EXPECT_EQ(Written([&](xmlNodePtr p) { WriteSimpleTrackFolder(p, t); })[0], "name=A&amp;B & <C> \"D\" 'E' \xc3\xa8")
         << "the simple form's folder name is literal text";
+}
+
+TEST(KmlTrackFolder, CharactersXmlCannotHoldAreReplaced)
+{
+    testsupport::TempDir dir;
+    SKmlTrackData t = Monza();
+    t.description.nome_lungo = std::wstring(L"A\x01"
+                                            L"B\tC") +
+                               L'\0' + L"D\uFFFF";
+    t.description.commento = L"line\x1f";
+    ASSERT_TRUE(SaveFullTrackKml(t, dir.wstr(), "control.kml", false));
+    std::vector<SKmlTrackData> tracks;
+    ASSERT_TRUE(IKMLFileParser::ReadKMLFile((dir.path() / "control.kml").wstring(), ' ', tracks))
+        << dir.Read("control.kml");
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].description.nome_lungo, L"A\uFFFDB\tC\uFFFDD\uFFFD");
+    EXPECT_EQ(tracks[0].description.commento, L"line\uFFFD");
+    EXPECT_EQ(KmlRouteCoordinatesText(tracks[0]), kRouteCoordinates);
 }
 
 TEST(KmlTrackFolder, SavedFilesParseAndReadBack)

@@ -173,6 +173,8 @@ TEST(RouteChecks, DescriptionTextsInUtf8)
     EXPECT_EQ(KmlShortNameUtf8(t), "N\xc3\xbcrburg");
     EXPECT_EQ(KmlLongNameUtf8(t) + KmlSubNationUtf8(t) + KmlNationUtf8(t) + KmlContinentUtf8(t), "LSNC");
     EXPECT_EQ(KmlEmptyText(), "");
+    t.description.nazione = L"I\x01";
+    EXPECT_EQ(KmlNationUtf8(t), "I\xef\xbf\xbd") << "no character a document cannot hold";
 }
 
 TEST(RouteCheckFolders, SquareShowsItsCornersAndItsClosure)
