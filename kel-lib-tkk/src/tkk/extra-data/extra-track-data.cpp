@@ -110,7 +110,7 @@ void CXmlDatiPlus::Clear()
     address_texts_.reset();
 }
 
-CXmlDatiPlusOK::CXmlDatiPlusOK() { LIBXML_TEST_VERSION }
+CXmlDatiPlusOK::CXmlDatiPlusOK() { xmlCheckVersion(20708); }
 
 bool CXmlDatiPlusOK::Load(const std::string& text)
 {
@@ -185,7 +185,11 @@ bool CXmlDatiPlusOK::Save(std::string& text)
             return false;
         for (const auto& [name, keys] : sections_)
         {
-            xmlNodePtr section = xmlNewChild(u, nullptr, xml::ToXml(WStringToUtf8(name)), nullptr);
+            // A name that is no XML name would make a document that no load reads back.
+            const std::string element = WStringToUtf8(name);
+            if (xmlValidateName(xml::ToXml(element), 0) != 0)
+                return false;
+            xmlNodePtr section = xmlNewChild(u, nullptr, xml::ToXml(element), nullptr);
             if (section == nullptr)
                 return false;
             for (const auto& [key, value] : keys)

@@ -83,15 +83,17 @@ void CFileTkk::ComputeTrackLength()
 
 void CFileTkk::ComputeBoundingBox(bool recentre)
 {
-    box_ = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN};
-    centre_ = STkkCentre{};
-    auto count = [this](int32_t lat, int32_t lon, int32_t alt) {
-        const int32_t v[3] = {lat, lon, alt};
-        for (size_t i = 0; i < 3; ++i)
-        {
-            box_[i] = std::min(box_[i], v[i]);
-            box_[i + 3] = std::max(box_[i + 3], v[i]);
-        }
+    // Scalars in registers: the route's bytes may alias any member or array, which would make
+    // the compiler store and reload them for every point.
+    int32_t latLo = INT32_MAX, lonLo = INT32_MAX, altLo = INT32_MAX;
+    int32_t latHi = INT32_MIN, lonHi = INT32_MIN, altHi = INT32_MIN;
+    auto count = [&](int32_t lat, int32_t lon, int32_t alt) {
+        latLo = std::min(latLo, lat);
+        lonLo = std::min(lonLo, lon);
+        altLo = std::min(altLo, alt);
+        latHi = std::max(latHi, lat);
+        lonHi = std::max(lonHi, lon);
+        altHi = std::max(altHi, alt);
     };
     if (points_.size() >= 4)
         for (const SRoutePoint& p : points_)
@@ -106,6 +108,8 @@ void CFileTkk::ComputeBoundingBox(bool recentre)
             count(e.latitude, e.longitude, e.altitude);
         }
     }
+    box_ = {latLo, lonLo, altLo, latHi, lonHi, altHi};
+    centre_ = STkkCentre{};
     auto mid = [](int32_t lo, int32_t hi) { return (static_cast<double>(lo) + static_cast<double>(hi)) / 2; };
     centre_.latitude = mid(box_[0], box_[3]) * 1e-7;
     centre_.longitude = mid(box_[1], box_[4]) * 1e-7;
@@ -316,15 +320,16 @@ void CFileTkk::SetTrackLogo(const std::wstring& path)
 {
     if (!Guard("CFileTkk::SetTrackLogo"))
         return;
-    const size_t slash = path.rfind(L'/');
-    if (slash == std::wstring::npos)
+    // A bare name is no image file: it only drops the logo.
+    const size_t name = tkkio::NameStart(path);
+    if (name == 0)
     {
         logo_.clear();
         return;
     }
     if (SaveTrackFileLogoBuffer(logo_, path))
     {
-        logoPath_ = path.substr(slash + 1);
+        logoPath_ = path.substr(name);
         modified_ = 1;
     }
     else

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -81,9 +82,11 @@ std::vector<uint8_t> Join(const std::vector<Record>& records)
 template <class Record>
 void Split(const uint8_t* data, size_t length, std::vector<Record>& out)
 {
-    out.resize(length / Record::kSize);
-    for (size_t i = 0; i < out.size(); ++i)
-        std::memcpy(out[i].bytes.data(), data + i * Record::kSize, Record::kSize);
+    // A record is its bytes and nothing else, so the records of a payload are one block.
+    static_assert(sizeof(Record) == Record::kSize && std::is_trivially_copyable_v<Record>);
+    const size_t count = length / Record::kSize;
+    out.resize(count);
+    std::memcpy(out.data(), data, count * Record::kSize);
 }
 } // namespace
 
@@ -318,7 +321,8 @@ std::wstring CFileTkk::SalvaFileInPath(const std::wstring& folder, const std::ws
         // A key text has only 8 random bits a second: another writer may have taken this one.
         for (int attempt = 0; attempt < kKeyTextAttempts && key.empty(); ++attempt)
         {
-            key = NewTrackKeyText(firstKeyFlag_, secondKeyFlag_);
+            key = keyTextSource_ ? keyTextSource_(firstKeyFlag_, secondKeyFlag_)
+                                 : NewTrackKeyText(firstKeyFlag_, secondKeyFlag_);
             if (IFileSystem::FileExists(folder + key + L".tkk"))
                 key.clear();
         }

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Centre of the bounding box: degrees, degrees, metres.
@@ -81,7 +83,7 @@ public:
     virtual bool GetDragLine(SDragLine& line) const = 0;
     virtual bool SetDragLine(const SDragLine& line) = 0;
     virtual void GetTrackLogo(std::wstring& path) const = 0;
-    // Takes the image file's bytes as the logo; a path without '/' drops the logo bytes.
+    // Takes the image file's bytes as the logo; a bare name without folder drops the logo bytes.
     virtual void SetTrackLogo(const std::wstring& path) = 0;
     virtual float GetTrackLengthValue() const = 0;
     // Either may be null: that value is left as it is.
@@ -209,6 +211,10 @@ public:
     int32_t GetDlneAtomSize() const;
     int32_t GetDlneAtomOffset() const;
 
+    // Where a save without key text takes its new one (NewTrackKeyText when not set).
+    using KeyTextSource = std::function<std::wstring(uint8_t firstKeyFlag, uint8_t secondKeyFlag)>;
+    void SetKeyTextSource(KeyTextSource source) { keyTextSource_ = std::move(source); }
+
     // The number of variants the last read found.
     int32_t GetVariantCount() const { return variantCount_; }
     // Where the logo and icon files are: derived from the path read.
@@ -248,4 +254,5 @@ private:
     std::array<int32_t, 6> box_{};
     STkkCentre centre_;
     int32_t variantCount_ = 0;
+    KeyTextSource keyTextSource_;
 };

@@ -10,7 +10,7 @@ using namespace tkkfix;
 
 namespace
 {
-const std::tm kDate = Time(2021, 3, 4, 5, 6, 7);
+const std::tm kDate = Tm(2021, 3, 4, 5, 6, 7);
 
 SGateEntry GateAt(int32_t latitude, int32_t longitude, int32_t altitude)
 {
@@ -200,10 +200,15 @@ TEST(FileTkkOperations, TrackLogoFromAnImageFile)
     tkk.GetTrackLogo(path);
     EXPECT_EQ(path, L"logo.png");
     EXPECT_EQ(tkk.GetLogoBytes().size(), 30u);
-    // Only '/' is looked for: a path of backslashes drops the bytes and keeps the name.
-    tkk.SetTrackLogo(L"C:\\images\\logo.png");
+    // A bare name drops the bytes and keeps the name; a path of either separator is read.
+    tkk.SetTrackLogo(L"other.png");
     EXPECT_TRUE(tkk.GetLogoBytes().empty());
-    tkk.SetTrackLogo(dir.wstr() + L"logo.png");
+    std::wstring backslashed = dir.wstr() + L"logo.png";
+    backslashed[backslashed.size() - 9] = L'\\';
+    tkk.SetTrackLogo(backslashed);
+    EXPECT_EQ(tkk.GetLogoBytes().size(), 30u);
+    tkk.GetTrackLogo(path);
+    EXPECT_EQ(path, L"logo.png");
     // A file that cannot be read drops both.
     {
         testsupport::LogCapture log;

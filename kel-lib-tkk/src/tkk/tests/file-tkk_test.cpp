@@ -2,23 +2,21 @@
 
 #include "kel-lib-tkk/src/tkk/tests/tkk-fixtures.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
-#include "kel-lib-util-func/src/text/calendar-time.h"
-#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 using namespace tkkfix;
 
 namespace
 {
-const std::tm kDate = Time(2020, 6, 15, 12, 34, 56);
+const std::tm kDate = Tm(2020, 6, 15, 12, 34, 56);
 
 std::unique_ptr<CFileTkk> Open(const std::filesystem::path& path, bool excluded = false, bool noLogo = false,
                                bool recentre = false)
@@ -314,29 +312,30 @@ TEST(FileTkk, AFailedSaveLeavesTheOldFileWhole)
 
 TEST(FileTkk, ANewKeyTextNeverTakesAnExistingFile)
 {
-    // Another writer has taken every key text of this second and the next ones: the save must
-    // give up rather than replace one of its files.
+    // Another writer has taken the first names drawn: the save draws again rather than replace
+    // its files, and gives up when every name it draws is taken.
     testsupport::TempDir dir;
-    std::tm now{};
-    GetUtcTimeTm(now);
-    const std::time_t start = testsupport::UtcSeconds(now);
-    std::vector<std::wstring> taken;
-    for (std::time_t second = start; second < start + 10; ++second)
-        for (int value = 0; value < 256; ++value)
-        {
-            char text[9];
-            EncodeBase36Key(PackTrackKeyText(1, 0, testsupport::UtcTime(second), static_cast<uint8_t>(value)), text);
-            taken.push_back(Utf8ToWString(text));
-            dir.Write(std::string(text) + ".tkk", "other");
-        }
+    dir.Write("aaaaaaaa.tkk", "other a");
+    dir.Write("bbbbbbbb.tkk", "other b");
     CFileTkk tkk(1, 0, false);
     tkk.SetCitta(L"x");
+    std::vector<std::wstring> drawn = {L"aaaaaaaa", L"bbbbbbbb", L"cccccccc"};
+    size_t next = 0;
+    tkk.SetKeyTextSource([&](uint8_t first, uint8_t second) {
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 0);
+        return drawn[std::min(next++, drawn.size() - 1)];
+    });
+    EXPECT_EQ(tkk.SalvaFileInPath(dir.wstr(), L""), L"cccccccc");
+    EXPECT_EQ(dir.Read("aaaaaaaa.tkk"), "other a");
+    EXPECT_EQ(dir.Read("bbbbbbbb.tkk"), "other b");
+    EXPECT_EQ(CFileTkk(dir.wstr() + L"cccccccc.tkk", false, false, false).GetCitta(), L"x");
+
+    tkk.SetKeyTextSource([](uint8_t, uint8_t) { return std::wstring(L"aaaaaaaa"); });
     EXPECT_EQ(tkk.SalvaFileInPath(dir.wstr(), L""), L"");
-    for (const std::wstring& key : taken)
-        ASSERT_EQ(dir.Read(std::filesystem::path(key + L".tkk").string()), "other");
-    // In a folder of its own the same object gets a fresh name.
-    testsupport::TempDir other;
-    EXPECT_EQ(tkk.SalvaFileInPath(other.wstr(), L"").size(), 8u);
+    EXPECT_EQ(dir.Read("aaaaaaaa.tkk"), "other a");
+    // A key text given by the caller is the caller's choice.
+    EXPECT_EQ(tkk.SalvaFileInPath(dir.wstr(), L"aaaaaaaa"), L"aaaaaaaa");
 }
 
 TEST(FileTkk, KeyFlagsAndLogoPathsFollowTheLastSeparatorOfEitherKind)

@@ -4,6 +4,7 @@
 #include "kel-lib-atom-tag/src/iAtomTagEnc.h"
 #include "kel-lib-tkk/src/track-formats/tkk-records.h"
 #include "kel-lib-tkk/src/track-formats/track-keys.h"
+#include "kel-lib-util-func/src/text/tests/tm-test-support.h"
 #include "tests/support/temp-dir.h"
 
 #include <cstring>
@@ -44,17 +45,7 @@ inline STagHeaderTKK Header(const std::string& longName = "Long")
     return h;
 }
 
-inline std::tm Time(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
+using tmtest::Tm;
 
 inline V Variant(const std::string& shortName, const std::tm& date, int32_t latitude = 450000000,
                  int32_t longitude = 90000000)
