@@ -2,7 +2,10 @@
 // Tracks for the tests of the track attributes: an ellipse round a fixed place (the circuit the
 // recorded laps of the GPX fixture drive), positions by their offset from that place, and TKK
 // files made by the track file object.
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
+#include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
 #include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 #include "tests/support/gpx-fixture.h"
 #include "tests/support/temp-dir.h"
@@ -23,6 +27,32 @@ constexpr double kEast = 450, kNorth = 220; // semi-axes, metres
 constexpr double kPerimeter = 2167;         // of the ellipse, metres
 constexpr double kLapSeconds = 80;
 constexpr std::time_t kStart = 1714557600; // 2024-05-01 10:00 UTC
+
+// Saving a track changes the process-wide last-track information, which new tracks start from:
+// each test of the track attributes leaves it as it found it.
+class TrackTest : public ::testing::Test
+{
+protected:
+    TrackTest()
+    {
+        const ITrackLastInfo* last = GetTrackLastInfo();
+        area_ = {last->GetLatMin(), last->GetLatMax(), last->GetLonMin(), last->GetLonMax()};
+        last->GetNationCodes(nation_, subNation_);
+    }
+    ~TrackTest() override
+    {
+        ITrackLastInfo* last = GetTrackLastInfo();
+        last->SetLatMin(area_[0]);
+        last->SetLatMax(area_[1]);
+        last->SetLonMin(area_[2]);
+        last->SetLonMax(area_[3]);
+        last->SetNationCodes(nation_, subNation_);
+    }
+
+private:
+    std::array<double, 4> area_{};
+    std::wstring nation_, subNation_;
+};
 
 // A track in metric units, without a file or a name.
 inline std::unique_ptr<IAttributiPista> NewTrack()

@@ -27,7 +27,9 @@ namespace
 double OffEllipse(const std::vector<SLatLon>& outline) { return LargestGap(outline, Ellipse(3600)); }
 } // namespace
 
-TEST(TrackLoaders, GpxOfAnotherProgramIsARecordedClosedCircuit)
+using TrackLoaders = TrackTest;
+
+TEST_F(TrackLoaders, GpxOfAnotherProgramIsARecordedClosedCircuit)
 {
     TempDir dir;
     const std::wstring path = dir.Write("practice.gpx", RecordedLapsGpx(4.5)).wstring();
@@ -57,7 +59,7 @@ TEST(TrackLoaders, GpxOfAnotherProgramIsARecordedClosedCircuit)
     EXPECT_NEAR(track->GetTrackLength(), kPerimeter, 25); // one lap of the ellipse
 }
 
-TEST(TrackLoaders, CommonStart)
+TEST_F(TrackLoaders, CommonStart)
 {
     TempDir dir;
     const std::wstring first = dir.Write("track.gpx", RecordedLapsGpx(1.2)).wstring();
@@ -81,7 +83,7 @@ TEST(TrackLoaders, CommonStart)
     EXPECT_FALSE(track->LoadTKKFile((dir.path() / "missing.tkk").wstring(), false));
 }
 
-TEST(TrackLoaders, ExtensionsOfEachLoader)
+TEST_F(TrackLoaders, ExtensionsOfEachLoader)
 {
     TempDir dir;
     const std::string gpx = RecordedLapsGpx(1.2);
@@ -119,7 +121,7 @@ TEST(TrackLoaders, ExtensionsOfEachLoader)
 }
 
 // Start and finish 2 km apart or more make an open circuit; closer, the outline closes a lap.
-TEST(TrackLoaders, OpenCircuitFromTwoKilometresApart)
+TEST_F(TrackLoaders, OpenCircuitFromTwoKilometresApart)
 {
     struct Case
     {
@@ -160,7 +162,7 @@ TEST(TrackLoaders, OpenCircuitFromTwoKilometresApart)
     }
 }
 
-TEST(TrackLoaders, SameOutlineAgainChangesNothing)
+TEST_F(TrackLoaders, SameOutlineAgainChangesNothing)
 {
     TempDir dir;
     auto track = NewTrack();
@@ -177,7 +179,7 @@ TEST(TrackLoaders, SameOutlineAgainChangesNothing)
     EXPECT_TRUE(track->IsModified());
 }
 
-TEST(TrackLoaders, KmbRoundTrip)
+TEST_F(TrackLoaders, KmbRoundTrip)
 {
     TempDir dir;
     const std::vector<SLatLon> ellipse = Ellipse(240);
@@ -204,7 +206,7 @@ TEST(TrackLoaders, KmbRoundTrip)
     EXPECT_LT(OffEllipse(track->GetOutline()), 1.0);
 }
 
-TEST(TrackLoaders, KmlTrackWithItsGates)
+TEST_F(TrackLoaders, KmlTrackWithItsGates)
 {
     TempDir dir;
     SKmlTrackData written;
@@ -263,7 +265,7 @@ TEST(TrackLoaders, KmlTrackWithItsGates)
     EXPECT_NE(message.find(bad), std::wstring::npos);
 }
 
-TEST(TrackLoaders, TkkFileAsStored)
+TEST_F(TrackLoaders, TkkFileAsStored)
 {
     TempDir dir;
     const SLatLon gates[] = {At(0, kNorth), At(-kEast, 0)};
@@ -306,7 +308,7 @@ TEST(TrackLoaders, TkkFileAsStored)
     EXPECT_EQ(track->GetTkkFile(), nullptr);
 }
 
-TEST(TrackLoaders, ReverseDirectionTwiceRestoresTheTrack)
+TEST_F(TrackLoaders, ReverseDirectionTwiceRestoresTheTrack)
 {
     TempDir dir;
     const SLatLon gates[] = {At(kEast, 0), At(0, kNorth), At(-kEast, 0), At(0, -kNorth)};
@@ -345,7 +347,7 @@ TEST(TrackLoaders, ReverseDirectionTwiceRestoresTheTrack)
 }
 
 // An original track is not moved away by an outline loaded over it.
-TEST(TrackLoaders, OriginalTrackRefusesAFarOutline)
+TEST_F(TrackLoaders, OriginalTrackRefusesAFarOutline)
 {
     TempDir dir;
     auto track = NewTrack();
@@ -366,7 +368,7 @@ TEST(TrackLoaders, OriginalTrackRefusesAFarOutline)
 
 // Positions recorded beside a session: a lap round a circle of 150 m in a GPK positions file and
 // in a WLM raw log, whose extensions count as written.
-TEST(TrackLoaders, RecordedPositionFiles)
+TEST_F(TrackLoaders, RecordedPositionFiles)
 {
     TempDir dir;
     constexpr double kRadius = 150;
@@ -411,7 +413,7 @@ TEST(TrackLoaders, RecordedPositionFiles)
 
 // A hill climb recorded twice with the drive back between: start and finish 2.5 km apart make an
 // open circuit, and once its gates are placed the runs are its odd laps.
-TEST(TrackLoaders, RecordedOpenCircuitRunsAreOddLaps)
+TEST_F(TrackLoaders, RecordedOpenCircuitRunsAreOddLaps)
 {
     constexpr double kLength = 2500, kSpeed = 20; // metres, metres a second
     std::vector<GpxPoint> drive;

@@ -25,9 +25,11 @@ std::wstring FilePath(const TempDir& dir, const std::wstring& key) { return dir.
 
 } // namespace
 
+using TrackOutput = TrackTest;
+
 // A recording of another program becomes a track of our own: laps split, one kept, gates placed
 // and checked, saved as a new file and read back as the same track.
-TEST(TrackOutput, RecordedGpxToNewTkkFileAndBack)
+TEST_F(TrackOutput, RecordedGpxToNewTkkFileAndBack)
 {
     TempDir dir;
     const auto track = LoadedGpx(dir, "laps.gpx", RecordedLapsGpx(3.6));
@@ -73,7 +75,7 @@ TEST(TrackOutput, RecordedGpxToNewTkkFileAndBack)
 }
 
 // Positions are stored in 1e-7 degree rounded half away from zero, into the group chosen to write.
-TEST(TrackOutput, GatesRoundedIntoTheGroupToWrite)
+TEST_F(TrackOutput, GatesRoundedIntoTheGroupToWrite)
 {
     TempDir dir;
     struct Case
@@ -118,7 +120,7 @@ TEST(TrackOutput, GatesRoundedIntoTheGroupToWrite)
 }
 
 // A user track is written back over its own file, with its route only once the outline changed.
-TEST(TrackOutput, SaveTkkFileWritesTheRouteOnlyWhenTheOutlineChanged)
+TEST_F(TrackOutput, SaveTkkFileWritesTheRouteOnlyWhenTheOutlineChanged)
 {
     TempDir dir;
     const std::wstring path = WriteTkk(dir, {Ellipse(120), {At(0, kNorth)}});
@@ -149,7 +151,7 @@ TEST(TrackOutput, SaveTkkFileWritesTheRouteOnlyWhenTheOutlineChanged)
 }
 
 // A save that fails leaves the track marked as modified, so that the next attempt still saves.
-TEST(TrackOutput, FailedSaveKeepsTheChanges)
+TEST_F(TrackOutput, FailedSaveKeepsTheChanges)
 {
     TempDir dir;
     const std::wstring missing = dir.wstr() + L"missing/";
@@ -174,7 +176,7 @@ TEST(TrackOutput, FailedSaveKeepsTheChanges)
     }
 }
 
-TEST(TrackOutput, SaveUpdatesTheLastTrackInformation)
+TEST_F(TrackOutput, SaveUpdatesTheLastTrackInformation)
 {
     TempDir dir;
     auto track = NewTrack();
@@ -197,7 +199,7 @@ TEST(TrackOutput, SaveUpdatesTheLastTrackInformation)
     EXPECT_EQ(next->GetSubNationCode(), L"CA");
 }
 
-TEST(TrackOutput, KmlTrackDataOfTheTrack)
+TEST_F(TrackOutput, KmlTrackDataOfTheTrack)
 {
     struct Case
     {
@@ -257,7 +259,7 @@ TEST(TrackOutput, KmlTrackDataOfTheTrack)
     EXPECT_EQ(located.description.geo_cap, L"00000");
 }
 
-TEST(TrackOutput, PlacementOfTheTrack)
+TEST_F(TrackOutput, PlacementOfTheTrack)
 {
     auto track = NewTrack();
     std::wstring message;
@@ -277,7 +279,7 @@ TEST(TrackOutput, PlacementOfTheTrack)
 
 // Two tracks are the same when their files are, or when they lie in the same place with lengths
 // within a tenth of each other.
-TEST(TrackOutput, ComparisonOfTwoTracks)
+TEST_F(TrackOutput, ComparisonOfTwoTracks)
 {
     TempDir dir;
     const double big = 1e9;
@@ -319,7 +321,7 @@ TEST(TrackOutput, ComparisonOfTwoTracks)
     EXPECT_EQ(distance, std::numeric_limits<double>::max());
 }
 
-TEST(TrackOutput, LastGatesNearEachOther)
+TEST_F(TrackOutput, LastGatesNearEachOther)
 {
     auto a = NewTrack(), b = NewTrack();
     const SLatLon p = At(0, kNorth), q = At(30, kNorth);
@@ -334,7 +336,7 @@ TEST(TrackOutput, LastGatesNearEachOther)
 
 // An original track's file is kept: saved again it replaces itself, saved as a new variant it
 // gets a file and a variant key of its own.
-TEST(TrackOutput, NewVariantOfAnOriginalTrack)
+TEST_F(TrackOutput, NewVariantOfAnOriginalTrack)
 {
     TempDir dir;
     auto track = NewTrack();
@@ -365,7 +367,7 @@ TEST(TrackOutput, NewVariantOfAnOriginalTrack)
 }
 
 // A logo read with the track stays in its file when the track is written back.
-TEST(TrackOutput, SavedAgainTheLogoStays)
+TEST_F(TrackOutput, SavedAgainTheLogoStays)
 {
     TempDir dir;
     const std::string image = "\x89PNG\r\n\x1a\n" + std::string(24, 'L');
