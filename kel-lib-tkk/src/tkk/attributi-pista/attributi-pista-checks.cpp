@@ -115,7 +115,7 @@ bool CAttributiPista::RunChecks()
     std::wstring text;
     for (size_t i = 0; i < gates_.size(); ++i)
     {
-        if (gates_[i].latitude != 0 || gates_[i].longitude != 0)
+        if (IsPlaced(gates_[i]))
             continue;
         if (i == 0)
             text = gettext(L"Start/Finish line is not initialized");

@@ -11,7 +11,6 @@
 
 namespace
 {
-bool IsPlaced(const SLatLon& gate) { return gate.latitude != 0 || gate.longitude != 0; }
 bool SamePosition(const SLatLon& a, const SLatLon& b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
 
 // Another gate than `index` at exactly this position.
@@ -223,10 +222,7 @@ const std::vector<SSegment>& CAttributiPista::GetAnchorGates(uint64_t count)
 {
     const double width = GetTrackWidth();
     // Rebuilt for another outline too, not only for another count, so the lines match the outline.
-    bool sameOutline = anchorGatesOutline_.size() == localOutline_.size();
-    for (size_t i = 0; sameOutline && i < localOutline_.size(); ++i)
-        sameOutline = anchorGatesOutline_[i].Equals(localOutline_[i]);
-    if (anchorGates_.size() != count || !sameOutline)
+    if (anchorGates_.size() != count || !SameRoute(anchorGatesOutline_, localOutline_))
     {
         IGeometryUtilities::BuildGatesFromAnchors(localOutline_, count, width, anchorGates_);
         anchorGatesOutline_ = localOutline_;

@@ -15,18 +15,8 @@ namespace
 {
 constexpr double kNearLap = 50.0;
 constexpr double kNearPlot = 100.0; // squared plot units
+constexpr double kSamePoint = 1e-6; // squared metres
 
-bool IsPlaced(const SLatLon& p) { return p.latitude != 0 || p.longitude != 0; }
-
-bool SameRoute(const Route& a, const Route& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Differs(b[i]))
-            return false;
-    return true;
-}
 } // namespace
 
 bool CAttributiPista::SplitLaps()
@@ -48,6 +38,9 @@ bool CAttributiPista::SplitLaps()
         modified_ = 1;
         ComputeLength();
     }
+    // The open split selects its first lap itself; that lap is measured all the same.
+    else if (IsLapSelected())
+        ComputeLength();
     return true;
 }
 
@@ -116,11 +109,13 @@ uint64_t CAttributiPista::SplitClosedLaps(const SLatLon& position)
             std::fabs(direction.AngleTo(segment)) < 15.0)
         {
             const SPto foot = segment.ProjectPoint(p);
-            // A crossing inserted by an earlier split lies on a route point: it is that point,
-            // not a second one beside it.
-            if (foot.Equals(localOutline_[i]))
+            // A crossing inserted by an earlier split is a route point already: it becomes the
+            // boundary itself, so splitting again adds no second point beside it.
+            const bool atStart = foot.SquaredDistanceTo(localOutline_[i]) < kSamePoint;
+            const bool atEnd = !atStart && foot.SquaredDistanceTo(localOutline_[i + 1]) < kSamePoint;
+            if (atStart)
                 lapBoundaries_.push_back(local.size() - 1);
-            else
+            else if (!atEnd)
             {
                 SLatLon footPosition;
                 LocalXYToLatLon(foot.x, foot.y, origin_.latitude, origin_.longitude, footPosition.latitude,
@@ -130,6 +125,8 @@ uint64_t CAttributiPista::SplitClosedLaps(const SLatLon& position)
                 lapBoundaries_.push_back(local.size() - 1);
             }
             copy(i + 1);
+            if (atEnd)
+                lapBoundaries_.push_back(local.size() - 1);
             i += 2;
         }
         else

@@ -457,6 +457,16 @@ void CAttributiPista::RecomputeLocalExtent()
     }
 }
 
+bool CAttributiPista::SameRoute(const Route& a, const Route& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].Differs(b[i]))
+            return false;
+    return true;
+}
+
 void CAttributiPista::RebuildOutlineFromLocal() { UnprojectLocalToLatLons(origin_, localOutline_, outline_); }
 
 bool PackedDateToTm(PackedDate date, std::tm& out)

@@ -380,7 +380,11 @@ public:
                     double maxLongitude, std::wstring& message);
     void ClearOutline();
 
+    // (0, 0) marks a gate that is not placed.
+    static bool IsPlaced(const SLatLon& gate) { return gate.latitude != 0 || gate.longitude != 0; }
+
 protected:
+    static bool SameRoute(const Route& a, const Route& b);
     // Runs the extent update of a gate position while there is no outline; `exemptZero` leaves a
     // coordinate of 0 out of the range test.
     void UpdateExtentFromGate(const SLatLon& position, bool exemptZero);
