@@ -149,6 +149,11 @@ xml::XPathObject KMLFileDocument::Evaluate(const char* query, const std::vector<
 {
     if (context_ == nullptr)
         return nullptr;
+    // No document holds a NUL, and the value would end at it: what comes before would match
+    // another guid or name, or, empty, every description.
+    for (const SQueryValue& v : values)
+        if (v.value.find('\0') != std::string::npos)
+            return nullptr;
     for (const SQueryValue& v : values)
         xmlXPathRegisterVariable(context_.get(), xml::ToXml(v.name), xmlXPathNewString(xml::ToXml(v.value)));
     xml::XPathObject result(xmlXPathEvalExpression(xml::ToXml(query), context_.get()));

@@ -484,6 +484,21 @@ TEST(KmlDatabase, HostileTextsNeitherBreakNorWidenTheQueries)
     EXPECT_EQ(after, continents);
 }
 
+TEST(KmlDatabase, ValuesHoldingANulFindNothing)
+{
+    Database d;
+    ASSERT_TRUE(d->Open(false, false));
+    SKmlTrackData a = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+    d->AddTrack(a);
+    // Cut at the NUL, these would be the filed guid, or the empty text every description holds.
+    for (const std::string& guid : {std::string("\0", 1), std::string("aaaaaaaa\0b", 10)})
+    {
+        SKmlTrackData read;
+        EXPECT_FALSE(d->ReadTrackByGuid(guid, read));
+        EXPECT_TRUE(read.description.guid.empty());
+    }
+}
+
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
 {
     Database d;
