@@ -275,7 +275,7 @@ void KMLFileDocument::AddTrackInTypeFolder(SKmlTrackData& record)
         return;
     EnsureColourStyle(1);
     FileTrack(record, GetTrackTypeFolder(OrUnknown(KmlContinentUtf8(record)), OrUnknown(KmlNationUtf8(record)),
-                                         KmlSubNationUtf8(record), WStringToUtf8(record.description.applicazione)));
+                                         KmlSubNationUtf8(record), KmlXmlSafeUtf8(record.description.applicazione)));
 }
 
 void KMLFileDocument::AddTracks(std::vector<SKmlTrackData>& records)

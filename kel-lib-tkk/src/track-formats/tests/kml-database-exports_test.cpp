@@ -188,3 +188,16 @@ TEST(KmlDatabaseExports, PointItemsAreGroupedByTheirThreeTexts)
                   "Point{drawOrder=1 coordinates=10, 45.5, 0}}}}}",
               }));
 }
+
+TEST(KmlDatabaseExports, ControlCharactersInTheCallersTextsLeaveTheFileReadable)
+{
+    Export e;
+    const std::list<SKmlPointItem> items{{"Europe\x01", "Italy", "Lombardia\x1f", "Monza\x02", 45.6, 9.28}};
+    WritePointItemsKml(items, e.folder, "out.kml");
+    EXPECT_NE(Read(e.path).document, nullptr);
+
+    std::map<std::string, SKmlTrackData> records;
+    records.emplace("2024\x01", Track("later001", "Later", "Europe", "Italy"));
+    WriteTrackEvolutionKml(records, e.folder, "evolution.kml");
+    EXPECT_NE(Read(e.folder + L"evolution.kml").document, nullptr);
+}

@@ -499,6 +499,19 @@ TEST(KmlDatabase, ValuesHoldingANulFindNothing)
     }
 }
 
+TEST(KmlDatabase, AControlCharacterInTheApplicationLeavesTheFileReadable)
+{
+    Database d;
+    std::vector<SKmlTrackData> tracks{Track("aaaaaaaa", "Monza", "Europe", "Italy", "", "Kart\x01"),
+                                      Track("bbbbbbbb", "Imola", "Europe", "Italy", "", "Kart\x01")};
+    d->AddTracks(tracks);
+    d->Close();
+    ASSERT_TRUE(d->Open(true, false));
+    EXPECT_EQ(Guids(*d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
+    EXPECT_EQ(FoldersOfFile(d.path),
+              "Continent:Europe{Nation:Italy{TrackType:Kart\uFFFD{Track:Circuito Monza Track:Circuito Imola}}}");
+}
+
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
 {
     Database d;
