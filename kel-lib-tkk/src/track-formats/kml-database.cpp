@@ -58,6 +58,17 @@ void SmoothRoute(SKmlTrackData& track)
     track.checks.smoothedRoute = PointRecordsToKmlPoints(back);
 }
 
+// Folder names are written as XML content, so the text a folder holds is its name with the
+// references in it resolved ("R&amp;D" holds "R&D"); a lookup that compared the name itself would
+// never find that folder and make another one for every track.
+std::string FolderNameText(const std::string& name)
+{
+    if (name.find('&') == std::string::npos || name.find('\0') != std::string::npos)
+        return name;
+    const xml::Node node(xmlNewDocNode(nullptr, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(name))));
+    return node != nullptr ? NodeText(node.get()) : name;
+}
+
 void NameClusterMember(SKmlTrackData& member)
 {
     member.description.nome_lungo = Utf8ToWString(KmlClusterMemberName(KmlGuidUtf8(member), KmlLongNameUtf8(member)));
@@ -197,7 +208,7 @@ xmlNodePtr KMLFileDocument::GetContinentFolder(const std::string& continent)
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kContinentFolder, {{"name", continent}}))
+    if (xmlNodePtr found = EvalFirstNode(kContinentFolder, {{"name", FolderNameText(continent)}}))
         return found;
     return AddContinentFolder(document_, continent);
 }
@@ -206,7 +217,7 @@ xmlNodePtr KMLFileDocument::GetNationFolder(const std::string& continent, const 
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kNationFolder, {{"name", nation}}))
+    if (xmlNodePtr found = EvalFirstNode(kNationFolder, {{"name", FolderNameText(nation)}}))
         return found;
     return AddNationFolder(GetContinentFolder(continent), nation);
 }
@@ -216,7 +227,7 @@ xmlNodePtr KMLFileDocument::GetSubNationFolder(const std::string& continent, con
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kSubNationFolder, {{"name", subNation}}))
+    if (xmlNodePtr found = EvalFirstNode(kSubNationFolder, {{"name", FolderNameText(subNation)}}))
         return found;
     return AddSubNationFolder(GetNationFolder(continent, nation), subNation);
 }
@@ -227,8 +238,9 @@ xmlNodePtr KMLFileDocument::GetTrackTypeFolder(const std::string& continent, con
     if (document_ == nullptr)
         return nullptr;
     const bool inSubNation = !subNation.empty();
-    if (xmlNodePtr found = EvalFirstNode(inSubNation ? kTypeFolderInSubNation : kTypeFolderInNation,
-                                         {{"region", inSubNation ? subNation : nation}, {"name", type}}))
+    if (xmlNodePtr found = EvalFirstNode(
+            inSubNation ? kTypeFolderInSubNation : kTypeFolderInNation,
+            {{"region", FolderNameText(inSubNation ? subNation : nation)}, {"name", FolderNameText(type)}}))
         return found;
     return AddTrackTypeFolder(
         inSubNation ? GetSubNationFolder(continent, nation, subNation) : GetNationFolder(continent, nation), type);

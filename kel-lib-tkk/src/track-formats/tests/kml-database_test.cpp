@@ -538,3 +538,21 @@ TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
     d->Close();
     EXPECT_FALSE(d.Exists());
 }
+
+TEST(KmlDatabase, RegionNamesHoldingAReferenceAreFoundAgain)
+{
+    Database d;
+    std::vector<SKmlTrackData> tracks{Track("aaaaaaaa", "Monza", "Europe", "R&amp;D", "S&#x41;", "Kart&lt;"),
+                                      Track("bbbbbbbb", "Imola", "Europe", "R&amp;D", "S&#x41;", "Kart&lt;")};
+    d->AddTracks(tracks);
+    for (SKmlTrackData& t : tracks)
+    {
+        t.description.guid += L"x";
+        t.description.sottonazione.clear();
+        d->AddTrack(t);
+    }
+    d->Close();
+    EXPECT_EQ(FoldersOfFile(d.path), "Continent:Europe{Nation:R&D{SubNation:SA{TrackType:Kart<{"
+                                     "Track:Circuito Monza Track:Circuito Imola}} "
+                                     "Track:Circuito Monza Track:Circuito Imola}}");
+}
