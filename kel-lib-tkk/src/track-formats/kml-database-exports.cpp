@@ -113,6 +113,17 @@ void WritePointItem(xmlNodePtr parent, const SKmlPointItem& item)
     xmlNewChild(point, nullptr, xml::ToXml("gx:drawOrder"), xml::ToXml("1"));
     xmlNewChild(point, nullptr, xml::ToXml("coordinates"), xml::ToXml(PointCoordinates(item)));
 }
+bool IsDeviceStem(const std::string& stem)
+{
+    std::string upper = stem;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (upper == device)
+            return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
+           upper[3] <= '9';
+}
 } // namespace
 
 std::string KmlRegionPathComponent(const std::string& text)
@@ -127,6 +138,10 @@ std::string KmlRegionPathComponent(const std::string& text)
     // and ". ." the parent folder.
     for (auto c = component.rbegin(); c != component.rend() && (*c == '.' || *c == ' '); ++c)
         *c = '_';
+    // Nor can a folder be named after a Windows device ("CON", "nul.x", "COM1"): the region's file
+    // would never be written there. The same rule everywhere keeps the files where they are.
+    if (IsDeviceStem(component.substr(0, component.find('.'))))
+        component.insert(0, "_");
     return component;
 }
 
