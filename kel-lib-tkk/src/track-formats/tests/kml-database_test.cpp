@@ -194,6 +194,32 @@ TEST(KmlDatabase, FilesThatAreNoKmlDocumentLeaveTheObjectClosed)
     }
 }
 
+TEST(KmlDatabase, OpenIgnoresTheHostsParserDefaults)
+{
+    Database d;
+    d.dir.Write("secret.txt", "SECRET");
+    d.dir.Write("tracks.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
+                              "<kml>\n  <Document>\n    <Folder><name>&ext;</name><FolderType>Continent</FolderType>"
+                              "</Folder>\n  </Document>\n</kml>\n");
+    // What a host might have switched on for its own parsing.
+    const int oldBlanks = xmlKeepBlanksDefault(1);
+    const int oldEntities = xmlSubstituteEntitiesDefault(1);
+    const int oldLoad = xmlLoadExtDtdDefaultValue;
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+    const bool opened = d->Open(false, false);
+    xmlLoadExtDtdDefaultValue = oldLoad;
+    xmlSubstituteEntitiesDefault(oldEntities);
+    xmlKeepBlanksDefault(oldBlanks);
+    ASSERT_TRUE(opened);
+    std::set<std::string> names;
+    d->GetContinentNames(names);
+    EXPECT_EQ(names.count("SECRET"), 0u) << "external entities are not read";
+    d->Close();
+    EXPECT_EQ(d.File().find("SECRET"), std::string::npos);
+    // Blanks are dropped for this document all the same, so that the saved file is indented anew.
+    EXPECT_NE(d.File().find("\n    <Folder>\n      <name>"), std::string::npos) << d.File();
+}
+
 TEST(KmlDatabase, FileWithADefaultNamespaceShowsNoTracks)
 {
     Database d;
