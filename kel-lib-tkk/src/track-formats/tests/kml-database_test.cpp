@@ -2,6 +2,7 @@
 
 #include "kel-lib-tkk/src/track-formats/parser-kml.h"
 #include "kel-lib-tkk/src/track-formats/tests/kml-database-fixtures.h"
+#include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
 
@@ -201,15 +202,10 @@ TEST(KmlDatabase, OpenIgnoresTheHostsParserDefaults)
     d.dir.Write("tracks.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
                               "<kml>\n  <Document>\n    <Folder><name>&ext;</name><FolderType>Continent</FolderType>"
                               "</Folder>\n  </Document>\n</kml>\n");
-    // What a host might have switched on for its own parsing.
-    const int oldBlanks = xmlKeepBlanksDefault(1);
-    const int oldEntities = xmlSubstituteEntitiesDefault(1);
-    const int oldLoad = xmlLoadExtDtdDefaultValue;
-    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-    const bool opened = d->Open(false, false);
-    xmlLoadExtDtdDefaultValue = oldLoad;
-    xmlSubstituteEntitiesDefault(oldEntities);
-    xmlKeepBlanksDefault(oldBlanks);
+    const bool opened = [&] {
+        const testsupport::HostXmlDefaults host(1);
+        return d->Open(false, false);
+    }();
     ASSERT_TRUE(opened);
     std::set<std::string> names;
     d->GetContinentNames(names);
