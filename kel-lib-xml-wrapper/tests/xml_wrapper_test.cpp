@@ -2,6 +2,7 @@
 #include "kel-lib-xml-wrapper/src/XMLWrapper-doc.h"
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 
+#include "tests/support/host-xml-defaults.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
@@ -354,14 +355,10 @@ TEST(XmlWrapperHost, ParsingIgnoresTheHostsLibxmlDefaults)
                                          "<FILE_INI>\n  <e c=\"S\" i=\"1\">\n    <p n=\"k\">&ext;</p>\n"
                                          "    <p>value</p>\n  </e>\n</FILE_INI>\n");
     // What a host might have switched on (or off) for its own parsing on this thread.
-    const int oldBlanks = xmlKeepBlanksDefault(0);
-    const int oldEntities = xmlSubstituteEntitiesDefault(1);
-    const int oldLoad = xmlLoadExtDtdDefaultValue;
-    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-    auto w = FromFile(path);
-    xmlLoadExtDtdDefaultValue = oldLoad;
-    xmlSubstituteEntitiesDefault(oldEntities);
-    xmlKeepBlanksDefault(oldBlanks);
+    auto w = [&] {
+        const testsupport::HostXmlDefaults host(0);
+        return FromFile(path);
+    }();
 
     ASSERT_NE(w->GetRoot(), nullptr);
     IElem* sec = w->GetRoot()->GetFirstChild();

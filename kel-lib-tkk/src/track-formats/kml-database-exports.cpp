@@ -64,6 +64,10 @@ std::string CountedName(const std::string& name, size_t count) { return name + "
 
 xmlNodePtr ClosedFolder(xmlNodePtr parent, const std::string& name) { return AddKmlFolder(parent, name, "", "0", ""); }
 
+// The caller's texts as folder and placemark names: a control character in one must not make the
+// whole file unreadable.
+std::string SafeName(const std::string& text) { return KmlXmlSafeUtf8(Utf8ToWString(text)); }
+
 void WriteDuplicateGroups(xmlNodePtr target, ShortNameMap& tracks, bool withRoutePoints)
 {
     // Groups in the order their first member comes by short name; records without master first.
@@ -103,11 +107,22 @@ std::string PointCoordinates(const SKmlPointItem& item)
 void WritePointItem(xmlNodePtr parent, const SKmlPointItem& item)
 {
     xmlNodePtr placemark = xmlNewChild(parent, nullptr, xml::ToXml("Placemark"), nullptr);
-    xmlNewChild(placemark, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(item.name)));
+    xmlNewChild(placemark, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(SafeName(item.name))));
     xmlNewChild(placemark, nullptr, xml::ToXml("styleUrl"), xml::ToXml("#pto_nero"));
     xmlNodePtr point = xmlNewChild(placemark, nullptr, xml::ToXml("Point"), nullptr);
     xmlNewChild(point, nullptr, xml::ToXml("gx:drawOrder"), xml::ToXml("1"));
     xmlNewChild(point, nullptr, xml::ToXml("coordinates"), xml::ToXml(PointCoordinates(item)));
+}
+bool IsDeviceStem(const std::string& stem)
+{
+    std::string upper = stem;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (upper == device)
+            return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
+           upper[3] <= '9';
 }
 } // namespace
 
@@ -123,6 +138,10 @@ std::string KmlRegionPathComponent(const std::string& text)
     // and ". ." the parent folder.
     for (auto c = component.rbegin(); c != component.rend() && (*c == '.' || *c == ' '); ++c)
         *c = '_';
+    // Nor can a folder be named after a Windows device ("CON", "nul.x", "COM1"): the region's file
+    // would never be written there. The same rule everywhere keeps the files where they are.
+    if (IsDeviceStem(component.substr(0, component.find('.'))))
+        component.insert(0, "_");
     return component;
 }
 
@@ -225,7 +244,7 @@ void WriteTrackEvolutionKml(std::map<std::string, SKmlTrackData>& records, const
     for (auto& [key, track] : records)
     {
         track.checks.colour = 3;
-        WriteFullTrackFolder(ClosedFolder(evolution, key), track, true);
+        WriteFullTrackFolder(ClosedFolder(evolution, SafeName(key)), track, true);
     }
     Save(document, folder, fileName);
 }
@@ -239,13 +258,13 @@ void WritePointItemsKml(const std::list<SKmlPointItem>& items, const std::wstrin
     SKmlNewDocument document = NewKmlDocument("");
     for (const auto& [first, seconds] : groups)
     {
-        xmlNodePtr firstFolder = ClosedFolder(document.document, first);
+        xmlNodePtr firstFolder = ClosedFolder(document.document, SafeName(first));
         for (const auto& [second, thirds] : seconds)
         {
-            xmlNodePtr secondFolder = ClosedFolder(firstFolder, second);
+            xmlNodePtr secondFolder = ClosedFolder(firstFolder, SafeName(second));
             for (const auto& [third, group] : thirds)
             {
-                xmlNodePtr target = third.empty() ? secondFolder : ClosedFolder(secondFolder, third);
+                xmlNodePtr target = third.empty() ? secondFolder : ClosedFolder(secondFolder, SafeName(third));
                 for (const SKmlPointItem* item : group)
                     WritePointItem(target, *item);
             }

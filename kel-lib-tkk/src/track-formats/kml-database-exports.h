@@ -42,7 +42,8 @@ void WriteDuplicatesKmlFromMap(const std::map<std::string, SKmlTrackData>& recor
                                const std::string& fileName, bool withRoutePoints);
 // One duplicates file per region, in the folder base/continent/nation/sub-nation/. A region text
 // is one path component: separators become '_', a text of dots and blanks alone becomes "_" and
-// trailing dots and blanks become '_', so that no folder outside the base folder is made or written.
+// trailing dots and blanks become '_', and a Windows device name ("CON", "nul.x") is preceded by
+// '_', so that no folder outside the base folder is made or written and every file can be.
 void WriteDuplicatesKmlPerRegion(const std::list<SKmlTrackData>& records, const std::wstring& baseFolder,
                                  const std::string& fileName, bool withRoutePoints);
 // Each record, given colour 3, in a folder named by its key inside the "Track Evolution " folder.

@@ -58,6 +58,17 @@ void SmoothRoute(SKmlTrackData& track)
     track.checks.smoothedRoute = PointRecordsToKmlPoints(back);
 }
 
+// Folder names are written as XML content, so the text a folder holds is its name with the
+// references in it resolved ("R&amp;D" holds "R&D"); a lookup that compared the name itself would
+// never find that folder and make another one for every track.
+std::string FolderNameText(const std::string& name)
+{
+    if (name.find('&') == std::string::npos || name.find('\0') != std::string::npos)
+        return name;
+    const xml::Node node(xmlNewDocNode(nullptr, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(name))));
+    return node != nullptr ? NodeText(node.get()) : name;
+}
+
 void NameClusterMember(SKmlTrackData& member)
 {
     member.description.nome_lungo = Utf8ToWString(KmlClusterMemberName(KmlGuidUtf8(member), KmlLongNameUtf8(member)));
@@ -149,6 +160,11 @@ xml::XPathObject KMLFileDocument::Evaluate(const char* query, const std::vector<
 {
     if (context_ == nullptr)
         return nullptr;
+    // No document holds a NUL, and the value would end at it: what comes before would match
+    // another guid or name, or, empty, every description.
+    for (const SQueryValue& v : values)
+        if (v.value.find('\0') != std::string::npos)
+            return nullptr;
     for (const SQueryValue& v : values)
         xmlXPathRegisterVariable(context_.get(), xml::ToXml(v.name), xmlXPathNewString(xml::ToXml(v.value)));
     xml::XPathObject result(xmlXPathEvalExpression(xml::ToXml(query), context_.get()));
@@ -192,7 +208,7 @@ xmlNodePtr KMLFileDocument::GetContinentFolder(const std::string& continent)
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kContinentFolder, {{"name", continent}}))
+    if (xmlNodePtr found = EvalFirstNode(kContinentFolder, {{"name", FolderNameText(continent)}}))
         return found;
     return AddContinentFolder(document_, continent);
 }
@@ -201,7 +217,7 @@ xmlNodePtr KMLFileDocument::GetNationFolder(const std::string& continent, const 
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kNationFolder, {{"name", nation}}))
+    if (xmlNodePtr found = EvalFirstNode(kNationFolder, {{"name", FolderNameText(nation)}}))
         return found;
     return AddNationFolder(GetContinentFolder(continent), nation);
 }
@@ -211,7 +227,7 @@ xmlNodePtr KMLFileDocument::GetSubNationFolder(const std::string& continent, con
 {
     if (document_ == nullptr)
         return nullptr;
-    if (xmlNodePtr found = EvalFirstNode(kSubNationFolder, {{"name", subNation}}))
+    if (xmlNodePtr found = EvalFirstNode(kSubNationFolder, {{"name", FolderNameText(subNation)}}))
         return found;
     return AddSubNationFolder(GetNationFolder(continent, nation), subNation);
 }
@@ -222,8 +238,9 @@ xmlNodePtr KMLFileDocument::GetTrackTypeFolder(const std::string& continent, con
     if (document_ == nullptr)
         return nullptr;
     const bool inSubNation = !subNation.empty();
-    if (xmlNodePtr found = EvalFirstNode(inSubNation ? kTypeFolderInSubNation : kTypeFolderInNation,
-                                         {{"region", inSubNation ? subNation : nation}, {"name", type}}))
+    if (xmlNodePtr found = EvalFirstNode(
+            inSubNation ? kTypeFolderInSubNation : kTypeFolderInNation,
+            {{"region", FolderNameText(inSubNation ? subNation : nation)}, {"name", FolderNameText(type)}}))
         return found;
     return AddTrackTypeFolder(
         inSubNation ? GetSubNationFolder(continent, nation, subNation) : GetNationFolder(continent, nation), type);
@@ -270,7 +287,7 @@ void KMLFileDocument::AddTrackInTypeFolder(SKmlTrackData& record)
         return;
     EnsureColourStyle(1);
     FileTrack(record, GetTrackTypeFolder(OrUnknown(KmlContinentUtf8(record)), OrUnknown(KmlNationUtf8(record)),
-                                         KmlSubNationUtf8(record), WStringToUtf8(record.description.applicazione)));
+                                         KmlSubNationUtf8(record), KmlXmlSafeUtf8(record.description.applicazione)));
 }
 
 void KMLFileDocument::AddTracks(std::vector<SKmlTrackData>& records)

@@ -84,8 +84,6 @@ void AddFlaggedPointsFolder(xmlNodePtr parent, const SKmlTrackData& track, const
     }
 }
 
-std::string SafeUtf8(const std::wstring& text) { return WStringToUtf8(KmlXmlSafeText(text)); }
-
 } // namespace
 
 std::vector<SLatLonPoint> KmlPointsToPointRecords(const std::vector<SKmlPoint>& points)
@@ -249,13 +247,15 @@ std::wstring KmlXmlSafeText(const std::wstring& text)
     return out;
 }
 
+std::string KmlXmlSafeUtf8(const std::wstring& text) { return WStringToUtf8(KmlXmlSafeText(text)); }
+
 std::wstring KmlGuidText(const SKmlTrackData& track) { return track.description.guid; }
-std::string KmlGuidUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.guid); }
-std::string KmlShortNameUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nome_corto); }
-std::string KmlLongNameUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nome_lungo); }
-std::string KmlSubNationUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.sottonazione); }
-std::string KmlNationUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.nazione); }
-std::string KmlContinentUtf8(const SKmlTrackData& track) { return SafeUtf8(track.description.continente); }
+std::string KmlGuidUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.guid); }
+std::string KmlShortNameUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nome_corto); }
+std::string KmlLongNameUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nome_lungo); }
+std::string KmlSubNationUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.sottonazione); }
+std::string KmlNationUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nazione); }
+std::string KmlContinentUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.continente); }
 std::string KmlEmptyText() { return std::string(); }
 
 std::string KmlCentreLatitudeText(SKmlTrackData& track) { return KmlNumberText(KmlBoxCentre(track)->latitude); }

@@ -47,6 +47,8 @@ void AddCloseNeighboursFolder(xmlNodePtr parent, SKmlTrackData& track);
 // and carriage return, U+FFFE and U+FFFF) becomes U+FFFD: one such character in a track's name
 // must not make a whole database unreadable.
 std::wstring KmlXmlSafeText(const std::wstring& text);
+// The same in UTF-8, for the texts of a document that come from elsewhere.
+std::string KmlXmlSafeUtf8(const std::wstring& text);
 std::wstring KmlGuidText(const SKmlTrackData& track);
 std::string KmlGuidUtf8(const SKmlTrackData& track);
 std::string KmlShortNameUtf8(const SKmlTrackData& track);

@@ -120,9 +120,25 @@ TEST(KmlDatabaseExports, RegionTextsStayOnePathComponentInsideTheBaseFolder)
         std::string text;
         std::string component;
     } cases[] = {
-        {"Italy", "Italy"},     {"", ""},       {".", "_"},       {"..", "_"},
-        {". .", "_"},           {"a/b", "a_b"}, {"..\\", ".._"},  {"St. Ives. ", "St. Ives__"},
-        {"../evil", ".._evil"}, {"C:", "C_"},   {"...x", "...x"},
+        {"Italy", "Italy"},
+        {"", ""},
+        {".", "_"},
+        {"..", "_"},
+        {". .", "_"},
+        {"a/b", "a_b"},
+        {"..\\", ".._"},
+        {"St. Ives. ", "St. Ives__"},
+        {"../evil", ".._evil"},
+        {"C:", "C_"},
+        {"...x", "...x"},
+        // Windows devices, which no folder can be named after.
+        {"CON", "_CON"},
+        {"nul.x", "_nul.x"},
+        {"Com1", "_Com1"},
+        {"LPT9", "_LPT9"},
+        {"Console", "Console"},
+        {"COM10", "COM10"},
+        {"CON_", "CON_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KmlRegionPathComponent(c.text), c.component) << c.text;
@@ -134,15 +150,16 @@ TEST(KmlDatabaseExports, RegionTextsStayOnePathComponentInsideTheBaseFolder)
         Track("franci01", "Franciacorta", "Europe", "Italy", "Lombardia"),
         Track("evil0001", "Evil", "../..", "a/b", ".."),
         Track("evil0002", "Evil", "..\\..", "/", "C:"),
+        Track("device01", "Device", "Europe", "CON", "nul"),
     };
     WriteDuplicatesKmlPerRegion(records, base.wstring(), "dups.kml", false);
-    for (const char* file :
-         {"Europe/Italy/dups.kml", "Europe/Italy/Lombardia/dups.kml", "..___/a_b/_/dups.kml", "..___/_/C_/dups.kml"})
+    for (const char* file : {"Europe/Italy/dups.kml", "Europe/Italy/Lombardia/dups.kml", "..___/a_b/_/dups.kml",
+                             "..___/_/C_/dups.kml", "Europe/_CON/_nul/dups.kml"})
         EXPECT_TRUE(std::filesystem::is_regular_file(base / file)) << file;
     size_t entries = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
         entries += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(entries, 4u);
+    EXPECT_EQ(entries, 5u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     EXPECT_EQ(FoldersOfFile((base / "Europe/Italy/dups.kml").wstring()),
               "Continent:Europe{Nation:Italy{Track:Circuito Monza}}");
@@ -187,4 +204,17 @@ TEST(KmlDatabaseExports, PointItemsAreGroupedByTheirThreeTexts)
                   "Folder{name=Lombardia open=0 Placemark{name=Franciacorta styleUrl=#pto_nero "
                   "Point{drawOrder=1 coordinates=10, 45.5, 0}}}}}",
               }));
+}
+
+TEST(KmlDatabaseExports, ControlCharactersInTheCallersTextsLeaveTheFileReadable)
+{
+    Export e;
+    const std::list<SKmlPointItem> items{{"Europe\x01", "Italy", "Lombardia\x1f", "Monza\x02", 45.6, 9.28}};
+    WritePointItemsKml(items, e.folder, "out.kml");
+    EXPECT_NE(Read(e.path).document, nullptr);
+
+    std::map<std::string, SKmlTrackData> records;
+    records.emplace("2024\x01", Track("later001", "Later", "Europe", "Italy"));
+    WriteTrackEvolutionKml(records, e.folder, "evolution.kml");
+    EXPECT_NE(Read(e.folder + L"evolution.kml").document, nullptr);
 }

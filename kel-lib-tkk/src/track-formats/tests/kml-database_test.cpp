@@ -2,6 +2,7 @@
 
 #include "kel-lib-tkk/src/track-formats/parser-kml.h"
 #include "kel-lib-tkk/src/track-formats/tests/kml-database-fixtures.h"
+#include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
 
@@ -192,6 +193,27 @@ TEST(KmlDatabase, FilesThatAreNoKmlDocumentLeaveTheObjectClosed)
         d->Close();
         EXPECT_EQ(d.File(), c.text);
     }
+}
+
+TEST(KmlDatabase, OpenIgnoresTheHostsParserDefaults)
+{
+    Database d;
+    d.dir.Write("secret.txt", "SECRET");
+    d.dir.Write("tracks.kml", "<?xml version=\"1.0\"?>\n<!DOCTYPE kml [<!ENTITY ext SYSTEM \"secret.txt\">]>\n"
+                              "<kml>\n  <Document>\n    <Folder><name>&ext;</name><FolderType>Continent</FolderType>"
+                              "</Folder>\n  </Document>\n</kml>\n");
+    const bool opened = [&] {
+        const testsupport::HostXmlDefaults host(1);
+        return d->Open(false, false);
+    }();
+    ASSERT_TRUE(opened);
+    std::set<std::string> names;
+    d->GetContinentNames(names);
+    EXPECT_EQ(names.count("SECRET"), 0u) << "external entities are not read";
+    d->Close();
+    EXPECT_EQ(d.File().find("SECRET"), std::string::npos);
+    // Blanks are dropped for this document all the same, so that the saved file is indented anew.
+    EXPECT_NE(d.File().find("\n    <Folder>\n      <name>"), std::string::npos) << d.File();
 }
 
 TEST(KmlDatabase, FileWithADefaultNamespaceShowsNoTracks)
@@ -484,6 +506,34 @@ TEST(KmlDatabase, HostileTextsNeitherBreakNorWidenTheQueries)
     EXPECT_EQ(after, continents);
 }
 
+TEST(KmlDatabase, ValuesHoldingANulFindNothing)
+{
+    Database d;
+    ASSERT_TRUE(d->Open(false, false));
+    SKmlTrackData a = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+    d->AddTrack(a);
+    // Cut at the NUL, these would be the filed guid, or the empty text every description holds.
+    for (const std::string& guid : {std::string("\0", 1), std::string("aaaaaaaa\0b", 10)})
+    {
+        SKmlTrackData read;
+        EXPECT_FALSE(d->ReadTrackByGuid(guid, read));
+        EXPECT_TRUE(read.description.guid.empty());
+    }
+}
+
+TEST(KmlDatabase, AControlCharacterInTheApplicationLeavesTheFileReadable)
+{
+    Database d;
+    std::vector<SKmlTrackData> tracks{Track("aaaaaaaa", "Monza", "Europe", "Italy", "", "Kart\x01"),
+                                      Track("bbbbbbbb", "Imola", "Europe", "Italy", "", "Kart\x01")};
+    d->AddTracks(tracks);
+    d->Close();
+    ASSERT_TRUE(d->Open(true, false));
+    EXPECT_EQ(Guids(*d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
+    EXPECT_EQ(FoldersOfFile(d.path),
+              "Continent:Europe{Nation:Italy{TrackType:Kart\uFFFD{Track:Circuito Monza Track:Circuito Imola}}}");
+}
+
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
 {
     Database d;
@@ -509,4 +559,22 @@ TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
     d->Save();
     d->Close();
     EXPECT_FALSE(d.Exists());
+}
+
+TEST(KmlDatabase, RegionNamesHoldingAReferenceAreFoundAgain)
+{
+    Database d;
+    std::vector<SKmlTrackData> tracks{Track("aaaaaaaa", "Monza", "Europe", "R&amp;D", "S&#x41;", "Kart&lt;"),
+                                      Track("bbbbbbbb", "Imola", "Europe", "R&amp;D", "S&#x41;", "Kart&lt;")};
+    d->AddTracks(tracks);
+    for (SKmlTrackData& t : tracks)
+    {
+        t.description.guid += L"x";
+        t.description.sottonazione.clear();
+        d->AddTrack(t);
+    }
+    d->Close();
+    EXPECT_EQ(FoldersOfFile(d.path), "Continent:Europe{Nation:R&D{SubNation:SA{TrackType:Kart<{"
+                                     "Track:Circuito Monza Track:Circuito Imola}} "
+                                     "Track:Circuito Monza Track:Circuito Imola}}");
 }
