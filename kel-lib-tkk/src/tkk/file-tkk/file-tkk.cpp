@@ -399,7 +399,9 @@ bool CFileTkk::SaveTrackFileLogoBuffer(std::vector<uint8_t>& bytes, const std::w
 
 void CFileTkk::WriteLogoFile() const
 {
-    if (logo_.size() < 6 || logoPath_.empty())
+    // A logo taken from an image file has a bare name until the track is saved and read again:
+    // written as it stands it would land in the host's working folder.
+    if (logo_.size() < 6 || tkkio::NameStart(logoPath_) == 0)
         return;
     // Made only where nothing is: an existing logo file is never replaced.
     platform::fs::File file;
