@@ -1,5 +1,6 @@
 #include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
 
+#include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 
@@ -41,9 +42,10 @@ bool AddItem(xmlNodePtr parent, const std::wstring& name, const std::wstring& va
     xmlNodePtr item = xmlNewChild(parent, nullptr, xml::ToXml("p"), nullptr);
     if (item == nullptr)
         return false;
-    // As text content, so that '&' and '<' in a value are escaped rather than read as markup.
-    xmlNodeAddContent(item, xml::ToXml(WStringToUtf8(value)));
-    return xmlNewProp(item, xml::ToXml("n"), xml::ToXml(WStringToUtf8(name))) != nullptr;
+    // As text content, so that '&' and '<' in a value are escaped rather than read as markup; a
+    // character that XML cannot hold would make the whole document unreadable, every text lost.
+    xmlNodeAddContent(item, xml::ToXml(WStringToUtf8(KmlXmlSafeText(value))));
+    return xmlNewProp(item, xml::ToXml("n"), xml::ToXml(WStringToUtf8(KmlXmlSafeText(name)))) != nullptr;
 }
 } // namespace
 

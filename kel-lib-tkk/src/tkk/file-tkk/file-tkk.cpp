@@ -52,15 +52,24 @@ std::wstring SafeExtension(const std::string& name)
     return L"." + Utf8ToWString(ext);
 }
 
-// The TKK path's folder with its separator and its name without extension.
-std::wstring FolderAndStem(const std::wstring& path)
+// The path's file name without extension.
+std::wstring NameStem(const std::wstring& path)
 {
-    const size_t start = tkkio::NameStart(path);
-    std::wstring stem = path.substr(start);
+    std::wstring stem = path.substr(tkkio::NameStart(path));
     const size_t dot = stem.rfind(L'.');
     if (dot != std::wstring::npos)
         stem.resize(dot);
-    return path.substr(0, start) + stem;
+    return stem;
+}
+
+// The TKK path's folder with its separator and its name without extension.
+std::wstring FolderAndStem(const std::wstring& path) { return path.substr(0, tkkio::NameStart(path)) + NameStem(path); }
+
+// A key text names a file in the folder saved to, never one elsewhere or no file at all.
+bool IsFileNameText(const std::wstring& text)
+{
+    return std::none_of(text.begin(), text.end(),
+                        [](wchar_t c) { return c == L'/' || c == L'\\' || static_cast<uint32_t>(c) < 0x20; });
 }
 
 template <class Record>
@@ -140,6 +149,7 @@ bool CFileTkk::LeggiFile(const std::wstring& path)
 {
     Reset();
     variantCount_ = 0;
+    readStem_ = NameStem(path);
     std::vector<uint8_t> bytes;
     if (!tkkio::ReadWholeFile(path, bytes, klog::kError, {kFile, kRead}))
         return false;
@@ -329,7 +339,13 @@ std::wstring CFileTkk::SalvaFileInPath(const std::wstring& folder, const std::ws
         if (key.empty())
             return {};
     }
-    else if (variantCount_ > 1 && KeyBytes(key) == keyText_)
+    else if (!IsFileNameText(key))
+    {
+        LogMessage(klog::kTkk, klog::kError, {kFile, kSave},
+                   L"Key text %s names no file of the folder, hence skipping!", key.c_str());
+        return {};
+    }
+    else if (variantCount_ > 1 && (KeyBytes(key) == keyText_ || key == readStem_))
     {
         // Only the last variant is held; written back over its own file the others would be lost.
         LogMessage(klog::kTkk, klog::kError, {kFile, kSave}, L"File %s holds %d variants, hence not replaced",
@@ -383,7 +399,9 @@ bool CFileTkk::SaveTrackFileLogoBuffer(std::vector<uint8_t>& bytes, const std::w
 
 void CFileTkk::WriteLogoFile() const
 {
-    if (logo_.size() < 6 || logoPath_.empty())
+    // A logo taken from an image file has a bare name until the track is saved and read again:
+    // written as it stands it would land in the host's working folder.
+    if (logo_.size() < 6 || tkkio::NameStart(logoPath_) == 0)
         return;
     // Made only where nothing is: an existing logo file is never replaced.
     platform::fs::File file;

@@ -254,5 +254,7 @@ private:
     std::array<int32_t, 6> box_{};
     STkkCentre centre_;
     int32_t variantCount_ = 0;
+    // The name of the file last read, without extension: a save under it replaces that file.
+    std::wstring readStem_;
     KeyTextSource keyTextSource_;
 };

@@ -146,6 +146,28 @@ TEST(ExtraTrackData, RoundTripLeavesTheProcessWideBlanksSettingAlone)
     EXPECT_TRUE(sections.empty());
 }
 
+TEST(ExtraTrackData, CharactersXmlCannotHoldLeaveTheDocumentReadable)
+{
+    // One control character in one text must not cost the track every other text.
+    CXmlDatiPlusOK store;
+    STrackAddressTexts texts;
+    texts.city = std::wstring(L"A\x01") + L'\0' + L"B";
+    texts.comment = L"kept\ttab";
+    store.SetAddressTexts(&texts);
+    store.SetValue(L"Zone", L"k\x1f", L"v\x0b");
+    std::string xml;
+    ASSERT_TRUE(store.Save(xml));
+    CXmlDatiPlusOK back;
+    ASSERT_TRUE(back.Load(xml)) << xml;
+    STrackAddressTexts read;
+    ASSERT_TRUE(back.GetAddressTexts(&read));
+    EXPECT_EQ(read.city, L"A\uFFFD\uFFFDB");
+    EXPECT_EQ(read.comment, L"kept\ttab");
+    std::wstring value;
+    EXPECT_TRUE(back.GetValue(L"Zone", L"k\uFFFD", value));
+    EXPECT_EQ(value, L"v\uFFFD");
+}
+
 TEST(ExtraTrackData, LastTrackInformationIsOneProcessWideRecord)
 {
     ITrackLastInfo* info = GetTrackLastInfo();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace tkkfix;
 
 namespace
@@ -200,6 +202,16 @@ TEST(FileTkkOperations, TrackLogoFromAnImageFile)
     tkk.GetTrackLogo(path);
     EXPECT_EQ(path, L"logo.png");
     EXPECT_EQ(tkk.GetLogoBytes().size(), 30u);
+    {
+        // That bare name is no place to write the logo to: not the working folder either.
+        testsupport::TempDir work;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(work.path());
+        tkk.WriteLogoFile();
+        const bool written = std::filesystem::exists(work.path() / "logo.png");
+        std::filesystem::current_path(before);
+        EXPECT_FALSE(written);
+    }
     // A bare name drops the bytes and keeps the name; a path of either separator is read.
     tkk.SetTrackLogo(L"other.png");
     EXPECT_TRUE(tkk.GetLogoBytes().empty());

@@ -257,6 +257,34 @@ TEST(FileTkk, TwoVariantsYieldTheLastAndAreNotWrittenBackOverTheirFile)
     const auto copy = Open(dir.path() / (key + L".tkk"));
     EXPECT_EQ(copy->GetNomeCorto(), L"Second");
     EXPECT_EQ(copy->GetVariantCount(), 1);
+
+    // A file not named by a key text is its name all the same.
+    const auto named = dir.Write("Monza.tkk", a.str());
+    auto monza = Open(named);
+    ASSERT_EQ(monza->GetVariantCount(), 2);
+    monza->SetCitta(L"Here");
+    EXPECT_EQ(monza->SalvaFileInPath(dir.wstr(), L"Monza"), L"");
+    EXPECT_EQ(dir.Read("Monza.tkk"), a.str());
+}
+
+TEST(FileTkk, AGivenKeyTextNamesAFileOfTheFolder)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "tracks");
+    const std::wstring folder = dir.wstr() + L"tracks/";
+    CFileTkk tkk(1, 0, false);
+    tkk.SetCitta(L"x");
+    for (const std::wstring& key :
+         {std::wstring(L"../escape"), std::wstring(L"..\\escape"), std::wstring(L"ab\0cd", 5)})
+    {
+        SCOPED_TRACE(std::filesystem::path(key).string());
+        testsupport::LogCapture log;
+        EXPECT_EQ(tkk.SalvaFileInPath(folder, key), L"");
+        EXPECT_NE(log.Finish().find("names no file of the folder"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape.tkk"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "tracks"));
+    EXPECT_EQ(tkk.SalvaFileInPath(folder, L"165e5qne"), L"165e5qne");
 }
 
 TEST(FileTkk, SaveRefusals)

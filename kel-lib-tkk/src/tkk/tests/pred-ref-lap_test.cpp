@@ -3,6 +3,7 @@
 #include "kel-lib-tkk/src/tkk/tests/tkk-fixtures.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,33 @@ TEST(PredRefLap, FailuresLeaveAnEmptyRecord)
     SPredRfLap lap = FullLap();
     EXPECT_FALSE(lap.WriteToFile(dir.path().wstring()));
     EXPECT_EQ(lap.guid.size(), 8u);
+}
+
+TEST(PredRefLap, AFailedWriteIsReportedAndLeavesTheOldFileWhole)
+{
+    testsupport::TempDir dir;
+    const std::wstring path = dir.wstr() + L"lap.prl";
+    SPredRfLap lap = FullLap();
+    ASSERT_TRUE(lap.WriteToFile(path));
+    const std::string before = dir.Read("lap.prl");
+    lap.usr_comment = std::wstring(4000, L'c');
+    bool written = true;
+    if (testsupport::kNoResourceLimits)
+    {
+        // Windows: the old file held open without sharing cannot be replaced.
+        testsupport::UnreadableFile held(dir.path() / "lap.prl");
+        ASSERT_TRUE(held.ok());
+        written = lap.WriteToFile(path);
+    }
+    else
+    {
+        // The file opens, but the new bytes cannot grow past the old one's size.
+        testsupport::ScopedLimit limit(testsupport::Limit::kFileSize, before.size());
+        ASSERT_TRUE(limit.ok());
+        written = lap.WriteToFile(path);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.Read("lap.prl"), before);
 }
 
 TEST(PredRefLap, MoveTakesTheTextsAndSamplesAndCopiesTheRest)
