@@ -33,7 +33,8 @@ void SetupLogFileAt(const std::wstring& name, const std::tm& local)
     const std::wstring folder = CExePathName::GetInstance().GetExeFolderSlashW() + L"logs/";
     const std::wstring path = folder + LogFileName(local, name);
     IFileSystem::CreateFoldersOfPath(path, false);
-    SetLogFilePath(WStringToUtf8(path).c_str());
+    // The logger reads its path in the system's narrow encoding, which is not UTF-8 on Windows.
+    SetLogFilePath(WStringToAnsi(path).c_str());
     PruneLogFiles(folder, kLogFilesKept);
 }
 

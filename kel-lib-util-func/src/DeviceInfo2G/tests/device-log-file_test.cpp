@@ -78,14 +78,15 @@ TEST(DeviceLogFile, SetupWritesIntoTheProgramsLogsFolder)
     if (!hadOptions)
         std::ofstream(logs / "log-options.txt") << "[GLOBAL]\r\nerror 1\r\n";
 
-    SetupLogFileAt(L"unit", kFifthOfMarch);
+    // A name beyond ASCII shows the path reaching the logger in the system's narrow encoding.
+    SetupLogFileAt(L"unit\u00e9", kFifthOfMarch);
     LogMessage(11, 3, "test", 1, "DeviceLogFile", L"first line");
     ShutdownLogger();
     SetLogFilePath("");
 
-    const std::string name = "zu_20260305_070809_unit.log";
+    const fs::path name(u8"zu_20260305_070809_unit\u00e9.log");
     const auto names = LogNames(logs);
-    EXPECT_TRUE(names.count(name));
+    EXPECT_TRUE(fs::exists(logs / name));
     EXPECT_FALSE(names.count(OldName(0)));
     EXPECT_FALSE(names.count(OldName(1)));
     EXPECT_TRUE(names.count(OldName(2)));
