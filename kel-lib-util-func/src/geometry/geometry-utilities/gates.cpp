@@ -108,30 +108,23 @@ bool SSegment::SnapPointToRoute(const SSegment& s1, const SSegment& s2, const SP
     const double m = p1.fromStart, l = p1.fromEnd, v = p2.fromStart, w = p2.fromEnd;
     if (m < 0)
         return false;
-    bool found = false;
-    if (AtJoint(l, v, w))
+    // The joint is measured to the joint itself, not to either line: a point beside s1 far from
+    // its end belongs to s1, and one beside the next segment is placed there by the route walk.
+    SPto place;
+    if (l <= 0)
     {
-        squaredDistance = std::fmin(s1.SquaredDistanceToLine(q), s2.SquaredDistanceToLine(q));
-        if (squaredDistance < kNear)
-        {
-            out = s1.end;
-            found = true;
-        }
+        squaredDistance = s1.SquaredDistanceToLine(q);
+        place = s1.ProjectPoint(q);
     }
-    if (AlongFirst(l, v, w))
+    if (AtJoint(l, v, w) && q.SquaredDistanceTo(s1.end) < squaredDistance)
     {
-        // A joint placement keeps the distance that placed it when the line of s1 is farther.
-        const double d = s1.SquaredDistanceToLine(q);
-        if (d < kNear)
-        {
-            squaredDistance = d;
-            out = s1.ProjectPoint(q);
-            return true;
-        }
-        if (!found)
-            squaredDistance = d;
+        squaredDistance = q.SquaredDistanceTo(s1.end);
+        place = s1.end;
     }
-    return found;
+    if (squaredDistance >= kNear)
+        return false;
+    out = place;
+    return true;
 }
 
 namespace IGeometryUtilities

@@ -224,35 +224,45 @@ TEST(GeometryGates, ClassifyPointAgainstNeedsNearAndAligned)
 TEST(GeometryGates, SnapPointToRoute)
 {
     const SSegment s1(SPto(0, 0), SPto(100, 0));
-    const SSegment s2(SPto(100, 0), SPto(200, 0));
+    const SSegment straight(SPto(100, 0), SPto(200, 0));
+    const SSegment left(SPto(100, 0), SPto(100, 100));
     struct Case
     {
+        const char* name;
+        SSegment next;
         SPto q;
         bool found;
         SPto place;
         double squared;
     };
     const Case cases[] = {
-        {SPto(30, 4), true, SPto(30, 0), 16},
-        {SPto(30, 15), false, {}, 225},
-        {SPto(-1, 0), false, {}, DBL_MAX},
-        {SPto(100, 3), true, SPto(100, 0), 9}, // at the joint: along s1 replaces it
+        {"beside s1", straight, SPto(30, 4), true, SPto(30, 0), 16},
+        {"15 m beside s1", straight, SPto(30, 15), false, {}, 225},
+        {"before s1", straight, SPto(-1, 0), false, {}, DBL_MAX},
+        {"at the joint of a straight", straight, SPto(100, 3), true, SPto(100, 0), 9},
+        // Projecting into both segments, far from the corner: the foot on s1, not the joint.
+        {"beside s1 before a bend", left, SPto(40, 3), true, SPto(40, 0), 9},
+        {"inside a bend", left, SPto(95, 10), true, SPto(95, 0), 100},
+        // Beyond s1's end and before the next start: the joint, measured to it.
+        {"outside a bend", left, SPto(104, -3), true, SPto(100, 0), 25},
+        {"outside a bend, 15 m from the joint", left, SPto(109, -12), false, {}, 225},
+        {"beyond s1, beside the next", left, SPto(103, 10), false, {}, DBL_MAX},
+        // A degenerate next segment leaves the foot on s1.
+        {"no next segment", SSegment(), SPto(30, 4), true, SPto(30, 0), 16},
     };
     for (const Case& c : cases)
     {
-        SPto place;
+        SCOPED_TRACE(c.name);
+        SPto place(-7, -7);
         double squared = 0;
-        EXPECT_EQ(SSegment::SnapPointToRoute(s1, s2, c.q, place, squared), c.found) << geotest::Text(c.q);
-        EXPECT_EQ(squared, c.squared) << geotest::Text(c.q);
-        if (c.found)
-            ExpectPoint(place, c.place);
+        EXPECT_EQ(SSegment::SnapPointToRoute(s1, c.next, c.q, place, squared), c.found);
+        EXPECT_EQ(squared, c.squared);
+        ExpectPoint(place, c.found ? c.place : SPto(-7, -7));
     }
-    // A bend: beyond s1's end, before the next segment's start.
     SPto place;
     double squared = 0;
-    EXPECT_TRUE(SSegment::SnapPointToRoute(s1, SSegment(SPto(100, 0), SPto(100, 100)), SPto(104, -3), place, squared));
-    ExpectPoint(place, SPto(100, 0));
-    EXPECT_EQ(squared, 9);
+    EXPECT_FALSE(SSegment::SnapPointToRoute(SSegment(SPto(1, 1), SPto(1, 1)), left, SPto(1, 1), place, squared));
+    EXPECT_EQ(squared, DBL_MAX);
 }
 
 TEST(GeometryGates, AnchorsAndCrossingsLogTheirSteps)

@@ -38,6 +38,9 @@ TEST(GeometryRouteDirections, DirectionAtPoint)
         {"start index at the limit", kStraight, SPto(4, 3), UINT64_MAX, {}},
         {"start index at the limit, last segment", kStraight, SPto(15, -2), UINT64_MAX, {SPto(15, 0), SPto(16, 0)}},
         {"bend", {SPto(0, 0), SPto(10, 0), SPto(10, 10)}, SPto(11, 5), 0, {SPto(10, 5), SPto(10, 6)}},
+        // Within 15 m of the next segment's line but not of the corner: along the first segment.
+        {"far before a bend", {SPto(0, 0), SPto(100, 0), SPto(100, 100)}, SPto(40, 3), 0, {SPto(40, 0), SPto(41, 0)}},
+        {"outside a bend", {SPto(0, 0), SPto(100, 0), SPto(100, 100)}, SPto(104, -3), 0, {SPto(100, 0), SPto(100, 1)}},
         // The last segment of a closed route continues into its first.
         {"closing segment",
          {SPto(0, 0), SPto(10, 0), SPto(10, 10), SPto(0, 10), SPto(0, 0)},

@@ -102,6 +102,30 @@ TEST(GeometryRouteDistances, DistanceOfPoint)
     EXPECT_NEAR(RouteDistanceOfPoint(straight, table, SPto(4, 3)), 40, 1e-9);
 }
 
+TEST(GeometryRouteDistances, DistanceOfPointNearACorner)
+{
+    const Route bend = {SPto(0, 0), SPto(100, 0), SPto(100, 100)};
+    struct Case
+    {
+        const char* name;
+        SPto point;
+        double distance;
+    };
+    const Case cases[] = {
+        // Within 15 m of both lines but 60 m from the corner: it belongs where it stands.
+        {"beside the first segment", SPto(40, 3), 40},
+        {"just outside the corner", SPto(104, -3), 100},
+        {"inside the corner, nearer the second segment", SPto(95, 10), 110},
+        {"inside the corner, nearer the first segment", SPto(90, 5), 90},
+        {"beside the second segment", SPto(97, 60), 160},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<double> table;
+        EXPECT_NEAR(RouteDistanceOfPoint(bend, table, c.point), c.distance, 1e-9) << c.name;
+    }
+}
+
 TEST(GeometryRouteDistances, RotateClosedRouteToPoint)
 {
     struct Case
