@@ -434,11 +434,15 @@ void CAttributiPista::MapToPlot(int32_t top, int32_t bottom, int32_t left, int32
     const double sx = width / (localMaxX_ - localMinX_);
     const double sy = height / (localMaxY_ - localMinY_);
     double scale = std::min(sx, sy);
+    double marginX = 0.0, marginY = 0.0;
     // An outline without extent in either direction shrinks to a point at the centre.
     if (!std::isfinite(scale))
+    {
         scale = 0.0;
-    double marginX = 0.0, marginY = 0.0;
-    if (scale == sx)
+        marginX = width / 2;
+        marginY = height / 2;
+    }
+    else if (scale == sx)
         marginY = (height - (localMaxY_ - localMinY_) * scale) / 2;
     else
         marginX = (width - (localMaxX_ - localMinX_) * scale) / 2;

@@ -2,7 +2,10 @@
 // KML track data record, as a placement record, and compared with another track.
 #include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 
@@ -18,11 +21,15 @@ namespace
 {
 using V = STagInfoVarianteTKK_fw;
 
-// 1e-7 degree, half away from zero.
+// 1e-7 degree, half away from zero. A value that is no number writes 0 and one beyond the
+// field's range its nearest limit: converting either would be undefined.
 int32_t ToUnits(double degrees)
 {
     const double scaled = degrees * 10000000.0;
-    return static_cast<int32_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    if (std::isnan(scaled))
+        return 0;
+    const double rounded = scaled < 0 ? scaled - 0.5 : scaled + 0.5;
+    return static_cast<int32_t>(std::clamp<double>(rounded, INT32_MIN, INT32_MAX));
 }
 
 // A file made new has an all-zero key text until it is saved under one.

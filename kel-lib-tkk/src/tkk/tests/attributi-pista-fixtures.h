@@ -122,7 +122,7 @@ inline bool SameOutline(const std::vector<SLatLon>& a, const std::vector<SLatLon
 
 inline int32_t Units(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e7)); }
 
-struct STkkSpec
+struct STkkContent
 {
     std::vector<SLatLon> route;
     std::vector<SLatLon> gates; // into group 4, the current one
@@ -132,31 +132,31 @@ struct STkkSpec
 };
 
 // The file's path, or empty when it could not be written.
-inline std::wstring WriteTkk(const testsupport::TempDir& dir, const STkkSpec& spec)
+inline std::wstring WriteTkk(const testsupport::TempDir& dir, const STkkContent& content)
 {
-    CFileTkk file(spec.firstKeyFlag, 0, false);
-    std::vector<SRoutePoint> points(spec.route.size());
-    for (size_t i = 0; i < spec.route.size(); ++i)
+    CFileTkk file(content.firstKeyFlag, 0, false);
+    std::vector<SRoutePoint> points(content.route.size());
+    for (size_t i = 0; i < content.route.size(); ++i)
     {
-        points[i].Set<int32_t, SRoutePoint::kLatitude>(Units(spec.route[i].latitude));
-        points[i].Set<int32_t, SRoutePoint::kLongitude>(Units(spec.route[i].longitude));
+        points[i].Set<int32_t, SRoutePoint::kLatitude>(Units(content.route[i].latitude));
+        points[i].Set<int32_t, SRoutePoint::kLongitude>(Units(content.route[i].longitude));
     }
     file.SetTagDatiPuntiTracciato(points);
     STagInfoVarianteTKK_fw variant = file.GetTagInfoVariante();
     variant.Set<uint8_t, STagInfoVarianteTKK_fw::kGateKind>(4);
-    for (size_t i = 0; i < spec.gates.size(); ++i)
+    for (size_t i = 0; i < content.gates.size(); ++i)
     {
         uint8_t entry[kGateEntrySize];
-        WriteGateEntry(entry, {Units(spec.gates[i].latitude), Units(spec.gates[i].longitude), 0, 20});
+        WriteGateEntry(entry, {Units(content.gates[i].latitude), Units(content.gates[i].longitude), 0, 20});
         SetGateEntry(variant.GateBlock(), static_cast<int32_t>(i), entry, 4);
     }
     file.SetTagInfoVariante(L"Ellipse circuit", L"Ellipse", variant);
     file.SetCitta(L"Ellipse town");
-    if (spec.length > 0)
-        file.SetTrackLengthValue(spec.length);
-    if (!spec.logo.empty())
+    if (content.length > 0)
+        file.SetTrackLengthValue(content.length);
+    if (!content.logo.empty())
     {
-        dir.Write("logo.png", spec.logo);
+        dir.Write("logo.png", content.logo);
         file.SetTrackLogo(dir.wstr() + L"logo.png");
     }
     const std::wstring key = file.SalvaFileInPath(dir.wstr(), L"");

@@ -268,6 +268,9 @@ TEST(AttributiPistaLaps, PlotMappingAndPositionsFromThePlot)
     p.Install({SPto(0, 0), SPto(0, 0), SPto(0, 0)});
     p.NearestPlotSegment(i, j, fraction, flat, 10, 10);
     EXPECT_EQ(fraction, 0.0);
+    // Without extent the outline is drawn as one point in the middle of the rectangle.
+    p.MapToPlot(0, 100, 0, 200, flat);
+    ExpectNear(flat.points[2], 100, 50);
 }
 
 TEST(AttributiPistaLaps, BoundariesBeyondTheOutlineReadNothingOutside)

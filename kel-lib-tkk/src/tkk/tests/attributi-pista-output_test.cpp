@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -88,6 +89,8 @@ TEST_F(TrackOutput, GatesRoundedIntoTheGroupToWrite)
         {12.25, -12.25, 122500000, -122500000},
         {45.123456749, 9.000000051, 451234567, 90000001},
         {-33.00000004, 151.00000015, -330000000, 1510000002},
+        // A caller's value that is no number, or beyond the field's range, writes a defined value.
+        {std::numeric_limits<double>::quiet_NaN(), 1000.0, 0, INT32_MAX},
     };
     auto track = NewTrack();
     track->SetGateGroupKind(2);
@@ -111,7 +114,7 @@ TEST_F(TrackOutput, GatesRoundedIntoTheGroupToWrite)
             EXPECT_EQ(entry.longitude, cases[i].storedLongitude) << i << second;
             EXPECT_EQ(entry.altitude, 0) << i;
         }
-        EXPECT_TRUE(IsGateEntryEmpty(file->GetGateEntry(4, 2)));
+        EXPECT_TRUE(IsGateEntryEmpty(file->GetGateEntry(5, 2)));
         // The attached file written again keeps the group.
         track->SetCity(L"again");
         track->SaveTkkFile(key, dir.wstr());

@@ -22,8 +22,10 @@ void FindRouteCrossingSegment(SSegment& out, const Route& route, const SPto& poi
     out = SSegment();
     if (route.size() < 2)
         return;
-    WalkRoute(route, startIndex, point,
-              [&](size_t i, const SPto&, const SSegment&) { out = SSegment(route[i], route[i + 1]); });
+    const size_t n = route.size();
+    WalkRoute(
+        route, startIndex, point,
+        [&](size_t i, const SPto&, const SSegment&) { out = SSegment(route[i], route[(i + 1) % n]); }, true);
 }
 
 void RouteDirectionAtDistance(SSegment& out, const Route& route, std::vector<double>& table, double distance)

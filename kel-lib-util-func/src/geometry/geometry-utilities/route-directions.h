@@ -10,8 +10,8 @@
 // zero segment; a route of 2 points or fewer gives the zero segment.
 void RouteDirectionAtPoint(SSegment& out, const Route& route, const SPto& point, uint64_t startIndex);
 // The route segment (route[i], route[i + 1]) that holds the point's nearest route position (within
-// 15 m), searched from the start index, the last segment placing through the closing segment; the
-// zero segment when the point finds none or the route has fewer than 2 points.
+// 15 m), searched from the start index; an open route also offers the segment from its last point
+// back to its first. The zero segment when the point finds none or the route has fewer than 2 points.
 void FindRouteCrossingSegment(SSegment& out, const Route& route, const SPto& point, uint64_t startIndex);
 // RouteDirectionAtPoint at PointAtRouteDistance(route, table, distance), from index 0.
 void RouteDirectionAtDistance(SSegment& out, const Route& route, std::vector<double>& table, double distance);

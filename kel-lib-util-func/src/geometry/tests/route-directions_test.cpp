@@ -66,6 +66,8 @@ TEST(GeometryRouteDirections, DirectionAtPoint)
 TEST(GeometryRouteDirections, CrossingSegmentOfPoint)
 {
     const Route square = {SPto(0, 0), SPto(10, 0), SPto(10, 10), SPto(0, 10), SPto(0, 0)};
+    // Stops short of its start: its way back is the long segment from (90, 100) to (0, 0).
+    const Route hook = {SPto(0, 0), SPto(100, 0), SPto(100, 100), SPto(90, 100)};
     struct Case
     {
         const char* name;
@@ -82,10 +84,14 @@ TEST(GeometryRouteDirections, CrossingSegmentOfPoint)
         {"one point", {SPto(4, 1)}, SPto(4, 1), 0, {}},
         {"empty route", {}, SPto(4, 1), 0, {}},
         {"20 m away", kStraight, SPto(4, 20), 0, {}},
-        {"past the start index", kStraight, SPto(4, 3), 1, {}},
+        {"past the start index", square, SPto(5, -1), 2, {}},
+        // An open route goes back from its end to its start, over its own first segment here.
+        {"before the start index, on the way back", kStraight, SPto(4, 3), 1, {SPto(20, 0), SPto(0, 0)}},
         {"start index at the limit, last segment", kStraight, SPto(15, -2), UINT64_MAX, {SPto(10, 0), SPto(20, 0)}},
         {"on a later side", square, SPto(5, 11), 0, {SPto(10, 10), SPto(0, 10)}},
         {"closing side of a closed route", square, SPto(-1, 0.005), 0, {SPto(0, 10), SPto(0, 0)}},
+        {"way back of an open route", hook, SPto(46, 49), 0, {SPto(90, 100), SPto(0, 0)}},
+        {"way back past the start index", hook, SPto(46, 49), 3, {SPto(90, 100), SPto(0, 0)}},
     };
     for (const Case& c : cases)
     {
