@@ -66,6 +66,7 @@ TEST(GeometryRouteDirections, DirectionAtPoint)
 TEST(GeometryRouteDirections, CrossingSegmentOfPoint)
 {
     const Route square = {SPto(0, 0), SPto(10, 0), SPto(10, 10), SPto(0, 10), SPto(0, 0)};
+    const Route wideSquare = {SPto(0, 0), SPto(100, 0), SPto(100, 100), SPto(0, 100), SPto(0, 0)};
     // Stops short of its start: its way back is the long segment from (90, 100) to (0, 0).
     const Route hook = {SPto(0, 0), SPto(100, 0), SPto(100, 100), SPto(90, 100)};
     struct Case
@@ -84,7 +85,8 @@ TEST(GeometryRouteDirections, CrossingSegmentOfPoint)
         {"one point", {SPto(4, 1)}, SPto(4, 1), 0, {}},
         {"empty route", {}, SPto(4, 1), 0, {}},
         {"20 m away", kStraight, SPto(4, 20), 0, {}},
-        {"past the start index", square, SPto(5, -1), 2, {}},
+        // Beyond 15 m of every side from the start index on (the small square is within 15 m of all).
+        {"past the start index", wideSquare, SPto(50, -1), 2, {}},
         // An open route goes back from its end to its start, over its own first segment here.
         {"before the start index, on the way back", kStraight, SPto(4, 3), 1, {SPto(20, 0), SPto(0, 0)}},
         {"start index at the limit, last segment", kStraight, SPto(15, -2), UINT64_MAX, {SPto(10, 0), SPto(20, 0)}},
