@@ -1,5 +1,6 @@
 #include "kel-lib-tkk/src/tkk/tkk-io.h"
 
+#include "kel-lib-util-func/src/files/path-helpers.h"
 #include "platform/fs.h"
 
 #include <new>
@@ -52,7 +53,7 @@ bool ReplaceWholeFile(const std::wstring& path, const void* data, size_t size)
 
 size_t NameStart(const std::wstring& path)
 {
-    const size_t at = path.find_last_of(L"/\\");
+    const size_t at = FindLastSeparator(path);
     return at == std::wstring::npos ? 0 : at + 1;
 }
 } // namespace tkkio
