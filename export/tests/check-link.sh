@@ -2,14 +2,12 @@
 # The shared library asks a host for nothing it may carry its own copy of, nor for more of the C
 # library than its users' systems have: no version of the C++ runtime, no shared library beyond
 # the C library (with its threads part, libpthread, and the loader), the maths library; no
-# glibc symbol version above the floor (2.31, Debian 11 and Ubuntu 20.04), none above 2.28 where
-# the C library has an older version of the same call; and no unique symbol, which would keep it
-# loaded for ever.
+# glibc symbol version above the floor (2.28: RHEL 8, Debian 10, Ubuntu 18.10); and no unique
+# symbol, which would keep it loaded for ever.
 #   check-link.sh <libkelmatlab.so>
 set -euo pipefail
 lib="$1"
-floor=2.31
-bound=2.28
+floor=2.28
 status=0
 fail() { echo "$*"; status=1; }
 # newer <a> <b>: version a is above version b.
@@ -33,19 +31,9 @@ objdump -T "$lib" | sed -nE 's/.*\(GLIBC_([0-9.]+)\) +([A-Za-z0-9_]+)$/\1 \2/p; 
   sort -u >"${TMPDIR:-/tmp}/kel-link-$$"
 trap 'rm -f "${TMPDIR:-/tmp}/kel-link-$$"' EXIT
 highest=$(awk '{print $1}' "${TMPDIR:-/tmp}/kel-link-$$" | sort -V | tail -1)
-# Every version of every name the system's C library parts define.
-system_libs=$(ldd "$lib" | awk '$3 ~ /^\// && $1 ~ /^lib(c|m|pthread)\.so/ {print $3}')
-system_versions=$(for l in $system_libs; do
-  objdump -T "$l" | sed -nE 's/.*[ (]GLIBC_([0-9.]+)\)? +([A-Za-z0-9_]+)$/\2 \1/p'
-done | sort -u)
 while read -r version name; do
   if newer "$version" "$floor"; then
     fail "$name needs GLIBC_$version, above the floor GLIBC_$floor"
-  elif newer "$version" "$bound"; then
-    older=$(awk -v n="$name" '$1 == n {print $2}' <<<"$system_versions" | sort -V | sed -n 1p)
-    if [ -n "$older" ] && ! newer "$older" "$bound"; then
-      fail "$name is bound to GLIBC_$version; the C library also has GLIBC_$older"
-    fi
   fi
 done <"${TMPDIR:-/tmp}/kel-link-$$"
 

@@ -1,4 +1,4 @@
-// The shared library is built against this machine's glibc and loads into hosts on glibc 2.31 and
+// The shared library is built against this machine's glibc and loads into hosts on glibc 2.28 and
 // later. What its objects, the static C++ runtime and unwinder and the static libxml2 would ask
 // of a newer C library is answered here, in the shared library only: the linker sends every name
 // written KEL_WRAPPED(name) to the hidden definition here (CMake reads the names from this file
@@ -47,10 +47,118 @@ KEL_OLD_VERSION(int, pthread_setspecific, "GLIBC_2.2.5", (pthread_key_t key, con
 KEL_OLD_VERSION(int, pthread_rwlock_rdlock, "GLIBC_2.2.5", (pthread_rwlock_t * lock), (lock))
 KEL_OLD_VERSION(int, pthread_rwlock_wrlock, "GLIBC_2.2.5", (pthread_rwlock_t * lock), (lock))
 KEL_OLD_VERSION(int, pthread_rwlock_unlock, "GLIBC_2.2.5", (pthread_rwlock_t * lock), (lock))
-// Waits on the steady clock (std::condition_variable): new in 2.30, first in libpthread.
-KEL_OLD_VERSION(int, pthread_cond_clockwait, "GLIBC_2.30",
-                (pthread_cond_t * condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* until),
-                (condition, mutex, clock, until))
+
+// A wait on a condition until a time of a given clock (2.30), which std::condition_variable's
+// steady-clock waits ask for with CLOCK_MONOTONIC. A condition keeps the clock it was made with
+// (the runtime's are made with the system clock) and pthread_cond_timedwait measures on that clock
+// alone, so a deadline turned into system-clock time would be moved by a change of the system
+// clock: cut short when it is put forward, lengthened when it is put back. Instead the waiter
+// waits through pthread_cond_timedwait on a condition of its own, made with the asked-for clock
+// by pthread_condattr_setclock (2.3.3), with the caller's mutex: the deadline is measured on that
+// clock and nothing else. It is listed under the caller's condition while it waits, and a signal
+// or broadcast of that condition (wrapped here: the runtime's notify_one and notify_all) also
+// signals the condition of each listed waiter. A signal thus still wakes at least one waiter
+// (possibly more, which waiters must take as spurious wake-ups anyway) and none is lost: the
+// waiter is listed before its pthread_cond_timedwait releases the mutex, so whoever changes
+// what it waits for under that mutex and then signals finds it listed and waiting.
+extern "C" int kel_cond_signal(pthread_cond_t* condition);
+extern "C" int kel_cond_broadcast(pthread_cond_t* condition);
+extern "C" int kel_condattr_setclock(pthread_condattr_t* attributes, clockid_t clock);
+__asm__(".symver kel_cond_signal,pthread_cond_signal@GLIBC_2.3.2");
+__asm__(".symver kel_cond_broadcast,pthread_cond_broadcast@GLIBC_2.3.2");
+__asm__(".symver kel_condattr_setclock,pthread_condattr_setclock@GLIBC_2.3.3");
+
+namespace
+{
+struct ClockWaiter
+{
+    const pthread_cond_t* condition; // the caller's: only compared, never used
+    pthread_cond_t own;
+    ClockWaiter* previous;
+    ClockWaiter* next;
+};
+
+pthread_mutex_t g_clockWaitersLock = PTHREAD_MUTEX_INITIALIZER;
+ClockWaiter* g_clockWaiters = nullptr;
+// How many are listed: signals skip the lock while there are none.
+std::atomic<int> g_clockWaiterCount{0};
+
+// Lists the waiter for the time it waits; on leaving, also when its thread is cancelled in the
+// wait, it is taken off before its condition goes.
+class ClockWaitListing
+{
+public:
+    explicit ClockWaitListing(ClockWaiter& waiter) : waiter_(waiter)
+    {
+        pthread_mutex_lock(&g_clockWaitersLock);
+        waiter_.next = g_clockWaiters;
+        if (g_clockWaiters != nullptr)
+            g_clockWaiters->previous = &waiter_;
+        g_clockWaiters = &waiter_;
+        g_clockWaiterCount.fetch_add(1);
+        pthread_mutex_unlock(&g_clockWaitersLock);
+    }
+    ~ClockWaitListing()
+    {
+        pthread_mutex_lock(&g_clockWaitersLock);
+        (waiter_.previous != nullptr ? waiter_.previous->next : g_clockWaiters) = waiter_.next;
+        if (waiter_.next != nullptr)
+            waiter_.next->previous = waiter_.previous;
+        g_clockWaiterCount.fetch_sub(1);
+        pthread_mutex_unlock(&g_clockWaitersLock);
+        pthread_cond_destroy(&waiter_.own);
+    }
+    ClockWaitListing(const ClockWaitListing&) = delete;
+    ClockWaitListing& operator=(const ClockWaitListing&) = delete;
+
+private:
+    ClockWaiter& waiter_;
+};
+
+void SignalClockWaiters(const pthread_cond_t* condition)
+{
+    if (g_clockWaiterCount.load() == 0)
+        return;
+    pthread_mutex_lock(&g_clockWaitersLock);
+    for (ClockWaiter* waiter = g_clockWaiters; waiter != nullptr; waiter = waiter->next)
+        if (waiter->condition == condition)
+            kel_cond_signal(&waiter->own);
+    pthread_mutex_unlock(&g_clockWaitersLock);
+}
+} // namespace
+
+extern "C" KEL_HIDDEN int KEL_WRAPPED(pthread_cond_clockwait)(pthread_cond_t* condition, pthread_mutex_t* mutex,
+                                                              clockid_t clock, const timespec* until)
+{
+    ClockWaiter waiter{condition, {}, nullptr, nullptr};
+    pthread_condattr_t attributes;
+    int failed = pthread_condattr_init(&attributes);
+    if (failed != 0)
+        return failed;
+    // Only the system clock and the monotonic one are taken, as by the newer call.
+    failed = kel_condattr_setclock(&attributes, clock);
+    if (failed == 0)
+        failed = pthread_cond_init(&waiter.own, &attributes);
+    pthread_condattr_destroy(&attributes);
+    if (failed != 0)
+        return failed;
+    ClockWaitListing listed(waiter);
+    return pthread_cond_timedwait(&waiter.own, mutex, until);
+}
+
+extern "C" KEL_HIDDEN int KEL_WRAPPED(pthread_cond_signal)(pthread_cond_t* condition)
+{
+    const int result = kel_cond_signal(condition);
+    SignalClockWaiters(condition);
+    return result;
+}
+
+extern "C" KEL_HIDDEN int KEL_WRAPPED(pthread_cond_broadcast)(pthread_cond_t* condition)
+{
+    const int result = kel_cond_broadcast(condition);
+    SignalClockWaiters(condition);
+    return result;
+}
 
 // 2.29 gave these a version without the old error-handling wrapper; the results are the same.
 KEL_OLD_VERSION(double, exp, "GLIBC_2.2.5", (double x), (x))

@@ -2,9 +2,13 @@
 // unwinder, the C library floor's own answers), that uses what those answers serve: exceptions
 // thrown and caught across its own frames and the runtime's, threads with shared reference counts,
 // once-calls, thread-local destructors, reader-writer locks and timed waits, and
-// std::random_device. Each export gives 1 when the behaviour holds.
+// std::random_device. Each export gives 1 when the behaviour holds (probe_clock_moved: 2 when it
+// cannot set the system clock).
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -163,4 +167,114 @@ PROBE_EXPORT int probe_random()
             return 0;
     }
     return 1;
+}
+
+namespace
+{
+using Steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How late a thread may run on a busy machine: far less than the clock moves below.
+constexpr milliseconds kLateness{1500};
+
+bool TookAbout(Steady::duration took, milliseconds expected) { return took >= expected && took < expected + kLateness; }
+
+// One steady-clock wait that nothing notifies, while `during` runs on this thread: it must end
+// once, by its time-out, after the time asked for.
+template <class During>
+bool WaitsItsTime(milliseconds wait, During during)
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    int returns = 0;
+    std::cv_status status = std::cv_status::no_timeout;
+    Steady::duration took{};
+    std::thread waiter([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        const Steady::time_point start = Steady::now();
+        do
+        {
+            status = condition.wait_until(hold, start + wait);
+            ++returns;
+        } while (status == std::cv_status::no_timeout);
+        took = Steady::now() - start;
+    });
+    during();
+    waiter.join();
+    return returns == 1 && TookAbout(took, wait);
+}
+
+// Moves the system clock by `seconds`: 0, else the error.
+int MoveSystemClock(int seconds)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += seconds;
+    return clock_settime(CLOCK_REALTIME, &now) == 0 ? 0 : errno;
+}
+
+// A steady-clock waiter with a time-out far beyond the test's and `untimed` waiters without one,
+// all on one condition: a notification finds nothing ready (they wait on), the next one wakes
+// each of them to what is ready now, long before the time-out.
+bool WokenBeforeTimeOut(int untimed, bool all)
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool ready = false, timedOut = false;
+    int woken = 0;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i <= untimed; ++i)
+        waiters.emplace_back([&, i] {
+            std::unique_lock<std::mutex> hold(mutex);
+            if (i > 0)
+                condition.wait(hold, [&] { return ready; });
+            else if (!condition.wait_for(hold, std::chrono::seconds(30), [&] { return ready; }))
+                timedOut = true;
+            ++woken;
+        });
+    const Steady::time_point start = Steady::now();
+    for (bool now : {false, true})
+    {
+        std::this_thread::sleep_for(milliseconds(50));
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            ready = now;
+        }
+        if (all)
+            condition.notify_all();
+        else
+            condition.notify_one();
+    }
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    return woken == untimed + 1 && !timedOut && Steady::now() - start < std::chrono::seconds(5);
+}
+} // namespace
+
+PROBE_EXPORT int probe_waits()
+{
+    // Runs into its time-out, also one already past; woken before it by notify_one alone and by
+    // notify_all beside a waiter without a time-out.
+    return WaitsItsTime(milliseconds(200), [] {}) && WaitsItsTime(milliseconds(0), [] {}) &&
+           WokenBeforeTimeOut(0, false) && WokenBeforeTimeOut(1, true);
+}
+
+PROBE_EXPORT int probe_clock_moved()
+{
+    // Put back, a deadline on the system clock would come that much later; put forward (which
+    // undoes the first move), it would come at once.
+    constexpr int kMove = 4;
+    int failed = 0;
+    bool held = true;
+    for (int move : {-kMove, kMove})
+        held = WaitsItsTime(milliseconds(600),
+                            [&] {
+                                std::this_thread::sleep_for(milliseconds(200));
+                                if (failed == 0)
+                                    failed = MoveSystemClock(move);
+                            }) &&
+               held;
+    if (failed != 0)
+        return failed == EPERM ? 2 : 0;
+    return held ? 1 : 0;
 }
