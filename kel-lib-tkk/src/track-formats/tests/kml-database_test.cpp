@@ -5,6 +5,7 @@
 #include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +533,44 @@ TEST(KmlDatabase, AControlCharacterInTheApplicationLeavesTheFileReadable)
     EXPECT_EQ(Guids(*d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
     EXPECT_EQ(FoldersOfFile(d.path),
               "Continent:Europe{Nation:Italy{TrackType:Kart\uFFFD{Track:Circuito Monza Track:Circuito Imola}}}");
+}
+
+TEST(KmlDatabase, TextsXmlCannotHoldAreStoredAsReplacementsAndFoundSo)
+{
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        SCOPED_TRACE(c.what);
+        Database d;
+        SKmlTrackData odd = Track("", "", "", "");
+        for (std::wstring* field : {&odd.description.guid, &odd.description.nome_corto, &odd.description.nome_lungo,
+                                    &odd.description.continente, &odd.description.nazione,
+                                    &odd.description.sottonazione, &odd.description.commento})
+            *field = c.text;
+        SKmlTrackData plain = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+        ASSERT_TRUE(d->Open(false, false));
+        d->AddTrack(odd);
+        d->AddTrack(plain);
+        d->Close();
+        const std::string stored = WStringToUtf8(c.stored);
+        const std::string folders = FoldersOfFile(d.path);
+        EXPECT_EQ(folders, "Continent:" + stored + "{Nation:" + stored + "{SubNation:" + stored + "{Track:" + stored +
+                               "}}} Continent:Europe{Nation:Italy{Track:Circuito Monza}}");
+
+        // Reopened, the track is found by the texts it was filed under, and filing it again
+        // changes nothing.
+        ASSERT_TRUE(d->Open(false, false)) << "the file reads back";
+        EXPECT_EQ(Guids(*d), (std::vector<std::string>{stored, "aaaaaaaa"})) << "a tab sorts first";
+        SKmlTrackData read;
+        const std::string text = WStringToUtf8(c.text);
+        ASSERT_TRUE(d->ReadTrackByGuid(text, read));
+        EXPECT_EQ(read.description.nome_lungo, c.stored);
+        EXPECT_EQ(read.description.commento, c.stored);
+        EXPECT_EQ(read.route.size(), odd.route.size());
+        d->AddTrack(odd);
+        EXPECT_NE(d->GetSubNationFolder(text, text, text), nullptr);
+        d->Close();
+        EXPECT_EQ(FoldersOfFile(d.path), folders);
+    }
 }
 
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
