@@ -265,6 +265,57 @@ TEST_F(TrackLoaders, KmlTrackWithItsGates)
     EXPECT_NE(message.find(bad), std::wstring::npos);
 }
 
+// KML as other programs write it: well-formed, but the track is no folder of the layout the
+// reader knows, which says so rather than calling the file unreadable.
+TEST_F(TrackLoaders, KmlOfAnotherLayoutIsReadButHoldsNoTrack)
+{
+    TempDir dir;
+    std::string coordinates;
+    char tuple[80];
+    for (const SLatLon& p : Ellipse(60))
+    {
+        std::snprintf(tuple, sizeof tuple, "%.7f,%.7f,0 ", p.longitude, p.latitude);
+        coordinates += tuple;
+    }
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+        "<Document>\n<name>Lap.kml</name>\n"
+        "<Style id=\"line\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n";
+    const std::string placemark = "<Placemark>\n<name>Lap</name>\n<styleUrl>#line</styleUrl>\n<LineString>\n"
+                                  "<tessellate>1</tessellate>\n<coordinates>\n" +
+                                  coordinates + "\n</coordinates>\n</LineString>\n</Placemark>\n";
+    const std::string tail = "</Document>\n</kml>\n";
+    const std::string folder = "<Folder>\n<name>Tracks</name>\n" + placemark + "</Folder>\n";
+    const std::wstring noTrack = L"No track folder of the expected layout found in ";
+    const std::wstring unreadable = L"Cannot read xml file ";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool allFolders;
+        std::wstring message; // followed by the path; empty for a file that loads
+    } cases[] = {
+        {"placemark.kml", head + placemark + tail, false, noTrack},       // a placemark in the Document
+        {"placemark-all.kml", head + placemark + tail, true, noTrack},    // no folder at all
+        {"folder.kml", head + folder + tail, false, noTrack},             // a folder without a description
+        {"folder-all.kml", head + folder + tail, true, L""},              // which every-folder reading takes
+        {"gpx.kml", "<gpx version=\"1.1\"><trk/></gpx>", false, noTrack}, // well-formed, but no KML
+        {"cut.kml", head + placemark, false, unreadable},
+    };
+    for (const auto& c : cases)
+    {
+        const std::wstring path = dir.Write(c.name, c.text).wstring();
+        auto track = NewTrack();
+        std::wstring message = L"old";
+        STrackDescription description;
+        EXPECT_EQ(track->LoadKMLFile(path, false, description, false, c.allFolders, message), c.message.empty())
+            << c.name;
+        EXPECT_EQ(message, c.message.empty() ? std::wstring() : c.message + path) << c.name;
+        EXPECT_EQ(track->HasOutline(), c.message.empty()) << c.name;
+    }
+}
+
 TEST_F(TrackLoaders, TkkFileAsStored)
 {
     TempDir dir;
