@@ -25,6 +25,19 @@ namespace
 {
 // How far the outline strays from the ellipse: the largest distance to a fine copy's points.
 double OffEllipse(const std::vector<SLatLon>& outline) { return LargestGap(outline, Ellipse(3600)); }
+
+// The ellipse's points as KML coordinate tuples, each written with the format (longitude first).
+std::string EllipseTuples(size_t points, const char* format)
+{
+    std::string text;
+    char tuple[80];
+    for (const SLatLon& p : Ellipse(points))
+    {
+        std::snprintf(tuple, sizeof tuple, format, p.longitude, p.latitude);
+        text += tuple;
+    }
+    return text;
+}
 } // namespace
 
 using TrackLoaders = TrackTest;
@@ -242,13 +255,7 @@ TEST_F(TrackLoaders, KmlTrackWithItsGates)
 
     // Coordinates one a line, as recorders write them, are read with the second separator, and
     // make a recording.
-    std::string lines;
-    char tuple[80];
-    for (const SLatLon& p : Ellipse(90))
-    {
-        std::snprintf(tuple, sizeof tuple, "%.8f,%.8f,0\n", p.longitude, p.latitude);
-        lines += tuple;
-    }
+    const std::string lines = EllipseTuples(90, "%.8f,%.8f,0\n");
     const std::wstring recorded =
         dir.Write("recorded.kml", "<kml><Document><Folder><description>guid=r\n</description><Placemark><name>r</name>"
                                   "<LineString><coordinates>" +
@@ -270,13 +277,7 @@ TEST_F(TrackLoaders, KmlTrackWithItsGates)
 TEST_F(TrackLoaders, KmlOfAnotherLayoutIsReadButHoldsNoTrack)
 {
     TempDir dir;
-    std::string coordinates;
-    char tuple[80];
-    for (const SLatLon& p : Ellipse(60))
-    {
-        std::snprintf(tuple, sizeof tuple, "%.7f,%.7f,0 ", p.longitude, p.latitude);
-        coordinates += tuple;
-    }
+    const std::string coordinates = EllipseTuples(60, "%.7f,%.7f,0 ");
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
