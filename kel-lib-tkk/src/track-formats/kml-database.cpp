@@ -131,23 +131,36 @@ bool KMLFileDocument::Open(bool readOnly, bool forceNew)
     return true;
 }
 
-void KMLFileDocument::WriteFile()
+bool KMLFileDocument::WriteFile(const klog::Site& site)
 {
-    // Whether the file could be written is not the caller's question here.
-    xml::WriteDocumentText(xml::DumpIndented(doc_.get(), "UTF-8"), platform::fs::ToSystemPath(path_));
+    // The file is replaced whole or not at all: a failed save leaves the database that was there.
+    const xml::DocumentText text = xml::DumpIndented(doc_.get(), "UTF-8");
+    if (text.size == 0)
+    {
+        LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: the document could not be written out",
+                   path_.c_str());
+        return false;
+    }
+    if (xml::WriteDocumentText(text, platform::fs::ToSystemPath(path_)))
+        return true;
+    const platform::SysError cause = platform::LastSysError();
+    LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: %S", path_.c_str(),
+               platform::SysErrorText(cause == platform::SysError::None ? platform::SysError::Other : cause));
+    return false;
 }
 
 void KMLFileDocument::Close()
 {
+    // The object closes whether or not the save succeeded; a failure is logged.
     if (!readOnly_ && doc_ != nullptr)
-        WriteFile();
+        WriteFile("KMLFileDocument::Close");
     Free();
 }
 
 void KMLFileDocument::Save()
 {
     if (!readOnly_ && doc_ != nullptr)
-        WriteFile();
+        WriteFile("KMLFileDocument::Save");
 }
 
 xml::XPathObject KMLFileDocument::Evaluate(const char* query, const std::vector<SQueryValue>& values)

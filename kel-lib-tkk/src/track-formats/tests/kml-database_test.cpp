@@ -5,6 +5,7 @@
 #include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 #include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +572,58 @@ TEST(KmlDatabase, TextsXmlCannotHoldAreStoredAsReplacementsAndFoundSo)
         d->Close();
         EXPECT_EQ(FoldersOfFile(d.path), folders);
     }
+}
+
+TEST(KmlDatabase, AFailedSaveIsLoggedWithItsCauseAndLeavesTheFileAsItWas)
+{
+    {
+        // Nowhere to write: the object stays open after Save and closes after Close.
+        testsupport::TempDir dir;
+        const std::wstring path = dir.wstr() + L"missing" + L"/tracks.kml";
+        std::unique_ptr<IKMLFileDocument> db(IKMLFileDocument::createMe(path));
+        auto& d = static_cast<KMLFileDocument&>(*db);
+        ASSERT_TRUE(d.Open(false, false));
+        SKmlTrackData monza = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+        d.AddTrack(monza);
+        testsupport::LogCapture log;
+        d.Save();
+        EXPECT_EQ(Guids(d), std::vector<std::string>{"aaaaaaaa"}) << "still open";
+        d.Close();
+        EXPECT_EQ(Guids(d), std::vector<std::string>{});
+        const std::string logged = log.Finish();
+        for (const char* function : {"KMLFileDocument::Save", "KMLFileDocument::Close"})
+            EXPECT_NE(logged.find(function), std::string::npos) << logged;
+        EXPECT_NE(logged.find(":error] Can't save " + WStringToUtf8(path) + ": not found"), std::string::npos)
+            << logged;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    }
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
+    // A document that grew past the file size limit.
+    Database d;
+    ASSERT_TRUE(d->Open(false, false));
+    SKmlTrackData first = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+    d->AddTrack(first);
+    d->Close();
+    const std::string before = d.File();
+    ASSERT_TRUE(d->Open(false, false));
+    for (int i = 0; i < 10; ++i)
+    {
+        SKmlTrackData more = Track("b000000" + std::to_string(i), "Imola", "Europe", "Italy");
+        d->AddTrack(more);
+    }
+    testsupport::LogCapture log;
+    {
+        const testsupport::ScopedLimit limit(testsupport::Limit::kFileSize, before.size() + 512);
+        ASSERT_TRUE(limit.ok());
+        d->Save();
+        EXPECT_EQ(d.File(), before);
+        d->Close();
+        EXPECT_EQ(d.File(), before);
+    }
+    EXPECT_NE(log.Finish().find(":error] Can't save " + WStringToUtf8(d.path) + ": file size limit reached"),
+              std::string::npos);
+    ASSERT_TRUE(d->Open(true, false));
+    EXPECT_EQ(Guids(*d), std::vector<std::string>{"aaaaaaaa"});
 }
 
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)
