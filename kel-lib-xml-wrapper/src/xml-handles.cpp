@@ -164,7 +164,30 @@ std::string ContentText(std::string_view content)
     return SafeText(out);
 }
 
-bool IsName(const std::string& name) { return IsSafeText(name) && xmlValidateName(ToXml(name), 0) == 0; }
+namespace
+{
+bool IsAsciiNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
+bool IsAsciiNameChar(char c) { return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The text as a document may hold it: the text itself when it is (a route's coordinates are not
+// copied), else its filtered copy, kept in `storage`.
+const xmlChar* Safe(const std::string& text, std::string& storage)
+{
+    if (IsSafeText(text))
+        return ToXml(text);
+    storage = SafeText(text);
+    return ToXml(storage);
+}
+} // namespace
+
+bool IsName(const std::string& name)
+{
+    // The names a writer gives are ASCII; libxml2 judges the others.
+    bool ascii = !name.empty() && IsAsciiNameStart(name[0]);
+    for (size_t i = 1; ascii && i < name.size(); ++i)
+        ascii = IsAsciiNameChar(name[i]);
+    return ascii || (IsSafeText(name) && xmlValidateName(ToXml(name), 0) == 0);
+}
 
 xmlNodePtr NewRoot(xmlDocPtr doc, const std::string& name)
 {
@@ -182,47 +205,58 @@ xmlNodePtr AddElement(xmlNodePtr parent, const std::string& name)
     return parent != nullptr && IsName(name) ? xmlNewChild(parent, nullptr, ToXml(name), nullptr) : nullptr;
 }
 
-xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, std::string_view text)
+xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, const std::string& text)
 {
     if (parent == nullptr || !IsName(name))
         return nullptr;
-    return xmlNewTextChild(parent, nullptr, ToXml(name), ToXml(SafeText(text)));
+    std::string storage;
+    return xmlNewTextChild(parent, nullptr, ToXml(name), Safe(text, storage));
 }
 
-xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, std::string_view content)
+xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, const std::string& content)
 {
     xmlNodePtr node = AddElement(parent, name);
-    if (node != nullptr)
-        AppendText(node, ContentText(content));
+    if (node == nullptr || content.empty())
+        return node;
+    if (content.find('&') == std::string::npos)
+    {
+        std::string storage;
+        xmlNodeAddContent(node, Safe(content, storage));
+    }
+    else if (const std::string text = ContentText(content); !text.empty())
+        xmlNodeAddContent(node, ToXml(text));
     return node;
 }
 
-bool SetAttribute(xmlNodePtr node, const std::string& name, std::string_view value)
+bool SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value)
 {
-    return node != nullptr && IsName(name) && xmlSetProp(node, ToXml(name), ToXml(SafeText(value))) != nullptr;
+    std::string storage;
+    return node != nullptr && IsName(name) && xmlSetProp(node, ToXml(name), Safe(value, storage)) != nullptr;
 }
 
-void SetText(xmlNodePtr node, std::string_view text)
+void SetText(xmlNodePtr node, const std::string& text)
 {
     if (node == nullptr)
         return;
-    const std::string safe = SafeText(text);
+    std::string storage;
+    const xmlChar* safe = Safe(text, storage);
     // A text node takes its content as it stands; an element would read references in it.
     if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
     {
-        xmlNodeSetContent(node, ToXml(safe));
+        xmlNodeSetContent(node, safe);
         return;
     }
     xmlNodeSetContent(node, nullptr);
-    if (!safe.empty())
-        xmlNodeAddContent(node, ToXml(safe));
+    if (*safe != 0)
+        xmlNodeAddContent(node, safe);
 }
 
-void AppendText(xmlNodePtr node, std::string_view text)
+void AppendText(xmlNodePtr node, const std::string& text)
 {
     if (node == nullptr || text.empty())
         return;
-    xmlNodeAddContent(node, ToXml(SafeText(text)));
+    std::string storage;
+    xmlNodeAddContent(node, Safe(text, storage));
 }
 
 DocumentText DumpIndented(xmlDocPtr doc, const char* encoding)

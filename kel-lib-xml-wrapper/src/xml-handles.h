@@ -101,14 +101,14 @@ xmlNodePtr NewRoot(xmlDocPtr doc, const std::string& name);
 // when saved; an empty text gives an empty text node), or holding the content as ContentText
 // takes it (an empty one gives no text node).
 xmlNodePtr AddElement(xmlNodePtr parent, const std::string& name);
-xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, std::string_view text);
-xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, std::string_view content);
+xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, const std::string& text);
+xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, const std::string& content);
 // Sets or replaces the attribute.
-bool SetAttribute(xmlNodePtr node, const std::string& name, std::string_view value);
+bool SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value);
 // A text node's content, or an element's children, replaced by the text as it stands.
-void SetText(xmlNodePtr node, std::string_view text);
+void SetText(xmlNodePtr node, const std::string& text);
 // The text appended to the element's content as it stands; nothing for an empty text.
-void AppendText(xmlNodePtr node, std::string_view text);
+void AppendText(xmlNodePtr node, const std::string& text);
 
 // A document's text as libxml2 writes it.
 struct DocumentText
