@@ -93,6 +93,7 @@ TEST(XmlSafeText, EveryWayIntoADocumentReadsBack)
     EXPECT_EQ(root->properties, nullptr);
     EXPECT_EQ(xmlDocGetRootElement(doc.get()), root);
     EXPECT_EQ(xml::AddElement(nullptr, "a"), nullptr);
+    EXPECT_NE(xml::AddElement(root, "\xC3\xA9t\xC3\xA9-1"), nullptr) << "a name need not be ASCII";
 
     for (const char* encoding : {"UTF-8", "ISO-8859-1"})
     {
