@@ -295,8 +295,7 @@ bool CEngine::ScriviXML(const std::wstring& path) const
     const xml::Doc doc(xmlNewDoc(ToXml("1.0")));
     if (doc == nullptr)
         return false;
-    xmlNodePtr root = xmlNewDocNode(doc.get(), nullptr, ToXml("resources"), nullptr);
-    xmlDocSetRootElement(doc.get(), root);
+    xmlNodePtr root = xml::NewRoot(doc.get(), "resources");
     for (const auto& [key, translation] : strings_)
     {
         if (key.empty() || excludedKeys_.count(key) != 0)
@@ -305,11 +304,7 @@ bool CEngine::ScriviXML(const std::wstring& path) const
         std::wstring t = translation;
         EscapeText(k);
         EscapeText(t);
-        const std::string k8 = WStringToUtf8(k);
-        const std::string t8 = WStringToUtf8(t);
-        xmlNodePtr node = xmlNewTextChild(root, nullptr, ToXml("string"), ToXml(t8));
-        if (node != nullptr)
-            xmlNewProp(node, ToXml("name"), ToXml(k8));
+        xml::SetAttribute(xml::AddTextElement(root, "string", WStringToUtf8(t)), "name", WStringToUtf8(k));
     }
     const std::string systemPath = platform::fs::ToSystemPath(path);
     return xmlSaveFormatFileEnc(systemPath.c_str(), doc.get(), "utf-8", 1) >= 0;

@@ -4,6 +4,7 @@
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <libxml/parser.h>
 
@@ -236,6 +237,31 @@ TEST(GettextEngine, WritesSortedAndReadsBack)
     EXPECT_EQ(Translated(back, L"a key"), L"A & <b>");
     ASSERT_TRUE(back.ScriviXML(dir.wstr() + L"Again.xml"));
     EXPECT_EQ(ReadFile(dir.path() / "Again.xml"), bytes);
+}
+
+TEST(GettextEngine, TextXmlCannotHoldIsWrittenAsReplacementsAndTheRestKept)
+{
+    testsupport::TempDir dir;
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        CEngine engine;
+        engine.SetTranslation(L"ok", L"fine");
+        engine.SetTranslation(L"text", c.text);
+        engine.SetTranslation(c.text, L"keyed");
+        ASSERT_TRUE(engine.ScriviXML(dir.wstr() + L"Out.xml")) << c.what;
+
+        CEngine back;
+        EXPECT_TRUE(back.LeggiXML(dir.str() + "Out.xml")) << c.what << ": the file reads back";
+        const auto& strings = back.GetStrings();
+        const auto find = [&](const std::wstring& key) {
+            const auto it = strings.find(key);
+            return it == strings.end() ? std::wstring(L"(missing)") : it->second;
+        };
+        EXPECT_EQ(strings.size(), 3u) << c.what;
+        EXPECT_EQ(find(L"ok"), L"fine") << c.what;
+        EXPECT_EQ(find(L"text"), c.stored) << c.what;
+        EXPECT_EQ(find(c.stored), L"keyed") << c.what;
+    }
 }
 
 TEST(GettextEngine, SaveMovesThePreviousFileAsideOncePerSecond)

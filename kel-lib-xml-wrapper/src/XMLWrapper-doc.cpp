@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <set>
 
 using xml::FromXml;
@@ -319,46 +320,27 @@ bool CXMLWrapper::ReadPropertyNode(xmlNodePtr node, std::string* name, std::stri
 
 // ---- building a document from the tree -------------------------------------------------------
 
-std::string CXMLWrapper::CheckedUtf8(const std::wstring& text)
-{
-    std::string utf8 = ToUtf8(text);
-    if (!xmltext::IsXmlText(utf8))
-        textRefused_ = true;
-    return utf8;
-}
-
 xml::Doc CXMLWrapper::BuildDocument()
 {
     if (root_ == nullptr || root_->GetChildList() == nullptr)
         return nullptr;
     xmlCheckVersion(20708);
-    textRefused_ = false;
-    const std::string rootName = CheckedUtf8(rootName_);
-    if (rootName.empty())
-        return nullptr;
     xml::Doc doc(xmlNewDoc(ToXml("1.0")));
-    xmlNodePtr node = xmlNewNode(nullptr, ToXml(rootName));
-    xmlDocSetRootElement(doc.get(), node);
+    xmlNodePtr node = xml::NewRoot(doc.get(), ToUtf8(rootName_));
+    if (node == nullptr)
+        return nullptr;
     if (const IElem::PropertyMap* properties = root_->GetProperties())
         WritePropertyNode(node, *properties);
     for (const IElem* child : *root_->GetChildList())
         WriteChildNodes(child, WriteElementNode(child, node));
-    if (textRefused_)
-    {
-        // libxml2 would write such a character as it is (or drop the text) and the file could not
-        // be read back: nothing is written instead.
-        LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::BuildDocument",
-                   L"Document <%s> not built: a text holds a character that XML cannot carry", rootName_.c_str());
-        return nullptr;
-    }
     return doc;
 }
 
 xmlNodePtr CXMLWrapper::WriteElementNode(const IElem* element, xmlNodePtr parent)
 {
-    xmlNodePtr node = xmlNewTextChild(parent, nullptr, ToXml("e"), nullptr);
-    xmlNewProp(node, ToXml("c"), ToXml(CheckedUtf8(element->GetName()).c_str()));
-    xmlNewProp(node, ToXml("i"), ToXml(CheckedUtf8(element->GetId()).c_str()));
+    xmlNodePtr node = xml::AddElement(parent, "e");
+    xml::SetAttribute(node, "c", ToUtf8(element->GetName()));
+    xml::SetAttribute(node, "i", ToUtf8(element->GetId()));
     if (const IElem::PropertyMap* properties = element->GetProperties())
         WritePropertyNode(node, *properties);
     return node;
@@ -366,8 +348,8 @@ xmlNodePtr CXMLWrapper::WriteElementNode(const IElem* element, xmlNodePtr parent
 
 xmlNodePtr CXMLWrapper::WritePropertyNode(xmlNodePtr parent, const std::wstring& name, const std::wstring& value)
 {
-    xmlNodePtr node = xmlNewTextChild(parent, nullptr, ToXml("p"), ToXml(CheckedUtf8(value).c_str()));
-    xmlNewProp(node, ToXml("n"), ToXml(CheckedUtf8(name).c_str()));
+    xmlNodePtr node = xml::AddTextElement(parent, "p", ToUtf8(value));
+    xml::SetAttribute(node, "n", ToUtf8(name));
     return node;
 }
 
@@ -574,15 +556,17 @@ bool CXMLWrapper::MatchElementNode(xmlNodePtr node, const IElem* element)
         return false;
     if (element == nullptr)
         return true;
+    // The element's texts as a document holds them.
     std::string name, id;
-    return GetAttribute(node, "c", name) && GetAttribute(node, "i", id) && name == ToUtf8(element->GetName()) &&
-           id == ToUtf8(element->GetId());
+    return GetAttribute(node, "c", name) && GetAttribute(node, "i", id) && name == xml::SafeText(element->GetName()) &&
+           id == xml::SafeText(element->GetId());
 }
 
 xmlNodePtr CXMLWrapper::FindPropertyNode(xmlNodePtr first, const std::wstring* name, const std::wstring* value)
 {
-    const std::string name8 = name != nullptr ? ToUtf8(*name) : std::string();
-    const std::string value8 = value != nullptr ? ToUtf8(*value) : std::string();
+    // The texts as a document holds them.
+    const std::string name8 = name != nullptr ? xml::SafeText(*name) : std::string();
+    const std::string value8 = value != nullptr ? xml::SafeText(*value) : std::string();
     for (xmlNodePtr node = first; node != nullptr; node = node->next)
     {
         std::string n, v;
@@ -598,23 +582,17 @@ void CXMLWrapper::SetNodeText(xmlNodePtr textNode, const std::wstring& text)
 {
     if (textNode == nullptr)
         return;
-    const std::string text8 = ToUtf8(text);
-    if (!xmltext::IsXmlText(text8))
-        return;
+    const std::string text8 = xml::SafeText(text);
     if (textNode->content == nullptr || text8 != FromXml(textNode->content))
-        xmlNodeSetContent(textNode, ToXml(text8.c_str()));
+        xml::SetText(textNode, text8);
 }
 
 void CXMLWrapper::SetPropertyNodeText(xmlNodePtr node, const std::wstring& text)
 {
     if (node->children != nullptr)
         SetNodeText(node->children, text);
-    else if (!text.empty())
-    {
-        const std::string text8 = ToUtf8(text);
-        if (xmltext::IsXmlText(text8))
-            xmlAddChild(node, xmlNewDocText(node->doc, ToXml(text8.c_str())));
-    }
+    else
+        xml::AppendText(node, ToUtf8(text));
 }
 
 xmlNodePtr CXMLWrapper::FindDocPropertyNode(IElem* element, const std::wstring& name, const std::wstring* value)
@@ -646,12 +624,11 @@ void CXMLWrapper::SyncDocElement(IElem* element, bool recursive, bool attributes
 
 void CXMLWrapper::SetAttributeText(xmlNodePtr node, xmlAttrPtr attribute, const std::wstring& text)
 {
-    const std::string text8 = ToUtf8(text);
-    if (!xmltext::IsXmlText(text8))
-        return;
+    const std::string text8 = xml::SafeText(text);
+    const std::string name = FromXml(attribute->name);
     std::string current;
-    if (!GetAttribute(node, FromXml(attribute->name), current) || current != text8)
-        xmlSetProp(node, attribute->name, ToXml(text8.c_str()));
+    if (!GetAttribute(node, name.c_str(), current) || current != text8)
+        xml::SetAttribute(node, name, text8);
 }
 
 void CXMLWrapper::SyncAttributes(xmlNodePtr node, const IElem* element)
@@ -668,7 +645,12 @@ void CXMLWrapper::SyncProperties(xmlNodePtr node, const IElem* element)
 {
     SyncAttributes(node, element);
     const IElem::PropertyMap* properties = element->GetProperties();
-    std::set<std::wstring> noted;
+    // The element's properties under their names as a document holds them.
+    std::map<std::string, const std::wstring*> stored;
+    if (properties != nullptr)
+        for (const auto& [name, value] : *properties)
+            stored.emplace(xml::SafeText(name), &value);
+    std::set<std::string> noted;
     for (xmlNodePtr child = node->children, next = nullptr; child != nullptr; child = next)
     {
         next = child->next;
@@ -677,26 +659,22 @@ void CXMLWrapper::SyncProperties(xmlNodePtr node, const IElem* element)
         std::string name8;
         if (!ReadPropertyNode(child, &name8, nullptr))
             continue;
-        const std::wstring name = FromUtf8(name8);
-        const std::wstring* text = element->GetProperty(name);
-        if (properties == nullptr || text == nullptr)
+        const auto text = stored.find(name8);
+        if (text == stored.end())
         {
             xml::RemoveNode(child);
             continue;
         }
-        noted.insert(name);
-        SetPropertyNodeText(child, *text);
+        noted.insert(name8);
+        SetPropertyNodeText(child, *text->second);
     }
     if (properties == nullptr)
         return;
     for (const auto& [name, value] : *properties)
     {
-        if (noted.count(name) != 0)
+        if (noted.count(xml::SafeText(name)) != 0)
             continue;
-        textRefused_ = false;
-        xmlNodePtr added = WritePropertyNode(node, name, value);
-        if (textRefused_)
-            xml::RemoveNode(added);
+        WritePropertyNode(node, name, value);
     }
 }
 
@@ -705,7 +683,7 @@ void CXMLWrapper::SyncFull(xmlNodePtr node, const IElem* element)
     SyncProperties(node, element);
     std::vector<IElem*> children;
     element->GetChildren(children);
-    std::set<std::wstring> notedIds;
+    std::set<std::string> notedIds;
     std::vector<const IElem*> toAdd;
     for (const IElem* child : children)
     {
@@ -717,21 +695,17 @@ void CXMLWrapper::SyncFull(xmlNodePtr node, const IElem* element)
             SyncFull(match, child);
         else
             toAdd.push_back(child);
-        notedIds.insert(child->GetId());
+        notedIds.insert(xml::SafeText(child->GetId()));
     }
     for (const IElem* child : toAdd)
     {
-        textRefused_ = false;
-        xmlNodePtr added = WriteElementNode(child, node);
-        WriteChildNodes(child, added);
-        if (textRefused_)
-            xml::RemoveNode(added);
+        WriteChildNodes(child, WriteElementNode(child, node));
     }
     for (xmlNodePtr n = node->children, next = nullptr; n != nullptr; n = next)
     {
         next = n->next;
         std::string id;
-        if (MatchElementNode(n, nullptr) && GetAttribute(n, "i", id) && notedIds.count(FromUtf8(id)) == 0)
+        if (MatchElementNode(n, nullptr) && GetAttribute(n, "i", id) && notedIds.count(id) == 0)
             xml::RemoveNode(n);
     }
 }

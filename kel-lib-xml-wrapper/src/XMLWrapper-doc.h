@@ -46,7 +46,8 @@ public:
     void apriDoc(const char* buffer, int32_t length);
     // 0 on success, else the error code (1 no document, 2 no root element, 3 another root name).
     int32_t BuildTree();
-    // Null when the tree has no children list, no root name or a text XML cannot carry.
+    // Null when the tree has no children list or the root name is no XML name. Texts XML cannot
+    // hold are written as xml::SafeText makes them.
     xml::Doc BuildDocument();
     // The key nodes of the "FILE_INI" section whose id is 16; the caller owns the result
     // (xml::XPathObject).
@@ -86,7 +87,6 @@ private:
     void SyncAttributes(xmlNodePtr node, const IElem* element);
     void SyncProperties(xmlNodePtr node, const IElem* element);
     void SyncFull(xmlNodePtr node, const IElem* element);
-    std::string CheckedUtf8(const std::wstring& text);
     void GiveBackLent();
 
     int32_t errorCode_ = 0;
@@ -99,6 +99,4 @@ private:
     // The element lent to createFromElem and the parent it had.
     IElem* lent_ = nullptr;
     IElem* lentParent_ = nullptr;
-    // Set while a document is built when a text cannot be written as XML.
-    bool textRefused_ = false;
 };

@@ -17,19 +17,4 @@ bool IsBlank(const unsigned char* text)
             return false;
     return true;
 }
-
-bool IsXmlText(const std::string& utf8)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
-    for (; p != end; ++p)
-    {
-        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
-            return false;
-        // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
-        if (*p == 0xEF && end - p >= 3 && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
-            return false;
-    }
-    return true;
-}
 } // namespace xmltext

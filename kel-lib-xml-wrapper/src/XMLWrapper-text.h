@@ -7,9 +7,6 @@ namespace xmltext
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const char* text);
 std::wstring FromUtf8(const std::string& text);
-// True when every character can stand in an XML 1.0 document (no control characters other than
-// tab, line feed and carriage return, no NUL, no U+FFFE or U+FFFF).
-bool IsXmlText(const std::string& utf8);
 // True when the text holds nothing but spaces, tabs, line feeds and carriage returns (an empty or
 // null text too): the white space that lays out elements.
 bool IsBlank(const unsigned char* text);

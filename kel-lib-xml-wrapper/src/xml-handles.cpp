@@ -1,12 +1,15 @@
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 
+#include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "platform/fs.h"
 
 #include <libxml/uri.h>
 #include <libxml/xmlsave.h>
 
 #include <climits>
+#include <cstdint>
 #include <exception>
+#include <string_view>
 
 namespace xml
 {
@@ -38,7 +41,223 @@ private:
     const char* indentString_;
     int noEmptyTags_;
 };
+// The characters XML 1.0 holds.
+bool IsXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+// Takes the character at p (p < end) and moves p past it; false for a character XML cannot hold or
+// a sequence that is no UTF-8 (a U+FFFD written as such is a character like any other).
+bool TakeXmlChar(const unsigned char*& p, const unsigned char* end)
+{
+    if (*p < 0x80)
+    {
+        const unsigned char c = *p++;
+        return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    }
+    const unsigned char* start = p;
+    const char32_t c = textcodec::DecodeUtf8(p, end);
+    if (c == textcodec::kReplacement)
+        return std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)) ==
+               kReplacementUtf8;
+    return IsXmlChar(c);
+}
+
+// Length of the reference at the start of the text ('&' to ';'), or 0 when it is none that a
+// document without declarations resolves to a character it holds; the character in `out`.
+size_t ReferenceLength(std::string_view text, char32_t& out)
+{
+    static constexpr struct
+    {
+        std::string_view name;
+        char value;
+    } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& entity : kEntities)
+        if (text.substr(0, entity.name.size()) == entity.name)
+        {
+            out = static_cast<char32_t>(entity.value);
+            return entity.name.size();
+        }
+    if (text.size() < 4 || text[1] != '#')
+        return 0;
+    const bool hex = text[2] == 'x';
+    size_t i = hex ? 3 : 2;
+    uint32_t value = 0;
+    const size_t first = i;
+    for (; i < text.size() && text[i] != ';'; ++i)
+    {
+        const char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    if (i == first || i == text.size() || !IsXmlChar(value))
+        return 0;
+    out = value;
+    return i + 1;
+}
 } // namespace
+
+bool IsSafeText(std::string_view utf8)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p != end)
+        if (!TakeXmlChar(p, end))
+            return false;
+    return true;
+}
+
+std::string SafeText(std::string_view utf8)
+{
+    if (IsSafeText(utf8))
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p != end)
+    {
+        const unsigned char* start = p;
+        if (TakeXmlChar(p, end))
+            out.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        else
+            out += kReplacementUtf8;
+    }
+    return out;
+}
+
+std::string SafeText(std::wstring_view text) { return SafeText(textcodec::ToUtf8<wchar_t>(text)); }
+
+std::string ContentText(std::string_view content)
+{
+    if (content.find('&') == std::string_view::npos)
+        return SafeText(content);
+    std::string out;
+    out.reserve(content.size());
+    for (size_t i = 0; i < content.size();)
+    {
+        char32_t c = 0;
+        const size_t n = content[i] == '&' ? ReferenceLength(content.substr(i), c) : 0;
+        if (n == 0)
+        {
+            out.push_back(content[i++]);
+            continue;
+        }
+        char units[4];
+        out.append(units, textcodec::EncodeUtf8(c, units));
+        i += n;
+    }
+    return SafeText(out);
+}
+
+namespace
+{
+bool IsAsciiNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
+bool IsAsciiNameChar(char c) { return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The text as a document may hold it: the text itself when it is (a route's coordinates are not
+// copied), else its filtered copy, kept in `storage`.
+const xmlChar* Safe(const std::string& text, std::string& storage)
+{
+    if (IsSafeText(text))
+        return ToXml(text);
+    storage = SafeText(text);
+    return ToXml(storage);
+}
+} // namespace
+
+bool IsName(const std::string& name)
+{
+    // The names a writer gives are ASCII; libxml2 judges the others.
+    bool ascii = !name.empty() && IsAsciiNameStart(name[0]);
+    for (size_t i = 1; ascii && i < name.size(); ++i)
+        ascii = IsAsciiNameChar(name[i]);
+    return ascii || (IsSafeText(name) && xmlValidateName(ToXml(name), 0) == 0);
+}
+
+xmlNodePtr NewRoot(xmlDocPtr doc, const std::string& name)
+{
+    if (doc == nullptr || !IsName(name))
+        return nullptr;
+    xmlNodePtr root = xmlNewDocNode(doc, nullptr, ToXml(name), nullptr);
+    if (root != nullptr)
+        if (xmlNodePtr old = xmlDocSetRootElement(doc, root))
+            xmlFreeNode(old);
+    return root;
+}
+
+xmlNodePtr AddElement(xmlNodePtr parent, const std::string& name)
+{
+    return parent != nullptr && IsName(name) ? xmlNewChild(parent, nullptr, ToXml(name), nullptr) : nullptr;
+}
+
+xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, const std::string& text)
+{
+    if (parent == nullptr || !IsName(name))
+        return nullptr;
+    std::string storage;
+    return xmlNewTextChild(parent, nullptr, ToXml(name), Safe(text, storage));
+}
+
+xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, const std::string& content)
+{
+    xmlNodePtr node = AddElement(parent, name);
+    if (node == nullptr || content.empty())
+        return node;
+    if (content.find('&') == std::string::npos)
+    {
+        std::string storage;
+        xmlNodeAddContent(node, Safe(content, storage));
+    }
+    else if (const std::string text = ContentText(content); !text.empty())
+        xmlNodeAddContent(node, ToXml(text));
+    return node;
+}
+
+bool SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value)
+{
+    std::string storage;
+    return node != nullptr && IsName(name) && xmlSetProp(node, ToXml(name), Safe(value, storage)) != nullptr;
+}
+
+void SetText(xmlNodePtr node, const std::string& text)
+{
+    if (node == nullptr)
+        return;
+    std::string storage;
+    const xmlChar* safe = Safe(text, storage);
+    // A text node takes its content as it stands; an element would read references in it.
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+    {
+        xmlNodeSetContent(node, safe);
+        return;
+    }
+    xmlNodeSetContent(node, nullptr);
+    if (*safe != 0)
+        xmlNodeAddContent(node, safe);
+}
+
+void AppendText(xmlNodePtr node, const std::string& text)
+{
+    if (node == nullptr || text.empty())
+        return;
+    std::string storage;
+    xmlNodeAddContent(node, Safe(text, storage));
+}
 
 DocumentText DumpIndented(xmlDocPtr doc, const char* encoding)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The one way into libxml2: the casts between its unsigned text and ours, owning handles for what
-// it allocates, and XML files read through the platform layer and parsed from memory.
+// it allocates, the one way text gets into a document, and XML files read through the platform
+// layer and parsed from memory.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -73,6 +74,41 @@ inline bool GetAttribute(xmlNodePtr node, const char* name, std::string& out)
     out = FromXml(value.get());
     return true;
 }
+
+// ---- Text a document can hold ----
+// XML 1.0 holds tab, line feed, carriage return and every character from U+0020 on but the
+// surrogates, U+FFFE and U+FFFF; libxml2 writes any other character as it is, and the document then
+// no longer parses, so that one control character in a name would cost every text of the file.
+// Every text that goes into a document passes through SafeText: each character XML cannot hold,
+// and each maximal sequence that is no UTF-8 (a lone surrogate of wide text too), becomes U+FFFD;
+// nothing else of the text changes.
+bool IsSafeText(std::string_view utf8);
+std::string SafeText(std::string_view utf8);
+std::string SafeText(std::wstring_view text);
+// The text an element holds once given this as XML content: the predefined entities and the
+// character references of characters XML holds are resolved ("R&amp;D" holds "R&D"), every other
+// '&' stands for itself; then SafeText.
+std::string ContentText(std::string_view content);
+// A name an element or attribute may have.
+bool IsName(const std::string& name);
+
+// ---- Putting text into a document ----
+// Every text goes through SafeText. A name that is no XML name (one taken from a user's text)
+// makes nothing: null or false, the document as it was.
+// A new root element of the document (replacing any).
+xmlNodePtr NewRoot(xmlDocPtr doc, const std::string& name);
+// An element appended to the parent's children: empty, holding the text as it stands (escaped
+// when saved; an empty text gives an empty text node), or holding the content as ContentText
+// takes it (an empty one gives no text node).
+xmlNodePtr AddElement(xmlNodePtr parent, const std::string& name);
+xmlNodePtr AddTextElement(xmlNodePtr parent, const std::string& name, const std::string& text);
+xmlNodePtr AddContentElement(xmlNodePtr parent, const std::string& name, const std::string& content);
+// Sets or replaces the attribute.
+bool SetAttribute(xmlNodePtr node, const std::string& name, const std::string& value);
+// A text node's content, or an element's children, replaced by the text as it stands.
+void SetText(xmlNodePtr node, const std::string& text);
+// The text appended to the element's content as it stands; nothing for an empty text.
+void AppendText(xmlNodePtr node, const std::string& text);
 
 // A document's text as libxml2 writes it.
 struct DocumentText

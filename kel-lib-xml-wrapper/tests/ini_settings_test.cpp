@@ -2,6 +2,7 @@
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,36 @@ TEST(IniSettings, TextReadingsTable)
         EXPECT_EQ(u, c.asUInt) << what;
         EXPECT_EQ(i, c.asInt) << what;
         EXPECT_EQ(s, c.asShort) << what;
+    }
+}
+
+TEST(IniSettings, TextXmlCannotHoldIsSavedAsReplacementsAndTheRestKept)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "app.ini";
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        // The settings keep C texts, which end at a NUL.
+        if (c.text.find(L'\0') != std::wstring::npos)
+            continue;
+        {
+            auto ini = NewIni();
+            ASSERT_TRUE(ini->Open(path.wstring()));
+            ini->SetSection(L"Main", L"0");
+            ini->SetString(L"lang", L"it");
+            ini->SetString(L"name", c.text);
+            ini->SetString(c.text, L"keyed");
+            ASSERT_TRUE(ini->Save()) << c.what;
+        }
+        auto ini = Reopen(path);
+        ini->SetSection(L"Main", L"0");
+        std::wstring lang, name, keyed;
+        EXPECT_TRUE(ini->GetString(L"lang", lang)) << c.what << ": the file reads back";
+        EXPECT_EQ(lang, L"it") << c.what;
+        EXPECT_TRUE(ini->GetString(L"name", name)) << c.what;
+        EXPECT_EQ(name, c.stored) << c.what;
+        EXPECT_TRUE(ini->GetString(c.stored, keyed)) << c.what;
+        EXPECT_EQ(keyed, L"keyed") << c.what;
     }
 }
 

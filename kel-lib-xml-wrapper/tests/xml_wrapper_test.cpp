@@ -5,6 +5,7 @@
 #include "tests/support/host-xml-defaults.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <libxml/globals.h>
 #include <libxml/parser.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -215,24 +217,42 @@ TEST(XmlWrapperFiles, RoundTripKeepsEveryText)
     EXPECT_EQ(ReadFile(path), firstBytes) << "a file read and written again is the same file";
 }
 
-TEST(XmlWrapperFiles, TextThatXmlCannotCarryIsNotWritten)
+TEST(XmlWrapperFiles, TextXmlCannotHoldIsStoredAsReplacementsAndReadsBack)
 {
     TempDir dir;
-    const auto path = dir.Write("s.xml", "<FILE_INI><e c=\"S\" i=\"1\"/></FILE_INI>");
-    const std::string original = ReadFile(path);
-    auto w = FromFile(path);
-    IElem* sec = w->GetRoot()->GetFirstChild();
-    const std::wstring badTexts[] = {L"bell\x07", std::wstring(L"nul\0x", 5), L"\xFFFE"};
-    for (const std::wstring& bad : badTexts)
+    const auto path = dir.path() / "s.xml";
+    for (const auto& c : testsupport::UnfitWideTexts())
     {
-        sec->SetPropertyText(L"k", bad);
-        EXPECT_FALSE(w->SaveToFile(path.wstring(), true)) << testing::PrintToString(bad);
-        EXPECT_EQ(ReadFile(path), original) << "the file stays as it was";
-        EXPECT_TRUE(w->GetRoot()->IsModified()) << "unsaved changes stay marked";
+        // Every text of the compact form: section name and id, key names and values, when the tree
+        // is written anew and when the held document follows the tree. (Names and ids are kept as
+        // C texts, which end at a NUL.)
+        const bool named = c.text.find(L'\0') == std::wstring::npos;
+        const std::wstring name = named ? c.text : L"n";
+        const std::wstring storedName = named ? c.stored : L"n";
+        std::unique_ptr<IXMLWrapper> w(IXMLWrapper::createNew(L"FILE_INI"));
+        IElem* sec = w->GetRoot()->AddChild(name.c_str(), name);
+        sec->SetPropertyText(name, L"");
+        sec->SetPropertyText(name, c.text);
+        sec->SetPropertyText(L"good", L"kept");
+        sec->SetPropertyText(L"later", L"old");
+        IElem* sub = sec->AddChild(L"sub", L"1");
+        ASSERT_TRUE(w->SaveToFile(path.wstring(), true)) << c.what;
+        sec->SetPropertyText(L"later", c.text);
+        w->UpdateDocProperty(sec, L"later", c.text);
+        sub->SetPropertyText(name, L"added");
+        w->SyncDocElement(sec, true, false);
+        ASSERT_TRUE(w->SaveDoc()) << c.what;
+
+        auto back = FromFile(path);
+        ASSERT_NE(back->GetRoot(), nullptr) << c.what << ": the file reads back";
+        std::wstring keys;
+        for (const auto& [k, v] :
+             std::map<std::wstring, std::wstring>{{storedName, c.stored}, {L"good", L"kept"}, {L"later", c.stored}})
+            keys += L" " + k + L"=" + v + L";";
+        EXPECT_EQ(Describe(back->GetRoot()),
+                  L"[|[" + storedName + L"|" + storedName + keys + L"[sub|1 " + storedName + L"=added;]]]")
+            << c.what;
     }
-    sec->SetPropertyText(L"bad-name\x01", L"v");
-    sec->RemoveProperty(L"k");
-    EXPECT_FALSE(w->SaveToFile(path.wstring(), true)) << "names are checked as well";
 }
 
 TEST(XmlWrapperFiles, ModifiedMarksClearOnlyAfterAWrite)

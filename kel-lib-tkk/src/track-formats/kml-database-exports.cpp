@@ -64,10 +64,6 @@ std::string CountedName(const std::string& name, size_t count) { return name + "
 
 xmlNodePtr ClosedFolder(xmlNodePtr parent, const std::string& name) { return AddKmlFolder(parent, name, "", "0", ""); }
 
-// The caller's texts as folder and placemark names: a control character in one must not make the
-// whole file unreadable.
-std::string SafeName(const std::string& text) { return KmlXmlSafeUtf8(Utf8ToWString(text)); }
-
 void WriteDuplicateGroups(xmlNodePtr target, ShortNameMap& tracks, bool withRoutePoints)
 {
     // Groups in the order their first member comes by short name; records without master first.
@@ -106,12 +102,12 @@ std::string PointCoordinates(const SKmlPointItem& item)
 
 void WritePointItem(xmlNodePtr parent, const SKmlPointItem& item)
 {
-    xmlNodePtr placemark = xmlNewChild(parent, nullptr, xml::ToXml("Placemark"), nullptr);
-    xmlNewChild(placemark, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(SafeName(item.name))));
-    xmlNewChild(placemark, nullptr, xml::ToXml("styleUrl"), xml::ToXml("#pto_nero"));
-    xmlNodePtr point = xmlNewChild(placemark, nullptr, xml::ToXml("Point"), nullptr);
-    xmlNewChild(point, nullptr, xml::ToXml("gx:drawOrder"), xml::ToXml("1"));
-    xmlNewChild(point, nullptr, xml::ToXml("coordinates"), xml::ToXml(PointCoordinates(item)));
+    xmlNodePtr placemark = xml::AddElement(parent, "Placemark");
+    xml::AddContentElement(placemark, "name", item.name);
+    xml::AddContentElement(placemark, "styleUrl", "#pto_nero");
+    xmlNodePtr point = xml::AddElement(placemark, "Point");
+    xml::AddContentElement(point, "gx:drawOrder", "1");
+    xml::AddContentElement(point, "coordinates", PointCoordinates(item));
 }
 bool IsDeviceStem(const std::string& stem)
 {
@@ -244,7 +240,7 @@ void WriteTrackEvolutionKml(std::map<std::string, SKmlTrackData>& records, const
     for (auto& [key, track] : records)
     {
         track.checks.colour = 3;
-        WriteFullTrackFolder(ClosedFolder(evolution, SafeName(key)), track, true);
+        WriteFullTrackFolder(ClosedFolder(evolution, key), track, true);
     }
     Save(document, folder, fileName);
 }
@@ -258,13 +254,13 @@ void WritePointItemsKml(const std::list<SKmlPointItem>& items, const std::wstrin
     SKmlNewDocument document = NewKmlDocument("");
     for (const auto& [first, seconds] : groups)
     {
-        xmlNodePtr firstFolder = ClosedFolder(document.document, SafeName(first));
+        xmlNodePtr firstFolder = ClosedFolder(document.document, first);
         for (const auto& [second, thirds] : seconds)
         {
-            xmlNodePtr secondFolder = ClosedFolder(firstFolder, SafeName(second));
+            xmlNodePtr secondFolder = ClosedFolder(firstFolder, second);
             for (const auto& [third, group] : thirds)
             {
-                xmlNodePtr target = third.empty() ? secondFolder : ClosedFolder(secondFolder, SafeName(third));
+                xmlNodePtr target = third.empty() ? secondFolder : ClosedFolder(secondFolder, third);
                 for (const SKmlPointItem* item : group)
                     WritePointItem(target, *item);
             }

@@ -61,13 +61,7 @@ void SmoothRoute(SKmlTrackData& track)
 // Folder names are written as XML content, so the text a folder holds is its name with the
 // references in it resolved ("R&amp;D" holds "R&D"); a lookup that compared the name itself would
 // never find that folder and make another one for every track.
-std::string FolderNameText(const std::string& name)
-{
-    if (name.find('&') == std::string::npos || name.find('\0') != std::string::npos)
-        return name;
-    const xml::Node node(xmlNewDocNode(nullptr, nullptr, xml::ToXml("name"), xml::ToXml(KmlContentText(name))));
-    return node != nullptr ? NodeText(node.get()) : name;
-}
+std::string FolderNameText(const std::string& name) { return xml::ContentText(name); }
 
 void NameClusterMember(SKmlTrackData& member)
 {
@@ -137,36 +131,48 @@ bool KMLFileDocument::Open(bool readOnly, bool forceNew)
     return true;
 }
 
-void KMLFileDocument::WriteFile()
+bool KMLFileDocument::WriteFile(const klog::Site& site)
 {
-    // Whether the file could be written is not the caller's question here.
-    xml::WriteDocumentText(xml::DumpIndented(doc_.get(), "UTF-8"), platform::fs::ToSystemPath(path_));
+    // The file is replaced whole or not at all: a failed save leaves the database that was there.
+    const xml::DocumentText text = xml::DumpIndented(doc_.get(), "UTF-8");
+    if (text.size == 0)
+    {
+        LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: the document could not be written out",
+                   path_.c_str());
+        return false;
+    }
+    if (xml::WriteDocumentText(text, platform::fs::ToSystemPath(path_)))
+        return true;
+    const platform::SysError cause = platform::LastSysError();
+    LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: %S", path_.c_str(),
+               platform::SysErrorText(cause == platform::SysError::None ? platform::SysError::Other : cause));
+    return false;
 }
 
 void KMLFileDocument::Close()
 {
+    // The object closes whether or not the save succeeded; a failure is logged.
     if (!readOnly_ && doc_ != nullptr)
-        WriteFile();
+        WriteFile("KMLFileDocument::Close");
     Free();
 }
 
 void KMLFileDocument::Save()
 {
     if (!readOnly_ && doc_ != nullptr)
-        WriteFile();
+        WriteFile("KMLFileDocument::Save");
 }
 
 xml::XPathObject KMLFileDocument::Evaluate(const char* query, const std::vector<SQueryValue>& values)
 {
     if (context_ == nullptr)
         return nullptr;
-    // No document holds a NUL, and the value would end at it: what comes before would match
-    // another guid or name, or, empty, every description.
+    // A value is compared as a document holds it: a text with a character XML cannot hold finds
+    // what was filed under it, and a NUL cannot cut the value short (what comes before would match
+    // another guid or name, or, empty, every description).
     for (const SQueryValue& v : values)
-        if (v.value.find('\0') != std::string::npos)
-            return nullptr;
-    for (const SQueryValue& v : values)
-        xmlXPathRegisterVariable(context_.get(), xml::ToXml(v.name), xmlXPathNewString(xml::ToXml(v.value)));
+        xmlXPathRegisterVariable(context_.get(), xml::ToXml(v.name),
+                                 xmlXPathNewString(xml::ToXml(xml::SafeText(v.value))));
     xml::XPathObject result(xmlXPathEvalExpression(xml::ToXml(query), context_.get()));
     xmlXPathRegisteredVariablesCleanup(context_.get());
     return result;
@@ -287,7 +293,7 @@ void KMLFileDocument::AddTrackInTypeFolder(SKmlTrackData& record)
         return;
     EnsureColourStyle(1);
     FileTrack(record, GetTrackTypeFolder(OrUnknown(KmlContinentUtf8(record)), OrUnknown(KmlNationUtf8(record)),
-                                         KmlSubNationUtf8(record), KmlXmlSafeUtf8(record.description.applicazione)));
+                                         KmlSubNationUtf8(record), xml::SafeText(record.description.applicazione)));
 }
 
 void KMLFileDocument::AddTracks(std::vector<SKmlTrackData>& records)

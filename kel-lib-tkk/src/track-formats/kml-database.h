@@ -10,6 +10,7 @@
 // other character in them can change what it selects.
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
+#include "logging/log.h"
 
 #include <cstdint>
 #include <set>
@@ -31,7 +32,8 @@ public:
     // when the file does not parse or is not a KML document; the object is then closed. An open
     // document is freed first.
     virtual bool Open(bool readOnly, bool forceNew) = 0;
-    // Saves unless read-only, then frees the document. Nothing on a closed object.
+    // Saves unless read-only, then frees the document. Nothing on a closed object. A save that
+    // fails leaves the file as it was and logs its cause at the error level.
     virtual void Close() = 0;
     // Files the track under its region folders with colour 1; nothing when its guid is present.
     virtual void AddTrack(SKmlTrackData& record) = 0;
@@ -81,7 +83,7 @@ public:
     void AddTracks(std::vector<SKmlTrackData>& records) override;
     bool Open(bool readOnly, bool forceNew) override;
     void Close() override;
-    // Writes the file unless read-only and keeps the document open.
+    // Writes the file unless read-only and keeps the document open; a failure as Close's.
     void Save();
     void AddTrack(SKmlTrackData& record) override;
     void AddTrackInTypeFolder(SKmlTrackData& record);
@@ -130,7 +132,9 @@ public:
 private:
     xml::XPathObject Evaluate(const char* query, const std::vector<SQueryValue>& values);
     void Free();
-    void WriteFile();
+    // Replaces the file by the document; false, with the cause logged at the error level, when it
+    // could not (the file is then as it was).
+    bool WriteFile(const klog::Site& site);
     xmlNodePtr TrackFolderOf(const std::string& guid);
     xmlNodePtr RegionFolderOf(const SKmlTrackData& record);
     void FileTrack(SKmlTrackData& record, xmlNodePtr folder);

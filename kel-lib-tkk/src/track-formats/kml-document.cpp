@@ -26,13 +26,10 @@ const Colour* ColourOf(int32_t code) { return code >= 1 && code <= 7 ? &kColours
 
 xmlNodePtr Child(xmlNodePtr parent, const std::string& name, const std::string& content)
 {
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), xml::ToXml(KmlContentText(content)));
+    return xml::AddContentElement(parent, name, content);
 }
 
-xmlNodePtr Element(xmlNodePtr parent, const std::string& name)
-{
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), nullptr);
-}
+xmlNodePtr Element(xmlNodePtr parent, const std::string& name) { return xml::AddElement(parent, name); }
 
 void ChildIfAny(xmlNodePtr parent, const std::string& name, const std::string& content)
 {
@@ -43,8 +40,8 @@ void ChildIfAny(xmlNodePtr parent, const std::string& name, const std::string& c
 xmlNodePtr WithId(xmlNodePtr parent, const char* name, const std::string& id)
 {
     xmlNodePtr node = Element(parent, name);
-    // Attribute values are literal text to libxml2.
-    xmlNewProp(node, xml::ToXml("id"), xml::ToXml(id));
+    // Attribute values are literal text.
+    xml::SetAttribute(node, "id", id);
     return node;
 }
 
@@ -82,47 +79,6 @@ xmlNodePtr TypedFolder(xmlNodePtr parent, const std::string& name, const char* t
     return folder;
 }
 
-// A character a character reference may name in an XML document.
-bool IsXmlChar(uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Length of the reference at the start of the text ('&' to ';'), or 0 when it is none that a
-// document without declarations resolves.
-size_t ReferenceLength(std::string_view text)
-{
-    for (const std::string_view entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
-        if (text.substr(0, entity.size()) == entity)
-            return entity.size();
-    if (text.size() < 4 || text[1] != '#')
-        return 0;
-    const bool hex = text[2] == 'x';
-    size_t i = hex ? 3 : 2;
-    uint32_t value = 0;
-    const size_t first = i;
-    for (; i < text.size() && text[i] != ';'; ++i)
-    {
-        const char c = text[i];
-        uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        else
-            return 0;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0x10FFFF)
-            return 0;
-    }
-    if (i == first || i == text.size() || !IsXmlChar(value))
-        return 0;
-    return i + 1;
-}
-
 bool Save(xml::Doc doc, const std::string& path, const char* encoding)
 {
     if (doc == nullptr)
@@ -132,35 +88,6 @@ bool Save(xml::Doc doc, const std::string& path, const char* encoding)
 }
 } // namespace
 
-std::string KmlContentText(const std::string& value)
-{
-    if (value.find('&') == std::string::npos)
-        return value;
-    std::string out;
-    out.reserve(value.size() + 16);
-    const std::string_view text(value);
-    for (size_t i = 0; i < text.size();)
-    {
-        if (text[i] != '&')
-        {
-            out.push_back(text[i++]);
-            continue;
-        }
-        const size_t n = ReferenceLength(text.substr(i));
-        if (n == 0)
-        {
-            out += "&amp;";
-            ++i;
-        }
-        else
-        {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
 SKmlNewDocument NewKmlDocument(const std::string& prefix)
 {
     xmlCheckVersion(20708);
@@ -168,17 +95,16 @@ SKmlNewDocument NewKmlDocument(const std::string& prefix)
     out.doc.reset(xmlNewDoc(xml::ToXml("1.0")));
     if (out.doc == nullptr)
         return out;
-    xmlNodePtr root = xmlNewDocNode(out.doc.get(), nullptr, xml::ToXml(prefix + "kml"), nullptr);
+    xmlNodePtr root = xml::NewRoot(out.doc.get(), prefix + "kml");
     if (root == nullptr)
         return out;
-    xmlDocSetRootElement(out.doc.get(), root);
     // Plain attributes, in this order: the gx, kml and atom prefixes are declared for readers, the
     // default namespace only where element names carry a prefix of their own.
     if (!prefix.empty())
-        xmlNewProp(root, xml::ToXml("xmlns"), xml::ToXml(kKmlNamespace));
-    xmlNewProp(root, xml::ToXml("xmlns:gx"), xml::ToXml(kGxNamespace));
-    xmlNewProp(root, xml::ToXml("xmlns:kml"), xml::ToXml(kKmlNamespace));
-    xmlNewProp(root, xml::ToXml("xmlns:atom"), xml::ToXml(kAtomNamespace));
+        xml::SetAttribute(root, "xmlns", kKmlNamespace);
+    xml::SetAttribute(root, "xmlns:gx", kGxNamespace);
+    xml::SetAttribute(root, "xmlns:kml", kKmlNamespace);
+    xml::SetAttribute(root, "xmlns:atom", kAtomNamespace);
     out.document = Element(root, prefix + "Document");
     return out;
 }

@@ -6,8 +6,8 @@
 //
 // Most blocks paste a prefix verbatim in front of the names of the elements they make ("kml:" +
 // "Folder"); it is part of the name, not a namespace. Values reach elements either as XML content
-// (character and entity references in them are taken: "&amp;" becomes one '&') or as literal
-// text (kept as written, escaped on saving), as each block says.
+// (character and entity references in them are taken: "&amp;" becomes one '&', xml::ContentText)
+// or as literal text (kept as written, escaped on saving), as each block says.
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 
 #include <cstdint>
@@ -20,10 +20,6 @@ struct SKmlNewDocument
     xmlNodePtr document = nullptr;
 };
 SKmlNewDocument NewKmlDocument(const std::string& prefix);
-
-// A value as XML content, with every '&' that begins no predefined entity or character reference
-// escaped, so that names from outside keep every character and the document stays well-formed.
-std::string KmlContentText(const std::string& value);
 
 // Styles, never prefixed. Colour codes 1 to 7; any other code writes nothing.
 void AddColourStyleMap(xmlNodePtr parent, int32_t colour);

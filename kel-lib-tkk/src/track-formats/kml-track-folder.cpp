@@ -41,29 +41,18 @@ constexpr FolderForm kClusterForm{.clusterType = true,
                                   .centreDrawOrder = "0"};
 constexpr FolderForm kPrefixedForm{.prefixedXml = true, .smoothedSuffix = ""};
 
-xmlNodePtr Element(xmlNodePtr parent, const std::string& name)
-{
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), nullptr);
-}
+xmlNodePtr Element(xmlNodePtr parent, const std::string& name) { return xml::AddElement(parent, name); }
 
 // A value given as XML content, its stray '&' kept as a character.
 xmlNodePtr ContentChild(xmlNodePtr parent, const std::string& name, const std::string& content)
 {
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), xml::ToXml(KmlContentText(content)));
+    return xml::AddContentElement(parent, name, content);
 }
 
 // A value taken as it stands, escaped when saved.
 xmlNodePtr LiteralChild(xmlNodePtr parent, const char* name, const std::string& text)
 {
-    return xmlNewTextChild(parent, nullptr, xml::ToXml(name), xml::ToXml(text));
-}
-
-// The description with every field fit for a document, the date of the last change too (which
-// a copy or a move of the record would leave behind).
-void SafeDescription(const STrackDescription& description, STrackDescription& safe)
-{
-    for (size_t i = 0; i < kTrackDescriptionFields; ++i)
-        TrackDescriptionField(safe, i) = KmlXmlSafeText(TrackDescriptionField(description, i));
+    return xml::AddTextElement(parent, name, text);
 }
 
 void AddDescriptionXml(xmlNodePtr folder, const STrackDescription& description, const std::string& prefix)
@@ -97,13 +86,11 @@ void WriteFormFolder(xmlNodePtr parent, SKmlTrackData& track, const FolderForm& 
         if (form.clusterRole)
             ContentChild(folder, "ClusterRole", ClusterRoleText(track.checks.clusterRole));
     }
-    STrackDescription description;
-    SafeDescription(track.description, description);
     if (form.prefixedXml)
-        AddDescriptionXml(folder, description, prefix);
+        AddDescriptionXml(folder, track.description, prefix);
     AddLookAt(folder, KmlCentreLatitudeText(track), KmlCentreLongitudeText(track), prefix);
     if (!form.prefixedXml)
-        AddDescriptions(folder, description);
+        AddDescriptions(folder, track.description);
     if (form.routeLine)
         AddLinePlacemark(folder, KmlRouteCoordinatesText(track), style, shortName, "1", "1", prefix);
     if (form.smoothedSuffix != nullptr)
@@ -189,11 +176,9 @@ void WriteSimpleTrackFolder(xmlNodePtr parent, SKmlTrackData& track)
     xmlNodePtr folder = Element(parent, "Folder");
     if (folder == nullptr)
         return;
-    xmlNodeAddContent(Element(folder, "name"), xml::ToXml(KmlLongNameUtf8(track)));
+    xml::AppendText(Element(folder, "name"), KmlLongNameUtf8(track));
     AddLookAt(folder, KmlCentreLatitudeText(track), KmlCentreLongitudeText(track), "");
-    STrackDescription description;
-    SafeDescription(track.description, description);
-    AddDescriptions(folder, description);
+    AddDescriptions(folder, track.description);
 
     xmlNodePtr line = SimplePlacemark(folder, shortName, lineStyle);
     ContentChild(line, "visibility", "1");

@@ -37,20 +37,27 @@ void AppendTrack(xmlNodePtr node, char separator, std::vector<SKmlTrackData>& tr
     record.description.data_ultima_modifica.clear();
 }
 
-// Calls visit on every child node of every "Document" element of the file's root; false when the
-// file is no KML document.
+enum class Opened
+{
+    Unreadable, // not read whole, or not well-formed XML
+    NotKml,     // parsed, but its root is no "kml" element
+    Kml,
+};
+
+// Calls visit on every child node of every "Document" element of the file's root, when the file
+// is a KML document.
 template <class Visit>
-bool VisitDocumentChildren(const std::wstring& path, Visit visit)
+Opened VisitDocumentChildren(const std::wstring& path, Visit visit)
 {
     xml::Doc doc;
     xmlNodePtr root = nullptr;
     if (!OpenXmlDocument(path, "kml", {kFile, "IKMLFileParser::ReadKMLFile"}, doc, root))
-        return false;
+        return doc == nullptr ? Opened::Unreadable : Opened::NotKml;
     for (xmlNodePtr document = root->children; document != nullptr; document = document->next)
         if (IsElement(document, "Document"))
             for (xmlNodePtr node = document->children; node != nullptr; node = node->next)
                 visit(node);
-    return true;
+    return Opened::Kml;
 }
 } // namespace
 
@@ -141,30 +148,39 @@ void ReadKmlFolderTracks(xmlNodePtr folder, char separator, std::vector<SKmlTrac
     }
 }
 
-bool IKMLFileParser::ReadKMLFile(const std::wstring& path, char separator, SKmlTrackData& record, bool readEveryFolder)
+EKmlFileRead ReadKmlTrackFile(const std::wstring& path, char separator, SKmlTrackData& record, bool readEveryFolder)
 {
     record.route.clear();
-    const bool read = VisitDocumentChildren(path, [&](xmlNodePtr node) {
+    const Opened opened = VisitDocumentChildren(path, [&](xmlNodePtr node) {
         if (IsElement(node, "Folder") && (readEveryFolder || HasDescriptionChild(node)))
             ReadKmlPlacemarks(node, separator, record);
     });
-    return read && (record.route.size() >= 3 || !record.checks.smoothedRoute.empty());
+    if (opened == Opened::Unreadable)
+        return EKmlFileRead::Unreadable;
+    return opened == Opened::Kml && (record.route.size() >= 3 || !record.checks.smoothedRoute.empty())
+               ? EKmlFileRead::Track
+               : EKmlFileRead::NoTrack;
+}
+
+bool IKMLFileParser::ReadKMLFile(const std::wstring& path, char separator, SKmlTrackData& record, bool readEveryFolder)
+{
+    return ReadKmlTrackFile(path, separator, record, readEveryFolder) == EKmlFileRead::Track;
 }
 
 bool IKMLFileParser::ReadKMLFile(const std::wstring& path, char separator, std::vector<SKmlTrackData>& tracks)
 {
     tracks.clear();
-    return VisitDocumentChildren(path, [&](xmlNodePtr node) {
-        if (IsFolderOfFolders(node))
-            ReadKmlFolderTracks(node, separator, tracks);
-        if (HasDescriptionChild(node))
-        {
-            AppendTrack(node, separator, tracks);
-            LogMessage(klog::kTkk, klog::kDebug, {kFile, "IKMLFileParser::ReadKMLFile"},
-                       L"Parsed and Inserted Track Number %zu: %s", tracks.size(),
-                       tracks.back().description.nome_lungo.c_str());
-        }
-    });
+    return Opened::Kml == VisitDocumentChildren(path, [&](xmlNodePtr node) {
+               if (IsFolderOfFolders(node))
+                   ReadKmlFolderTracks(node, separator, tracks);
+               if (HasDescriptionChild(node))
+               {
+                   AppendTrack(node, separator, tracks);
+                   LogMessage(klog::kTkk, klog::kDebug, {kFile, "IKMLFileParser::ReadKMLFile"},
+                              L"Parsed and Inserted Track Number %zu: %s", tracks.size(),
+                              tracks.back().description.nome_lungo.c_str());
+               }
+           });
 }
 
 void IKMLFileParser::ContaPisteInFile(const std::wstring& path, int32_t& count)

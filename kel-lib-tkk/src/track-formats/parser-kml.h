@@ -25,6 +25,16 @@ public:
     static void ContaPisteInFile(const std::wstring& path, int32_t& count);
 };
 
+// What reading one record from a file found.
+enum class EKmlFileRead
+{
+    Unreadable, // the file could not be read whole, or is no well-formed XML
+    NoTrack,    // read and parsed, but no KML document with a track folder in the layout read here
+    Track,      // what the single-record ReadKMLFile answers true for
+};
+// The single-record ReadKMLFile, with its answer told apart.
+EKmlFileRead ReadKmlTrackFile(const std::wstring& path, char separator, SKmlTrackData& record, bool readEveryFolder);
+
 // The tracks of the folder's nested folders, depth first, then those of its children.
 void ReadKmlFolderTracks(xmlNodePtr folder, char separator, std::vector<SKmlTrackData>& tracks);
 // One folder into the record: points appended, the description parsed over the old one.

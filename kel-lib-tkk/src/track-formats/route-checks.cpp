@@ -15,16 +15,12 @@ namespace
 constexpr double kLowest = std::numeric_limits<double>::lowest();
 constexpr double kHighest = std::numeric_limits<double>::max();
 
-// The values written here are numbers and fixed words: no reference can hide in them.
 xmlNodePtr Child(xmlNodePtr parent, const char* name, const std::string& content)
 {
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), xml::ToXml(content));
+    return xml::AddContentElement(parent, name, content);
 }
 
-xmlNodePtr Element(xmlNodePtr parent, const char* name)
-{
-    return xmlNewChild(parent, nullptr, xml::ToXml(name), nullptr);
-}
+xmlNodePtr Element(xmlNodePtr parent, const char* name) { return xml::AddElement(parent, name); }
 
 std::string Formatted(const char* format, double value)
 {
@@ -237,25 +233,13 @@ void AddCloseNeighboursFolder(xmlNodePtr parent, SKmlTrackData& track)
     AddFlaggedPointsFolder(parent, track, track.checks.closeNeighbourPoints, "Points with Close Neighbours (", false);
 }
 
-std::wstring KmlXmlSafeText(const std::wstring& text)
-{
-    const auto unfit = [](wchar_t c) {
-        return (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF;
-    };
-    std::wstring out = text;
-    std::replace_if(out.begin(), out.end(), unfit, L'\uFFFD');
-    return out;
-}
-
-std::string KmlXmlSafeUtf8(const std::wstring& text) { return WStringToUtf8(KmlXmlSafeText(text)); }
-
 std::wstring KmlGuidText(const SKmlTrackData& track) { return track.description.guid; }
-std::string KmlGuidUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.guid); }
-std::string KmlShortNameUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nome_corto); }
-std::string KmlLongNameUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nome_lungo); }
-std::string KmlSubNationUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.sottonazione); }
-std::string KmlNationUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.nazione); }
-std::string KmlContinentUtf8(const SKmlTrackData& track) { return KmlXmlSafeUtf8(track.description.continente); }
+std::string KmlGuidUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.guid); }
+std::string KmlShortNameUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.nome_corto); }
+std::string KmlLongNameUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.nome_lungo); }
+std::string KmlSubNationUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.sottonazione); }
+std::string KmlNationUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.nazione); }
+std::string KmlContinentUtf8(const SKmlTrackData& track) { return xml::SafeText(track.description.continente); }
 std::string KmlEmptyText() { return std::string(); }
 
 std::string KmlCentreLatitudeText(SKmlTrackData& track) { return KmlNumberText(KmlBoxCentre(track)->latitude); }

@@ -42,13 +42,8 @@ void AddClosureCheckFolder(xmlNodePtr parent, SKmlTrackData& track);
 void AddSharpCornersFolder(xmlNodePtr parent, SKmlTrackData& track);
 void AddCloseNeighboursFolder(xmlNodePtr parent, SKmlTrackData& track);
 
-// Description texts of the track, in UTF-8 but for the guid's wide copy. The UTF-8 texts go into
-// documents, so every character that XML cannot hold (the control characters but tab, line feed
-// and carriage return, U+FFFE and U+FFFF) becomes U+FFFD: one such character in a track's name
-// must not make a whole database unreadable.
-std::wstring KmlXmlSafeText(const std::wstring& text);
-// The same in UTF-8, for the texts of a document that come from elsewhere.
-std::string KmlXmlSafeUtf8(const std::wstring& text);
+// Description texts of the track, in UTF-8 but for the guid's wide copy. The UTF-8 texts are
+// those a document holds (xml::SafeText), so that a lookup by one finds what was written.
 std::wstring KmlGuidText(const SKmlTrackData& track);
 std::string KmlGuidUtf8(const SKmlTrackData& track);
 std::string KmlShortNameUtf8(const SKmlTrackData& track);

@@ -127,5 +127,5 @@ void ParseTrackDescription(STrackDescription& record, const std::string& text)
 void WriteTrackDescriptionXml(const STrackDescription& record, xmlNodePtr parent, const std::string& prefix)
 {
     for (const Field& f : kFields)
-        xmlNewTextChild(parent, nullptr, xml::ToXml(prefix + f.key), xml::ToXml(WStringToUtf8(record.*f.member)));
+        xml::AddTextElement(parent, prefix + f.key, WStringToUtf8(record.*f.member));
 }

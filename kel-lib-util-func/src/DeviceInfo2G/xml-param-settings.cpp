@@ -200,11 +200,8 @@ CXmlParamSettings::Section* CXmlParamSettings::FindOrAddSection(const std::wstri
 {
     if (Section* found = FindSection(name))
         return found;
-    // A name that is no element name would save a file that no longer reads.
-    const std::string elementName = WStringToUtf8(name);
-    if (settingsRoot_ == nullptr || xmlValidateName(ToXml(elementName), 0) != 0)
-        return nullptr;
-    const xmlNodePtr element = xmlNewChild(settingsRoot_, nullptr, ToXml(elementName), nullptr);
+    // A name that is no element name makes no element (it would save a file that no longer reads).
+    const xmlNodePtr element = xml::AddElement(settingsRoot_, WStringToUtf8(name));
     if (element == nullptr)
         return nullptr;
     return &sections_.emplace_back(Section{name, element, {}});
@@ -277,7 +274,7 @@ bool CXmlParamSettings::SetValue(const std::wstring& section, const std::wstring
         }
     if (param == nullptr)
     {
-        const xmlNodePtr element = xmlNewChild(found->element, nullptr, ToXml("parameter"), nullptr);
+        const xmlNodePtr element = xml::AddElement(found->element, "parameter");
         if (element == nullptr)
             return false;
         auto added = std::make_unique<SParametroXml>();
@@ -288,11 +285,13 @@ bool CXmlParamSettings::SetValue(const std::wstring& section, const std::wstring
         found->params.push_back(Param{name, std::move(added)});
     }
     // A setter that fails leaves the tree as it was; the set reports it rather than a success.
-    if (xmlSetProp(param->element, ToXml("name"), ToXml(WStringToUtf8(name))) == nullptr ||
-        xmlSetProp(param->element, ToXml("value"), ToXml(WStringToUtf8(value))) == nullptr)
+    // The value held is the one the document holds, as a reopened set would read it.
+    const std::string value8 = xml::SafeText(value);
+    if (!xml::SetAttribute(param->element, "name", WStringToUtf8(name)) ||
+        !xml::SetAttribute(param->element, "value", value8))
         return false;
-    param->value = value;
-    return xmlSetProp(param->element, ToXml("def_ver"), ToXml("0")) != nullptr;
+    param->value = Utf8ToWString(value8);
+    return xml::SetAttribute(param->element, "def_ver", "0");
 }
 
 std::unique_ptr<IXmlParamSettings> CreateXmlParamSettingsFromFile(const std::wstring& path)

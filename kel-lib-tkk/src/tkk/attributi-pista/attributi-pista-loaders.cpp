@@ -265,7 +265,8 @@ bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDe
     if (auto answer = StartLoad(lastLoadedPath_, path, force, L"kml", true))
         return *answer;
     SKmlTrackData record;
-    if (IKMLFileParser::ReadKMLFile(path, ' ', record, allFolders))
+    const EKmlFileRead first = ReadKmlTrackFile(path, ' ', record, allFolders);
+    if (first == EKmlFileRead::Track)
     {
         if (recorded)
             recordedOutline_ = true;
@@ -274,9 +275,15 @@ bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDe
     {
         // Recorders write one coordinate tuple a line. The first reading may have left points.
         InitKmlTrackData(record);
-        if (!IKMLFileParser::ReadKMLFile(path, '\n', record, allFolders))
+        const EKmlFileRead second = ReadKmlTrackFile(path, '\n', record, allFolders);
+        if (second != EKmlFileRead::Track)
         {
-            FormatWString(message, gettext(L"Cannot read xml file %s"), path.c_str());
+            // A file that was read and parsed is not unreadable: it holds no track this reader
+            // knows (another program's KML, say).
+            if (first == EKmlFileRead::Unreadable || second == EKmlFileRead::Unreadable)
+                FormatWString(message, gettext(L"Cannot read xml file %s"), path.c_str());
+            else
+                FormatWString(message, gettext(L"No track folder of the expected layout found in %s"), path.c_str());
             return false;
         }
         recordedOutline_ = true;

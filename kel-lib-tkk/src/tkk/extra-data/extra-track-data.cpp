@@ -1,6 +1,5 @@
 #include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
 
-#include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 
@@ -39,13 +38,12 @@ bool ReadItem(xmlNodePtr node, std::string& name, std::string& text)
 
 bool AddItem(xmlNodePtr parent, const std::wstring& name, const std::wstring& value)
 {
-    xmlNodePtr item = xmlNewChild(parent, nullptr, xml::ToXml("p"), nullptr);
+    xmlNodePtr item = xml::AddElement(parent, "p");
     if (item == nullptr)
         return false;
-    // As text content, so that '&' and '<' in a value are escaped rather than read as markup; a
-    // character that XML cannot hold would make the whole document unreadable, every text lost.
-    xmlNodeAddContent(item, xml::ToXml(WStringToUtf8(KmlXmlSafeText(value))));
-    return xmlNewProp(item, xml::ToXml("n"), xml::ToXml(WStringToUtf8(KmlXmlSafeText(name)))) != nullptr;
+    // As text content, so that '&' and '<' in a value are escaped rather than read as markup.
+    xml::AppendText(item, WStringToUtf8(value));
+    return xml::SetAttribute(item, "n", WStringToUtf8(name));
 }
 } // namespace
 
@@ -166,11 +164,10 @@ bool CXmlDatiPlusOK::Save(std::string& text)
     const xml::Doc doc(xmlNewDoc(xml::ToXml("1.0")));
     if (doc == nullptr)
         return false;
-    xmlNodePtr root = xmlNewDocNode(doc.get(), nullptr, xml::ToXml("DplRoot"), nullptr);
+    xmlNodePtr root = xml::NewRoot(doc.get(), "DplRoot");
     if (root == nullptr)
         return false;
-    xmlDocSetRootElement(doc.get(), root);
-    xmlNodePtr a = xmlNewChild(root, nullptr, xml::ToXml("a"), nullptr);
+    xmlNodePtr a = xml::AddElement(root, "a");
     if (a == nullptr)
         return false;
     if (address_texts_ != nullptr)
@@ -182,16 +179,13 @@ bool CXmlDatiPlusOK::Save(std::string& text)
         }
     if (!sections_.empty())
     {
-        xmlNodePtr u = xmlNewChild(root, nullptr, xml::ToXml("u"), nullptr);
+        xmlNodePtr u = xml::AddElement(root, "u");
         if (u == nullptr)
             return false;
         for (const auto& [name, keys] : sections_)
         {
-            // A name that is no XML name would make a document that no load reads back.
-            const std::string element = WStringToUtf8(name);
-            if (xmlValidateName(xml::ToXml(element), 0) != 0)
-                return false;
-            xmlNodePtr section = xmlNewChild(u, nullptr, xml::ToXml(element), nullptr);
+            // A name that is no XML name makes no element (no load would read the document back).
+            xmlNodePtr section = xml::AddElement(u, WStringToUtf8(name));
             if (section == nullptr)
                 return false;
             for (const auto& [key, value] : keys)

@@ -25,6 +25,19 @@ namespace
 {
 // How far the outline strays from the ellipse: the largest distance to a fine copy's points.
 double OffEllipse(const std::vector<SLatLon>& outline) { return LargestGap(outline, Ellipse(3600)); }
+
+// The ellipse's points as KML coordinate tuples, each written with the format (longitude first).
+std::string EllipseTuples(size_t points, const char* format)
+{
+    std::string text;
+    char tuple[80];
+    for (const SLatLon& p : Ellipse(points))
+    {
+        std::snprintf(tuple, sizeof tuple, format, p.longitude, p.latitude);
+        text += tuple;
+    }
+    return text;
+}
 } // namespace
 
 using TrackLoaders = TrackTest;
@@ -242,13 +255,7 @@ TEST_F(TrackLoaders, KmlTrackWithItsGates)
 
     // Coordinates one a line, as recorders write them, are read with the second separator, and
     // make a recording.
-    std::string lines;
-    char tuple[80];
-    for (const SLatLon& p : Ellipse(90))
-    {
-        std::snprintf(tuple, sizeof tuple, "%.8f,%.8f,0\n", p.longitude, p.latitude);
-        lines += tuple;
-    }
+    const std::string lines = EllipseTuples(90, "%.8f,%.8f,0\n");
     const std::wstring recorded =
         dir.Write("recorded.kml", "<kml><Document><Folder><description>guid=r\n</description><Placemark><name>r</name>"
                                   "<LineString><coordinates>" +
@@ -263,6 +270,51 @@ TEST_F(TrackLoaders, KmlTrackWithItsGates)
     const std::wstring bad = dir.Write("bad.kml", "<kml><Document>").wstring();
     EXPECT_FALSE(track->LoadKMLFile(bad, false, description, false, false, message));
     EXPECT_NE(message.find(bad), std::wstring::npos);
+}
+
+// KML as other programs write it: well-formed, but the track is no folder of the layout the
+// reader knows, which says so rather than calling the file unreadable.
+TEST_F(TrackLoaders, KmlOfAnotherLayoutIsReadButHoldsNoTrack)
+{
+    TempDir dir;
+    const std::string coordinates = EllipseTuples(60, "%.7f,%.7f,0 ");
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
+        "<Document>\n<name>Lap.kml</name>\n"
+        "<Style id=\"line\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>\n";
+    const std::string placemark = "<Placemark>\n<name>Lap</name>\n<styleUrl>#line</styleUrl>\n<LineString>\n"
+                                  "<tessellate>1</tessellate>\n<coordinates>\n" +
+                                  coordinates + "\n</coordinates>\n</LineString>\n</Placemark>\n";
+    const std::string tail = "</Document>\n</kml>\n";
+    const std::string folder = "<Folder>\n<name>Tracks</name>\n" + placemark + "</Folder>\n";
+    const std::wstring noTrack = L"No track folder of the expected layout found in ";
+    const std::wstring unreadable = L"Cannot read xml file ";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool allFolders;
+        std::wstring message; // followed by the path; empty for a file that loads
+    } cases[] = {
+        {"placemark.kml", head + placemark + tail, false, noTrack},       // a placemark in the Document
+        {"placemark-all.kml", head + placemark + tail, true, noTrack},    // no folder at all
+        {"folder.kml", head + folder + tail, false, noTrack},             // a folder without a description
+        {"folder-all.kml", head + folder + tail, true, L""},              // which every-folder reading takes
+        {"gpx.kml", "<gpx version=\"1.1\"><trk/></gpx>", false, noTrack}, // well-formed, but no KML
+        {"cut.kml", head + placemark, false, unreadable},
+    };
+    for (const auto& c : cases)
+    {
+        const std::wstring path = dir.Write(c.name, c.text).wstring();
+        auto track = NewTrack();
+        std::wstring message = L"old";
+        STrackDescription description;
+        EXPECT_EQ(track->LoadKMLFile(path, false, description, false, c.allFolders, message), c.message.empty())
+            << c.name;
+        EXPECT_EQ(message, c.message.empty() ? std::wstring() : c.message + path) << c.name;
+        EXPECT_EQ(track->HasOutline(), c.message.empty()) << c.name;
+    }
 }
 
 TEST_F(TrackLoaders, TkkFileAsStored)

@@ -1,6 +1,7 @@
 #include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
 
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -149,23 +150,29 @@ TEST(ExtraTrackData, RoundTripLeavesTheProcessWideBlanksSettingAlone)
 TEST(ExtraTrackData, CharactersXmlCannotHoldLeaveTheDocumentReadable)
 {
     // One control character in one text must not cost the track every other text.
-    CXmlDatiPlusOK store;
-    STrackAddressTexts texts;
-    texts.city = std::wstring(L"A\x01") + L'\0' + L"B";
-    texts.comment = L"kept\ttab";
-    store.SetAddressTexts(&texts);
-    store.SetValue(L"Zone", L"k\x1f", L"v\x0b");
-    std::string xml;
-    ASSERT_TRUE(store.Save(xml));
-    CXmlDatiPlusOK back;
-    ASSERT_TRUE(back.Load(xml)) << xml;
-    STrackAddressTexts read;
-    ASSERT_TRUE(back.GetAddressTexts(&read));
-    EXPECT_EQ(read.city, L"A\uFFFD\uFFFDB");
-    EXPECT_EQ(read.comment, L"kept\ttab");
-    std::wstring value;
-    EXPECT_TRUE(back.GetValue(L"Zone", L"k\uFFFD", value));
-    EXPECT_EQ(value, L"v\uFFFD");
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        CXmlDatiPlusOK store;
+        STrackAddressTexts texts;
+        texts.city = c.text;
+        texts.comment = L"kept";
+        store.SetAddressTexts(&texts);
+        store.SetValue(L"Zone", c.text, c.text);
+        store.SetValue(L"Zone", L"other", L"kept");
+        std::string xml;
+        ASSERT_TRUE(store.Save(xml)) << c.what;
+        CXmlDatiPlusOK back;
+        ASSERT_TRUE(back.Load(xml)) << c.what << "\n" << xml;
+        STrackAddressTexts read;
+        ASSERT_TRUE(back.GetAddressTexts(&read));
+        EXPECT_EQ(read.city, c.stored) << c.what;
+        EXPECT_EQ(read.comment, L"kept") << c.what;
+        std::wstring value;
+        EXPECT_TRUE(back.GetValue(L"Zone", c.stored, value)) << c.what;
+        EXPECT_EQ(value, c.stored) << c.what;
+        EXPECT_TRUE(back.GetValue(L"Zone", L"other", value)) << c.what;
+        EXPECT_EQ(value, L"kept") << c.what;
+    }
 }
 
 TEST(ExtraTrackData, LastTrackInformationIsOneProcessWideRecord)

@@ -3,6 +3,7 @@
 #include "kel-lib-tkk/src/track-formats/parser-kml.h"
 #include "kel-lib-tkk/src/track-formats/tests/kml-database-fixtures.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -208,13 +209,18 @@ TEST(KmlDatabaseExports, PointItemsAreGroupedByTheirThreeTexts)
 
 TEST(KmlDatabaseExports, ControlCharactersInTheCallersTextsLeaveTheFileReadable)
 {
-    Export e;
-    const std::list<SKmlPointItem> items{{"Europe\x01", "Italy", "Lombardia\x1f", "Monza\x02", 45.6, 9.28}};
-    WritePointItemsKml(items, e.folder, "out.kml");
-    EXPECT_NE(Read(e.path).document, nullptr);
+    for (const auto& c : testsupport::UnfitUtf8Texts())
+    {
+        SCOPED_TRACE(c.what);
+        Export e;
+        const std::list<SKmlPointItem> items{{c.text, "Italy", c.text, c.text, 45.6, 9.28}};
+        WritePointItemsKml(items, e.folder, "out.kml");
+        EXPECT_EQ(Texts(e.path, "//name"), (std::vector<std::string>{c.stored, "Italy", c.stored, c.stored}));
 
-    std::map<std::string, SKmlTrackData> records;
-    records.emplace("2024\x01", Track("later001", "Later", "Europe", "Italy"));
-    WriteTrackEvolutionKml(records, e.folder, "evolution.kml");
-    EXPECT_NE(Read(e.folder + L"evolution.kml").document, nullptr);
+        std::map<std::string, SKmlTrackData> records;
+        records.emplace(c.text, Track("later001", "Later", "Europe", "Italy"));
+        WriteTrackEvolutionKml(records, e.folder, "evolution.kml");
+        EXPECT_EQ(Texts(e.folder + L"evolution.kml", "/kml/Document/Folder/Folder/name"),
+                  std::vector<std::string>{c.stored});
+    }
 }

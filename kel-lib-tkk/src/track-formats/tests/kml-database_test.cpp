@@ -5,6 +5,8 @@
 #include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +534,96 @@ TEST(KmlDatabase, AControlCharacterInTheApplicationLeavesTheFileReadable)
     EXPECT_EQ(Guids(*d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
     EXPECT_EQ(FoldersOfFile(d.path),
               "Continent:Europe{Nation:Italy{TrackType:Kart\uFFFD{Track:Circuito Monza Track:Circuito Imola}}}");
+}
+
+TEST(KmlDatabase, TextsXmlCannotHoldAreStoredAsReplacementsAndFoundSo)
+{
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        SCOPED_TRACE(c.what);
+        Database d;
+        SKmlTrackData odd = Track("", "", "", "");
+        for (std::wstring* field : {&odd.description.guid, &odd.description.nome_corto, &odd.description.nome_lungo,
+                                    &odd.description.continente, &odd.description.nazione,
+                                    &odd.description.sottonazione, &odd.description.commento})
+            *field = c.text;
+        SKmlTrackData plain = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+        ASSERT_TRUE(d->Open(false, false));
+        d->AddTrack(odd);
+        d->AddTrack(plain);
+        d->Close();
+        const std::string stored = WStringToUtf8(c.stored);
+        const std::string folders = FoldersOfFile(d.path);
+        EXPECT_EQ(folders, "Continent:" + stored + "{Nation:" + stored + "{SubNation:" + stored + "{Track:" + stored +
+                               "}}} Continent:Europe{Nation:Italy{Track:Circuito Monza}}");
+
+        // Reopened, the track is found by the texts it was filed under, and filing it again
+        // changes nothing.
+        ASSERT_TRUE(d->Open(false, false)) << "the file reads back";
+        EXPECT_EQ(Guids(*d), (std::vector<std::string>{stored, "aaaaaaaa"})) << "a tab sorts first";
+        SKmlTrackData read;
+        const std::string text = WStringToUtf8(c.text);
+        ASSERT_TRUE(d->ReadTrackByGuid(text, read));
+        EXPECT_EQ(read.description.nome_lungo, c.stored);
+        EXPECT_EQ(read.description.commento, c.stored);
+        EXPECT_EQ(read.route.size(), odd.route.size());
+        d->AddTrack(odd);
+        EXPECT_NE(d->GetSubNationFolder(text, text, text), nullptr);
+        d->Close();
+        EXPECT_EQ(FoldersOfFile(d.path), folders);
+    }
+}
+
+TEST(KmlDatabase, AFailedSaveIsLoggedWithItsCauseAndLeavesTheFileAsItWas)
+{
+    {
+        // Nowhere to write: the object stays open after Save and closes after Close.
+        testsupport::TempDir dir;
+        const std::wstring path = dir.wstr() + L"missing" + L"/tracks.kml";
+        std::unique_ptr<IKMLFileDocument> db(IKMLFileDocument::createMe(path));
+        auto& d = static_cast<KMLFileDocument&>(*db);
+        ASSERT_TRUE(d.Open(false, false));
+        SKmlTrackData monza = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+        d.AddTrack(monza);
+        testsupport::LogCapture log;
+        d.Save();
+        EXPECT_EQ(Guids(d), std::vector<std::string>{"aaaaaaaa"}) << "still open";
+        d.Close();
+        EXPECT_EQ(Guids(d), std::vector<std::string>{});
+        const std::string logged = log.Finish();
+        for (const char* function : {"KMLFileDocument::Save", "KMLFileDocument::Close"})
+            EXPECT_NE(logged.find(function), std::string::npos) << logged;
+        EXPECT_NE(logged.find(":error] Can't save " + WStringToUtf8(path) + ": not found"), std::string::npos)
+            << logged;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    }
+    KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
+    // A document that grew past the file size limit.
+    Database d;
+    ASSERT_TRUE(d->Open(false, false));
+    SKmlTrackData first = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+    d->AddTrack(first);
+    d->Close();
+    const std::string before = d.File();
+    ASSERT_TRUE(d->Open(false, false));
+    for (int i = 0; i < 10; ++i)
+    {
+        SKmlTrackData more = Track("b000000" + std::to_string(i), "Imola", "Europe", "Italy");
+        d->AddTrack(more);
+    }
+    testsupport::LogCapture log;
+    {
+        const testsupport::ScopedLimit limit(testsupport::Limit::kFileSize, before.size() + 512);
+        ASSERT_TRUE(limit.ok());
+        d->Save();
+        EXPECT_EQ(d.File(), before);
+        d->Close();
+        EXPECT_EQ(d.File(), before);
+    }
+    EXPECT_NE(log.Finish().find(":error] Can't save " + WStringToUtf8(d.path) + ": file size limit reached"),
+              std::string::npos);
+    ASSERT_TRUE(d->Open(true, false));
+    EXPECT_EQ(Guids(*d), std::vector<std::string>{"aaaaaaaa"});
 }
 
 TEST(KmlDatabase, ClosedObjectFindsNothingAndWritesNothing)

@@ -4,7 +4,10 @@
 #include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-tkk/src/track-formats/tests/kml-tree.h"
 #include "kel-lib-tkk/src/track-formats/track-description.h"
+#include "kel-lib-tkk/src/track-formats/xml-reading.h"
+#include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
 
@@ -213,19 +216,35 @@ TEST(KmlTrackFolder, NamesKeepTheirCharacters)
 TEST(KmlTrackFolder, CharactersXmlCannotHoldAreReplaced)
 {
     testsupport::TempDir dir;
-    SKmlTrackData t = Monza();
-    t.description.nome_lungo = std::wstring(L"A\x01"
-                                            L"B\tC") +
-                               L'\0' + L"D\uFFFF";
-    t.description.commento = L"line\x1f";
-    ASSERT_TRUE(SaveFullTrackKml(t, dir.wstr(), "control.kml", false));
-    std::vector<SKmlTrackData> tracks;
-    ASSERT_TRUE(IKMLFileParser::ReadKMLFile((dir.path() / "control.kml").wstring(), ' ', tracks))
-        << dir.Read("control.kml");
-    ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(tracks[0].description.nome_lungo, L"A\uFFFDB\tC\uFFFDD\uFFFD");
-    EXPECT_EQ(tracks[0].description.commento, L"line\uFFFD");
-    EXPECT_EQ(KmlRouteCoordinatesText(tracks[0]), kRouteCoordinates);
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        SCOPED_TRACE(c.what);
+        SKmlTrackData t = Monza();
+        for (size_t i = 0; i < kTrackDescriptionFields; ++i)
+            TrackDescriptionField(t.description, i) = c.text;
+        ASSERT_TRUE(SaveFullTrackKml(t, dir.wstr(), "full.kml", true));
+        ASSERT_TRUE(SaveSimpleTrackKml(t, dir.wstr(), "simple.kml"));
+        ASSERT_TRUE(SaveTrackKmlPrefixed(t, dir.wstr(), "prefixed.kml"));
+        for (const char* name : {"full.kml", "simple.kml"})
+        {
+            std::vector<SKmlTrackData> tracks;
+            ASSERT_TRUE(IKMLFileParser::ReadKMLFile((dir.path() / name).wstring(), ' ', tracks)) << name;
+            ASSERT_EQ(tracks.size(), 1u) << name;
+            // A list's records are copies, without the date of the last change.
+            for (size_t i = 0; i + 1 < kTrackDescriptionFields; ++i)
+                EXPECT_EQ(TrackDescriptionField(tracks[0].description, i), c.stored) << name << " " << i;
+            EXPECT_EQ(KmlRouteCoordinatesText(tracks[0]), kRouteCoordinates) << name;
+        }
+        const std::string prefixed = dir.Read("prefixed.kml");
+        const xml::Doc doc(xmlReadMemory(prefixed.data(), static_cast<int>(prefixed.size()), nullptr, nullptr,
+                                         xml::ParseOptions(false)));
+        ASSERT_NE(doc, nullptr) << "the prefixed file reads back";
+        const xml::XPathContext context(xmlXPathNewContext(doc.get()));
+        const xml::XPathObject found(xmlXPathEvalExpression(
+            xml::ToXml("//*[local-name()='XML_DESCRIPTION']/*[local-name()='citta']"), context.get()));
+        ASSERT_TRUE(found != nullptr && found->nodesetval != nullptr && found->nodesetval->nodeNr == 1);
+        EXPECT_EQ(NodeText(found->nodesetval->nodeTab[0]), WStringToUtf8(c.stored));
+    }
 }
 
 TEST(KmlTrackFolder, SavedFilesParseAndReadBack)

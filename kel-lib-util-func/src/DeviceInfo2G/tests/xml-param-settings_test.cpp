@@ -1,8 +1,11 @@
 #include "kel-lib-util-func/src/DeviceInfo2G/xml-param-settings.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace
 {
@@ -141,6 +144,36 @@ TEST(XmlParamSets, SetValueWritesTheTreeAndSaveReadsBack)
     EXPECT_EQ(value, L"\u00e9");
     ASSERT_TRUE(fromFile.Save(L""));
     EXPECT_EQ(dir.Read("settings.xml"), saved) << "a save of a loaded save is the same";
+}
+
+TEST(XmlParamSets, TextXmlCannotHoldIsSavedAsReplacementsAndTheRestKept)
+{
+    const testsupport::TempDir dir;
+    const std::wstring path = dir.wstr() + L"settings.xml";
+    for (const auto& c : testsupport::UnfitWideTexts())
+    {
+        {
+            CXmlParamSettings set(kSettings);
+            ASSERT_TRUE(set.SetValue(L"display", L"mode", c.text));
+            ASSERT_TRUE(set.SetValue(L"added", L"value", c.text));
+            std::wstring held;
+            EXPECT_TRUE(set.GetValue(L"display", L"mode", held));
+            EXPECT_EQ(held, c.stored) << c.what << ": the set holds what the file will";
+            ASSERT_TRUE(set.Save(path)) << c.what;
+        }
+        CXmlParamSettings back(path);
+        EXPECT_EQ(Names(back), (std::vector<std::wstring>{L"display", L"empty", L"display", L"gps", L"added"}))
+            << c.what << ": the file reads back";
+        for (const auto& [section, name, expected] :
+             {std::tuple{L"display", L"mode", c.stored}, std::tuple{L"added", L"value", c.stored},
+              std::tuple{L"display", L"contrast", std::wstring(L"7")},
+              std::tuple{L"gps", L"rate", std::wstring(L"10")}})
+        {
+            std::wstring value;
+            EXPECT_TRUE(back.GetValue(section, name, value)) << c.what << " " << testing::PrintToString(name);
+            EXPECT_EQ(value, expected) << c.what;
+        }
+    }
 }
 
 TEST(XmlParamSets, NewSectionAndParameterAreSaved)

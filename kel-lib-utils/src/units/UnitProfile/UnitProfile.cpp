@@ -97,10 +97,11 @@ std::string PhiText(FID fid) { return std::to_string(fid & 0x7Fu); }
 
 std::string ObjText(FID fid) { return std::to_string((fid >> 7) & 0xFFu); }
 
-const std::string& ChannelName(const std::string& channel)
+// The channel's name as the profile holds it: a character XML cannot hold is stored as U+FFFD,
+// and looked up so, which finds the entry written for the same name again.
+std::string ChannelName(const std::string& channel)
 {
-    static const std::string kDefault(kDefaultChannel);
-    return channel.empty() ? kDefault : channel;
+    return channel.empty() ? std::string(kDefaultChannel) : xml::SafeText(channel);
 }
 
 // The channel's own entry, else the Default entry of the measured object, else that of object 0;
@@ -137,12 +138,6 @@ bool GetFirstText(xmlNodePtr node, std::string& out)
         return false;
     out = child->content != nullptr ? FromXml(child->content) : "";
     return true;
-}
-
-void SetText(xmlNodePtr node, const std::string& text)
-{
-    const xml::String escaped(xmlEncodeSpecialChars(node->doc, ToXml(text)));
-    xmlNodeSetContent(node, escaped.get());
 }
 
 // The first of path + suffix, path + suffix + "1", ... that the file could be renamed to.
@@ -259,7 +254,7 @@ void CUnitProfile::LoadDocument()
         doc.reset(xmlNewDoc(ToXml("1.0")));
         if (doc == nullptr)
             return;
-        xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, ToXml(kRootName), nullptr));
+        xml::NewRoot(doc.get(), kRootName);
         if (saveAllowed && !existed && IFileSystem::FolderExists(profilesFolder))
             WriteProfileFile(systemPath, ProfileText(doc.get(), false));
     }
@@ -349,20 +344,10 @@ bool CUnitProfile::ReadAutoCalValue(FID fid, const std::string& channel, std::st
     return hasUnit && hasText;
 }
 
-// A text XML cannot hold would make the saved file unreadable, and so cost the whole profile.
-static bool Storable(const std::string& channel, const std::string& unit)
-{
-    if (xmltext::IsXmlText(channel) && xmltext::IsXmlText(unit))
-        return true;
-    LogMessage(klog::kUtils, klog::kError, __func__, L"Channel name or unit not storable: %S",
-               xmltext::IsXmlText(unit) ? "name" : "unit");
-    return false;
-}
-
 void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::string& unit, const int* decimals)
 {
     const xmlNodePtr root = Root();
-    if (root == nullptr || !Storable(channel, unit))
+    if (root == nullptr)
         return;
     const uint32_t phiValue = fid & 0x7Fu, objValue = (fid >> 7) & 0xFFu;
     const std::string phi = PhiText(fid), obj = ObjText(fid);
@@ -370,7 +355,7 @@ void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::st
     xmlNodePtr quantity = FindChild(root, "PhysicalQuantity", "Val", phi);
     if (quantity == nullptr)
     {
-        quantity = xmlNewChild(root, nullptr, ToXml("PhysicalQuantity"), nullptr);
+        quantity = xml::AddElement(root, "PhysicalQuantity");
         XmlWriteText(kXmlValueAsAttribute, quantity, "Val", phi.c_str());
         XmlWriteWText(kXmlValueAsAttribute, quantity, "Text", GetQuantityName(static_cast<int>(phiValue)));
     }
@@ -380,18 +365,18 @@ void CUnitProfile::WriteEntry(FID fid, const std::string& channel, const std::st
         std::wstring text = GetMeasuredObjectName(static_cast<int>(objValue));
         if (text.empty())
             text = L"Generic";
-        object = xmlNewChild(quantity, nullptr, ToXml("MeasuredObject"), nullptr);
+        object = xml::AddElement(quantity, "MeasuredObject");
         XmlWriteText(kXmlValueAsAttribute, object, "Val", obj.c_str());
         XmlWriteWText(kXmlValueAsAttribute, object, "Text", text);
     }
-    const std::string& name = ChannelName(channel);
+    const std::string name = ChannelName(channel);
     xmlNodePtr entry = FindChild(object, "Channel", "Name", name);
     if (entry == nullptr)
     {
-        entry = xmlNewChild(object, nullptr, ToXml("Channel"), nullptr);
+        entry = xml::AddElement(object, "Channel");
         XmlWriteText(kXmlValueAsAttribute, entry, "Name", name.c_str());
     }
-    XmlWriteText(kXmlValueAsAttribute, entry, "Unit", unit.c_str());
+    XmlWriteText(kXmlValueAsAttribute, entry, "Unit", xml::SafeText(unit).c_str());
     if (decimals != nullptr)
         XmlWriteInt(kXmlValueAsAttribute, entry, "Decimals", *decimals);
 }
@@ -413,14 +398,14 @@ void CUnitProfile::WriteAutoCalValue(FID fid, const std::string& channel, const 
 {
     std::lock_guard<std::mutex> lock(mutex);
     const xmlNodePtr root = Root();
-    if (root == nullptr || !Storable(channel, unit))
+    if (root == nullptr)
         return;
     const std::string phi = PhiText(fid), obj = ObjText(fid);
-    const std::string& name = ChannelName(channel);
+    const std::string name = ChannelName(channel);
     if (xmlNodePtr entry = FindAutoCalEntry(root, phi, obj, name))
     {
-        XmlWriteText(kXmlValueAsAttribute, entry, "Unit", unit.c_str());
-        SetText(entry, WStringToUtf8(DoubleToWString(value)));
+        XmlWriteText(kXmlValueAsAttribute, entry, "Unit", xml::SafeText(unit).c_str());
+        xml::SetText(entry, WStringToUtf8(DoubleToWString(value)));
         return;
     }
     xmlNodePtr group = nullptr;
@@ -428,12 +413,12 @@ void CUnitProfile::WriteAutoCalValue(FID fid, const std::string& channel, const 
         if (IsElement(child, "AutoCalibration"))
             group = child;
     if (group == nullptr)
-        group = xmlNewChild(root, nullptr, ToXml("AutoCalibration"), nullptr);
+        group = xml::AddElement(root, "AutoCalibration");
     xmlNodePtr entry = XmlWriteDouble(kXmlValueAsChild, group, "Channel", value);
     XmlWriteText(kXmlValueAsAttribute, entry, "Name", name.c_str());
     XmlWriteText(kXmlValueAsAttribute, entry, "PhysicalQuantity", phi.c_str());
     XmlWriteText(kXmlValueAsAttribute, entry, "MeasuredObject", obj.c_str());
-    XmlWriteText(kXmlValueAsAttribute, entry, "Unit", unit.c_str());
+    XmlWriteText(kXmlValueAsAttribute, entry, "Unit", xml::SafeText(unit).c_str());
 }
 
 void CUnitProfile::ListPhysicalQuantityValues(std::vector<std::string>& out) const

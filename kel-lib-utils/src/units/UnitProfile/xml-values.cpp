@@ -12,16 +12,14 @@
 
 namespace
 {
-using xml::ToXml;
-
 xmlNodePtr Put(int place, xmlNodePtr node, const char* name, const char* text)
 {
     if (node == nullptr || name == nullptr || text == nullptr)
         return nullptr;
     if (place == kXmlValueAsChild)
-        return xmlNewTextChild(node, nullptr, ToXml(name), ToXml(text));
+        return xml::AddTextElement(node, name, text);
     if (place == kXmlValueAsAttribute)
-        xmlSetProp(node, ToXml(name), ToXml(text));
+        xml::SetAttribute(node, name, text);
     return nullptr;
 }
 

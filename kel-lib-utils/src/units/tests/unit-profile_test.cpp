@@ -4,6 +4,7 @@
 #include "kel-lib-utils/src/units/tests/units-test-support.h"
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
 #include "tests/support/test-system.h"
+#include "tests/support/unfit-xml-text.h"
 
 #include <libxml/parser.h>
 
@@ -172,15 +173,34 @@ TEST(UnitProfile, WritesCreateTheMissingElements)
     EXPECT_EQ(ReadEntry(p, MakeFid(8, 44), "Odo"), (Read{true, "mi", 1}));
     p.WriteUnit(8, "", "ft"); // a quantity entry with the Generic object
     EXPECT_EQ(ReadEntry(p, MakeFid(8, 5), ""), (Read{false, "ft", 1}));
+}
 
-    // A text XML cannot hold is refused, so the saved file stays readable.
-    p.WriteUnitAndDecimals(17, "bad\x01name", "F", 1);
-    p.WriteAutoCalValue(17, "Probe", std::string("F\0x", 3), 1);
-    EXPECT_FALSE(ReadEntry(p, 17, "bad\x01name").exact);
-    p.Save();
-    CUnitProfile again(*t.folders);
-    EXPECT_EQ(ReadEntry(again, MakeFid(8, 44), "Odo"), (Read{true, "mi", 1}));
-    EXPECT_FALSE(std::filesystem::exists(t.Profiles() / "units.xml_err"));
+TEST(UnitProfile, TextXmlCannotHoldIsStoredAsReplacementsAndTheRestKept)
+{
+    for (const auto& c : testsupport::UnfitUtf8Texts())
+    {
+        Tree t;
+        {
+            CUnitProfile p(*t.folders);
+            p.WriteUnitAndDecimals(MakeFid(8, 44), "Odo", "mi", 1);
+            p.WriteUnitAndDecimals(17, c.text, c.text, 2);
+            p.WriteAutoCalValue(17, c.text, c.text, 1.5);
+        }
+        CUnitProfile again(*t.folders);
+        EXPECT_FALSE(std::filesystem::exists(t.Profiles() / "units.xml_err")) << c.what << ": the file reads back";
+        EXPECT_EQ(ReadEntry(again, MakeFid(8, 44), "Odo"), (Read{true, "mi", 1})) << c.what;
+        // The entry is found under the name given and under the name stored.
+        EXPECT_EQ(ReadEntry(again, 17, c.text), (Read{true, c.stored, 2})) << c.what;
+        EXPECT_EQ(ReadEntry(again, 17, c.stored), (Read{true, c.stored, 2})) << c.what;
+        std::string unit;
+        double value = 0;
+        EXPECT_TRUE(again.ReadAutoCalValue(17, c.text, unit, value)) << c.what;
+        EXPECT_EQ(unit, c.stored) << c.what;
+        EXPECT_EQ(value, 1.5) << c.what;
+        // Writing again under the same name changes that entry, and adds none.
+        again.WriteUnitAndDecimals(17, c.text, "F", 1);
+        EXPECT_EQ(ReadEntry(again, 17, c.stored), (Read{true, "F", 1})) << c.what;
+    }
 }
 
 TEST(UnitProfile, AutoCalibrationValues)
