@@ -61,10 +61,10 @@ TlmBytes FarGpsSession()
     samplesession::WriteHeader(w, o);
     w.RecordS<uint16_t>(kFarMs, 1, 1);
     samplesession::WriteSpan(w, o, o.startMs, samplesession::SessionEndMs(o));
-    testsupport::TlmGpsSample far = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
-    far.week = 2007;
-    far.itowMs = 300020000u;
-    w.Gps("GPS", far);
+    testsupport::TlmGpsSample distant = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
+    distant.week = 2007;
+    distant.itowMs = 300020000u;
+    w.Gps("GPS", distant);
     return w.Bytes();
 }
 
@@ -127,7 +127,7 @@ TEST(ReportOutputs, AGpsSampleWeeksAwayOpensWithEveryReportSwitchOn)
                        {"stat-misure=1", "stat-lap=1", "stat-gps=1", "gps-samples=1", "gps-samples-full=1",
                         "stats-when-samples=1"}),
               0);
-    const std::string text = ReadAll(dir.path() / "sessions" / "far.tlm.log");
+    const std::string text = ReadAll(dir.path() / "sessions" / "distant.tlm.log");
     EXPECT_NE(text.find("\r\nNo beacon positions: the GPS grid would hold more than 8640000 points\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("\r\nKel - FULL GPS information\r\n"), std::string::npos);
@@ -176,8 +176,8 @@ TEST(ReportChild, FarGps)
     if (ChildFolder() == nullptr)
         GTEST_SKIP() << "run by ReportOutputs";
     const fs::path sessions = fs::path(ChildFolder()) / "sessions";
-    WriteAll(sessions / "far.tlm", FarGpsSession());
-    const int index = open_file((sessions / "far.tlm").string().c_str());
+    WriteAll(sessions / "distant.tlm", FarGpsSession());
+    const int index = open_file((sessions / "distant.tlm").string().c_str());
     ASSERT_GT(index, 0) << get_last_open_error();
     EXPECT_EQ(get_GPS_channels_count(index), KELMATLAB_E_GPS_GRID_TOO_LARGE);
     EXPECT_EQ(close_file_i(index), index);

@@ -433,9 +433,9 @@ TEST(GpsDerived, GridsPastTheBoundAreRefusedBeforeTheyAreMade)
     constexpr uint32_t kFarMs = 1000 + 49 * 86400000u;
     CNavSolSamples trace;
     FeedAll(trace, gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(20)));
-    SGpsRawSample far = gpsfix::At(kFarMs, gpsfix::kItow0, SXyz{40, 0, 0}, SXyz{20, 0, 0});
-    SetGpsWeek(far, gpsfix::kWeek + 7);
-    ASSERT_TRUE(trace.AddRawSample(uint64_t{kFarMs} * 1000, &far));
+    SGpsRawSample distant = gpsfix::At(kFarMs, gpsfix::kItow0, SXyz{40, 0, 0}, SXyz{20, 0, 0});
+    SetGpsWeek(distant, gpsfix::kWeek + 7);
+    ASSERT_TRUE(trace.AddRawSample(uint64_t{kFarMs} * 1000, &distant));
 
     trace.PrepareDerivedData();
     EXPECT_TRUE(trace.DerivedGridTooLarge());
@@ -449,15 +449,15 @@ TEST(GpsDerived, GridsPastTheBoundAreRefusedBeforeTheyAreMade)
     EXPECT_EQ(points, 0u);
 
     // A trace that fits: a window of seven weeks asked of it is refused, its own window is made.
-    CNavSolSamples near;
-    FeedAll(near, gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(20)));
+    CNavSolSamples fitting;
+    FeedAll(fitting, gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(20)));
     std::vector<SGpsChannelData<float>> floats;
     std::vector<SGpsChannelData<double>> doubles;
     std::vector<uint64_t> axis;
-    near.ResampleChannels(100000, 0, uint64_t{kFarMs} * 1000, floats, doubles, axis);
+    fitting.ResampleChannels(100000, 0, uint64_t{kFarMs} * 1000, floats, doubles, axis);
     EXPECT_TRUE(axis.empty());
-    EXPECT_FALSE(near.DerivedGridTooLarge());
-    near.ResampleChannels(100000, 0, 0, floats, doubles, axis);
+    EXPECT_FALSE(fitting.DerivedGridTooLarge());
+    fitting.ResampleChannels(100000, 0, 0, floats, doubles, axis);
     EXPECT_EQ(axis.size(), 21u);
 
     // Regularising GPS times that lie 45 days apart leaves the samples as they are.

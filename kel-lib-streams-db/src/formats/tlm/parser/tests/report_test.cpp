@@ -659,10 +659,10 @@ TEST(TlmReport, AGpsSampleWeeksAwayLeavesTheBeaconPositionsOut)
     samplesession::WriteHeader(w, o);
     w.RecordS<uint16_t>(kFarMs, 1, 1);
     samplesession::WriteSpan(w, o, o.startMs, samplesession::SessionEndMs(o));
-    TlmGpsSample far = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
-    far.week = 2007;
-    far.itowMs = 300020000u;
-    w.Gps("GPS", far);
+    TlmGpsSample distant = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
+    distant.week = 2007;
+    distant.itowMs = 300020000u;
+    w.Gps("GPS", distant);
     ParsedSession s;
     ASSERT_TRUE(s.Parse(w.Bytes()).ok);
     const std::string report = ReadText(s.FilePath() + L".log");
