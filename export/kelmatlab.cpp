@@ -21,6 +21,7 @@
 #include "export/src/reader/open-files.h"
 #include "export/src/reader/parser-factory.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
+#include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
@@ -37,6 +38,7 @@ static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds
                   sizeof(std::tm::tm_isdst) == sizeof(int32_t),
               "the host's date-and-time record is the head of std::tm");
 static_assert(SFileTLM::kRawTypes == KELMATLAB_GPS_RAW_TYPES, "the registry holds every raw type the host reads");
+static_assert(KELMATLAB_GPS_GRID_MAX_POINTS == kGpsGridMaxPoints, "the host is told the bound every GPS grid keeps");
 
 namespace
 {
@@ -311,8 +313,8 @@ bool ResampleOnce(SFileTLM& entry, CSuperParser& sp)
     return FillOnce(
         entry.gpsResampled,
         [&] {
-            return sp.ResampleBestGpsTraces(g_gpsPeriodUs, KELMATLAB_GPS_GRID_MAX_POINTS, entry.floatChannels,
-                                            entry.doubleChannels, entry.gpsAxis);
+            return sp.ResampleBestGpsTraces(g_gpsPeriodUs, kGpsGridMaxPoints, entry.floatChannels, entry.doubleChannels,
+                                            entry.gpsAxis);
         },
         [&] {
             entry.floatChannels.clear();

@@ -49,6 +49,25 @@ TlmBytes Session()
     return w.Bytes();
 }
 
+// The sample session's two laps, then a channel sample and a GPS sample seven weeks on.
+TlmBytes FarGpsSession()
+{
+    samplesession::SOptions o;
+    o.idents = false;
+    o.laps = 2;
+    o.lapMs = 5000;
+    constexpr uint32_t kFarMs = 49u * 86400000u + 20000u;
+    testsupport::TlmSessionWriter w;
+    samplesession::WriteHeader(w, o);
+    w.RecordS<uint16_t>(kFarMs, 1, 1);
+    samplesession::WriteSpan(w, o, o.startMs, samplesession::SessionEndMs(o));
+    testsupport::TlmGpsSample distant = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
+    distant.week = 2007;
+    distant.itowMs = 300020000u;
+    w.Gps("GPS", distant);
+    return w.Bytes();
+}
+
 // Every file below `folder`, relative to it.
 std::vector<std::string> Files(const fs::path& folder)
 {
@@ -101,6 +120,19 @@ TEST(ReportOutputs, ReportAndDebugTagsBesideTheSession)
     EXPECT_FALSE(fs::exists(dir.path() / "escape"));
 }
 
+TEST(ReportOutputs, AGpsSampleWeeksAwayOpensWithEveryReportSwitchOn)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(RunChild(dir.path(), "FarGps",
+                       {"stat-misure=1", "stat-lap=1", "stat-gps=1", "gps-samples=1", "gps-samples-full=1",
+                        "stats-when-samples=1"}),
+              0);
+    const std::string text = ReadAll(dir.path() / "sessions" / "distant.tlm.log");
+    EXPECT_NE(text.find("\r\nNo beacon positions: the GPS grid would hold more than 8640000 points\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\nKel - FULL GPS information\r\n"), std::string::npos);
+}
+
 // ---- The children, run only by the parents ---------------------------------------------------------
 
 TEST(ReportChild, SwitchesOff)
@@ -137,4 +169,16 @@ TEST(ReportChild, ReportOn)
     const int packed = open_file((sessions / "packed.tlz").string().c_str());
     ASSERT_GT(packed, 0) << get_last_open_error();
     EXPECT_EQ(close_file_i(packed), packed);
+}
+
+TEST(ReportChild, FarGps)
+{
+    if (ChildFolder() == nullptr)
+        GTEST_SKIP() << "run by ReportOutputs";
+    const fs::path sessions = fs::path(ChildFolder()) / "sessions";
+    WriteAll(sessions / "distant.tlm", FarGpsSession());
+    const int index = open_file((sessions / "distant.tlm").string().c_str());
+    ASSERT_GT(index, 0) << get_last_open_error();
+    EXPECT_EQ(get_GPS_channels_count(index), KELMATLAB_E_GPS_GRID_TOO_LARGE);
+    EXPECT_EQ(close_file_i(index), index);
 }

@@ -12,6 +12,20 @@ struct SGpsRawSample;
 template <class T>
 struct SGpsChannelData;
 
+// The most points any GPS grid holds: the resampled channels of a whole session, a trace's
+// smoothing grid for its accelerations, its regularised samples. 24 hours at the highest
+// resampling rate (100 Hz), so every real session fits; a damaged time (a record days away from
+// the others) would otherwise ask for gigabytes. Each grid is counted against it before anything
+// is allocated for it.
+constexpr uint64_t kGpsGridMaxPoints = 8640000;
+
+// True when a grid every periodUs from firstUs to lastUs keeps within kGpsGridMaxPoints; a
+// period of 0 or a span that ends before it starts makes no grid.
+constexpr bool GpsGridFits(uint64_t firstUs, uint64_t lastUs, uint64_t periodUs)
+{
+    return periodUs == 0 || lastUs <= firstUs || (lastUs - firstUs) / periodUs < kGpsGridMaxPoints;
+}
+
 class ILmGpsTrace
 {
 public:
@@ -40,7 +54,8 @@ public:
     // Appends the accepted samples with a fix; a trace without such samples appends nothing.
     virtual void CopyValidSamples(std::vector<SGpsRawSample>& /*out*/) {}
     // The number of points ResampleChannels appends for the window [startUs, endUs] at periodUs,
-    // counted without making them. False when counting itself would go past maxPoints points.
+    // counted without making them. False when counting itself would go past maxPoints points or
+    // the trace's own grids past kGpsGridMaxPoints.
     virtual bool CountResampledPoints(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
                                       uint64_t /*maxPoints*/, uint64_t& points)
     {

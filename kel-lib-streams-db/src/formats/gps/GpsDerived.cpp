@@ -53,6 +53,7 @@ void CNavSolSamples::ComputeReferencePoint() { referencePoint_ = gps_trace::BoxC
 
 void CNavSolSamples::PrepareDerivedData()
 {
+    derivedGridTooLarge_ = false;
     PreparePositionBlocks();
     size_t n = 0;
     for (const SGpsRawSample& s : samples_.Accepted())
@@ -69,7 +70,12 @@ void CNavSolSamples::PrepareDerivedData()
     for (const SGpsRawSample& s : samples_.Accepted())
         if (HasFix(s))
             timeAxis_.push_back(uint64_t{s.timeMs} * 1000);
-    ComputeAccelerations(timeAxis_.data(), localVelocity_.data(), seconds_.size(), accelerations_.data());
+    if (!ComputeAccelerations(timeAxis_.data(), localVelocity_.data(), seconds_.size(), accelerations_.data()))
+    {
+        // Series without their accelerations would pass for whole ones.
+        ClearDerivedSeries();
+        derivedGridTooLarge_ = true;
+    }
 }
 
 void CNavSolSamples::DetectSampleRate()
@@ -246,22 +252,26 @@ void AccelerationsAtSampleTimes(const DataStream<double>& samples, const SAccele
 }
 } // namespace
 
-void CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count,
+bool CNavSolSamples::ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count,
                                           SXyz* accelerations)
 {
     DetectSampleRate();
     if (count == 0 || timeAxis == nullptr || localVelocity == nullptr || accelerations == nullptr)
-        return;
-    const SEnuStreams velocity = VelocityStreams(timeAxis, localVelocity, count);
+        return true;
     const uint32_t period = accelerationPeriodMs_;
+    // The grid walks from the first time up to the latest one, wherever it stands in the series.
+    if (!GpsGridFits(timeAxis[0], *std::max_element(timeAxis, timeAxis + count), uint64_t{period} * 1000))
+        return false;
+    const SEnuStreams velocity = VelocityStreams(timeAxis, localVelocity, count);
     const SEnuStreams smooth = SmoothedGridVelocity(velocity, period, timeAxis[0], timeAxis[count - 1], sampleRate_);
     for (size_t i = 0; i < count; ++i)
         accelerations[i] = SXyz{};
     const size_t m = smooth.east.samples.size();
     if (m == 0 || smooth.north.samples.size() != m || smooth.up.samples.size() != m || period == 0)
-        return;
+        return true;
     const SAccelerationGrids grids = AccelerationGrids(smooth, period);
     AccelerationsAtSampleTimes(velocity.east, grids, timeAxis, count, accelerations);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,6 +360,9 @@ void CNavSolSamples::ProcessSamples()
         ComputeSplineCoefficients(splines[k], x, series[k], kSplineCubic);
     }
     const double lastX = x.back();
+    // Week-long ITOW differences fit; a damaged ITOW far beyond them leaves the trace as it is.
+    if (!GpsGridFits(0, static_cast<uint64_t>(lastX - x.front()) * 1000, 100000))
+        return;
     std::vector<SGpsRawSample> rebuilt;
     rebuilt.reserve(static_cast<size_t>((lastX - x.front()) / 100.0) + 10);
     for (double g = x.front(); g <= lastX; g += 100.0)

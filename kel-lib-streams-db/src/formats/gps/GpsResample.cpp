@@ -155,7 +155,7 @@ void CGPSSamples::ResampleChannels(uint64_t periodUs, uint64_t startUs, uint64_t
     if (floats.size() != kGpsFloatListSize || doubles.size() != kGpsDoubleListSize)
         return;
     const uint64_t points = PlanGrid(periodUs, startUs, endUs);
-    if (points == 0)
+    if (points == 0 || points > kGpsGridMaxPoints)
         return;
     const uint64_t n = (endUs - startUs) / periodUs;
     const size_t count = DerivedSampleCount(*this);
@@ -261,8 +261,9 @@ bool CGPSSamples::CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint
     points = 0;
     if (timeAxis_.empty() && !AccelerationGridFits(maxPoints))
         return false;
-    if (EnsureDerivedData())
-        points = PlanGrid(periodUs, startUs, endUs);
+    if (!EnsureDerivedData())
+        return !derivedGridTooLarge_;
+    points = PlanGrid(periodUs, startUs, endUs);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -373,10 +374,17 @@ void AppendHeldRawSamples(const CChunkedArray<R>& accepted, uint64_t periodUs, u
 {
     if (accepted.empty() || periodUs == 0)
         return;
+    // The grid runs to the first record, then while a record before the last but one lies ahead
+    // and the window lasts: counted before anything is appended.
+    const uint64_t first = masterClockUs(accepted.front());
+    uint64_t reach = first;
+    for (size_t j = 1; j + 1 < accepted.size(); ++j)
+        reach = std::max(reach, masterClockUs(accepted[j]));
+    if (!GpsGridFits(startUs, std::max(first, std::min(endUs, reach)), periodUs))
+        return;
     const auto roundedMs = [](uint64_t us) {
         return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<double>(us) * 0.001 + 0.5));
     };
-    const uint64_t first = masterClockUs(accepted.front());
     while (startUs < first)
     {
         SGpsRawSample r;

@@ -81,7 +81,7 @@ public:
     // The number of points ResampleChannels appends for the window, counted without making them
     // (the derived series are computed first when needed). False, with nothing computed, when the
     // derivation's own grid (the accepted samples' range at the acceleration period) would hold
-    // more than maxPoints points.
+    // more than maxPoints points, or, with nothing kept, more than kGpsGridMaxPoints.
     bool CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
                               uint64_t& points) override;
     // Appends one record per accepted sample with a fix.
@@ -134,8 +134,12 @@ public:
         mclkSteps.clear();
     }
     virtual void ComputeMeanPosition() {}
-    // Computes the position blocks where unset and the derived series.
+    // Computes the position blocks where unset and the derived series; a trace whose grid for
+    // them would pass kGpsGridMaxPoints keeps none (DerivedGridTooLarge).
     virtual void PrepareDerivedData() {}
+    // True when the last PrepareDerivedData left the derived series empty because their grid
+    // would have held more than kGpsGridMaxPoints points.
+    bool DerivedGridTooLarge() const { return derivedGridTooLarge_; }
 
     // Text reports (GpsReports.cpp). The statistics section under `title`; nothing when nothing
     // was counted.
@@ -204,6 +208,7 @@ protected:
     SStatGPS stats_;
     float sampleRate_ = 10.0f;
     uint32_t accelerationPeriodMs_ = 100;
+    bool derivedGridTooLarge_ = false;
     const void* fileBase_ = nullptr;
     int32_t id_ = 0;
     std::wstring name_;
@@ -248,8 +253,9 @@ public:
 
     // Fills accelerations[0 .. count - 1] (x yaw rate deg/s, y lateral g, z inline g) from the
     // local velocities at the given times (us): resampled at the acceleration period, smoothed with
-    // a degree-4 moving fit, differentiated and brought back to the sample times.
-    void ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count, SXyz* accelerations);
+    // a degree-4 moving fit, differentiated and brought back to the sample times. False, with
+    // nothing filled or allocated, when that grid would hold more than kGpsGridMaxPoints points.
+    bool ComputeAccelerations(const uint64_t* timeAxis, const SXyz* localVelocity, size_t count, SXyz* accelerations);
 
     const CChunkedArray<SGpsRawSample>& GetAcceptedSamples() const { return samples_.Accepted(); }
     // Every offered sample as it arrived, duplicates included.

@@ -14,6 +14,8 @@ namespace
 constexpr const char* kBadHex = "Not valid Hex code in SRecord";
 constexpr const char* kUnknownType = "Unknown S record Type";
 constexpr const char* kOutsideImage = "SRecord outside the image";
+constexpr const char* kBadChecksum = "SRecord checksum does not match its bytes";
+constexpr const char* kTooLong = "SRecord longer than its count";
 
 // Values of the hexadecimal digits, -1 for every other byte.
 struct HexTable
@@ -34,6 +36,14 @@ struct HexTable
 };
 constexpr HexTable kHex;
 
+// The byte that two hexadecimal digits write, -1 when either is not one.
+int HexPair(const unsigned char* digits)
+{
+    const int high = kHex.value[digits[0]];
+    const int low = kHex.value[digits[1]];
+    return (high | low) < 0 ? -1 : high << 4 | low;
+}
+
 // The file's date as the header stores it, or false with the failure logged.
 bool FileDate(const char* function, const std::wstring& path, std::tm& date)
 {
@@ -53,6 +63,13 @@ bool FileDate(const char* function, const std::wstring& path, std::tm& date)
 
 bool ReadLines(const char* function, const std::wstring& path, std::vector<std::string>& lines)
 {
+    platform::fs::FileStat stat{};
+    if (IFileSystem::get_file_stat(path, stat) && stat.size > kMaxMhxFileBytes)
+    {
+        LogMessage(klog::kUtilFunc, klog::kError, function, L"SRecord file too large: %lld bytes, more than %lld (%s)",
+                   static_cast<long long>(stat.size), static_cast<long long>(kMaxMhxFileBytes), path.c_str());
+        return false;
+    }
     if (IFileSystem::LeggiFileAsTextLines(path, lines))
         return true;
     LogMessage(klog::kUtilFunc, klog::kError, function, L"Cannot open file %s", path.c_str());
@@ -111,8 +128,9 @@ bool CMHX2Bin::ResetImage(uint32_t size, uint32_t base)
 template <class OnData>
 bool CMHX2Bin::EachRecord(std::vector<std::string>& lines, OnData&& onData)
 {
-    for (std::string& text : lines)
+    for (size_t i = 0; i < lines.size(); ++i)
     {
+        std::string& text = lines[i];
         if (text.empty())
             continue;
         // The line is lent to the interpreter, not copied.
@@ -122,7 +140,10 @@ bool CMHX2Bin::EachRecord(std::vector<std::string>& lines, OnData&& onData)
         const bool ok = kind >= 0 && (kind < 1 || kind > 3 || onData(count, address));
         line_.swap(text);
         if (!ok)
+        {
+            failedLine_ = i + 1;
             return false;
+        }
     }
     return true;
 }
@@ -151,30 +172,57 @@ int CMHX2Bin::InterpretaSRecord(uint32_t& count, uint32_t& address)
     if (line_.size() < 2)
         return -1;
     const char type = line_[1];
-    if (type == '7' || type == '8' || type == '9')
-        return type - '0';
-    if (type < '0' || type > '3')
+    if (type < '0' || type > '9' || (type > '3' && type < '7'))
     {
         LogMessage(klog::kUtilFunc, klog::kError, "CMHX2Bin::InterpretaSRecord", L"%S", kUnknownType);
         error = kUnknownType;
         return -1;
     }
     const int kind = type - '0';
-    // Address characters, and the bytes of address and checksum that the count covers.
-    const int addressChars = kind == 0 ? 4 : 2 * kind + 2;
-    const uint32_t framing = static_cast<uint32_t>(addressChars / 2 + 1);
+    const bool data = kind >= 1 && kind <= 3;
+    // Address bytes: 2 for S0, S1 and S9, 3 for S2 and S8, 4 for S3 and S7; the count covers
+    // them, the data bytes and the checksum.
+    const int addressBytes = data ? kind + 1 : kind == 0 ? 2 : 11 - kind;
+    const auto framing = static_cast<uint32_t>(addressBytes + 1);
     uint32_t total = 0;
     // The terminator stops a digit run at the end of a short line.
-    if (line_.size() < static_cast<size_t>(4 + addressChars) || !Hex2Dec(line_.data() + 2, 2, total) ||
-        !Hex2Dec(line_.data() + 4, addressChars, address) || total < framing)
+    if (line_.size() < static_cast<size_t>(4 + 2 * addressBytes) || !Hex2Dec(line_.data() + 2, 2, total) ||
+        !Hex2Dec(line_.data() + 4, 2 * addressBytes, address) || total < framing)
         return -1;
-    count = total - framing;
-    if (kind == 1 || kind == 2 || kind == 3)
+    const size_t recordEnd = 4 + 2 * static_cast<size_t>(total);
+    if (line_.size() < recordEnd)
+        return -1;
+    // Blanks may trail a record; a digit more or less than the count says is a damaged line.
+    if (line_.find_first_not_of(" \t\r\v\f", recordEnd) != std::string::npos)
     {
-        // The end address is 32 bits too: a record may not reach 4 GiB.
-        if (static_cast<uint64_t>(address) + count > UINT32_MAX)
-            return -1;
+        error = kTooLong;
+        return -1;
     }
+    // The checksum byte makes the low byte of the sum of count, address, data and itself 0xFF.
+    const auto* text = reinterpret_cast<const unsigned char*>(line_.data() + 2);
+    unsigned sum = 0;
+    for (uint32_t i = 0; i <= total; ++i)
+    {
+        const int byte = HexPair(text + 2 * i);
+        if (byte < 0)
+            return -1;
+        sum += static_cast<unsigned>(byte);
+    }
+    if ((sum & 0xFF) != 0xFF)
+    {
+        error = kBadChecksum;
+        return -1;
+    }
+    if (kind > 3)
+    {
+        address = 0;
+        error = nullptr;
+        return kind;
+    }
+    count = total - framing;
+    // The end address is 32 bits too: a record may not reach 4 GiB.
+    if (data && static_cast<uint64_t>(address) + count > UINT32_MAX)
+        return -1;
     if (kind == 2 && s2PageMask_ == 0xFFFFFFFF)
         s2PageMask_ = 0xFF000000u | (address & 0x00FF0000u);
     error = nullptr;
@@ -192,14 +240,13 @@ bool CMHX2Bin::RecordBytes(uint32_t count, uint8_t* out)
     const auto* text = reinterpret_cast<const unsigned char*>(line_.data() + first);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const int8_t high = kHex.value[text[2 * i]];
-        const int8_t low = kHex.value[text[2 * i + 1]];
-        if ((high | low) < 0)
+        const int byte = HexPair(text + 2 * i);
+        if (byte < 0)
         {
             error = kBadHex;
             return false;
         }
-        out[i] = static_cast<uint8_t>(high << 4 | low);
+        out[i] = static_cast<uint8_t>(byte);
     }
     return true;
 }
@@ -231,7 +278,8 @@ const uint8_t* CMHX2Bin::BuildImage(const char* function, bool generic, uint16_t
     if (!FileDate(function, path_, date) || !ReadLines(function, path_, lines))
         return nullptr;
     const auto failed = [&] {
-        LogMessage(klog::kUtilFunc, klog::kError, function, L"Exception caught %S", error);
+        LogMessage(klog::kUtilFunc, klog::kError, function, L"Exception caught %S at line %zu of %s", error,
+                   failedLine_, path_.c_str());
         return nullptr;
     };
     if (!EachRecord(lines, [&](uint32_t count, uint32_t address) {
@@ -243,6 +291,14 @@ const uint8_t* CMHX2Bin::BuildImage(const char* function, bool generic, uint16_t
         return failed();
     if (start >= end)
         return nullptr;
+    // Refused before anything is allocated.
+    if (end - start > kMaxMhxImageBytes)
+    {
+        LogMessage(klog::kUtilFunc, klog::kError, function,
+                   L"SRecord image too large: %u bytes from 0x%08X to 0x%08X, more than %u (%s)", end - start, start,
+                   end, kMaxMhxImageBytes, path_.c_str());
+        return nullptr;
+    }
     if (!Prepare(end - start, start))
     {
         LogMessage(klog::kUtilFunc, klog::kError, function, L"There's not enough memory to perform conversion %u",
@@ -295,7 +351,8 @@ bool CMHX2Bin::LoadFileMhx(const std::wstring& path, bool raw, int32_t startOffs
     });
     if (!loaded)
     {
-        LogMessage(klog::kUtilFunc, klog::kError, function, L"Exception caught: %S", error);
+        LogMessage(klog::kUtilFunc, klog::kError, function, L"Exception caught: %S at line %zu of %s", error,
+                   failedLine_, path.c_str());
         return false;
     }
     if (raw)

@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+// The largest image an S-record file may ask for. The devices' firmware lives in the flash of a
+// microcontroller, a few MiB at most; 64 MiB holds any of them with its 512 KiB alignment and
+// room to spare, while two sparse records of a hostile file cannot ask for gigabytes.
+constexpr uint32_t kMaxMhxImageBytes = uint32_t(64) << 20;
+// The largest S-record file read: tools write about three characters of text per image byte
+// (16 data bytes on a line of 46), so the text of the largest image fits four times over.
+constexpr int64_t kMaxMhxFileBytes = int64_t(4) * kMaxMhxImageBytes;
+
 class IMHX2Bin
 {
 public:
@@ -54,7 +62,8 @@ public:
     bool Hex2Dec(const char* text, int count, uint32_t& value);
     // Interprets `line`: the record type (0 to 9), its data-byte count and address; -1 with the
     // failure in `error` for a bad digit, a short line, a count too small for its address and
-    // checksum, an address range past 4 GiB or an unknown type.
+    // checksum, characters past the record's end other than blanks, a checksum that disagrees
+    // with the record's bytes, an address range past 4 GiB or an unknown type.
     int InterpretaSRecord(uint32_t& count, uint32_t& address);
     // The record's data bytes into `out`; false on a bad digit or a short line.
     bool RecordBytes(uint32_t count, uint8_t* out);
@@ -67,7 +76,7 @@ private:
     bool Allocate(uint32_t size);
     bool Prepare(uint32_t size, uint32_t base);
     // Each data record (types 1 to 3) of the lines to `onData` (count, address); false with
-    // `error` set at the first line that fails or that `onData` refuses.
+    // `error` and `failedLine_` set at the first line that fails or that `onData` refuses.
     template <class OnData>
     bool EachRecord(std::vector<std::string>& lines, OnData&& onData);
 
@@ -78,4 +87,6 @@ private:
     uint32_t imageBase_ = 0;
     uint32_t s2PageMask_ = 0xFFFFFFFF;
     uint32_t allocated_ = 0;
+    // Counted from 1.
+    size_t failedLine_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -144,6 +145,11 @@ TEST(MHX2Bin, HostileFilesFail)
         {"S1Z51234", "Not valid Hex code in SRecord"},                       // a bad digit in the count
         {Record(3, 0xFFFFFFFE, {1, 2, 3}), "Not valid Hex code in SRecord"}, // wraps past 4 GiB
         {Record(3, 0xFFFFFFFC, {1, 2, 3, 4}), "Not valid Hex code in SRecord"},
+        {"S10512340102B", "Not valid Hex code in SRecord"}, // an odd digit count: the checksum cut
+        {"S1051234010200", "SRecord checksum does not match its bytes"},
+        {"S9030000FD", "SRecord checksum does not match its bytes"}, // a terminator is a record too
+        {Record(1, 0x1234, {1, 2}) + "0", "SRecord longer than its count"},
+        {Record(0, 0, {'h'}) + " x", "SRecord longer than its count"},
     };
     int n = 0;
     for (const auto& c : cases)
@@ -152,7 +158,9 @@ TEST(MHX2Bin, HostileFilesFail)
         testsupport::LogCapture log;
         EXPECT_EQ(Load(path, false).bytes, nullptr) << c.line;
         const std::string text = log.Finish();
-        EXPECT_NE(text.find(std::string("Exception caught ") + c.message), std::string::npos) << c.line << text;
+        EXPECT_NE(text.find(std::string("Exception caught ") + c.message + " at line 2 of " + dir.str() + "h"),
+                  std::string::npos)
+            << c.line << text;
         EXPECT_NE(text.find("CMHX2Bin::GetBinBuffPtrAndLen"), std::string::npos) << text;
         EXPECT_EQ(text.find("CMHX2Bin::InterpretaSRecord") != std::string::npos,
                   std::string(c.message) == "Unknown S record Type")
@@ -164,6 +172,124 @@ TEST(MHX2Bin, HostileFilesFail)
     ASSERT_NE(image.bytes, nullptr);
     EXPECT_EQ(image.end, 0xFFFFFFFFu);
     EXPECT_EQ(image.bytes[3], 4);
+}
+
+// Written by GNU objcopy (-I binary -O srec --change-addresses 0x08000000) from the 40 bytes 7i + 3.
+const char* const kObjcopyFile = "S00B00006677332E7372656309\n"
+                                 "S31508000000030A11181F262D343B424950575E656C6A\n"
+                                 "S31508000010737A81888F969DA4ABB2B9C0C7CED5DC5A\n"
+                                 "S30D08000020E3EAF1F8FF060D14EE\n"
+                                 "S70508000000F2\n";
+
+TEST(MHX2Bin, AFileOfAnotherToolLoadsAndEveryDamageToItFails)
+{
+    testsupport::TempDir dir;
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(static_cast<uint8_t>(7 * i + 3));
+    std::string text = kObjcopyFile;
+    // Blanks after a record are no damage.
+    text.insert(text.find("EE\n") + 2, " \t");
+    for (const bool generic : {false, true})
+    {
+        const Image image = Load(dir.Write("fw.srec", text).wstring(), generic);
+        ASSERT_NE(image.bytes, nullptr);
+        EXPECT_EQ(image.start, 0x08000000u);
+        EXPECT_EQ(image.end, 0x08000028u);
+        EXPECT_EQ(std::vector<uint8_t>(image.bytes, image.bytes + 40), expected);
+    }
+    const struct
+    {
+        std::string from, to;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"3B4249", "3B4349", 2, "SRecord checksum does not match its bytes"}, // one data bit flipped
+        {"656309\n", "65630A\n", 1, "SRecord checksum does not match its bytes"},
+        {"F2\n", "F3\n", 5, "SRecord checksum does not match its bytes"},
+        {"S3150800001", "S3140800001", 3, "SRecord longer than its count"}, // the count byte damaged
+        {"0D14EE", "0D1EE", 4, "Not valid Hex code in SRecord"},            // a digit lost
+        {"0D14EE", "0D14EE0", 4, "SRecord longer than its count"},          // a digit more
+    };
+    for (const auto& c : cases)
+    {
+        std::string damaged = kObjcopyFile;
+        damaged.replace(damaged.find(c.from), c.from.size(), c.to);
+        const auto path = dir.Write("bad.srec", damaged).wstring();
+        for (const bool generic : {false, true})
+        {
+            testsupport::LogCapture log;
+            EXPECT_EQ(Load(path, generic).bytes, nullptr) << c.to;
+            const std::string logged = log.Finish();
+            EXPECT_NE(logged.find(std::string("Exception caught ") + c.message + " at line " + std::to_string(c.line) +
+                                  " of " + dir.str() + "bad.srec"),
+                      std::string::npos)
+                << c.to << logged;
+        }
+        // Into a prepared image too.
+        std::unique_ptr<IMHX2Bin> m(CreateMhx2BinWithImage(0x40, 0x08000000));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(m->LoadFileMhx(path, true, -1)) << c.to;
+        EXPECT_NE(log.Finish().find(std::string("Exception caught: ") + c.message), std::string::npos) << c.to;
+    }
+}
+
+TEST(MHX2Bin, AnImagePastTheLargestIsRefusedBeforeItIsAllocated)
+{
+    testsupport::TempDir dir;
+    // A hundred bytes asking for 4 GiB.
+    const auto sparse =
+        dir.Write("sparse.srec", Join({Record(3, 0, {1, 2, 3, 4}), Record(3, 0xFFFFFF00, {1, 2, 3, 4})})).wstring();
+    for (const bool generic : {false, true})
+    {
+        std::unique_ptr<IMHX2Bin> m(CreateMhx2BinForFile(sparse));
+        uint16_t sum = 0;
+        uint32_t start = 0, end = 0;
+        testsupport::LogCapture log;
+        EXPECT_EQ(generic ? m->GetBinBuffPtrAndLen_Generic(sum, start, end) : m->GetBinBuffPtrAndLen(sum, start, end),
+                  nullptr);
+        EXPECT_EQ(m->GetImagePointer(), nullptr);
+        const std::string text = log.Finish();
+        EXPECT_NE(text.find("SRecord image too large: 4294967044 bytes from 0x00000000 to 0xFFFFFF04, more than " +
+                            std::to_string(kMaxMhxImageBytes) + " (" + dir.str() + "sparse.srec)"),
+                  std::string::npos)
+            << text;
+    }
+    // The bound holds after the alignment: the aligned image is one byte past it, the unaligned
+    // one exactly at it.
+    const auto edge =
+        dir.Write("edge.srec", Join({Record(3, 0x80001, {1}), Record(3, 0x80000 + kMaxMhxImageBytes, {2})})).wstring();
+    std::unique_ptr<IMHX2Bin> plain(CreateMhx2BinForFile(edge));
+    uint16_t sum = 0;
+    uint32_t start = 0, end = 0;
+    EXPECT_EQ(plain->GetBinBuffPtrAndLen(sum, start, end), nullptr);
+    EXPECT_EQ(plain->GetImagePointer(), nullptr);
+    std::unique_ptr<IMHX2Bin> generic(CreateMhx2BinForFile(edge));
+    const uint8_t* image = generic->GetBinBuffPtrAndLen_Generic(sum, start, end);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(end - start, kMaxMhxImageBytes);
+    EXPECT_EQ(image[0], 1);
+    EXPECT_EQ(image[kMaxMhxImageBytes - 1], 2);
+}
+
+TEST(MHX2Bin, AFilePastTheLargestIsNotRead)
+{
+    testsupport::TempDir dir;
+    const auto path = dir.Write("huge.srec", Join({Record(1, 0, {1})}));
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxMhxFileBytes) + 1); // sparse: no disk used
+    std::unique_ptr<IMHX2Bin> forFile(CreateMhx2BinForFile(path.wstring()));
+    std::unique_ptr<IMHX2Bin> withImage(CreateMhx2BinWithImage(16, 0));
+    uint16_t sum = 0;
+    uint32_t start = 0, end = 0;
+    testsupport::LogCapture log;
+    EXPECT_EQ(forFile->GetBinBuffPtrAndLen(sum, start, end), nullptr);
+    EXPECT_FALSE(withImage->LoadFileMhx(path.wstring(), true, -1));
+    const std::string text = log.Finish();
+    EXPECT_NE(text.find("CMHX2Bin::GetBinBuffPtrAndLen"), std::string::npos) << text;
+    EXPECT_NE(text.find("CMHX2Bin::LoadFileMhx"), std::string::npos) << text;
+    EXPECT_NE(text.find("SRecord file too large: " + std::to_string(kMaxMhxFileBytes + 1) + " bytes"),
+              std::string::npos)
+        << text;
 }
 
 TEST(MHX2Bin, MissingFilesAndWrongObjects)
@@ -236,7 +362,8 @@ TEST(MHX2Bin, RecordsOutsideThePreparedImageFailTheLoad)
         std::unique_ptr<IMHX2Bin> m(CreateMhx2BinWithImage(0x40, 0x1000));
         testsupport::LogCapture log;
         EXPECT_FALSE(m->LoadFileMhx(path, false, -1)) << c.record;
-        EXPECT_NE(log.Finish().find("Exception caught: SRecord outside the image"), std::string::npos);
+        EXPECT_NE(log.Finish().find("Exception caught: SRecord outside the image at line 2 of " + dir.str() + "o.s19"),
+                  std::string::npos);
     }
     // The last byte of the image is inside.
     const auto path = dir.Write("edge.s19", Join({Record(1, 0x103E, {1, 2})})).wstring();

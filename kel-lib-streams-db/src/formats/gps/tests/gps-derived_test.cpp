@@ -1,5 +1,6 @@
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 
+#include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
 #include "kel-lib-streams-db/src/formats/gps/tests/gps-fixture.h"
 #include "logging/log-setup.h"
 #include "logging/log.h"
@@ -424,4 +425,45 @@ TEST(GpsDerived, DoubleTraceAgreesWithFloatTrace)
         EXPECT_EQ(GpsItow(fh[k]), GpsItow(dh[k]));
         EXPECT_EQ(fh[k].ecefX, dh[k].ecefX);
     }
+}
+
+TEST(GpsDerived, GridsPastTheBoundAreRefusedBeforeTheyAreMade)
+{
+    // Two seconds at 10 Hz, then one sample seven weeks on: 42 million points of 100 ms.
+    constexpr uint32_t kFarMs = 1000 + 49 * 86400000u;
+    CNavSolSamples trace;
+    FeedAll(trace, gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(20)));
+    SGpsRawSample distant = gpsfix::At(kFarMs, gpsfix::kItow0, SXyz{40, 0, 0}, SXyz{20, 0, 0});
+    SetGpsWeek(distant, gpsfix::kWeek + 7);
+    ASSERT_TRUE(trace.AddRawSample(uint64_t{kFarMs} * 1000, &distant));
+
+    trace.PrepareDerivedData();
+    EXPECT_TRUE(trace.DerivedGridTooLarge());
+    EXPECT_TRUE(trace.GetTimeAxis().empty() && trace.GetSeconds().empty() && trace.GetAccelerations().empty())
+        << "no series without their accelerations";
+    std::vector<SGpsDerivedSample> derived;
+    trace.GetDerivedSamples(derived);
+    EXPECT_TRUE(derived.empty());
+    uint64_t points = 7;
+    EXPECT_FALSE(trace.CountResampledPoints(100000, 0, 0, ~uint64_t{0}, points)) << "whatever room the caller has";
+    EXPECT_EQ(points, 0u);
+
+    // A trace that fits: a window of seven weeks asked of it is refused, its own window is made.
+    CNavSolSamples fitting;
+    FeedAll(fitting, gpsfix::Trace(1000, 100, 2.0, gpsfix::Straight(20)));
+    std::vector<SGpsChannelData<float>> floats;
+    std::vector<SGpsChannelData<double>> doubles;
+    std::vector<uint64_t> axis;
+    fitting.ResampleChannels(100000, 0, uint64_t{kFarMs} * 1000, floats, doubles, axis);
+    EXPECT_TRUE(axis.empty());
+    EXPECT_FALSE(fitting.DerivedGridTooLarge());
+    fitting.ResampleChannels(100000, 0, 0, floats, doubles, axis);
+    EXPECT_EQ(axis.size(), 21u);
+
+    // Regularising GPS times that lie 45 days apart leaves the samples as they are.
+    CNavSolSamples wild;
+    FeedAll(wild, {gpsfix::Blank(1000, 1000), gpsfix::Blank(1100, 1100), gpsfix::Blank(1200, 3900001100u)});
+    wild.ProcessSamples();
+    ASSERT_EQ(wild.GetAcceptedSamples().size(), 3u);
+    EXPECT_EQ(GpsItow(wild.GetAcceptedSamples()[2]), 3900001100u);
 }

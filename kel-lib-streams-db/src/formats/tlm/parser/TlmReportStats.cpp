@@ -8,6 +8,7 @@
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-streams-db/src/formats/DataStreamSample.h"
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
+#include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/TlmReport.h"
@@ -239,7 +240,13 @@ void CTlmReport::WriteBeaconPositions(std::ostream& out) const
     std::vector<SGpsDerivedSample> positions;
     trace->GetDerivedSamples(positions);
     if (positions.empty())
+    {
+        if (trace->DerivedGridTooLarge())
+            out << "\n"
+                << "No beacon positions: the GPS grid would hold more than " << kGpsGridMaxPoints << " points"
+                << "\n";
         return;
+    }
     // The laps in lap-number order.
     std::vector<const SLmLap*> laps;
     for (const auto& [key, lap] : session->laps)

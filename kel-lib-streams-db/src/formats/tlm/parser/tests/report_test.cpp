@@ -12,6 +12,7 @@
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/identity/identity-record.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "tools/sample-session.h"
 
 using namespace testsupport;
 using namespace tlmtest;
@@ -641,4 +642,32 @@ TEST(TlmReport, TotalRateBeyondTheUint32Range)
     const double total = std::stod(text.substr(at + 10));
     EXPECT_GT(total, 4294967295.0);
     EXPECT_NEAR(total, 5e9, 1e7);
+}
+
+TEST(TlmReport, AGpsSampleWeeksAwayLeavesTheBeaconPositionsOut)
+{
+    ScopedOptions options;
+    options->statMisure = options->statLap = options->statGps = true;
+    options->gpsSamples = options->gpsSamplesFull = options->statsWhenSamples = true;
+    // Two laps with GPS at 10 Hz, and a channel sample and a GPS sample seven weeks on: the
+    // derived GPS data would need a grid of 42 million points.
+    samplesession::SOptions o;
+    o.laps = 2;
+    o.lapMs = 5000;
+    constexpr uint32_t kFarMs = 49u * 86400000u + 20000u;
+    TlmSessionWriter w;
+    samplesession::WriteHeader(w, o);
+    w.RecordS<uint16_t>(kFarMs, 1, 1);
+    samplesession::WriteSpan(w, o, o.startMs, samplesession::SessionEndMs(o));
+    TlmGpsSample distant = samplesession::GpsAt(kFarMs, 0.5, 100.0, 10.0, 8);
+    distant.week = 2007;
+    distant.itowMs = 300020000u;
+    w.Gps("GPS", distant);
+    ParsedSession s;
+    ASSERT_TRUE(s.Parse(w.Bytes()).ok);
+    const std::string report = ReadText(s.FilePath() + L".log");
+    EXPECT_NE(report.find("\nLaps in data stream"), std::string::npos);
+    EXPECT_NE(report.find("\nNo beacon positions: the GPS grid would hold more than 8640000 points\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("mclk 4233620000"), std::string::npos) << "the far sample is listed";
 }
