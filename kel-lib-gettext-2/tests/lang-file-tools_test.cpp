@@ -240,11 +240,7 @@ TEST(LangFilesManager, AFileThatCannotBeReadNowIsLeftAsItIs)
     };
     if (!testsupport::kNoResourceLimits)
     {
-        const std::string answer = testsupport::InChild([&] {
-            if (!testsupport::SetSoftLimit(testsupport::Limit::kOpenFiles, testsupport::FileLimitWithSpare(0)))
-                return std::string("no limit");
-            return tryAll();
-        });
+        const std::string answer = testsupport::InChildWithSpareFiles(0, tryAll);
         EXPECT_EQ(answer, "not updated, not saved, named") << "no descriptor to spare";
     }
     if (!testsupport::RunningAsRoot())

@@ -96,11 +96,7 @@ TEST(IniSettings, AFileThatCannotBeReadNowIsLeftAsItIs)
     const fs::path path = dir.Write("app.ini", content);
     if (!testsupport::kNoResourceLimits)
     {
-        const std::string answer = testsupport::InChild([&] {
-            if (!testsupport::SetSoftLimit(testsupport::Limit::kOpenFiles, testsupport::FileLimitWithSpare(0)))
-                return std::string("no limit");
-            return openAndSave(path);
-        });
+        const std::string answer = testsupport::InChildWithSpareFiles(0, [&] { return openAndSave(path); });
         EXPECT_EQ(answer, "not opened") << "no descriptor to spare";
     }
     if (!testsupport::RunningAsRoot())

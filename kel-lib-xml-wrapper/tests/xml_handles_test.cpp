@@ -102,9 +102,7 @@ TEST(XmlHandles, ReadFileTellsAFailedReadFromABadDocument)
     }
     if (!testsupport::kNoResourceLimits)
     {
-        const std::string answer = testsupport::InChild([&] {
-            if (!testsupport::SetSoftLimit(testsupport::Limit::kOpenFiles, testsupport::FileLimitWithSpare(0)))
-                return std::string("no limit");
+        const std::string answer = testsupport::InChildWithSpareFiles(0, [&] {
             const auto [parsed, error] = cause(good);
             return std::string(!parsed && error == SysError::TooManyFiles ? "told apart" : "taken for bad");
         });

@@ -501,6 +501,15 @@ std::string InChild(const std::function<std::string()>& body, int* signal)
 #endif
 }
 
+std::string InChildWithSpareFiles(int spare, const std::function<std::string()>& body)
+{
+    return InChild([&] {
+        if (!SetSoftLimit(Limit::kOpenFiles, FileLimitWithSpare(spare)))
+            return std::string("no limit");
+        return body();
+    });
+}
+
 int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::vector<std::pair<std::string, std::optional<std::string>>>& environment)
 {

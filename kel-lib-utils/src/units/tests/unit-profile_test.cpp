@@ -281,11 +281,7 @@ TEST(UnitProfile, ProfileThatCannotBeReadNowIsKeptAsItIs)
     };
     if (!testsupport::kNoResourceLimits)
     {
-        const std::string answer = testsupport::InChild([&] {
-            if (!testsupport::SetSoftLimit(testsupport::Limit::kOpenFiles, testsupport::FileLimitWithSpare(0)))
-                return std::string("no limit");
-            return build();
-        });
+        const std::string answer = testsupport::InChildWithSpareFiles(0, build);
         EXPECT_EQ(answer, "cannot save, km/h") << "no descriptor to spare";
     }
     if (!testsupport::RunningAsRoot())
