@@ -253,22 +253,27 @@ std::atomic<BackgroundWriter*> gWriter{nullptr};
 thread_local std::unique_lock<platform::Lock>* tOwnOpenLock = nullptr;
 thread_local bool tHoldsFiles = false;
 
-// Marks the lock as this thread's across one call out.
+// Marks the lock as this thread's across one call out (usable by the closer with `lock` given);
+// what was marked before comes back at the end, as calls out may nest.
 class HeldAcross
 {
 public:
-    HeldAcross() : previous_(tHoldsFiles) { tHoldsFiles = true; }
-    explicit HeldAcross(std::unique_lock<platform::Lock>& lock) : HeldAcross() { tOwnOpenLock = &lock; }
+    explicit HeldAcross(std::unique_lock<platform::Lock>* lock = nullptr) : holds_(tHoldsFiles), ownOpen_(tOwnOpenLock)
+    {
+        tHoldsFiles = true;
+        tOwnOpenLock = lock;
+    }
     ~HeldAcross()
     {
-        tHoldsFiles = previous_;
-        tOwnOpenLock = nullptr;
+        tHoldsFiles = holds_;
+        tOwnOpenLock = ownOpen_;
     }
     HeldAcross(const HeldAcross&) = delete;
     HeldAcross& operator=(const HeldAcross&) = delete;
 
 private:
-    bool previous_;
+    bool holds_;
+    std::unique_lock<platform::Lock>* ownOpen_;
 };
 } // namespace
 
@@ -470,7 +475,7 @@ platform::FileHandle MemoryMappedArray::OpenUnderLock(std::unique_lock<platform:
                                                       platform::FileAccess access, platform::FileCreation creation,
                                                       platform::SysFailure* error)
 {
-    const HeldAcross held(lock);
+    const HeldAcross held(&lock);
     return platform::OpenMappedFile(path_, access, creation, error);
 }
 
