@@ -156,8 +156,16 @@ bool CEngine::LeggiXML(const std::string& path)
     errors_.clear();
 
     const std::wstring widePath = PathText(path);
-    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions);
+    platform::SysError readError = platform::SysError::None;
+    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions, nullptr, &readError);
+    couldNotRead_ = readError != platform::SysError::None && readError != platform::SysError::NotFound;
     std::wstring message;
+    if (couldNotRead_)
+    {
+        FormatWString(message, L"Unable to read file %s: %hs", widePath.c_str(), platform::SysErrorText(readError));
+        AddMessage(errors_, message);
+        return false;
+    }
     if (doc == nullptr)
     {
         FormatWString(message, L"Unable to parse file %s", widePath.c_str());
@@ -312,6 +320,8 @@ bool CEngine::ScriviXML(const std::wstring& path) const
 
 bool CEngine::Save() const
 {
+    if (couldNotRead_)
+        return false;
     const std::wstring path = Utf8ToWString(GetFilePath());
     BackupLanguageFile(path);
     return ScriviXML(path);

@@ -70,6 +70,11 @@ int64_t MakeTime(std::tm& record, Make convert)
 
 // The service that starts programs on this system.
 ProcessService& SystemProcesses();
+
+// Asks the registered closer (SetIdleFileCloser) to close an idle descriptor, for an open the
+// system refused for too many open files: true when one was closed and the open may be tried
+// again.
+bool CloseIdleFile() noexcept;
 } // namespace platform::detail
 
 namespace platform::fs::detail

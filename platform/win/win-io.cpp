@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/detail/system.h"
+
 namespace platform::win
 {
 namespace
@@ -109,7 +111,18 @@ SysError NativePath(std::wstring_view path, std::wstring& out, bool noTrail)
 HANDLE Open(const std::wstring& native, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     const NoErrorBox quiet;
-    return ::CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    for (;;)
+    {
+        const HANDLE handle = ::CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_TOO_MANY_OPEN_FILES || !detail::CloseIdleFile())
+        {
+            ::SetLastError(error);
+            return handle;
+        }
+    }
 }
 
 SysFailure OpenFailure(const std::wstring& native)
