@@ -311,8 +311,7 @@ bool CEngine::ScriviXML(const std::wstring& path) const
         if (node != nullptr)
             xmlNewProp(node, ToXml("name"), ToXml(k8));
     }
-    const std::string systemPath = platform::fs::ToSystemPath(path);
-    return xmlSaveFormatFileEnc(systemPath.c_str(), doc.get(), "utf-8", 1) >= 0;
+    return xml::WriteDocumentText(xml::DumpIndented(doc.get(), "utf-8"), platform::fs::ToSystemPath(path));
 }
 
 bool CEngine::Save() const

@@ -79,4 +79,12 @@ bool IsAbsolute(std::wstring_view path);
 // Appends the folder's entries whose names match `pattern` (MatchesPattern), in the system's
 // order; false when the folder cannot be read. With noFollow as for ListFolder.
 bool ReadFolder(std::wstring_view folder, std::wstring_view pattern, bool noFollow, std::vector<FolderEntry>& out);
+
+// The file a replacement of `path` replaces: the path itself, or the file a link there names.
+std::wstring ReplacedPath(std::wstring_view path);
+// Gives the fresh file of a replacement the permissions of the file it replaces, before it holds
+// anything (where the system keeps them with the file rather than with its name).
+void TakePermissions(std::wstring_view replaced, std::wstring_view fresh);
+// Renames `fresh` over `replaced` in one step; the cause when it could not be done.
+SysError MoveOver(std::wstring_view fresh, std::wstring_view replaced);
 } // namespace platform::fs::detail
