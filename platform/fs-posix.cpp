@@ -298,15 +298,7 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     std::string f, t;
     if (from.empty() || to.empty() || !Sys(from, f) || !Sys(to, t))
         return false;
-    if (failIfExists)
-        return CopyNoReplace(f, t);
-    int in = OpenNoWait(f.c_str(), O_RDONLY);
-    if (in < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyOpen(in, st, t, O_TRUNC);
-    ::close(in);
-    return ok;
+    return failIfExists ? CopyNoReplace(f, t) : detail::CopyReplacing(from, to);
 }
 
 int64_t DescriptorLength(int descriptor)

@@ -292,8 +292,13 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     std::wstring f, t;
     if (NativePath(from, f) != SysError::None || NativePath(to, t) != SysError::None || !IsDiskFilePath(f))
         return false;
-    // The copy takes the attributes (the read-only bit) with the bytes.
-    return ::CopyFileW(f.c_str(), t.c_str(), failIfExists);
+    if (failIfExists)
+        // The copy takes the attributes (the read-only bit) with the bytes.
+        return ::CopyFileW(f.c_str(), t.c_str(), TRUE);
+    const DWORD attributes = ::GetFileAttributesW(f.c_str());
+    return detail::CopyReplacing(from, to) &&
+           (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+            ::SetFileAttributesW(t.c_str(), (::GetFileAttributesW(t.c_str()) | FILE_ATTRIBUTE_READONLY) & kSettable));
 }
 
 std::wstring detail::ReplacedPath(std::wstring_view path)

@@ -287,6 +287,17 @@ bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t
     return replaced;
 }
 
+bool detail::CopyReplacing(std::wstring_view from, std::wstring_view to)
+{
+    File source;
+    if (!source.Open(from, File::Mode::ReadRegular))
+        return false;
+    const int64_t size = source.Size();
+    FileReplacement copy;
+    return size >= 0 && copy.Begin(to, from) && copy.Out().CopyFrom(source, 0, static_cast<uint64_t>(size)) &&
+           copy.Commit();
+}
+
 FileReplacement::~FileReplacement() { Discard(); }
 
 bool FileReplacement::Fail(const std::wstring& what, SysError cause)
@@ -300,7 +311,7 @@ bool FileReplacement::Fail(const std::wstring& what, SysError cause)
     return false;
 }
 
-bool FileReplacement::Begin(std::wstring_view path)
+bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permissionsOf)
 {
     Discard();
     failure_.clear();
@@ -315,7 +326,7 @@ bool FileReplacement::Begin(std::wstring_view path)
         if (file_.Open(fresh, File::Mode::CreateNew))
         {
             fresh_ = std::move(fresh);
-            detail::TakePermissions(target_, fresh_);
+            detail::TakePermissions(permissionsOf.empty() ? std::wstring_view(target_) : permissionsOf, fresh_);
             return true;
         }
         if (file_.Error() != SysError::Exists)

@@ -209,9 +209,10 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Makes the fresh file for `path`, open for writing and reading back; false when it cannot be
-    // made (Failure names the folder and the cause).
-    bool Begin(std::wstring_view path);
+    // Makes the fresh file for `path`, open for writing and reading back, with the permissions of
+    // the old file or, when given, of `permissionsOf`; false when it cannot be made (Failure names
+    // the folder and the cause).
+    bool Begin(std::wstring_view path, std::wstring_view permissionsOf = {});
     // The fresh file, for the writes, seeks and reads of a writer that streams.
     File& Out() { return file_; }
     // Writes all bytes at the position; false (and the failure kept) when any could not be written.

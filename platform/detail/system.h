@@ -85,6 +85,8 @@ std::wstring ReplacedPath(std::wstring_view path);
 // Gives the fresh file of a replacement the permissions of the file it replaces, before it holds
 // anything (where the system keeps them with the file rather than with its name).
 void TakePermissions(std::wstring_view replaced, std::wstring_view fresh);
+// Copies a regular file's bytes and permissions over `to` through a FileReplacement.
+bool CopyReplacing(std::wstring_view from, std::wstring_view to);
 // Renames `fresh` over `replaced` in one step; the cause when it could not be done.
 SysError MoveOver(std::wstring_view fresh, std::wstring_view replaced);
 } // namespace platform::fs::detail
