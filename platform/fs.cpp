@@ -319,7 +319,7 @@ bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permission
     // Only a file is replaced: a rename would put a file in the place of a device, a FIFO or a
     // folder.
     if (FileStat st; Stat(target_, st) == SysError::None && !st.isRegular)
-        return Fail(L"not a file to replace: " + target_, SysError::NotRegular);
+        return Fail(L"can't replace " + target_, SysError::NotRegular);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         std::wstring fresh = target_ + L".saving" + (attempt == 0 ? std::wstring() : std::to_wstring(attempt));

@@ -314,18 +314,30 @@ bool CEngine::ScriviXML(const std::wstring& path) const
     return xml::WriteDocumentText(xml::DumpIndented(doc.get(), "utf-8"), platform::fs::ToSystemPath(path));
 }
 
-bool CEngine::Save() const
-{
-    const std::wstring path = Utf8ToWString(GetFilePath());
-    BackupLanguageFile(path);
-    return ScriviXML(path);
-}
+bool CEngine::Save() const { return ReplaceLanguageFile(*this, Utf8ToWString(GetFilePath())); }
 
-void BackupLanguageFile(const std::wstring& path)
+namespace
+{
+// The backup's path, empty when none was made.
+std::wstring MakeBackup(const std::wstring& path)
 {
     if (path.empty())
-        return;
-    IFileSystem::RenameIfFree(path, path + L"." + GetUtcTimeStamp() + L".backup");
+        return {};
+    const std::wstring backup = path + L"." + GetUtcTimeStamp() + L".backup";
+    return IFileSystem::RenameIfFree(path, backup) ? backup : std::wstring();
+}
+} // namespace
+
+void BackupLanguageFile(const std::wstring& path) { MakeBackup(path); }
+
+bool ReplaceLanguageFile(const CEngine& engine, const std::wstring& path)
+{
+    const std::wstring backup = MakeBackup(path);
+    if (engine.ScriviXML(path))
+        return true;
+    if (!backup.empty())
+        IFileSystem::RenameIfFree(backup, path);
+    return false;
 }
 
 SPlaceholderCheck CheckPlaceholders(std::wstring_view key, std::wstring_view translation)

@@ -82,8 +82,7 @@ bool UpdateLanguageFile(const CEngine& collected, const std::wstring& path)
     file.LeggiXML(WStringToUtf8(path));
     file.AddMissingKeys(collected);
     file.CollectObsoleteKeys(collected);
-    BackupLanguageFile(path);
-    return file.ScriviXML(path);
+    return ReplaceLanguageFile(file, path);
 }
 
 std::unique_ptr<IXmlLangFileEditor> IXmlLangFileEditor::createMe() { return std::make_unique<CXmlLangFileEditor>(); }

@@ -1,6 +1,8 @@
 #include "platform/fs.h"
 
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 #include "tests/support/unprivileged.h"
 
 #include <filesystem>
@@ -150,6 +152,59 @@ TEST(PlatformFs, MoveNeverReplaces)
     EXPECT_EQ(s, "B");
 }
 
+TEST(PlatformFs, AFailedReplacementLeavesTheOldFileAndSaysWhy)
+{
+    using testsupport::SaveFault;
+    const struct
+    {
+        SaveFault fault;
+        const wchar_t* cause; // what the failure text says besides the path
+    } cases[] = {{SaveFault::kFileSizeLimit, L"file size limit reached"},
+                 {SaveFault::kReadOnlyFolder, L"permission denied"}};
+    int ran = 0;
+    for (const auto& c : cases)
+    {
+        if (testsupport::NoSaveFault(c.fault))
+            continue;
+        ++ran;
+        testsupport::TempDir d;
+        testsupport::OpenToEveryone(d.path());
+        const sfs::path file = d.Write("kept.txt", "the user's good file");
+        const std::string contents(4096, 'n');
+        const std::string problems = testsupport::FailedSaveKeeps(c.fault, file, [&] {
+            std::wstring why;
+            if (pfs::ReplaceFileContents(file.string(), contents.data(), contents.size(), &why))
+                return true;
+            // The text names the folder (or the file in it) and the cause; a wrong one counts as
+            // a save that went through.
+            return why.find(d.path().wstring()) == std::wstring::npos || why.find(c.cause) == std::wstring::npos;
+        });
+        EXPECT_EQ(problems, "") << c.cause << " (a wrong text shows as a save that answered true)";
+    }
+    if (ran == 0)
+        GTEST_SKIP() << testsupport::NoSaveFaultAtAll();
+}
+
+TEST(PlatformFs, OnlyAFileIsReplaced)
+{
+    testsupport::TempDir d;
+    const sfs::path special = testsupport::BlockingSpecialFile(d.path() / "pipe");
+    ASSERT_FALSE(special.empty());
+    std::wstring why;
+    EXPECT_FALSE(pfs::ReplaceFileContents(special.string(), "x", 1, &why));
+    EXPECT_NE(why.find(L"not a regular file"), std::wstring::npos) << why;
+    EXPECT_FALSE(pfs::ReplaceFileContents(d.path().string(), "x", 1)) << "a folder";
+    EXPECT_TRUE(sfs::is_directory(d.path()));
+#if !defined(_WIN32)
+    EXPECT_TRUE(sfs::is_fifo(special));
+#endif
+    // An empty text empties the file, through the same replacement.
+    const sfs::path file = d.Write("f", "old");
+    EXPECT_TRUE(pfs::ReplaceFileContents(file.string(), "", 0));
+    EXPECT_EQ(sfs::file_size(file), 0u);
+    EXPECT_EQ(std::distance(sfs::directory_iterator(d.path()), sfs::directory_iterator()), 2);
+}
+
 TEST(PlatformFs, CopyFile)
 {
     testsupport::TempDir d;
@@ -158,6 +213,8 @@ TEST(PlatformFs, CopyFile)
     EXPECT_EQ(sfs::file_size(b), 1u);
     EXPECT_TRUE(pfs::CopyFile(a.wstring(), b.wstring(), false));
     EXPECT_EQ(sfs::file_size(b), 300000u);
+    EXPECT_TRUE(pfs::CopyFile(a.wstring(), a.wstring(), false)) << "onto itself";
+    EXPECT_EQ(sfs::file_size(a), 300000u);
     EXPECT_FALSE(pfs::CopyFile(d.wstr(), (d.path() / "c").wstring(), true)) << "folders are not copied";
     EXPECT_FALSE(sfs::exists(d.path() / "c"));
 }
