@@ -455,8 +455,9 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         return false;
     const int in = Fd(source.handle_), out = Fd(handle_);
     off_t from = static_cast<off_t>(sourceAt);
-    // The page cache copies the bytes itself: no buffer of ours is filled.
-    while (length > 0)
+    // The page cache copies the bytes itself: no buffer of ours is filled (unless a test has made
+    // the disk full, which only the writes through a buffer meet).
+    while (length > 0 && platform::detail::diskFullPastForTest.load(std::memory_order_relaxed) < 0)
     {
         const ssize_t n =
             ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);

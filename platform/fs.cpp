@@ -277,6 +277,11 @@ std::wstring AbsolutePath(std::wstring_view path)
     return here.append(path);
 }
 
+void SetDiskFullPastForTest(int64_t bytes)
+{
+    platform::detail::diskFullPastForTest.store(bytes < 0 ? -1 : bytes, std::memory_order_relaxed);
+}
+
 bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size, std::wstring* failure)
 {
     FileReplacement replacement;
@@ -294,8 +299,11 @@ bool detail::CopyReplacing(std::wstring_view from, std::wstring_view to)
         return false;
     const int64_t size = source.Size();
     FileReplacement copy;
-    return size >= 0 && copy.Begin(to, from) && copy.Out().CopyFrom(source, 0, static_cast<uint64_t>(size)) &&
-           copy.Commit();
+    if (size < 0 || !copy.Begin(to, from) || !copy.Out().CopyFrom(source, 0, static_cast<uint64_t>(size)))
+        return false;
+    // Windows renames over no file that is open, the source itself among them.
+    source.Close();
+    return copy.Commit();
 }
 
 FileReplacement::~FileReplacement() { Discard(); }

@@ -104,6 +104,10 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);
 // given the bytes. On failure `failure`, when given, receives its text.
 bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size, std::wstring* failure = nullptr);
 
+// The test seam of a full disk, on every system: from now on a write to a file that would end past
+// `bytes` from its start fails as on a full disk; a negative value gives the disk back.
+void SetDiskFullPastForTest(int64_t bytes);
+
 // Reads a regular file whole into `out` (replaced), opened without waiting: anything else (a
 // folder, a FIFO, a device) is NotRegular and nothing is read from it.
 SysError ReadRegularFile(std::wstring_view path, std::string& out);

@@ -169,7 +169,7 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
 TEST(LangFileEditor, AFailedSaveLeavesTheOldFileWhole)
 {
     using testsupport::SaveFault;
-    const int ran = testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
         testsupport::TempDir d;
         testsupport::OpenToEveryone(d.path());
         WriteLanguageFile(d.path() / "Italiano.xml", {{L"Speed", L"Velocit\u00E0"}});
@@ -179,8 +179,6 @@ TEST(LangFileEditor, AFailedSaveLeavesTheOldFileWhole)
         EXPECT_EQ(testsupport::FailedSaveKeeps(fault, d.path() / "Italiano.xml", [&] { return ed->Save(); }), "")
             << under;
     });
-    if (ran == 0)
-        GTEST_SKIP() << testsupport::NoSaveFaultAtAll();
 }
 
 TEST(LangFileEditor, EditSaveAndBackups)

@@ -27,6 +27,16 @@ inline uint64_t ProcessClock(uint64_t now, uint64_t loadedAt)
     return set >= 0 ? static_cast<uint64_t>(set) : now - loadedAt;
 }
 
+// Where a test has made the disk full: a write to a file that would end past this many bytes fails
+// as on a full disk; -1 while the disk is the system's.
+inline std::atomic<int64_t> diskFullPastForTest{-1};
+// True when a write of `size` bytes from `at` meets the full disk a test has made.
+inline bool MeetsDiskFullForTest(int64_t at, size_t size)
+{
+    const int64_t past = diskFullPastForTest.load(std::memory_order_relaxed);
+    return past >= 0 && at >= 0 && at + static_cast<int64_t>(size) > past;
+}
+
 // The large page of the processors the library runs on.
 inline constexpr size_t kLargePage = size_t{2} << 20;
 

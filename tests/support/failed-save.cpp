@@ -1,5 +1,6 @@
 #include "tests/support/failed-save.h"
 
+#include "platform/fs.h"
 #include "tests/support/test-system.h"
 #include "tests/support/unprivileged.h"
 
@@ -36,8 +37,16 @@ int SaveWith(SaveFault fault, const std::filesystem::path& file, const std::func
     namespace fs = std::filesystem;
     if (fault == SaveFault::kFileSizeLimit)
     {
+#if defined(_WIN32)
+        // No size limit here: the platform layer's full disk fails the writes the same way.
+        platform::fs::SetDiskFullPastForTest(kSizeLimit);
+        const bool saved = save();
+        platform::fs::SetDiskFullPastForTest(-1);
+        return saved ? 1 : 0;
+#else
         const ScopedLimit limit(Limit::kFileSize, kSizeLimit);
         return limit.ok() ? (save() ? 1 : 0) : -1;
+#endif
     }
     const fs::path folder = file.parent_path();
     std::error_code ec;
@@ -57,7 +66,7 @@ int SaveWith(SaveFault fault, const std::filesystem::path& file, const std::func
 const char* NoSaveFault(SaveFault fault)
 {
     if (fault == SaveFault::kFileSizeLimit)
-        return kNoResourceLimits;
+        return nullptr;
 #if defined(_WIN32)
     return "a folder's read-only attribute does not keep new files out of it on Windows";
 #else
@@ -65,9 +74,8 @@ const char* NoSaveFault(SaveFault fault)
 #endif
 }
 
-int ForEachSaveFault(const std::function<void(SaveFault, const char* under)>& check)
+void ForEachSaveFault(const std::function<void(SaveFault, const char* under)>& check)
 {
-    int ran = 0;
     for (const auto& [fault, under] : {std::pair{SaveFault::kFileSizeLimit, "under a size limit"},
                                        std::pair{SaveFault::kReadOnlyFolder, "in a read-only folder"}})
     {
@@ -76,13 +84,9 @@ int ForEachSaveFault(const std::function<void(SaveFault, const char* under)>& ch
             std::cout << "[ SKIPPED  ] " << under << ": " << whyNot << "\n";
             continue;
         }
-        ++ran;
         check(fault, under);
     }
-    return ran;
 }
-
-const char* NoSaveFaultAtAll() { return NoSaveFault(SaveFault::kFileSizeLimit); }
 
 void OpenToEveryone(const std::filesystem::path& folder)
 {

@@ -9,7 +9,8 @@ namespace testsupport
 {
 enum class SaveFault
 {
-    kFileSizeLimit,  // no file may grow past a few bytes (a full disk fails a write the same way)
+    kFileSizeLimit,  // no file may grow past a few bytes: a size limit, where the system has none
+                     // the platform layer's full disk
     kReadOnlyFolder, // the folder takes no new file; the file itself stays writable
 };
 
@@ -20,10 +21,8 @@ const char* NoSaveFault(SaveFault fault);
     GTEST_SKIP() << whyNot
 
 // Runs `check` once for each fault that can be brought about here, with a text that names it for
-// the test's messages; those that cannot are named on the output. The number of faults run.
-int ForEachSaveFault(const std::function<void(SaveFault, const char* under)>& check);
-// Why no fault can be brought about here, for a test that ran none.
-const char* NoSaveFaultAtAll();
+// the test's messages; those that cannot are named on the output.
+void ForEachSaveFault(const std::function<void(SaveFault, const char* under)>& check);
 
 // Lets an unprivileged user into `folder`, a test's own folder, so that the read-only case can run.
 void OpenToEveryone(const std::filesystem::path& folder);

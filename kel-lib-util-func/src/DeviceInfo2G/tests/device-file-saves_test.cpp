@@ -37,7 +37,7 @@ TEST(DeviceFileSaves, AFailedSaveLeavesTheOldFileWhole)
          [&](const fs::path& p) { return ConvertPixelsToRGB565(64, 32, pixels.data(), p.string()); }},
         {"companion record", nullptr, [&](const fs::path& p) { return companion->WriteBeside(p.wstring()); }},
     };
-    const int ran = testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
         for (const auto& w : writers)
         {
             testsupport::TempDir d;
@@ -49,7 +49,5 @@ TEST(DeviceFileSaves, AFailedSaveLeavesTheOldFileWhole)
                 << w.writer << " " << under;
         }
     });
-    if (ran == 0)
-        GTEST_SKIP() << testsupport::NoSaveFaultAtAll();
 }
 } // namespace

@@ -290,7 +290,7 @@ TEST(FileSystemFiles, AFailedWriteLeavesTheOldFileWhole)
         {"wide text", [&](const std::wstring& p) { return ScriviTextSuFile(p, std::wstring(5000, L'w')); }},
         {"copy", [&](const std::wstring& p) { return CopySingleFile(source, p, false); }},
     };
-    const int ran = testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
         for (const auto& w : writers)
         {
             testsupport::TempDir d;
@@ -300,8 +300,6 @@ TEST(FileSystemFiles, AFailedWriteLeavesTheOldFileWhole)
                 << w.writer << " " << under;
         }
     });
-    if (ran == 0)
-        GTEST_SKIP() << testsupport::NoSaveFaultAtAll();
 }
 
 TEST(FileSystemFiles, WritersReportFailures)

@@ -455,7 +455,7 @@ TEST(ZipSaves, AFailedWriteLeavesTheOldArchiveOrFileWhole)
                     ReadFile(p).size() == 3000;
          }},
     };
-    const int ran = testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
         for (const auto& w : writers)
         {
             testsupport::TempDir d;
@@ -470,8 +470,6 @@ TEST(ZipSaves, AFailedWriteLeavesTheOldArchiveOrFileWhole)
                 << w.writer << " " << under;
         }
     });
-    if (ran == 0)
-        GTEST_SKIP() << testsupport::NoSaveFaultAtAll();
 }
 
 TEST(ZipSaves, AnAppendKeepsTheOldEntriesAndLeavesNothingBeside)
