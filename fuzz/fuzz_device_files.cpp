@@ -148,6 +148,13 @@ void Params(IParamValues& set)
             const std::wstring text = param->GetText();
             std::wstring read;
             set.GetValue(groups[g], text, read);
+            set.SetValue(groups[g], text, value);
+            if (auto* csv = dynamic_cast<SParametroCsv*>(param))
+                if (auto* values = dynamic_cast<ICsvParamValues*>(&set))
+                {
+                    values->GetValueByKey(groups[g], csv->key, read);
+                    values->SetValueByKey(groups[g], csv->key, read);
+                }
             param->SetValue(value);
             if (!list.empty())
                 param->SetValue(list.back());

@@ -43,10 +43,12 @@ void Queries(KMLFileDocument& db, bool add, bool linked)
     guids.resize(std::min(guids.size(), kMaxNames));
     guids.push_back("");
     guids.push_back("x' or '1'='1");
+    std::vector<SKmlTrackData> byGuid;
     for (const std::string& guid : guids)
     {
         SKmlTrackData record;
-        db.ReadTrackByGuid(guid, record);
+        if (db.ReadTrackByGuid(guid, record) && byGuid.size() < 3)
+            byGuid.push_back(record);
         CheckPoints(record.route);
         db.CountDuplicatesOfGuid(guid);
         std::vector<SKmlTrackData> members;
@@ -87,7 +89,7 @@ void Queries(KMLFileDocument& db, bool add, bool linked)
     // The document's own tracks filed again, by each of the adders; the records stay alive until
     // the database goes, as the cluster links point into them.
     static std::vector<SKmlTrackData> kept;
-    kept.clear();
+    kept = byGuid;
     for (auto& list : tracks)
         for (size_t i = 0; i < list.size() && i < 2; ++i)
             kept.push_back(list[i]);
