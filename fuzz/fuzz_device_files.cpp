@@ -85,21 +85,26 @@ void UserInfo(const std::vector<char>& text)
 {
     CCffUserInfoReader reader(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     const SDeviceUserInfo info = ReadUserInfo(reader);
-    // What was read is written as a section again, and that reads back the same.
+    // What was read is written as a section again, which reads back the same when the texts are
+    // plain: items are not escaped, so a text holding "key=" or a character UTF-8 makes longer
+    // than the value limit reads otherwise by design.
+    const std::wstring* texts[] = {&info.device,     &info.pilota,        &info.veicolo,     &info.campionato,
+                                   &info.venue_type, &info.desired_racem, &info.vehicle_type};
+    bool plain = true;
+    for (const std::wstring* t : texts)
+        plain = plain && std::all_of(t->begin(), t->end(), [](wchar_t c) { return c >= 32 && c < 127 && c != '='; });
     CCffUserInfoWriter writer;
     SetUserInfoTexts(writer, info);
     uint64_t length = 0;
-    if (const uint8_t* section = writer.BuildBuffer(length))
-    {
-        CCffUserInfoReader again(section, static_cast<size_t>(length));
-        std::wstring a, b;
-        reader.GetPilota(a);
-        again.GetPilota(b);
-        // Plain ASCII comes back as it was; other text may grow in UTF-8 past the value limit.
-        const bool ascii = std::all_of(a.begin(), a.end(), [](wchar_t c) { return c >= 32 && c < 127; });
-        if (ascii && a != b)
-            std::abort();
-    }
+    const uint8_t* section = writer.BuildBuffer(length);
+    if (section == nullptr || !plain)
+        return;
+    CCffUserInfoReader again(section, static_cast<size_t>(length));
+    const SDeviceUserInfo back = ReadUserInfo(again);
+    if (back.device != info.device || back.pilota != info.pilota || back.veicolo != info.veicolo ||
+        back.campionato != info.campionato || back.venue_type != info.venue_type ||
+        back.desired_racem != info.desired_racem || back.vehicle_type != info.vehicle_type)
+        std::abort();
 }
 
 void Companion(const std::string& folder, const std::vector<char>& bytes, uint8_t options)
