@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz/fuzz-support.h"
-#include "kel-lib-tkk/src/track-formats/kml-database.h"
-#include "kel-lib-tkk/src/track-formats/parser-gpx.h"
-#include "kel-lib-tkk/src/track-formats/parser-kmb.h"
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/track-formats/gpx/parser-gpx.h"
+#include "kel-lib-tkk/src/track-formats/kmb/parser-kmb.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/kml-database.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 namespace
