@@ -31,6 +31,7 @@
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
+#include "platform/remover.h"
 
 static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
                   offsetof(std::tm, tm_isdst) == offsetof(kelmatlab_date_time, daylight_flag) &&
@@ -86,10 +87,13 @@ R Guarded(R onFailure, F&& body) noexcept
     return Guarded(onFailure, std::forward<F>(body), [](const char*) {});
 }
 
+// The closes' files are removed by the library's own thread after close_file_i returns: the
+// process ends, and the library unloads, only once they are gone.
 void CloseAllAtExit()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     CloseAllOpenFiles();
+    platform::StopRemovals();
 }
 
 #if defined(KEL_HAS_UNLOAD_HOOK)
@@ -98,6 +102,7 @@ KEL_UNLOAD_HOOK void CloseAllAtUnload()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     DestroyOpenFiles();
+    platform::StopRemovals();
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include "kel-lib-zip2/src/lz77.h"
 #include "logging/log.h"
 #include "platform/fs.h"
+#include "platform/remover.h"
 
 namespace
 {
@@ -150,7 +151,13 @@ platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size)
 
 void RemoveWorkFolder(const std::wstring& folder)
 {
-    if (!folder.empty())
+    if (folder.empty())
+        return;
+    // The name is freed at once (a new open may take it), what it holds is removed later.
+    std::wstring aside;
+    if (platform::MoveAside(folder, &aside))
+        platform::RunLater([aside] { IFileSystem::RemovePaths(false, aside, true); });
+    else
         IFileSystem::RemovePaths(false, folder, true);
 }
 

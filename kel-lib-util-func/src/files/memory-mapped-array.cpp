@@ -11,6 +11,7 @@
 
 #include "logging/log.h"
 #include "platform/lock.h"
+#include "platform/remover.h"
 #include "platform/stream-copy.h"
 #include "platform/system-error.h"
 #include "platform/worker-thread.h"
@@ -592,7 +593,7 @@ MemoryMappedArray::~MemoryMappedArray()
     UnmapFileFromMemory();
     GiveBackWindowBuffer();
     if (deleteOnDestroy_)
-        platform::RemoveMappedFile(path_); // a file that is already gone is no concern here
+        platform::RemoveFileLater(path_); // a file that is already gone is no concern here
 }
 
 void MemoryMappedArray::FailedUnmap(int code)
