@@ -13,7 +13,10 @@
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
 //                         files are storage, not memory), and what the open session still holds
-//                         ("heldMiB");
+//                         ("heldMiB"); goal: a peak of at most 16 MiB and a flat "heldMiB" at every
+//                         size, measured from 32 MiB to 2 GiB by KEL_BENCH_MIB="32,128,512,2048"
+//                         --benchmark_filter=BM_OpenPeakRss (a 2 GiB session takes about 9 GB of
+//                         disk with its backing files);
 //   BM_OpenTlz/<MiB>      the same session compressed, against BM_InflatePlusOpenTlm: zlib's
 //                         inflate of it into a file plus the plain open of that file (goal: at
 //                         most 1.2x);

@@ -31,6 +31,7 @@
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
+#include "platform/large-buffer.h"
 #include "platform/remover.h"
 
 static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
@@ -510,6 +511,7 @@ int CloseIndex(int index)
     if (it == files.end())
         return KELMATLAB_E_INDEX;
     files.erase(it);
+    platform::RunLater(platform::GiveBackFreeHeap);
     return index;
 }
 } // namespace
@@ -523,7 +525,13 @@ extern "C"
     int open_file(const char* path)
     {
         return Guarded(
-            KELMATLAB_OPEN_PARSE_FAILED, [&] { return OpenFile(path); },
+            KELMATLAB_OPEN_PARSE_FAILED,
+            [&] {
+                const int index = OpenFile(path);
+                // What the parse's buffers took goes back now, not at some later request.
+                platform::GiveBackFreeHeap();
+                return index;
+            },
             [](const char* what) { g_lastOpenError = std::string("Open failed: ") + what; });
     }
 
