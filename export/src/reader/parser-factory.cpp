@@ -1,7 +1,9 @@
 // File kinds, work folders, the expansion of compressed sessions and the parser factory.
 #include "export/src/reader/parser-factory.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
@@ -156,7 +158,12 @@ void RemoveWorkFolder(const std::wstring& folder)
     // The name is freed at once (a new open may take it), what it holds is removed later.
     std::wstring aside;
     if (platform::MoveAside(folder, &aside))
-        platform::RunLater([aside] { IFileSystem::RemovePaths(false, aside, true); });
+        platform::RunLater([aside] {
+            // Listing the folder takes a descriptor: a host that has them all in use for a moment
+            // would otherwise leave it behind.
+            for (int attempt = 0; attempt < 50 && !IFileSystem::RemovePaths(false, aside, true); ++attempt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
     else
         IFileSystem::RemovePaths(false, folder, true);
 }
