@@ -1,9 +1,7 @@
 // File kinds, work folders, the expansion of compressed sessions and the parser factory.
 #include "export/src/reader/parser-factory.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "kel-lib-streams-db/src/formats/Parser.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
@@ -13,6 +11,7 @@
 #include "kel-lib-utils/src/utils/app-folders.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "logging/log.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/remover.h"
 
@@ -162,7 +161,7 @@ void RemoveWorkFolder(const std::wstring& folder)
             // Listing the folder takes a descriptor: a host that has them all in use for a moment
             // would otherwise leave it behind.
             for (int attempt = 0; attempt < 50 && !IFileSystem::RemovePaths(false, aside, true); ++attempt)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                platform::SleepMilliseconds(20);
         });
     else
         IFileSystem::RemovePaths(false, folder, true);
