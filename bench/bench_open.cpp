@@ -7,6 +7,9 @@
 //   BM_OpenTlm/<MiB>      open_file on the plain session; "xFloor" is its time over the floor's
 //                         of the same run (goal: at most 2); both report the user and system
 //                         CPU milliseconds of an iteration's timed part ("userMs", "sysMs");
+//   BM_OpenTlmThreads/<MiB>  the same open's CPU milliseconds on the calling thread ("mainMs")
+//                         and on the background writer ("writerMs"), and "overlap", the process's
+//                         CPU time over the wall time (2 when both threads were busy throughout);
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
 //                         files are storage, not memory), and what the open session still holds
@@ -115,15 +118,27 @@ struct SCpuMs
     }
 };
 
-// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open.
-double OpenClose(benchmark::State& state, const std::string& path, SCpuMs* cpu = nullptr)
+// The CPU milliseconds of the calling thread so far.
+double ThreadCpuMs()
 {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return SCpuMs::Ms(u.ru_utime) + SCpuMs::Ms(u.ru_stime);
+}
+
+// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open; adds
+// its CPU time to `cpu`, and the calling thread's share of it to `threadMs`, when given.
+double OpenClose(benchmark::State& state, const std::string& path, SCpuMs* cpu = nullptr, double* threadMs = nullptr)
+{
+    const double threadStart = threadMs != nullptr ? ThreadCpuMs() : 0;
     const SCpuMs cpuStart = SCpuMs::Now();
     const Clock::time_point start = Clock::now();
     const int index = open_file(path.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (cpu != nullptr)
         cpu->AddSince(cpuStart);
+    if (threadMs != nullptr)
+        *threadMs += ThreadCpuMs() - threadStart;
     state.PauseTiming();
     if (index <= 0)
         state.SkipWithError(get_last_open_error());
@@ -170,6 +185,24 @@ void BM_OpenTlm(benchmark::State& state)
     state.counters["samples"] = static_cast<double>(s.data.samples);
     if (s.floorSeconds > 0)
         state.counters["xFloor"] = seconds / static_cast<double>(state.iterations()) / s.floorSeconds;
+}
+
+// The open's two threads: the CPU milliseconds of the calling thread, which parses ("mainMs"),
+// and of the rest of the process, the background writer ("writerMs"), and how busy both were at
+// once ("overlap": the process's CPU time over the wall time, 2 when both ran throughout). The
+// calling thread bounds the open on two cores.
+void BM_OpenTlmThreads(benchmark::State& state)
+{
+    SBigSession& s = Session(state);
+    double seconds = 0, main = 0;
+    SCpuMs all;
+    for (auto _ : state)
+        seconds += OpenClose(state, s.plain, &all, &main);
+    const auto n = static_cast<double>(state.iterations());
+    const double cpu = all.user + all.system;
+    state.counters["mainMs"] = main / n;
+    state.counters["writerMs"] = (cpu - main) / n;
+    state.counters["overlap"] = seconds > 0 ? cpu / (seconds * 1e3) : 0;
 }
 
 void BM_OpenPeakRss(benchmark::State& state)
@@ -304,6 +337,7 @@ void RegisterAll()
         const auto arg = static_cast<int64_t>(mib);
         for (const auto& [name, fn] : {std::pair<const char*, Fn>{"BM_OpenFloor", BM_OpenFloor},
                                        {"BM_OpenTlm", BM_OpenTlm},
+                                       {"BM_OpenTlmThreads", BM_OpenTlmThreads},
                                        {"BM_InflatePlusOpenTlm", BM_InflatePlusOpenTlm},
                                        {"BM_OpenTlz", BM_OpenTlz}})
             RegisterSessionBenchmark(name, fn, arg, 3);
