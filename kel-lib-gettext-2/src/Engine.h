@@ -90,6 +90,9 @@ private:
 // Renames the file to path + "." + UTC time stamp (YYYYMMDD_hhmmss) + ".backup"; a missing file
 // gets no backup and an existing backup of the same name is never replaced.
 void BackupLanguageFile(const std::wstring& path);
+// Backs the file up as BackupLanguageFile does and writes the engine's strings in its place; when
+// the write fails the backup takes the file's name again, so the file is as it was.
+bool ReplaceLanguageFile(const CEngine& engine, const std::wstring& path);
 
 // Compares the printf placeholders of the key and its translation: the same number of each of
 // "%s", "%d", "%u", "%f", "%ld", "%lu", "%lf", "%lld", "%llu", "%llf", "%.0f" and the same order.

@@ -85,8 +85,7 @@ bool UpdateLanguageFile(const CEngine& collected, const std::wstring& path)
         return false;
     file.AddMissingKeys(collected);
     file.CollectObsoleteKeys(collected);
-    BackupLanguageFile(path);
-    return file.ScriviXML(path);
+    return ReplaceLanguageFile(file, path);
 }
 
 std::unique_ptr<IXmlLangFileEditor> IXmlLangFileEditor::createMe() { return std::make_unique<CXmlLangFileEditor>(); }

@@ -1,6 +1,7 @@
 #include "kel-lib-gettext-2/src/lang-file-tools.h"
 
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
@@ -163,6 +164,21 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
     ASSERT_TRUE(testsupport::MakeUnwritableFile(d.path() / "blocked/Polski.xml"));
 #endif
     EXPECT_FALSE(m.UpdateLanguageFiles(d.wstr() + L"blocked"));
+}
+
+TEST(LangFileEditor, AFailedSaveLeavesTheOldFileWhole)
+{
+    using testsupport::SaveFault;
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+        testsupport::TempDir d;
+        testsupport::OpenToEveryone(d.path());
+        WriteLanguageFile(d.path() / "Italiano.xml", {{L"Speed", L"Velocit\u00E0"}});
+        std::unique_ptr<IXmlLangFileEditor> ed = IXmlLangFileEditor::createMe();
+        ed->Open(d.path().wstring(), L"Italiano");
+        ASSERT_TRUE(ed->SetTranslation(L"Speed", std::wstring(200, L'v')).ok);
+        EXPECT_EQ(testsupport::FailedSaveKeeps(fault, d.path() / "Italiano.xml", [&] { return ed->Save(); }), "")
+            << under;
+    });
 }
 
 TEST(LangFileEditor, EditSaveAndBackups)

@@ -54,6 +54,11 @@ ssize_t ReadFd(int fd, void* data, size_t size)
 
 bool WriteFd(int fd, const void* data, size_t size)
 {
+    if (detail::MeetsDiskFullForTest(::lseek(fd, 0, SEEK_CUR), size))
+    {
+        errno = ENOSPC;
+        return false;
+    }
     const char* p = static_cast<const char*>(data);
     while (size > 0)
     {

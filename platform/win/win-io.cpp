@@ -1,5 +1,7 @@
 #include "platform/win/win-io.h"
 
+#include "platform/detail/system.h"
+
 #include <algorithm>
 
 #include "platform/detail/system.h"
@@ -172,6 +174,17 @@ bool ReadAt(HANDLE handle, uint64_t offset, void* data, size_t length, size_t& g
 
 bool WriteAt(HANDLE handle, uint64_t offset, const void* data, size_t length)
 {
+    LARGE_INTEGER zero{}, position{};
+    position.QuadPart = -1;
+    if (offset != kAtPosition)
+        position.QuadPart = static_cast<LONGLONG>(offset);
+    else if (detail::diskFullPastForTest.load(std::memory_order_relaxed) >= 0)
+        ::SetFilePointerEx(handle, zero, &position, FILE_CURRENT);
+    if (detail::MeetsDiskFullForTest(position.QuadPart, length))
+    {
+        ::SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
     const auto* const at = static_cast<const uint8_t*>(data);
     for (size_t done = 0; done < length;)
     {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CFileTkk;
+enum class ETrackFileKind;
 
 // Where another component found the track on a map; the first three texts are that component's.
 struct STrackGeoLocation
@@ -388,6 +389,9 @@ public:
 
 protected:
     bool StepSelectedLap(bool forward);
+    // The loaders of recorded positions (GPK, WLM, GPX): the file of that kind read through its
+    // format's reader and installed as a point list is.
+    bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
 
     std::unique_ptr<CFileTkk> file_;
     std::wstring longName_;
