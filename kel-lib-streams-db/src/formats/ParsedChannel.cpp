@@ -13,6 +13,7 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
+#include "platform/remover.h"
 #include "platform/system-error.h"
 
 namespace
@@ -198,7 +199,7 @@ CParsedChannel<T>::~CParsedChannel()
 {
     storage_.Close();
     if (ownsFile_)
-        platform::RemoveMappedFile(storage_.GetPath());
+        platform::RemoveFileLater(storage_.GetPath()); // its space is given back after the close
 }
 
 // ---------------------------------------------------------------------------------------------
