@@ -83,6 +83,9 @@ public:
     virtual void SetSampleRate(float /*hz*/) {}
     // Appends one record per accepted sample with a fix.
     virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
+    // True when the derived records were left out because their grid would have held more than
+    // kGpsGridMaxPoints points.
+    virtual bool DerivedGridTooLarge() const { return false; }
     // The reference point of the trace's positions; null for a trace without one.
     virtual const SGpsPositionBlock* GetReferencePoint() { return nullptr; }
     // The acquisition statistics of the trace's own samples.
