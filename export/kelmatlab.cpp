@@ -91,12 +91,14 @@ R Guarded(R onFailure, F&& body) noexcept
 }
 
 // The closes' files are removed by the library's own thread after close_file_i returns: the
-// process ends, and the library unloads, only once they are gone.
+// process ends, and the library unloads, only once they are gone. The remover stops first, so
+// the sessions still open are removed here: a thread started now would wait on Windows for the
+// loader's lock that this unload holds, and the unload for it.
 void CloseAllAtExit()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
-    CloseAllOpenFiles();
     platform::StopRemovals();
+    CloseAllOpenFiles();
 }
 
 #if defined(KEL_HAS_UNLOAD_HOOK)
@@ -104,8 +106,8 @@ void CloseAllAtExit()
 KEL_UNLOAD_HOOK void CloseAllAtUnload()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
-    DestroyOpenFiles();
     platform::StopRemovals();
+    DestroyOpenFiles();
 }
 #endif
 
