@@ -10,8 +10,11 @@ namespace
 class CReadSessionFile : public ISessionBytes
 {
 public:
-    // What is read when the bytes are first asked for.
-    static constexpr uint64_t kFirstWindow = 8u << 20;
+    // What is read when the bytes are first asked for: a file of at most kWholeFile bytes whole,
+    // so that its descriptor is given back before the parse opens its channels' files; of a larger
+    // one a large page, so that a reader that goes on with a smaller window never holds more.
+    static constexpr uint64_t kWholeFile = 8u << 20;
+    static constexpr uint64_t kFirstWindow = 2u << 20;
 
     explicit CReadSessionFile(const std::wstring& path) : path_(path) {}
     ~CReadSessionFile() override { Release(); }
@@ -68,7 +71,7 @@ private:
         if (file_.Open(path_))
         {
             size_ = file_.Size();
-            Fill(std::min(size_, kFirstWindow));
+            Fill(size_ <= kWholeFile ? size_ : kFirstWindow);
             return;
         }
         size_ = file_.Size();

@@ -323,7 +323,9 @@ protected:
         if (reachedEnd_ == file_ + fileSize_ || (p <= reachedEnd_ && extent <= static_cast<uint64_t>(reachedEnd_ - p)))
             return true;
         resumeAt_ = static_cast<uint64_t>(p - file_);
-        reachTo_ = resumeAt_ + std::max<uint64_t>(extent, kReadWindow);
+        // The window starts on the large page the bytes before it are given back from and ends on
+        // one: it takes kReadWindow of memory, not two more partly read pages.
+        reachTo_ = std::max(resumeAt_ + extent, resumeAt_ / kWindowPage * kWindowPage + kReadWindow);
         return false;
     }
     // The bytes the record at p takes at most, from its first 10 bytes (of `available`).
@@ -332,6 +334,7 @@ protected:
     void KeepTag(std::list<SAtomTagInfo>& list, const SAtomTagInfo& tag);
 
     static constexpr uint64_t kReadWindow = 4u << 20;
+    static constexpr uint64_t kWindowPage = 2u << 20;
     static constexpr uint64_t kRecordMargin = 64u << 10;
     static constexpr uint64_t kNoResume = ~uint64_t{0};
 
