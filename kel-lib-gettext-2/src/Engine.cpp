@@ -7,6 +7,7 @@
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 #include "logging/log.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <libxml/xmlversion.h>
 
@@ -142,7 +143,7 @@ std::string CEngine::GetFilePath() const
     if (folder_.empty())
         return std::string();
     const char last = folder_.back();
-    if (last == '\\' || last == '/')
+    if (platform::IsPathSeparator(last))
         return folder_ + language_ + ".xml";
     return folder_ + "/" + language_ + ".xml";
 }

@@ -2,6 +2,7 @@
 
 #include "kel-lib-funzioni/src/checksums.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "platform/path-separators.h"
 
 #include <cstring>
 #include <new>
@@ -107,7 +108,7 @@ ICompanion* CreateCompanion(int32_t checksumType) { return new (std::nothrow) CC
 std::wstring CompanionPathFor(const std::wstring& dataPath)
 {
     // Only the file name's dot: one in a folder name is not an extension.
-    const size_t name = dataPath.find_last_of(L"/\\");
+    const size_t name = platform::FindLastPathSeparator(dataPath);
     const size_t dot = dataPath.rfind(L'.');
     const bool hasExtension = dot != std::wstring::npos && (name == std::wstring::npos || dot > name);
     return (hasExtension ? dataPath.substr(0, dot) : dataPath) + L".cmp";
