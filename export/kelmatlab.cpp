@@ -396,17 +396,27 @@ std::string OpenFailure(const char* path, const std::string& cause)
     return "Cannot open " + (text.empty() ? std::string(path) : text) + ": " + cause;
 }
 
-// What a file that cannot be read as a session gets: 0 and its text; a missing or empty one is
-// left to the parse, which names that case itself.
-bool RefusedSessionFile(const char* path, const std::wstring& wide, bool& missingOrEmpty)
+// The cause of a session file that cannot be opened, as the host reads it: a folder is named as
+// one, any other entry that is no regular file as that.
+std::string ProbeCause(const std::wstring& wide, platform::SysError probe)
+{
+    platform::fs::FileStat st;
+    if (probe == platform::SysError::NotRegular && platform::fs::Stat(wide, st) == platform::SysError::None &&
+        st.isFolder)
+        return "is a folder";
+    return platform::SysErrorText(probe);
+}
+
+// What a file that cannot be read as a session gets: 0 and its text naming the path and the
+// cause. An empty one is left to the parse, which names that case itself.
+bool RefusedSessionFile(const char* path, const std::wstring& wide, bool& empty)
 {
     int64_t size = 0;
     const platform::SysError probe = ProbeSessionFile(wide, size);
-    missingOrEmpty = (probe == platform::SysError::NotFound && !platform::fs::IsSymbolicLink(wide)) ||
-                     (probe == platform::SysError::None && size == 0);
-    if (probe == platform::SysError::None || missingOrEmpty)
+    empty = probe == platform::SysError::None && size == 0;
+    if (probe == platform::SysError::None)
         return false;
-    g_lastOpenError = OpenFailure(path, platform::SysErrorText(probe));
+    g_lastOpenError = OpenFailure(path, ProbeCause(wide, probe));
     return true;
 }
 
@@ -433,8 +443,8 @@ int OpenFile(const char* path)
     }
     if (!IsSessionFileKind(GetSessionFileKind(wide)))
         return KELMATLAB_OPEN_BAD_EXTENSION;
-    bool missingOrEmpty = false;
-    if (RefusedSessionFile(path, wide, missingOrEmpty))
+    bool empty = false;
+    if (RefusedSessionFile(path, wide, empty))
         return KELMATLAB_OPEN_PARSE_FAILED;
     auto entry = std::make_unique<SFileTLM>();
     entry->path = path;
@@ -454,9 +464,8 @@ int OpenFile(const char* path)
     if (!entry->parser && !expansion.empty())
     {
         g_lastOpenError =
-            missingOrEmpty
-                ? "Zero length file"
-                : OpenFailure(path, "the compressed session cannot be expanded: " + WStringToUtf8(expansion));
+            empty ? "Zero length file"
+                  : OpenFailure(path, "the compressed session cannot be expanded: " + WStringToUtf8(expansion));
         return KELMATLAB_OPEN_PARSE_FAILED;
     }
     if (!entry->parser)

@@ -122,12 +122,6 @@ bool CopyNoReplace(const std::string& from, const std::string& to)
     ::close(in);
     return ok;
 }
-// Writes all bytes to a file just opened and closes it; false when any write or the close failed.
-bool WriteAndCloseFd(int fd, const void* data, size_t size)
-{
-    const bool written = WriteFd(fd, data, size);
-    return ::close(fd) == 0 && written;
-}
 
 } // namespace
 
@@ -307,15 +301,7 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     std::string f, t;
     if (from.empty() || to.empty() || !Sys(from, f) || !Sys(to, t))
         return false;
-    if (failIfExists)
-        return CopyNoReplace(f, t);
-    int in = OpenNoWait(f.c_str(), O_RDONLY);
-    if (in < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && CopyOpen(in, st, t, O_TRUNC);
-    ::close(in);
-    return ok;
+    return failIfExists ? CopyNoReplace(f, t) : detail::CopyReplacing(from, to);
 }
 
 int64_t DescriptorLength(int descriptor)
@@ -405,7 +391,7 @@ bool File::Open(std::wstring_view path, Mode mode)
     }
     case Mode::WriteTruncate: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666); break;
     // O_EXCL refuses a symbolic link at the path, dangling or not.
-    case Mode::CreateNew: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666); break;
+    case Mode::CreateNew: fd = OpenNoWait(p.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666); break;
     case Mode::Append: fd = OpenNoWait(p.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666); break;
     }
     if (fd < 0)
@@ -472,8 +458,9 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         return false;
     const int in = Fd(source.handle_), out = Fd(handle_);
     off_t from = static_cast<off_t>(sourceAt);
-    // The page cache copies the bytes itself: no buffer of ours is filled.
-    while (length > 0)
+    // The page cache copies the bytes itself: no buffer of ours is filled (unless a test has made
+    // the disk full, which only the writes through a buffer meet).
+    while (length > 0 && platform::detail::diskFullPastForTest.load(std::memory_order_relaxed) < 0)
     {
         const ssize_t n =
             ::copy_file_range(in, &from, out, nullptr, static_cast<size_t>(std::min<uint64_t>(length, 1u << 30)), 0);
@@ -513,6 +500,17 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
     return true;
 }
 
+bool File::Flush()
+{
+    if (handle_ == kNoFile)
+        return false;
+    int r;
+    while ((r = ::fdatasync(Fd(handle_))) != 0 && errno == EINTR)
+    {
+    }
+    return r == 0 || Failed();
+}
+
 bool File::Close()
 {
     if (handle_ == kNoFile)
@@ -522,49 +520,42 @@ bool File::Close()
     return r == 0 || Failed();
 }
 
-bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
+std::wstring detail::ReplacedPath(std::wstring_view path)
 {
-    namespace fs = std::filesystem;
-    if (path.empty() || size == 0)
-        return false;
+    namespace stdfs = std::filesystem;
+    std::string p;
+    if (SysPath(path, p) != SysError::None)
+        return std::wstring(path);
+    // Followed link by link, so that a dangling link names the file it would make.
+    stdfs::path at(p);
     std::error_code ec;
-    fs::path target(path);
-    // A link stays a link: the file it names is the one replaced.
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
+    for (int hops = 0; hops < 40 && stdfs::is_symlink(stdfs::symlink_status(at, ec)); ++hops)
     {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const std::string temp = target.native() + ".saving" + (attempt == 0 ? std::string() : std::to_string(attempt));
-        const int fd = OpenNoWait(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0)
-        {
-            if (errno == EEXIST)
-                continue;
-            break;
-        }
-        // The new file gets the old one's permissions before it holds anything.
-        const fs::file_status status = fs::status(target, ec);
-        if (fs::exists(status))
-            fs::permissions(fs::path(temp), status.permissions(), ec);
-        if (!WriteAndCloseFd(fd, data, size))
-        {
-            fs::remove(fs::path(temp), ec);
-            return false;
-        }
-        fs::rename(fs::path(temp), target, ec);
+        const stdfs::path to = stdfs::read_symlink(at, ec);
         if (ec)
-        {
-            fs::remove(fs::path(temp), ec);
-            return false;
-        }
-        return true;
+            break;
+        at = to.is_absolute() ? to : at.parent_path() / to;
     }
-    const int fd = OpenNoWait(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    return fd >= 0 && WriteAndCloseFd(fd, data, size);
+    return at.native() == p ? std::wstring(path) : FromSystemPath(at.native());
+}
+
+void detail::TakePermissions(std::wstring_view replaced, std::wstring_view fresh)
+{
+    std::string from, to;
+    struct stat st;
+    if (SysPath(replaced, from) == SysError::None && SysPath(fresh, to) == SysError::None &&
+        ::stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(to.c_str(), st.st_mode & 07777);
+}
+
+SysError detail::MoveOver(std::wstring_view fresh, std::wstring_view replaced)
+{
+    std::string from, to;
+    if (const SysError e = SysPath(fresh, from); e != SysError::None)
+        return e;
+    if (const SysError e = SysPath(replaced, to); e != SysError::None)
+        return e;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? SysError::None : LastSysError();
 }
 
 } // namespace platform::fs

@@ -136,12 +136,6 @@ std::wstring Resolved(const std::wstring& native)
     return out;
 }
 
-// Writes the bytes to a file just opened and closes it; false when the write or the close failed.
-bool WriteAndClose(HANDLE h, const void* data, size_t size)
-{
-    const bool written = win::WriteAt(h, win::kAtPosition, data, size);
-    return ::CloseHandle(h) && written;
-}
 } // namespace
 
 SysError Stat(std::wstring_view path, FileStat& out)
@@ -298,52 +292,40 @@ bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists)
     std::wstring f, t;
     if (NativePath(from, f) != SysError::None || NativePath(to, t) != SysError::None || !IsDiskFilePath(f))
         return false;
-    // The copy takes the attributes (the read-only bit) with the bytes.
-    return ::CopyFileW(f.c_str(), t.c_str(), failIfExists);
+    if (failIfExists)
+        // The copy takes the attributes (the read-only bit) with the bytes.
+        return ::CopyFileW(f.c_str(), t.c_str(), TRUE);
+    const DWORD attributes = ::GetFileAttributesW(f.c_str());
+    return detail::CopyReplacing(from, to) &&
+           (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+            ::SetFileAttributesW(t.c_str(), (::GetFileAttributesW(t.c_str()) | FILE_ATTRIBUTE_READONLY) & kSettable));
 }
 
-bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size)
+std::wstring detail::ReplacedPath(std::wstring_view path)
 {
     std::wstring native;
-    if (systemPath.empty() || size == 0 || NativePath(FromSystemPath(systemPath), native) != SysError::None)
-        return false;
-    // A link stays a link: the file it names is the one replaced.
-    const std::wstring target = Resolved(native);
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        const std::wstring temp = target + L".saving" + (attempt == 0 ? std::wstring() : std::to_wstring(attempt));
-        const HANDLE h = win::Open(temp, GENERIC_WRITE, 0, CREATE_NEW);
-        if (h == INVALID_HANDLE_VALUE)
-        {
-            if (::GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            break;
-        }
-        if (!WriteAndClose(h, data, size))
-        {
-            ::DeleteFileW(temp.c_str());
-            return false;
-        }
-        // The new file takes the old one's attributes, then its name in one rename: a reader meets
-        // the old file or the new one, never none (ReplaceFileW moves the old one away first
-        // where it cannot rename over it). A read-only file refuses the rename and stays.
-        const DWORD old = ::GetFileAttributesW(target.c_str());
-        if (old != INVALID_FILE_ATTRIBUTES && (old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY)) != 0)
-            ::SetFileAttributesW(temp.c_str(), old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY));
-        const bool replaced = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-        if (!replaced)
-            ::DeleteFileW(temp.c_str());
-        return replaced;
-    }
-    // No file beside it: in place, cut to the new length after the write.
-    const HANDLE h = win::Open(target, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool written =
-        win::WriteAt(h, 0, data, size) && ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
-    return ::CloseHandle(h) && written;
+    if (NativePath(path, native) != SysError::None)
+        return std::wstring(path);
+    return Resolved(native);
+}
+
+// The attributes go with the rename (below).
+void detail::TakePermissions(std::wstring_view, std::wstring_view) {}
+
+SysError detail::MoveOver(std::wstring_view fresh, std::wstring_view replaced)
+{
+    std::wstring from, to;
+    if (const SysError e = NativePath(fresh, from); e != SysError::None)
+        return e;
+    if (const SysError e = NativePath(replaced, to); e != SysError::None)
+        return e;
+    // The new file takes the old one's attributes, then its name in one rename: a reader meets
+    // the old file or the new one, never none. A read-only file refuses the rename and stays.
+    const DWORD old = ::GetFileAttributesW(to.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY)) != 0)
+        ::SetFileAttributesW(from.c_str(), old & kSettable & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? SysError::None
+                                                                                                       : LastSysError();
 }
 
 int64_t DescriptorLength(int descriptor)
@@ -449,7 +431,10 @@ bool File::Open(std::wstring_view path, Mode mode)
     case Mode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
     case Mode::WriteTruncate: disposition = CREATE_ALWAYS; break;
     // CREATE_NEW refuses a symbolic link at the path, dangling or not.
-    case Mode::CreateNew: disposition = CREATE_NEW; break;
+    case Mode::CreateNew:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = CREATE_NEW;
+        break;
     // Without FILE_WRITE_DATA every write goes to the end.
     case Mode::Append:
         access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
@@ -562,6 +547,8 @@ bool File::CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexc
         ::SetFilePointerEx(in, position, nullptr, FILE_BEGIN);
     return ok;
 }
+
+bool File::Flush() { return handle_ != kNoFile && (::FlushFileBuffers(Handle(handle_)) || Failed()); }
 
 bool File::Close()
 {

@@ -276,6 +276,113 @@ std::wstring AbsolutePath(std::wstring_view path)
     return here.append(path);
 }
 
+void SetDiskFullPastForTest(int64_t bytes)
+{
+    platform::detail::diskFullPastForTest.store(bytes < 0 ? -1 : bytes, std::memory_order_relaxed);
+}
+
+bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size, std::wstring* failure)
+{
+    FileReplacement replacement;
+    const bool replaced = !systemPath.empty() && replacement.Begin(FromSystemPath(systemPath)) &&
+                          replacement.Write(data, size) && replacement.Commit();
+    if (!replaced && failure != nullptr)
+        *failure = systemPath.empty() ? L"no file named" : replacement.Failure();
+    return replaced;
+}
+
+bool detail::CopyReplacing(std::wstring_view from, std::wstring_view to)
+{
+    File source;
+    if (!source.Open(from, File::Mode::ReadRegular))
+        return false;
+    const int64_t size = source.Size();
+    FileReplacement copy;
+    if (size < 0 || !copy.Begin(to, from) || !copy.Out().CopyFrom(source, 0, static_cast<uint64_t>(size)))
+        return false;
+    // Windows renames over no file that is open, the source itself among them.
+    source.Close();
+    return copy.Commit();
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+bool FileReplacement::Fail(const std::wstring& what, SysError cause)
+{
+    if (failure_.empty())
+    {
+        failure_ = what + L": ";
+        for (const char* c = SysErrorText(cause == SysError::None ? SysError::Other : cause); *c != '\0'; ++c)
+            failure_.push_back(static_cast<wchar_t>(*c));
+    }
+    return false;
+}
+
+bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permissionsOf)
+{
+    Discard();
+    failure_.clear();
+    target_ = detail::ReplacedPath(path);
+    // Only a file is replaced: a rename would put a file in the place of a device, a FIFO or a
+    // folder.
+    if (FileStat st; Stat(target_, st) == SysError::None && !st.isRegular)
+        return Fail(L"can't replace " + target_, SysError::NotRegular);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::wstring fresh = target_ + L".saving" + (attempt == 0 ? std::wstring() : std::to_wstring(attempt));
+        if (file_.Open(fresh, File::Mode::CreateNew))
+        {
+            fresh_ = std::move(fresh);
+            detail::TakePermissions(permissionsOf.empty() ? std::wstring_view(target_) : permissionsOf, fresh_);
+            return true;
+        }
+        if (file_.Error() != SysError::Exists)
+            break;
+    }
+    // No fresh file, no save: writing over the old file is what this class exists to avoid.
+    std::wstring folder = AbsolutePath(target_);
+    if (folder.empty())
+        folder = target_;
+    const size_t sep = folder.find_last_of(L"/\\");
+    folder = sep == std::wstring::npos ? std::wstring(L".") : folder.substr(0, sep + 1);
+    return Fail(L"no file can be made in the folder " + folder + L" to replace " + target_, file_.Error());
+}
+
+bool FileReplacement::Write(const void* data, size_t size)
+{
+    if (!file_.IsOpen())
+        return false;
+    return file_.WriteAll(data, size) || Fail(L"can't write the replacement of " + target_, file_.Error());
+}
+
+bool FileReplacement::Commit()
+{
+    if (!file_.IsOpen())
+        return Fail(L"nothing written to replace " + target_, SysError::Invalid);
+    bool stored = file_.Error() == SysError::None || Fail(L"can't write the replacement of " + target_, file_.Error());
+    stored = stored && (file_.Flush() || Fail(L"can't store the replacement of " + target_, file_.Error()));
+    stored = (file_.Close() || Fail(L"can't store the replacement of " + target_, file_.Error())) && stored;
+    if (stored)
+        if (const SysError moved = detail::MoveOver(fresh_, target_); moved != SysError::None)
+            stored = Fail(L"can't replace " + target_, moved);
+    if (!stored)
+    {
+        Discard();
+        return false;
+    }
+    fresh_.clear();
+    return true;
+}
+
+void FileReplacement::Discard()
+{
+    if (file_.IsOpen())
+        file_.Close();
+    if (!fresh_.empty())
+        RemoveFile(fresh_);
+    fresh_.clear();
+}
+
 int64_t File::ReadFull(void* data, size_t size)
 {
     char* p = static_cast<char*>(data);

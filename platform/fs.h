@@ -100,11 +100,13 @@ bool MoveNoReplace(std::wstring_view from, std::wstring_view to);
 // Copies a regular file's bytes and permission bits. With failIfExists an existing target is
 // kept and the copy fails; otherwise the target is replaced.
 bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);
-// Replaces a file's whole contents (path already in the system encoding). The bytes go to a
-// fresh file beside it, with its permissions, that then takes its name, so a reader never meets
-// a half-written file and a failed write leaves the old one; a link keeps naming the file it
-// names. Only where no file can be made beside it is the file written in place.
-bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size);
+// Replaces a file's whole contents (path already in the system encoding): a FileReplacement
+// given the bytes. On failure `failure`, when given, receives its text.
+bool ReplaceFileContents(const std::string& systemPath, const void* data, size_t size, std::wstring* failure = nullptr);
+
+// The test seam of a full disk, on every system: from now on a write to a file that would end past
+// `bytes` from its start fails as on a full disk; a negative value gives the disk back.
+void SetDiskFullPastForTest(int64_t bytes);
 
 // Reads a regular file whole into `out` (replaced), opened without waiting: anything else (a
 // folder, a FIFO, a device) is NotRegular and nothing is read from it.
@@ -144,7 +146,8 @@ public:
                        // or a pipe would hold the read until its peer writes)
         ReadRegular,   // an existing regular file: a FIFO, a device or a folder is NotRegular
         WriteTruncate, // created or emptied
-        CreateNew,     // created; fails (Exists) when anything is at the path, a dangling link too
+        CreateNew,     // created, for writing and reading back; fails (Exists) when anything is at the
+                       // path, a dangling link too
         Append,        // created when missing; every write goes to the end
         ReadWrite,     // an existing file that is not a folder, for reading and writing in place
     };
@@ -181,6 +184,8 @@ public:
     // file's position, inside the system where it can; false when any could not be copied, the
     // source ending before them included. Never throws.
     bool CopyFrom(const File& source, int64_t sourceAt, uint64_t length) noexcept;
+    // Stores what was written on the disk itself; false when the system reports an error.
+    bool Flush();
     // Closes the file; false when the system reports an error (a write not stored).
     bool Close();
 
@@ -191,5 +196,45 @@ private:
 
     FileHandle handle_ = kNoFile;
     SysError error_ = SysError::None;
+};
+
+// The one replace-on-write of the library. What is written goes to a fresh file beside the one
+// replaced, made with its permissions; Commit flushes it to the disk and gives it the old file's
+// name in one rename, so a reader meets the old file or the new one, never a part. On any failure
+// the old file is as it was and nothing is left beside it: nothing ever writes over the old file,
+// also where no new file may be made beside it. A link keeps naming the file it names, which is
+// the one replaced.
+class FileReplacement
+{
+public:
+    FileReplacement() = default;
+    // Discards a replacement that was not committed.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Makes the fresh file for `path`, open for writing and reading back, with the permissions of
+    // the old file or, when given, of `permissionsOf`; false when it cannot be made (Failure names
+    // the folder and the cause).
+    bool Begin(std::wstring_view path, std::wstring_view permissionsOf = {});
+    // The fresh file, for the writes, seeks and reads of a writer that streams.
+    File& Out() { return file_; }
+    // Writes all bytes at the position; false (and the failure kept) when any could not be written.
+    bool Write(const void* data, size_t size);
+    // Puts the fresh file in the old one's place; false when any write since Begin failed or the
+    // file cannot be stored or renamed, the fresh file then removed.
+    bool Commit();
+    // Removes the fresh file; the old one stays.
+    void Discard();
+    // What failed, naming the file or folder and the cause; empty while nothing failed.
+    const std::wstring& Failure() const { return failure_; }
+
+private:
+    bool Fail(const std::wstring& what, SysError cause);
+
+    File file_;
+    std::wstring target_; // the file replaced, a link resolved
+    std::wstring fresh_;  // the file beside it while it is written
+    std::wstring failure_;
 };
 } // namespace platform::fs

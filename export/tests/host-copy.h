@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 // The test's folder in a child; null in a test program run directly.
 inline const char* ChildFolder() { return std::getenv("KEL_HOST_FOLDER"); }
 
-// Runs the child test `filter` from <folder>/program/host with `files` (name, bytes) beside it;
-// <folder>/sessions and <folder>/tmp (the child's TMPDIR) exist. The child's exit status, or -1.
+// Runs the child test `filter` from <folder>/program/host with `files` (name, bytes) beside it, a
+// name with '/' in the folders it names; <folder>/sessions and <folder>/tmp (the child's TMPDIR)
+// exist. The child's exit status, or -1.
 inline int RunChild(const fs::path& folder, const std::string& filter, const std::map<std::string, std::string>& files)
 {
     const fs::path program = folder / "program";
@@ -35,7 +36,10 @@ inline int RunChild(const fs::path& folder, const std::string& filter, const std
         if (e.path().extension() == ".dll")
             fs::copy_file(e.path(), program / e.path().filename());
     for (const auto& [name, bytes] : files)
+    {
+        fs::create_directories((program / name).parent_path());
         std::ofstream(program / name, std::ios::binary) << bytes;
+    }
     return testsupport::RunProgram(
         host, {"--gtest_filter=" + filter},
         {{"KEL_HOST_FOLDER", folder.string()}, {testsupport::kTempFolderVariable, (folder / "tmp/").string()}});

@@ -1,7 +1,9 @@
 // Opening and closing through the shared library: the registry, the result codes, the work
 // folder of each open and the expansion of compressed sessions.
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "export/tests/reader-fixture.h"
 
@@ -61,10 +63,52 @@ TEST_F(ReaderTest, FailedParseSetsTheErrorTextAndLeavesNothing)
     EXPECT_EQ(Open(Folder().string() + "/good.tlm"), before);
     EXPECT_STREQ(get_last_open_error(), "");
 
-    EXPECT_EQ(open_file((Folder() / "missing.tlm").string().c_str()), 0);
-    EXPECT_STREQ(get_last_open_error(), "Zero length file");
     EXPECT_EQ(open_file(Write("blank.tlm", testsupport::TlmBytes(64, ' ')).c_str()), 0);
     EXPECT_STREQ(get_last_open_error(), "No tags found");
+}
+
+// A session that cannot be had names its path and the cause, whatever its format; only a file
+// that is there and empty is left to the format's own text.
+TEST_F(ReaderTest, ASessionThatCannotBeHadNamesThePathAndTheCause)
+{
+#if defined(_WIN32)
+    const std::string unreadable = "busy"; // held by another handle without sharing
+#else
+    const std::string unreadable = "permission denied";
+#endif
+    struct Case
+    {
+        std::string name;
+        std::string text; // after "Cannot open <path>: ", or whole when it starts with '='
+    };
+    std::vector<Case> cases;
+    for (const char* ext : {".tlm", ".hlz", ".plm"})
+    {
+        const std::string e = ext;
+        fs::create_directories(Folder() / ("folder" + e));
+        Write("empty" + e, {});
+        Write("locked" + e, testsupport::TlmBytes(100, 'x'));
+        cases.push_back({"missing" + e, "not found"});
+        cases.push_back({"folder" + e, "is a folder"});
+        cases.push_back({"empty" + e, e == ".plm" ? "=File has an unknown version." : "=Zero length file"});
+        cases.push_back({"locked" + e, unreadable});
+    }
+    for (const Case& c : cases)
+    {
+        const std::string path = (Folder() / c.name).string();
+        std::optional<testsupport::UnreadableFile> lock;
+        if (c.name.rfind("locked", 0) == 0)
+        {
+            if (testsupport::RunningAsRoot())
+                continue; // permissions do not bind the super-user
+            lock.emplace(HostPath(path));
+            ASSERT_TRUE(lock->ok()) << c.name;
+        }
+        const std::string expected = c.text[0] == '=' ? c.text.substr(1) : "Cannot open " + path + ": " + c.text;
+        EXPECT_EQ(open_file(path.c_str()), 0) << c.name;
+        EXPECT_EQ(get_last_open_error(), expected) << c.name;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
 }
 
 // The host's path is narrow text of the system (UTF-8 here, the active code page on Windows); the
@@ -84,7 +128,7 @@ TEST_F(ReaderTest, PathIsTextOfTheSystemsCodePage)
     const std::string folder = Folder().string() + "/" + WStringToAnsi(L"d\u00E9j\u00E0.tlm");
     ASSERT_TRUE(platform::fs::MakeFolder(AnsiToWString(folder)));
     EXPECT_EQ(open_file(folder.c_str()), 0);
-    EXPECT_EQ(get_last_open_error(), "Cannot open " + AnsiToUtf8(folder) + ": not a regular file");
+    EXPECT_EQ(get_last_open_error(), "Cannot open " + AnsiToUtf8(folder) + ": is a folder");
     EXPECT_NE(std::string(get_last_open_error()).find("d\xC3\xA9j\xC3\xA0.tlm"), std::string::npos);
 }
 

@@ -46,7 +46,8 @@ TEST_F(ReaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
             tlm.Release();
         }
         EXPECT_EQ(opened.get(), 0) << name;
-        EXPECT_EQ(get_last_open_error(), Refusal(path, "not a regular file")) << name;
+        const bool folder = name.rfind("folder", 0) == 0;
+        EXPECT_EQ(get_last_open_error(), Refusal(path, folder ? "is a folder" : "not a regular file")) << name;
     }
     EXPECT_TRUE(WorkFolders().empty());
     EXPECT_FALSE(fs::exists(Folder() / "fifo.tlm.tlm"));
@@ -78,10 +79,10 @@ TEST_F(ReaderTest, FailedOpensNameThePathAndTheCause)
         {junk, "Cannot open " + junk + expansion + "the data is not a zlib stream"},
         {dangling, Refusal(dangling, "not found")},
         {longName, Refusal(longName, "name too long")},
-        // The cases that have a text of their own keep it.
-        {(Folder() / "absent.tlz").string(), "Zero length file"},
+        {(Folder() / "absent.tlz").string(), Refusal((Folder() / "absent.tlz").string(), "not found")},
+        {(Folder() / "absent.tlm").string(), Refusal((Folder() / "absent.tlm").string(), "not found")},
+        // An empty file has a text of its own.
         {Write("empty.hlz", {}), "Zero length file"},
-        {(Folder() / "absent.tlm").string(), "Zero length file"},
     };
     for (const Case& c : cases)
     {

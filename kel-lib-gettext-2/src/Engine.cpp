@@ -157,8 +157,16 @@ bool CEngine::LeggiXML(const std::string& path)
     errors_.clear();
 
     const std::wstring widePath = PathText(path);
-    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions);
+    platform::SysError readError = platform::SysError::None;
+    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions, nullptr, &readError);
+    couldNotRead_ = readError != platform::SysError::None && readError != platform::SysError::NotFound;
     std::wstring message;
+    if (couldNotRead_)
+    {
+        FormatWString(message, L"Unable to read file %s: %hs", widePath.c_str(), platform::SysErrorText(readError));
+        AddMessage(errors_, message);
+        return false;
+    }
     if (doc == nullptr)
     {
         FormatWString(message, L"Unable to parse file %s", widePath.c_str());
@@ -307,22 +315,34 @@ bool CEngine::ScriviXML(const std::wstring& path) const
         EscapeText(t);
         xml::SetAttribute(xml::AddTextElement(root, "string", WStringToUtf8(t)), "name", WStringToUtf8(k));
     }
-    const std::string systemPath = platform::fs::ToSystemPath(path);
-    return xmlSaveFormatFileEnc(systemPath.c_str(), doc.get(), "utf-8", 1) >= 0;
+    return xml::WriteDocumentText(xml::DumpIndented(doc.get(), "utf-8"), platform::fs::ToSystemPath(path));
 }
 
-bool CEngine::Save() const
+// A file that exists but could not be read is neither backed up nor written over.
+bool CEngine::Save() const { return !couldNotRead_ && ReplaceLanguageFile(*this, Utf8ToWString(GetFilePath())); }
+
+namespace
 {
-    const std::wstring path = Utf8ToWString(GetFilePath());
-    BackupLanguageFile(path);
-    return ScriviXML(path);
-}
-
-void BackupLanguageFile(const std::wstring& path)
+// The backup's path, empty when none was made.
+std::wstring MakeBackup(const std::wstring& path)
 {
     if (path.empty())
-        return;
-    IFileSystem::RenameIfFree(path, path + L"." + GetUtcTimeStamp() + L".backup");
+        return {};
+    const std::wstring backup = path + L"." + GetUtcTimeStamp() + L".backup";
+    return IFileSystem::RenameIfFree(path, backup) ? backup : std::wstring();
+}
+} // namespace
+
+void BackupLanguageFile(const std::wstring& path) { MakeBackup(path); }
+
+bool ReplaceLanguageFile(const CEngine& engine, const std::wstring& path)
+{
+    const std::wstring backup = MakeBackup(path);
+    if (engine.ScriviXML(path))
+        return true;
+    if (!backup.empty())
+        IFileSystem::RenameIfFree(backup, path);
+    return false;
 }
 
 SPlaceholderCheck CheckPlaceholders(std::wstring_view key, std::wstring_view translation)

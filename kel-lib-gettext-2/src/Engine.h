@@ -56,6 +56,9 @@ public:
 
     // Reads the file (path in UTF-8) into the map, replacing it; true when no message arose.
     bool LeggiXML(const std::string& path);
+    // True when the last read met a file that is there but could not be read (too many open files,
+    // a lock, no permission): what the map holds is not the file's, and nothing may replace it.
+    bool CouldNotRead() const { return couldNotRead_; }
     // One entry as read from a file (UTF-8, escaped); false only for an empty key. The first
     // entry of a key wins.
     bool AddString(const std::string& key, const std::string& text);
@@ -70,7 +73,8 @@ public:
     static void UnescapeText(std::wstring& text);
     // Writes the map (without empty and excluded keys) to the file; true when libxml2 wrote it.
     bool ScriviXML(const std::wstring& path) const;
-    // Moves the current file aside to its backup name, then writes the map to it.
+    // Moves the current file aside to its backup name, then writes the map to it; false, with
+    // nothing done, when the file was there but could not be read.
     bool Save() const;
 
 private:
@@ -80,11 +84,15 @@ private:
     std::string lastFile_;
     std::list<std::wstring> errors_;
     std::set<std::wstring, Utf16Less> excludedKeys_;
+    bool couldNotRead_ = false;
 };
 
 // Renames the file to path + "." + UTC time stamp (YYYYMMDD_hhmmss) + ".backup"; a missing file
 // gets no backup and an existing backup of the same name is never replaced.
 void BackupLanguageFile(const std::wstring& path);
+// Backs the file up as BackupLanguageFile does and writes the engine's strings in its place; when
+// the write fails the backup takes the file's name again, so the file is as it was.
+bool ReplaceLanguageFile(const CEngine& engine, const std::wstring& path);
 
 // Compares the printf placeholders of the key and its translation: the same number of each of
 // "%s", "%d", "%u", "%f", "%ld", "%lu", "%lf", "%lld", "%llu", "%llf", "%.0f" and the same order.

@@ -77,13 +77,15 @@ bool ScanSourceFileForNoopTexts(const std::wstring& path, CEngine& into) { retur
 
 bool UpdateLanguageFile(const CEngine& collected, const std::wstring& path)
 {
-    // A missing or unreadable file counts as empty; the backup keeps what it held.
+    // A missing file or one that does not parse counts as empty, the backup keeping what it held;
+    // one that cannot be read now is left as it is.
     CEngine file;
     file.LeggiXML(WStringToUtf8(path));
+    if (file.CouldNotRead())
+        return false;
     file.AddMissingKeys(collected);
     file.CollectObsoleteKeys(collected);
-    BackupLanguageFile(path);
-    return file.ScriviXML(path);
+    return ReplaceLanguageFile(file, path);
 }
 
 std::unique_ptr<IXmlLangFileEditor> IXmlLangFileEditor::createMe() { return std::make_unique<CXmlLangFileEditor>(); }

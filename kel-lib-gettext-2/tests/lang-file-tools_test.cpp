@@ -1,6 +1,7 @@
 #include "kel-lib-gettext-2/src/lang-file-tools.h"
 
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
@@ -165,6 +166,21 @@ TEST(LangFilesManager, UnreadableSourcesAndFiles)
     EXPECT_FALSE(m.UpdateLanguageFiles(d.wstr() + L"blocked"));
 }
 
+TEST(LangFileEditor, AFailedSaveLeavesTheOldFileWhole)
+{
+    using testsupport::SaveFault;
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+        testsupport::TempDir d;
+        testsupport::OpenToEveryone(d.path());
+        WriteLanguageFile(d.path() / "Italiano.xml", {{L"Speed", L"Velocit\u00E0"}});
+        std::unique_ptr<IXmlLangFileEditor> ed = IXmlLangFileEditor::createMe();
+        ed->Open(d.path().wstring(), L"Italiano");
+        ASSERT_TRUE(ed->SetTranslation(L"Speed", std::wstring(200, L'v')).ok);
+        EXPECT_EQ(testsupport::FailedSaveKeeps(fault, d.path() / "Italiano.xml", [&] { return ed->Save(); }), "")
+            << under;
+    });
+}
+
 TEST(LangFileEditor, EditSaveAndBackups)
 {
     testsupport::TempDir d;
@@ -207,4 +223,48 @@ TEST(LangFileEditor, EditSaveAndBackups)
     EXPECT_EQ(with, (std::set<std::wstring>{L"English.xml", L"Italiano.xml"}));
     EXPECT_EQ(backups.size(), 2u);
     EXPECT_EQ(backups.count(L"English.xml.20240101_101010.backup"), 1u);
+}
+
+// A language file that is there but cannot be read now (no descriptor to spare, no permission, a
+// lock) is neither taken for an empty one nor replaced: the update and the editor's save fail
+// and leave it, without a backup.
+TEST(LangFilesManager, AFileThatCannotBeReadNowIsLeftAsItIs)
+{
+    testsupport::TempDir d;
+    d.Write("src/a.cpp", "gettext(_KEL_T(\"Speed\"))\n");
+    fs::create_directories(d.path() / "lang");
+    WriteLanguageFile(d.path() / "lang/Italiano.xml", {{L"Lap", L"Giro"}});
+    const std::string before = d.Read("lang/Italiano.xml");
+    // The update, an edit and its save, and the read's message, where the file cannot be read.
+    auto tryAll = [&] {
+        CXmlLangFilesManager m(nullptr);
+        m.ScanSources(d.wstr() + L"src");
+        const bool updated = m.UpdateLanguageFiles(d.wstr() + L"lang");
+        std::unique_ptr<IXmlLangFileEditor> ed = IXmlLangFileEditor::createMe();
+        ed->Open(d.wstr() + L"lang", L"Italiano");
+        ed->SetTranslation(L"Lap", L"Tornata");
+        const bool saved = ed->Save();
+        CEngine e;
+        e.LeggiXML(WStringToUtf8(d.wstr() + L"lang/Italiano.xml"));
+        std::list<std::wstring> errors;
+        e.GetErrors(errors);
+        const std::wstring message = errors.empty() ? L"" : errors.front();
+        const bool named =
+            message.rfind(L"Unable to read file ", 0) == 0 && message.find(L"Italiano.xml: ") != std::wstring::npos;
+        return std::string(updated ? "updated" : "not updated") + (saved ? ", saved" : ", not saved") +
+               (named ? ", named" : ", " + WStringToUtf8(message));
+    };
+    if (!testsupport::kNoResourceLimits)
+    {
+        const std::string answer = testsupport::InChildWithSpareFiles(0, tryAll);
+        EXPECT_EQ(answer, "not updated, not saved, named") << "no descriptor to spare";
+    }
+    if (!testsupport::RunningAsRoot())
+    {
+        const testsupport::UnreadableFile unreadable(d.path() / "lang/Italiano.xml");
+        ASSERT_TRUE(unreadable.ok());
+        EXPECT_EQ(tryAll(), "not updated, not saved, named") << "unreadable";
+    }
+    EXPECT_EQ(d.Read("lang/Italiano.xml"), before);
+    EXPECT_TRUE(Backups(d.path() / "lang").empty());
 }

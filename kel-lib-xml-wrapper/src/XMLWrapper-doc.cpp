@@ -125,12 +125,16 @@ CXMLWrapper::~CXMLWrapper()
 
 // ---- parsing ---------------------------------------------------------------------------------
 
-xml::Doc CXMLWrapper::Parse(const std::wstring& path) const
+xml::Doc CXMLWrapper::Parse(const std::wstring& path, platform::SysError* readError) const
 {
     const xml::ParserContext context = NewParserContext(keepBlanks_);
     if (context == nullptr)
+    {
+        if (readError != nullptr)
+            *readError = platform::SysError::OutOfMemory;
         return nullptr;
-    return xml::ReadFile(path, xml::ParseOptions(keepBlanks_), context.get());
+    }
+    return xml::ReadFile(path, xml::ParseOptions(keepBlanks_), context.get(), readError);
 }
 
 xml::Doc CXMLWrapper::Parse(const char* buffer, int32_t length, const char* url) const
@@ -148,9 +152,12 @@ void CXMLWrapper::ReplaceHeldDocument(xml::Doc document) { doc_ = std::move(docu
 
 void CXMLWrapper::apriDoc(const std::wstring& path)
 {
-    ReplaceHeldDocument(Parse(path));
+    ReplaceHeldDocument(Parse(path, &readError_));
     const int32_t result = BuildTree();
-    if (result != 0)
+    if (result != 0 && readError_ != platform::SysError::None)
+        LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::apriDoc", L" Can't read '%s': %hs", path.c_str(),
+                   platform::SysErrorText(readError_));
+    else if (result != 0)
         LogMessage(klog::kXmlWrapper, klog::kError, "CXMLWrapper::apriDoc", L" Can't parse '%s'. ERROR=%d",
                    path.c_str(), result);
 }

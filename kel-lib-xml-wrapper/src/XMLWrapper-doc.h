@@ -74,10 +74,13 @@ public:
     static std::wstring DocUrlToFilePath(std::wstring url);
 
     int32_t GetErrorCode() const { return errorCode_; }
+    // Why the file of the last apriDoc could not be read (xml::ReadFile); None when it was read
+    // whole, whether or not it parsed, and for a document from memory.
+    platform::SysError GetReadError() const { return readError_; }
     xmlDocPtr GetHeldDocument() const { return doc_.get(); }
 
 private:
-    xml::Doc Parse(const std::wstring& path) const;
+    xml::Doc Parse(const std::wstring& path, platform::SysError* readError = nullptr) const;
     xml::Doc Parse(const char* buffer, int32_t length, const char* url) const;
     void ReplaceHeldDocument(xml::Doc document);
     // A "p" node the reader takes: a valid one, or one without text (an empty value).
@@ -90,6 +93,7 @@ private:
     void GiveBackLent();
 
     int32_t errorCode_ = 0;
+    platform::SysError readError_ = platform::SysError::None;
     std::wstring rootName_;
     CElem* root_ = nullptr;
     IElem* current_ = nullptr;

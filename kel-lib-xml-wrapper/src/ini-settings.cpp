@@ -3,6 +3,7 @@
 
 #include "kel-lib-util-func/src/text/number-text.h"
 #include "kel-lib-util-func/src/text/string-utils.h"
+#include "kel-lib-xml-wrapper/src/XMLWrapper-doc.h"
 #include "kel-lib-xml-wrapper/src/XMLWrapper.h"
 #include "kel-lib-xml-wrapper/src/ini-settings-support.h"
 #include "logging/log.h"
@@ -120,10 +121,29 @@ bool CGestoreIni::Open(const std::wstring& path)
     if (!path_.empty() && path_ != path && document_)
         Save();
     path_ = path;
+    std::unique_ptr<CXMLWrapper> read;
     if (inisupport::FileExists(path))
     {
         current_ = nullptr;
-        document_.reset(IXMLWrapper::createFromFile(path, kRootName));
+        document_.reset();
+        read = std::make_unique<CXMLWrapper>(path, kRootName);
+        const platform::SysError cause = read->GetReadError();
+        if (cause == platform::SysError::NotFound)
+            read.reset(); // gone meanwhile: as missing
+        else if (cause != platform::SysError::None)
+        {
+            // A file that cannot be read now (too many open files, a lock) is no bad file: it is
+            // neither moved aside nor replaced by an empty one.
+            LogMessage(klog::kXmlWrapper, klog::kError, "CGestoreIni::Open",
+                       L"Settings file '%s' cannot be read (%hs): left as it is, not opened", path.c_str(),
+                       platform::SysErrorText(cause));
+            path_.clear();
+            return false;
+        }
+    }
+    if (read != nullptr)
+    {
+        document_ = std::move(read);
         if (document_->GetRoot() == nullptr)
         {
             document_.reset();
@@ -132,12 +152,14 @@ bool CGestoreIni::Open(const std::wstring& path)
             if (!inisupport::MoveAside(path, aside))
             {
                 LogMessage(klog::kXmlWrapper, klog::kError, "CGestoreIni::Open",
-                           L"Settings file '%s' is unreadable and could not be moved aside: not opened", path.c_str());
+                           L"Settings file '%s' is no settings document and could not be moved aside: not opened",
+                           path.c_str());
                 path_.clear();
                 return false;
             }
             LogMessage(klog::kXmlWrapper, klog::kWarning, "CGestoreIni::Open",
-                       L"Settings file '%s' is unreadable: moved to '%s', starting empty", path.c_str(), aside.c_str());
+                       L"Settings file '%s' is no settings document: moved to '%s', starting empty", path.c_str(),
+                       aside.c_str());
             document_.reset(IXMLWrapper::createNew(kRootName));
         }
     }

@@ -270,19 +270,24 @@ bool WriteDocumentText(const DocumentText& text, const std::string& systemPath)
     return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.data(), static_cast<size_t>(text.size));
 }
 
-bool ReadRegularFile(std::wstring_view path, std::string& bytes)
+bool ReadRegularFile(std::wstring_view path, std::string& bytes, platform::SysError* cause)
 {
     bytes.clear();
+    platform::SysError why = platform::SysError::OutOfMemory;
     try
     {
+        why = platform::fs::ReadRegularFile(path, bytes);
         // libxml2 takes no more than INT_MAX bytes from memory.
-        if (platform::fs::ReadRegularFile(path, bytes) == platform::SysError::None &&
-            bytes.size() <= static_cast<size_t>(INT_MAX))
-            return true;
+        if (why == platform::SysError::None && bytes.size() > static_cast<size_t>(INT_MAX))
+            why = platform::SysError::FileTooLarge;
     }
     catch (const std::exception&)
     {
     }
+    if (cause != nullptr)
+        *cause = why;
+    if (why == platform::SysError::None)
+        return true;
     bytes.clear();
     return false;
 }
@@ -297,10 +302,10 @@ Doc ParseMemory(std::string_view bytes, const char* url, int options, xmlParserC
     return Doc(xmlReadMemory(bytes.data(), size, url, nullptr, options));
 }
 
-Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context)
+Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context, platform::SysError* readError)
 {
     std::string bytes;
-    if (!ReadRegularFile(path, bytes))
+    if (!ReadRegularFile(path, bytes, readError))
         return nullptr;
     const String url(xmlCanonicPath(ToXml(platform::fs::ToSystemPath(path))));
     return ParseMemory(bytes, FromXml(url.get()), options, context);

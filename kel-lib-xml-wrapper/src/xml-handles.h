@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system-error.h"
+
 namespace xml
 {
 // libxml2's text is UTF-8 in unsigned bytes.
@@ -147,8 +149,11 @@ DocumentText DumpIndented(xmlDocPtr doc, const char* encoding = nullptr);
 bool WriteDocumentText(const DocumentText& text, const std::string& systemPath);
 
 // The whole of a regular file. Anything else (a folder, a FIFO, a device) is refused rather than
-// read, so that nothing waits for a peer; false when the file cannot be read.
-bool ReadRegularFile(std::wstring_view path, std::string& bytes);
+// read, so that nothing waits for a peer; false when the file cannot be read, `cause` (when given)
+// then saying why: NotFound for nothing there, NotRegular, FileTooLarge past what libxml2 takes,
+// or what kept it from being read now (too many open files, a lock, no permission). None when
+// it was read.
+bool ReadRegularFile(std::wstring_view path, std::string& bytes, platform::SysError* cause = nullptr);
 
 // A document parsed from memory under the given URL (may be null) with the given options, through
 // the context when one is given (its settings then apply); null when there is nothing to parse or
@@ -156,6 +161,10 @@ bool ReadRegularFile(std::wstring_view path, std::string& bytes);
 Doc ParseMemory(std::string_view bytes, const char* url, int options, xmlParserCtxtPtr context = nullptr);
 
 // A document read from a regular file (see ReadRegularFile) and parsed from memory; its URL is
-// the path as libxml2 itself would name the file it read.
-Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context = nullptr);
+// the path as libxml2 itself would name the file it read. Null when the file could not be read or
+// does not parse; `readError` (when given) tells the two apart: why the read failed, or None for a
+// file read whole, whatever the parse made of it. A settings file that could not be read now is
+// no bad file: only one read whole may be taken for one.
+Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context = nullptr,
+             platform::SysError* readError = nullptr);
 } // namespace xml

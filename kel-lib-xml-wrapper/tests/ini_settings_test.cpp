@@ -2,6 +2,7 @@
 #include "kel-lib-xml-wrapper/src/ini-settings.h"
 
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 #include "tests/support/unfit-xml-text.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,43 @@ TEST(IniSettings, UnreadableFileIsMovedAsideNotDeleted)
         EXPECT_TRUE(again->GetInt(L"k", k)) << name;
         EXPECT_EQ(k, 1);
     }
+}
+
+// A settings file that is there but cannot be read now (no descriptor to spare, no permission, a
+// lock) is no bad one: it is neither opened nor moved aside, and nothing is saved over it.
+TEST(IniSettings, AFileThatCannotBeReadNowIsLeftAsItIs)
+{
+    const std::string content = "<?xml version=\"1.0\"?>\n<FILE_INI>\n  <e c=\"S\" i=\"1\">\n"
+                                "    <p n=\"k\">7</p>\n  </e>\n</FILE_INI>\n";
+    // The open and a save after it, in the place where the file cannot be read.
+    auto openAndSave = [](const fs::path& path) {
+        auto ini = NewIni();
+        const bool opened = ini->Open(path.wstring());
+        ini->SetSection(L"S", L"1");
+        ini->SetInt(L"k", 1);
+        const bool saved = ini->Save();
+        return std::string(opened ? "opened" : "not opened") + (saved ? ", saved" : "");
+    };
+    TempDir dir;
+    const fs::path path = dir.Write("app.ini", content);
+    if (!testsupport::kNoResourceLimits)
+    {
+        const std::string answer = testsupport::InChildWithSpareFiles(0, [&] { return openAndSave(path); });
+        EXPECT_EQ(answer, "not opened") << "no descriptor to spare";
+    }
+    if (!testsupport::RunningAsRoot())
+    {
+        const testsupport::UnreadableFile unreadable(path);
+        ASSERT_TRUE(unreadable.ok());
+        EXPECT_EQ(openAndSave(path), "not opened") << "unreadable";
+    }
+    EXPECT_EQ(ReadFile(path), content);
+    EXPECT_FALSE(fs::exists(dir.path() / "app.ini.bad"));
+    int32_t k = 0;
+    auto again = Reopen(path);
+    again->SetSection(L"S", L"1");
+    EXPECT_TRUE(again->GetInt(L"k", k));
+    EXPECT_EQ(k, 7);
 }
 
 TEST(IniSettings, OpeningAnotherPathSavesFirstReopeningDiscards)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -71,6 +72,42 @@ TEST(XmlHandles, FileParsesUnderTheUrlLibxmlGivesIt)
     const auto broken = dir.Write("broken.xml", "<r><a></r>");
     EXPECT_EQ(xml::ReadFile(broken.wstring(), kOptions), nullptr);
     EXPECT_EQ(xml::ParseMemory("", nullptr, kOptions), nullptr) << "nothing to parse";
+}
+
+// A file that cannot be read now is told apart from one that was read whole and does not parse,
+// and from one that is not there: only the second may be taken for a bad document.
+TEST(XmlHandles, ReadFileTellsAFailedReadFromABadDocument)
+{
+    TempDir dir;
+    const auto good = dir.Write("good.xml", "<r/>");
+    const auto broken = dir.Write("broken.xml", "<r><a></r>");
+    const auto held = dir.Write("held.xml", "<r/>");
+    using platform::SysError;
+    auto cause = [](const std::filesystem::path& path) {
+        SysError error = SysError::Other;
+        const xml::Doc doc = xml::ReadFile(path.wstring(), kOptions, nullptr, &error);
+        return std::make_pair(doc != nullptr, error);
+    };
+    EXPECT_EQ(cause(good), std::make_pair(true, SysError::None));
+    EXPECT_EQ(cause(broken), std::make_pair(false, SysError::None));
+    EXPECT_EQ(cause(dir.path() / "missing.xml"), std::make_pair(false, SysError::NotFound));
+    EXPECT_EQ(cause(dir.path()), std::make_pair(false, SysError::NotRegular));
+    if (!testsupport::RunningAsRoot())
+    {
+        const testsupport::UnreadableFile unreadable(held);
+        ASSERT_TRUE(unreadable.ok());
+        const auto [parsed, error] = cause(held);
+        EXPECT_FALSE(parsed);
+        EXPECT_TRUE(error == SysError::AccessDenied || error == SysError::Busy) << static_cast<int>(error);
+    }
+    if (!testsupport::kNoResourceLimits)
+    {
+        const std::string answer = testsupport::InChildWithSpareFiles(0, [&] {
+            const auto [parsed, error] = cause(good);
+            return std::string(!parsed && error == SysError::TooManyFiles ? "told apart" : "taken for bad");
+        });
+        EXPECT_EQ(answer, "told apart");
+    }
 }
 
 TEST(XmlHandles, HandlesOwnWhatLibxmlAllocates)

@@ -102,8 +102,9 @@ private:
 };
 
 // The two files of one run. The source must be a regular file: a FIFO or a device could block a
-// read for good. Opening the destination empties it, so a destination that is the source itself
-// is refused before it is opened. An empty path or one with a NUL opens nothing.
+// read for good. The destination is written beside its path and takes its name only when the run
+// succeeded, so a file there stays whole on any failure; a destination that is the source itself
+// is refused. An empty path or one with a NUL opens nothing.
 class CFilePair final : public IByteSource, public IByteSink
 {
 public:
@@ -122,25 +123,24 @@ public:
             return Failed(in_.Error(), true);
         if (in_.IsSameFile(destination))
             return Failed(platform::SysError::Exists, false);
-        outPath_ = destination;
-        return out_.Open(destination, platform::fs::File::Mode::WriteTruncate) || Failed(out_.Error(), false);
+        return out_.Begin(destination) || Failed(out_.Out().Error(), false);
     }
 
-    // Closes both; on failure (or when the destination cannot be stored whole) the destination
-    // is removed. Returns the final result.
+    // Closes both; the destination takes its name only after a run that succeeded and was stored
+    // whole. Returns the final result.
     int32_t Close(int32_t result)
     {
         if (in_.IsOpen())
             in_.Close();
-        if (out_.IsOpen())
+        if (out_.Out().IsOpen())
         {
-            if (!out_.Close() && result == ILz77::kOk)
+            if (result != ILz77::kOk)
+                out_.Discard();
+            else if (!out_.Commit())
             {
                 Failed(platform::LastSysError(), false);
                 result = ILz77::kFileError;
             }
-            if (result != ILz77::kOk)
-                platform::fs::RemoveFile(outPath_);
         }
         return result;
     }
@@ -176,8 +176,7 @@ public:
 
 private:
     platform::fs::File in_;
-    platform::fs::File out_;
-    std::wstring outPath_;
+    platform::fs::FileReplacement out_;
     unsigned char input_[kChunk];
     std::unique_ptr<unsigned char[]> batch_;
     size_t pending_ = 0; // bytes in batch_ not written yet
@@ -192,7 +191,7 @@ private:
 
     bool Write(size_t count)
     {
-        return count == 0 || out_.WriteAll(batch_.get(), count) || Failed(platform::LastSysError(), false);
+        return count == 0 || out_.Write(batch_.get(), count) || Failed(platform::LastSysError(), false);
     }
 };
 

@@ -27,6 +27,16 @@ inline uint64_t ProcessClock(uint64_t now, uint64_t loadedAt)
     return set >= 0 ? static_cast<uint64_t>(set) : now - loadedAt;
 }
 
+// Where a test has made the disk full: a write to a file that would end past this many bytes fails
+// as on a full disk; -1 while the disk is the system's.
+inline std::atomic<int64_t> diskFullPastForTest{-1};
+// True when a write of `size` bytes from `at` meets the full disk a test has made.
+inline bool MeetsDiskFullForTest(int64_t at, size_t size)
+{
+    const int64_t past = diskFullPastForTest.load(std::memory_order_relaxed);
+    return past >= 0 && at >= 0 && at + static_cast<int64_t>(size) > past;
+}
+
 // The large page of the processors the library runs on.
 inline constexpr size_t kLargePage = size_t{2} << 20;
 
@@ -70,6 +80,11 @@ int64_t MakeTime(std::tm& record, Make convert)
 
 // The service that starts programs on this system.
 ProcessService& SystemProcesses();
+
+// Asks the registered closer (SetIdleFileCloser) to close an idle descriptor, for an open the
+// system refused for too many open files: true when one was closed and the open may be tried
+// again.
+bool CloseIdleFile() noexcept;
 } // namespace platform::detail
 
 namespace platform::fs::detail
@@ -79,4 +94,14 @@ bool IsAbsolute(std::wstring_view path);
 // Appends the folder's entries whose names match `pattern` (MatchesPattern), in the system's
 // order; false when the folder cannot be read. With noFollow as for ListFolder.
 bool ReadFolder(std::wstring_view folder, std::wstring_view pattern, bool noFollow, std::vector<FolderEntry>& out);
+
+// The file a replacement of `path` replaces: the path itself, or the file a link there names.
+std::wstring ReplacedPath(std::wstring_view path);
+// Gives the fresh file of a replacement the permissions of the file it replaces, before it holds
+// anything (where the system keeps them with the file rather than with its name).
+void TakePermissions(std::wstring_view replaced, std::wstring_view fresh);
+// Copies a regular file's bytes and permissions over `to` through a FileReplacement.
+bool CopyReplacing(std::wstring_view from, std::wstring_view to);
+// Renames `fresh` over `replaced` in one step; the cause when it could not be done.
+SysError MoveOver(std::wstring_view fresh, std::wstring_view replaced);
 } // namespace platform::fs::detail

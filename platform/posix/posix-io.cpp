@@ -1,5 +1,7 @@
 #include "platform/posix/posix-io.h"
 
+#include "platform/detail/system.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +10,20 @@ namespace platform::posix
 {
 int OpenRetry(const char* path, int flags, mode_t mode)
 {
-    int fd;
-    do
-        fd = ::open(path, flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;)
+    {
+        const int fd = ::open(path, flags | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return fd;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if ((error != EMFILE && error != ENFILE) || !detail::CloseIdleFile())
+        {
+            errno = error;
+            return fd;
+        }
+    }
 }
 
 int OpenNoWait(const char* path, int flags, mode_t mode)
@@ -43,6 +54,11 @@ ssize_t ReadFd(int fd, void* data, size_t size)
 
 bool WriteFd(int fd, const void* data, size_t size)
 {
+    if (detail::MeetsDiskFullForTest(::lseek(fd, 0, SEEK_CUR), size))
+    {
+        errno = ENOSPC;
+        return false;
+    }
     const char* p = static_cast<const char*>(data);
     while (size > 0)
     {

@@ -1,6 +1,8 @@
 #include "platform/fs.h"
 
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 #include "tests/support/unprivileged.h"
 
 #include <filesystem>
@@ -150,6 +152,63 @@ TEST(PlatformFs, MoveNeverReplaces)
     EXPECT_EQ(s, "B");
 }
 
+TEST(PlatformFs, AFailedReplacementLeavesTheOldFileAndSaysWhy)
+{
+    using testsupport::SaveFault;
+    const struct
+    {
+        SaveFault fault;
+        const wchar_t* cause; // what the failure text says besides the path
+    } cases[] = {
+#if defined(_WIN32)
+        {SaveFault::kFileSizeLimit, L"no space left on device"}, // the layer's full disk
+#else
+        {SaveFault::kFileSizeLimit, L"file size limit reached"},
+#endif
+        {SaveFault::kReadOnlyFolder, L"permission denied"}
+    };
+    for (const auto& c : cases)
+    {
+        if (testsupport::NoSaveFault(c.fault))
+            continue;
+        testsupport::TempDir d;
+        testsupport::OpenToEveryone(d.path());
+        const sfs::path file = d.Write("kept.txt", "the user's good file");
+        const std::string contents(4096, 'n');
+        const std::string problems = testsupport::FailedSaveKeeps(c.fault, file, [&] {
+            std::wstring why;
+            if (pfs::ReplaceFileContents(file.string(), contents.data(), contents.size(), &why))
+                return true;
+            // The text names the folder (or the file in it) and the cause; a wrong one counts as
+            // a save that went through.
+            return why.find(d.path().filename().wstring()) == std::wstring::npos ||
+                   why.find(c.cause) == std::wstring::npos;
+        });
+        EXPECT_EQ(problems, "") << c.cause << " (a wrong text shows as a save that answered true)";
+    }
+}
+
+TEST(PlatformFs, OnlyAFileIsReplaced)
+{
+    testsupport::TempDir d;
+    const sfs::path special = testsupport::BlockingSpecialFile(d.path() / "pipe");
+    ASSERT_FALSE(special.empty());
+    EXPECT_FALSE(pfs::ReplaceFileContents(special.string(), "x", 1));
+#if !defined(_WIN32)
+    EXPECT_TRUE(sfs::is_fifo(special));
+#endif
+    std::wstring why;
+    EXPECT_FALSE(pfs::ReplaceFileContents(d.path().string(), "x", 1, &why)) << "a folder";
+    EXPECT_NE(why.find(L"not a regular file"), std::wstring::npos) << why;
+    EXPECT_TRUE(sfs::is_directory(d.path()));
+    // An empty text empties the file, through the same replacement.
+    const sfs::path file = d.Write("f", "old");
+    EXPECT_TRUE(pfs::ReplaceFileContents(file.string(), "", 0));
+    EXPECT_EQ(sfs::file_size(file), 0u);
+    for (const auto& entry : sfs::directory_iterator(d.path()))
+        EXPECT_TRUE(entry.path() == file || entry.path() == special) << entry.path() << " left beside";
+}
+
 TEST(PlatformFs, CopyFile)
 {
     testsupport::TempDir d;
@@ -158,6 +217,8 @@ TEST(PlatformFs, CopyFile)
     EXPECT_EQ(sfs::file_size(b), 1u);
     EXPECT_TRUE(pfs::CopyFile(a.wstring(), b.wstring(), false));
     EXPECT_EQ(sfs::file_size(b), 300000u);
+    EXPECT_TRUE(pfs::CopyFile(a.wstring(), a.wstring(), false)) << "onto itself";
+    EXPECT_EQ(sfs::file_size(a), 300000u);
     EXPECT_FALSE(pfs::CopyFile(d.wstr(), (d.path() / "c").wstring(), true)) << "folders are not copied";
     EXPECT_FALSE(sfs::exists(d.path() / "c"));
 }

@@ -1,6 +1,10 @@
 #include "platform/win/win-io.h"
 
+#include "platform/detail/system.h"
+
 #include <algorithm>
+
+#include "platform/detail/system.h"
 
 namespace platform::win
 {
@@ -109,7 +113,18 @@ SysError NativePath(std::wstring_view path, std::wstring& out, bool noTrail)
 HANDLE Open(const std::wstring& native, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     const NoErrorBox quiet;
-    return ::CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    for (;;)
+    {
+        const HANDLE handle = ::CreateFileW(native.c_str(), access, share, nullptr, disposition, flags, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return handle;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_TOO_MANY_OPEN_FILES || !detail::CloseIdleFile())
+        {
+            ::SetLastError(error);
+            return handle;
+        }
+    }
 }
 
 SysFailure OpenFailure(const std::wstring& native)
@@ -159,6 +174,17 @@ bool ReadAt(HANDLE handle, uint64_t offset, void* data, size_t length, size_t& g
 
 bool WriteAt(HANDLE handle, uint64_t offset, const void* data, size_t length)
 {
+    LARGE_INTEGER zero{}, position{};
+    position.QuadPart = -1;
+    if (offset != kAtPosition)
+        position.QuadPart = static_cast<LONGLONG>(offset);
+    else if (detail::diskFullPastForTest.load(std::memory_order_relaxed) >= 0)
+        ::SetFilePointerEx(handle, zero, &position, FILE_CURRENT);
+    if (detail::MeetsDiskFullForTest(position.QuadPart, length))
+    {
+        ::SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
     const auto* const at = static_cast<const uint8_t*>(data);
     for (size_t done = 0; done < length;)
     {

@@ -23,8 +23,10 @@ inline FileHandle ToFileHandle(HANDLE handle) { return reinterpret_cast<FileHand
 // (the thread's last error says the same), else None.
 SysError NativePath(std::wstring_view path, std::wstring& out, bool noTrail = false);
 
-// CreateFileW, with no error box for a drive that is not ready; INVALID_HANDLE_VALUE on failure
-// (the thread's last error says why). A FILE_FLAG_BACKUP_SEMANTICS in `flags` opens folders too.
+// CreateFileW, with no error box for a drive that is not ready, tried again for as long as idle
+// handles are given up when the process may open no more (SetIdleFileCloser); INVALID_HANDLE_VALUE
+// on failure (the thread's last error says why). A FILE_FLAG_BACKUP_SEMANTICS in `flags` opens
+// folders too.
 HANDLE Open(const std::wstring& native, DWORD access, DWORD share, DWORD disposition,
             DWORD flags = FILE_ATTRIBUTE_NORMAL);
 // The cause of a failed Open: a folder where a file is asked for is NotRegular (Windows says

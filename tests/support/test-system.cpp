@@ -427,10 +427,10 @@ uint64_t FileLimitWithSpare(int spare)
     (void)spare;
     return 0;
 #else
-    int fd = 0;
-    for (int found = 0; found < spare; ++fd)
-        found += fcntl(fd, F_GETFD) < 0 ? 1 : 0;
-    return static_cast<uint64_t>(fd);
+    // The free descriptor after the first `spare` free ones: below it exactly those are free.
+    for (int fd = 0, found = 0;; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && found++ == spare)
+            return static_cast<uint64_t>(fd);
 #endif
 }
 
@@ -499,6 +499,15 @@ std::string InChild(const std::function<std::string()>& body, int* signal)
         return "(the child did not end normally)";
     return text;
 #endif
+}
+
+std::string InChildWithSpareFiles(int spare, const std::function<std::string()>& body)
+{
+    return InChild([&] {
+        if (!SetSoftLimit(Limit::kOpenFiles, FileLimitWithSpare(spare)))
+            return std::string("no limit");
+        return body();
+    });
 }
 
 int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -231,6 +231,10 @@ uint64_t AddressSpaceInUse();
 // normally)" when it died, with the signal that ended it in `signal` (0 when none did).
 std::string InChild(const std::function<std::string()>& body, int* signal = nullptr);
 
+// InChild with a limit of open files that leaves the child `spare` descriptors (FileLimitWithSpare):
+// the text `body` returned, or "no limit" when the limit could not be set.
+std::string InChildWithSpareFiles(int spare, const std::function<std::string()>& body);
+
 // Runs `program` with `arguments` and the environment changed by `environment` (a value of
 // nullopt removes the variable), waits for it and gives its exit status; -1 when it could not be
 // run or did not end normally.

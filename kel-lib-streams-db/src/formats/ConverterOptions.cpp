@@ -32,13 +32,14 @@ ConverterOptions::~ConverterOptions() = default;
 
 void ConverterOptions::Load()
 {
-    if (!IFileSystem::LeggiFileAsTextLines(path_, lines))
-    {
-        lines.clear();
-        // Only when no file of that name exists: one that could not be read keeps what the user
-        // put in it.
-        platform::fs::WriteTextFileIfMissing(path_, kDefaultLines);
-    }
+    if (IFileSystem::LeggiFileAsTextLines(path_, lines))
+        return;
+    lines.clear();
+    // Only when no file of that name exists: one that could not be read keeps what the user put in
+    // it, and is never saved over with the lines of this process.
+    if (platform::fs::WriteTextFileIfMissing(path_, kDefaultLines))
+        return;
+    unread_ = platform::fs::GetAttributes(path_) != platform::fs::kInvalidAttributes;
 }
 
 bool ConverterOptions::HasLine(const char* text) const
@@ -96,7 +97,7 @@ void ConverterOptions::ParseLines()
     parsed = true;
 }
 
-bool ConverterOptions::Save() const { return IFileSystem::ScriviTextSuFile(path_, lines); }
+bool ConverterOptions::Save() const { return !unread_ && IFileSystem::ScriviTextSuFile(path_, lines); }
 
 bool ConverterOptions::SetSwitch(bool& flag, const char* line, bool on)
 {

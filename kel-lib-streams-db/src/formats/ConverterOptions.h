@@ -20,7 +20,8 @@ public:
 
     // Sets every flag and both code sets from `lines`; runs once.
     void ParseLines();
-    // Writes `lines` back to the options file; false when it cannot be opened.
+    // Writes `lines` back to the options file; false when it cannot be opened, and without writing
+    // when the file was there but could not be read (its lines are not these).
     bool Save() const;
 
     // Simulator switches; each returns true when the switch changed. They change `lines` and the
@@ -84,6 +85,7 @@ private:
     bool SetSwitch(bool& flag, const char* line, bool on);
 
     std::wstring path_;
+    bool unread_ = false; // the file was there but could not be read
 };
 
 // The process-wide options (never null), built and parsed on first use.

@@ -191,9 +191,6 @@ void datastream_detail::WriteSideBySide(const std::wstring& path, const DataStre
         text << MicrosToSeconds(ra.time) << ", " << ra.value << ", " << MicrosToSeconds(rb.time) << ", " << rb.value
              << "\r\n";
     }
-    platform::fs::File file;
-    if (!file.Open(path, platform::fs::File::Mode::WriteTruncate))
-        return;
     const std::string bytes = text.str();
-    file.WriteAll(bytes.data(), bytes.size());
+    platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(path), bytes.data(), bytes.size());
 }

@@ -42,12 +42,6 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, int32_
 
 bool ReplaceWholeFile(const std::wstring& path, const void* data, size_t size)
 {
-    if (size == 0)
-    {
-        // Nothing to lose: an empty file is made or emptied in place.
-        platform::fs::File file;
-        return file.Open(path, platform::fs::File::Mode::WriteTruncate) && file.Close();
-    }
     return platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(path), data, size);
 }
 

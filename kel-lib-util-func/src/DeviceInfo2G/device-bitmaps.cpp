@@ -118,11 +118,8 @@ bool iImage::SaveToFile(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!GetFileBytes(bytes))
         return false;
-    platform::fs::File file;
-    if (!file.Open(Utf8ToWString(path), platform::fs::File::Mode::WriteTruncate))
-        return false;
-    const bool written = file.WriteAll(bytes.data(), bytes.size());
-    return file.Close() && written;
+    return !path.empty() && platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(Utf8ToWString(path)),
+                                                              bytes.data(), bytes.size());
 }
 
 KelBmp2Col::KelBmp2Col(int32_t width, int32_t height, int32_t pageLayout, int32_t threshold)

@@ -114,31 +114,55 @@ bool ReadText(const std::wstring& path, const klog::Site& caller, std::string& o
     return true;
 }
 
-// Writes bytes in text mode (LF written as CR LF), checking every write and the close.
-bool WriteText(const std::wstring& path, const std::string& text, const klog::Site& caller,
-               File::Mode mode = File::Mode::WriteTruncate)
+// Replaces the whole file by the bytes; a failure is logged with its cause and leaves the old
+// file as it was.
+bool ReplaceWhole(const std::wstring& path, const void* data, size_t length, const klog::Site& caller,
+                  const wchar_t* message)
 {
+    std::wstring failure;
+    if (platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(path), data, length, &failure))
+        return true;
+    LogMessage(klog::kUtilFunc, klog::kDebug, caller, message, path.c_str());
+    LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"%s", failure.c_str());
+    return false;
+}
+
+// Text mode: LF written as CR LF.
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text)
+    {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Writes bytes in text mode: the whole file replaced, or appended to.
+bool WriteText(const std::wstring& path, const std::string& text, const klog::Site& caller, bool append = false)
+{
+    std::string bytes;
+    try
+    {
+        bytes = WithCrLf(text);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't write file %s", path.c_str());
+        return false;
+    }
+    if (!append)
+        return ReplaceWhole(path, bytes.data(), bytes.size(), caller, L"Can't open file %s");
     File f;
-    if (!f.Open(path, mode))
+    if (!f.Open(path, File::Mode::Append))
     {
         LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't open file %s", path.c_str());
         return false;
     }
-    std::string buf;
-    buf.reserve(kChunk + 1);
-    bool ok = true;
-    for (size_t i = 0; i < text.size() && ok; ++i)
-    {
-        if (text[i] == '\n')
-            buf.push_back('\r');
-        buf.push_back(text[i]);
-        if (buf.size() >= kChunk)
-        {
-            ok = f.WriteAll(buf.data(), buf.size());
-            buf.clear();
-        }
-    }
-    ok = ok && f.WriteAll(buf.data(), buf.size());
+    bool ok = f.WriteAll(bytes.data(), bytes.size());
     ok = f.Close() && ok;
     if (!ok)
         LogMessage(klog::kUtilFunc, klog::kDebug, caller, L"Can't write file %s", path.c_str());
@@ -226,7 +250,7 @@ bool ScriviTextSuFile(const std::wstring& path, const std::string& text) { retur
 
 bool AppendTextToFile(const std::wstring& path, const std::string& text)
 {
-    return WriteText(path, text, kTextAppend, File::Mode::Append);
+    return WriteText(path, text, kTextAppend, true);
 }
 
 bool ScriviTextSuFile(const std::wstring& path, const std::vector<std::string>& lines)
@@ -266,18 +290,12 @@ bool WriteFileAsBinary(const std::wstring& path, const void* data, uint32_t leng
 
 bool detail::WriteBinary(const std::wstring& path, const void* data, size_t length)
 {
-    File f;
-    if (path.empty() || data == nullptr || length == 0 || !f.Open(path, File::Mode::WriteTruncate))
+    constexpr const char* kSite = "IFileSystem::WriteFileAsBinary";
+    if (path.empty() || data == nullptr || length == 0)
     {
-        LogMessage(klog::kUtilFunc, klog::kDebug, "IFileSystem::WriteFileAsBinary", L"Can't create file %s",
-                   path.c_str());
+        LogMessage(klog::kUtilFunc, klog::kDebug, kSite, L"Can't create file %s", path.c_str());
         return false;
     }
-    bool ok = f.WriteAll(data, length);
-    ok = f.Close() && ok;
-    if (!ok)
-        LogMessage(klog::kUtilFunc, klog::kDebug, "IFileSystem::WriteFileAsBinary", L"Can't write file %s",
-                   path.c_str());
-    return ok;
+    return ReplaceWhole(path, data, length, kSite, L"Can't create file %s");
 }
 } // namespace IFileSystem

@@ -246,6 +246,35 @@ struct BackgroundWriter
 };
 // Set and cleared by the scope, on the thread the arrays are filled on.
 std::atomic<BackgroundWriter*> gWriter{nullptr};
+
+// The lock of the held descriptors while this thread holds it across a call out of this file that
+// may open a file: an open of an array's own file (the idle-file closer may use that lock), or a
+// log line (it may not: nothing is closed then). The closer never takes the lock a second time.
+thread_local std::unique_lock<platform::Lock>* tOwnOpenLock = nullptr;
+thread_local bool tHoldsFiles = false;
+
+// Marks the lock as this thread's across one call out (usable by the closer with `lock` given);
+// what was marked before comes back at the end, as calls out may nest.
+class HeldAcross
+{
+public:
+    explicit HeldAcross(std::unique_lock<platform::Lock>* lock = nullptr) : holds_(tHoldsFiles), ownOpen_(tOwnOpenLock)
+    {
+        tHoldsFiles = true;
+        tOwnOpenLock = lock;
+    }
+    ~HeldAcross()
+    {
+        tHoldsFiles = holds_;
+        tOwnOpenLock = ownOpen_;
+    }
+    HeldAcross(const HeldAcross&) = delete;
+    HeldAcross& operator=(const HeldAcross&) = delete;
+
+private:
+    bool holds_;
+    std::unique_lock<platform::Lock>* ownOpen_;
+};
 } // namespace
 
 // A piece of an appended window in flight, a copy of its records: the job writes `bytes` of
@@ -379,8 +408,11 @@ void MemoryMappedArray::CloseHeldDescriptor()
     // Everything written went to the file before the descriptor was idle.
     platform::SysFailure error;
     if (!platform::CloseMappedFile(file, &error))
+    {
+        const HeldAcross held;
         LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
                    L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
+    }
 }
 
 void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
@@ -419,23 +451,39 @@ bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
     }
 }
 
-platform::FileHandle MemoryMappedArray::OpenMakingRoom(std::unique_lock<platform::Lock>& lock,
-                                                       platform::FileAccess access, platform::FileCreation creation,
-                                                       platform::SysFailure* error)
+bool MemoryMappedArray::MakeRoomForOpen() noexcept
 {
-    for (;;)
+    try
     {
-        const platform::FileHandle file = platform::OpenMappedFile(path_, access, creation, error);
-        if (file != platform::kNoFile || error->cause != platform::SysError::TooManyFiles || !CloseOldestIdle(lock))
-            return file;
+        if (tOwnOpenLock != nullptr)
+            return CloseOldestIdle(*tOwnOpenLock);
+        if (tHoldsFiles)
+            return false;
+        std::unique_lock<platform::Lock> lock(gFiles.mutex);
+        return CloseOldestIdle(lock);
     }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+const bool MemoryMappedArray::closerRegistered_ =
+    (platform::SetIdleFileCloser(&MemoryMappedArray::MakeRoomForOpen), true);
+
+platform::FileHandle MemoryMappedArray::OpenUnderLock(std::unique_lock<platform::Lock>& lock,
+                                                      platform::FileAccess access, platform::FileCreation creation,
+                                                      platform::SysFailure* error)
+{
+    const HeldAcross held(&lock);
+    return platform::OpenMappedFile(path_, access, creation, error);
 }
 
 bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site)
 {
     platform::SysFailure error;
     std::unique_lock<platform::Lock> lock(gFiles.mutex);
-    platform::FileHandle file = OpenMakingRoom(lock, access, creation, &error);
+    platform::FileHandle file = OpenUnderLock(lock, access, creation, &error);
     platform::MappedFileId id;
     if (file != platform::kNoFile && !platform::GetMappedFileId(file, &id, &error))
     {
@@ -474,8 +522,8 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
         // The descriptor was closed for another file's: the same file is opened again.
         platform::SysFailure error;
         platform::FileHandle file =
-            OpenMakingRoom(lock, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
-                           platform::FileCreation::OpenExisting, &error);
+            OpenUnderLock(lock, writer_ ? platform::FileAccess::ReadWrite : platform::FileAccess::Read,
+                          platform::FileCreation::OpenExisting, &error);
         platform::MappedFileId id;
         if (file != platform::kNoFile && (!platform::GetMappedFileId(file, &id, &error) || !(id == fileId_)))
         {
@@ -486,6 +534,7 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
         }
         if (file == platform::kNoFile)
         {
+            lock.unlock();
             LogMessage(klog::kUtilFunc, klog::kError, site,
                        L"Could not Open File %s for Memory Mapping. System Error Code : 0x%x", path_.c_str(),
                        ErrorHex(error));

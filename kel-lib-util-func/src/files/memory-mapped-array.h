@@ -14,8 +14,9 @@
 //
 // An array holds no descriptor of its own while idle: the process keeps at most kFilesHeld
 // descriptors of the arrays' files open, the most recently used, and closes the least recently
-// used one to open another, or fewer when the process may not open more (an open refused for too
-// many open files closes idle held ones and tries again, and fails only when none is left); an
+// used one to open another, or fewer when the process may not open more (any open of the library
+// refused for too many open files, an array's or another file's, closes idle held ones and tries
+// again, and fails only when none is left); an
 // array whose descriptor was closed opens its file again when it next reads or writes (a file
 // replaced in between is a failure). So a session of thousands of
 // channels fits any limit of open files, and the few channels being filled or read at a time keep
@@ -235,10 +236,15 @@ private:
     // Under `lock`: closes the least recently used held descriptor that is not in use, waiting
     // for background writes when they use every one; false when none is held or can become idle.
     static bool CloseOldestIdle(std::unique_lock<platform::Lock>& lock);
-    // Under `lock`: opens the array's file; when the process or the system has no descriptor
-    // left, idle held ones are closed one at a time until the open succeeds or none is left.
-    platform::FileHandle OpenMakingRoom(std::unique_lock<platform::Lock>& lock, platform::FileAccess access,
-                                        platform::FileCreation creation, platform::SysFailure* error);
+    // Under `lock`: opens the array's file. When the process or the system has no descriptor left,
+    // the platform layer calls MakeRoomForOpen, which then closes idle held ones under this lock.
+    platform::FileHandle OpenUnderLock(std::unique_lock<platform::Lock>& lock, platform::FileAccess access,
+                                       platform::FileCreation creation, platform::SysFailure* error);
+    // The process's idle-file closer (platform::SetIdleFileCloser), registered at load: every open
+    // of the library that finds no descriptor left, the arrays' own included, closes the least
+    // recently used idle held descriptor and tries again.
+    static bool MakeRoomForOpen() noexcept;
+    static const bool closerRegistered_;
     // Closes the descriptor, if held, and gives up the claim.
     void CloseFile();
     // Closes the descriptor, if held and not in use; the file stays open for the array.

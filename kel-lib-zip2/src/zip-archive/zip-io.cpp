@@ -17,9 +17,15 @@ namespace
 // It reads the headers a few bytes at a time and seeks before every piece of entry data, so an
 // archive opened for reading is read ahead: seeks only move the position, and a read outside
 // what is held refills it from there.
+// An archive that is written is made beside its path (an append starts from a copy of the old
+// one) and takes its name at the close only when every write succeeded: a failed write leaves the
+// old archive, or none, as it was.
 struct Stream
 {
-    platform::fs::File file;
+    platform::fs::File read;
+    platform::fs::FileReplacement replacement;
+    bool writes = false;
+    platform::fs::File& file() { return writes ? replacement.Out() : read; }
     uint64_t position = 0;
     bool failed = false;
     std::vector<char> ahead; // empty unless the archive is only read
@@ -33,7 +39,7 @@ constexpr uint64_t kUnknownOffset = ~uint64_t(0); // after a failed call
 
 bool SeekFile(Stream& stream, uint64_t at)
 {
-    if (stream.fileAt != at && !stream.file.Seek(static_cast<int64_t>(at)))
+    if (stream.fileAt != at && !stream.file().Seek(static_cast<int64_t>(at)))
         return false;
     stream.fileAt = at;
     return true;
@@ -44,7 +50,7 @@ int64_t ReadFile(Stream& stream, void* data, size_t size)
 {
     if (!SeekFile(stream, stream.position))
         return -1;
-    const int64_t n = stream.file.ReadFull(data, size);
+    const int64_t n = stream.file().ReadFull(data, size);
     stream.fileAt = n < 0 ? kUnknownOffset : stream.fileAt + static_cast<uint64_t>(n);
     return n;
 }
@@ -83,6 +89,25 @@ int64_t ReadAhead(Stream& stream, char* data, size_t size)
     return static_cast<int64_t>(done);
 }
 
+// The fresh archive beside `path`, for an append holding a copy of the old one.
+bool BeginReplacement(Stream& stream, const std::wstring& path, bool append)
+{
+    if (!stream.replacement.Begin(path))
+        return false;
+    if (!append)
+        return true;
+    platform::fs::File old;
+    int64_t size = -1;
+    if (!old.Open(path, platform::fs::File::Mode::Read) || (size = old.Size()) < 0 ||
+        !stream.replacement.Out().CopyFrom(old, 0, static_cast<uint64_t>(size)))
+    {
+        stream.replacement.Discard();
+        return false;
+    }
+    stream.fileAt = kUnknownOffset;
+    return true;
+}
+
 voidpf Open(voidpf, const void* name, int mode)
 {
     if (name == nullptr)
@@ -98,7 +123,9 @@ voidpf Open(voidpf, const void* name, int mode)
     auto* stream = new (std::nothrow) Stream;
     if (stream == nullptr)
         return nullptr;
-    if (!stream->file.Open(platform::fs::FromSystemPath(static_cast<const char*>(name)), how))
+    const std::wstring path = platform::fs::FromSystemPath(static_cast<const char*>(name));
+    stream->writes = how != Mode::Read;
+    if (!(stream->writes ? BeginReplacement(*stream, path, how == Mode::ReadWrite) : stream->read.Open(path, how)))
     {
         delete stream;
         return nullptr;
@@ -136,7 +163,7 @@ uLong Read(voidpf, voidpf s, void* data, uLong size)
 uLong Write(voidpf, voidpf s, const void* data, uLong size)
 {
     auto* stream = static_cast<Stream*>(s);
-    if (!SeekFile(*stream, stream->position) || !stream->file.WriteAll(data, size))
+    if (!SeekFile(*stream, stream->position) || !stream->file().WriteAll(data, size))
     {
         stream->fileAt = kUnknownOffset;
         stream->failed = true;
@@ -156,7 +183,7 @@ long Seek(voidpf, voidpf s, ZPOS64_T offset, int origin)
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
         base = static_cast<int64_t>(stream->position);
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = stream->file.Size();
+        base = stream->file().Size();
     else if (origin != ZLIB_FILEFUNC_SEEK_SET)
         return -1;
     const int64_t at = base + static_cast<int64_t>(offset);
@@ -170,7 +197,13 @@ long Seek(voidpf, voidpf s, ZPOS64_T offset, int origin)
 int Close(voidpf, voidpf s)
 {
     auto* stream = static_cast<Stream*>(s);
-    const bool ok = stream->file.Close();
+    bool ok = false;
+    if (!stream->writes)
+        ok = stream->read.Close();
+    else if (stream->failed)
+        stream->replacement.Discard();
+    else
+        ok = stream->replacement.Commit();
     delete stream;
     return ok ? 0 : -1;
 }

@@ -121,18 +121,22 @@ int zip_internal::ExtractCurrentEntryTo(void* archive, const std::string& destin
             relative = relative.empty() ? p : relative + "/" + p;
     const std::wstring target = Wide(JoinPath(destination, relative));
 
-    platform::fs::File file;
-    if (overwrite == 0 && file.Open(target, platform::fs::File::Mode::Read))
     {
-        file.Close();
-        return unzCloseCurrentFile(archive);
+        platform::fs::File existing;
+        if (overwrite == 0 && existing.Open(target, platform::fs::File::Mode::Read))
+        {
+            existing.Close();
+            return unzCloseCurrentFile(archive);
+        }
     }
-    if (!file.Open(target, platform::fs::File::Mode::WriteTruncate) && !withoutFolders && parts.size() > 1)
+    // A file that is there already stays whole until the entry is extracted whole.
+    platform::fs::FileReplacement file;
+    if (!file.Begin(target) && !withoutFolders && parts.size() > 1)
     {
         MakeFolders(destination, parts, parts.size() - 1);
-        file.Open(target, platform::fs::File::Mode::WriteTruncate);
+        file.Begin(target);
     }
-    if (!file.IsOpen())
+    if (!file.Out().IsOpen())
     {
         unzCloseCurrentFile(archive);
         return kZipIoError;
@@ -151,16 +155,17 @@ int zip_internal::ExtractCurrentEntryTo(void* archive, const std::string& destin
         }
         if (n == 0)
             break;
-        if (!file.WriteAll(buffer.get(), static_cast<size_t>(n)))
+        if (!file.Write(buffer.get(), static_cast<size_t>(n)))
         {
             code = kZipIoError;
             break;
         }
     }
-    if (!file.Close() && code == 0)
+    if (code == 0 && !file.Commit())
         code = kZipIoError;
     if (code != 0)
     {
+        file.Discard();
         unzCloseCurrentFile(archive);
         return code;
     }

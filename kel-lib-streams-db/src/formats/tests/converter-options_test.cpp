@@ -69,18 +69,42 @@ TEST(ConverterOptions, MissingFileIsCreatedWithDefaultsAndEverySwitchOff)
                                  "gps-samples-full=0\r\nstats-when-samples=0\r\n");
 }
 
+// A file that is there but cannot be read (a dangling link, no descriptor to spare, no
+// permission) keeps what it holds: it is neither replaced by the defaults nor saved over.
 TEST(ConverterOptions, AnExistingFileThatCannotBeReadIsNotReplaced)
 {
-    // A dangling link: the file name exists but cannot be opened; it must not be written through.
+    // The lines read and whether a switch set afterwards could be saved.
+    auto readAndSave = [](const std::wstring& path) {
+        ConverterOptions options(path);
+        options.ParseLines();
+        const size_t lines = options.lines.size();
+        options.SetIRacingAdvanced(true);
+        return std::to_string(lines) + " lines" + (options.Save() ? ", saved" : ", not saved");
+    };
+    if (OptionsFile f; testsupport::NoSymlinksIn(f.dir.path()) == nullptr)
+    {
+        const auto target = f.dir.path() / "elsewhere.txt";
+        std::filesystem::create_symlink(target, f.path);
+        EXPECT_EQ(readAndSave(f.wpath), "0 lines, not saved") << "a dangling link";
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_TRUE(std::filesystem::is_symlink(f.path));
+    }
     OptionsFile f;
-    const auto target = f.dir.path() / "elsewhere.txt";
-    KEL_SKIP_WITHOUT_SYMLINKS(f.dir.path());
-    std::filesystem::create_symlink(target, f.path);
-    ConverterOptions options(f.wpath);
-    options.ParseLines();
-    EXPECT_TRUE(options.lines.empty());
-    EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::is_symlink(f.path));
+    const std::string mine = "stat-lap=1\nmy own line";
+    f.dir.Write("options-converter.txt", mine);
+    if (!testsupport::kNoResourceLimits)
+    {
+        EXPECT_EQ(testsupport::InChildWithSpareFiles(0, [&] { return readAndSave(f.wpath); }), "0 lines, not saved")
+            << "no descriptor to spare";
+    }
+    if (!testsupport::RunningAsRoot())
+    {
+        const testsupport::UnreadableFile unreadable(f.path);
+        ASSERT_TRUE(unreadable.ok());
+        EXPECT_EQ(readAndSave(f.wpath), "0 lines, not saved") << "unreadable";
+    }
+    EXPECT_EQ(ReadBytes(f.path), mine);
+    EXPECT_EQ(readAndSave(f.wpath), "2 lines, saved") << "readable again";
 }
 
 TEST(ConverterOptions, LinesMatchWholeAndExactly)

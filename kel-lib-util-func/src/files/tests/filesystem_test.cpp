@@ -3,11 +3,13 @@
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "logging/log-setup.h"
 #include "logging/log.h"
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -265,6 +267,39 @@ TEST(FileSystemFiles, BinaryWrite)
     EXPECT_EQ(Bytes(p), std::string("a\0b", 3)) << "not truncated";
     EXPECT_FALSE(WriteFileAsBinary(W(d.path() / "new.bin"), nullptr, 1));
     EXPECT_FALSE(fs::exists(d.path() / "new.bin"));
+}
+
+TEST(FileSystemFiles, AFailedWriteLeavesTheOldFileWhole)
+{
+    using testsupport::SaveFault;
+    const std::string big(5000, 'n');
+    testsupport::TempDir sources;
+    testsupport::OpenToEveryone(sources.path());
+    const std::wstring source = sources.Write("source", big).wstring();
+    const struct
+    {
+        const char* writer;
+        std::function<bool(const std::wstring&)> save;
+    } writers[] = {
+        {"binary", [&](const std::wstring& p) { return WriteFileAsBinary(p, big.data(), 5000); }},
+        {"text", [&](const std::wstring& p) { return ScriviTextSuFile(p, big + "\n" + big); }},
+        {"lines",
+         [&](const std::wstring& p) {
+             return ScriviTextSuFile(p, std::vector<std::string>{big, big});
+         }},
+        {"wide text", [&](const std::wstring& p) { return ScriviTextSuFile(p, std::wstring(5000, L'w')); }},
+        {"copy", [&](const std::wstring& p) { return CopySingleFile(source, p, false); }},
+    };
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+        for (const auto& w : writers)
+        {
+            testsupport::TempDir d;
+            testsupport::OpenToEveryone(d.path());
+            const fs::path file = d.Write("kept", "the user's good file");
+            EXPECT_EQ(testsupport::FailedSaveKeeps(fault, file, [&] { return w.save(file.wstring()); }), "")
+                << w.writer << " " << under;
+        }
+    });
 }
 
 TEST(FileSystemFiles, WritersReportFailures)

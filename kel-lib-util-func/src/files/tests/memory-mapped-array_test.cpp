@@ -14,6 +14,7 @@
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
 #include "logging/log-setup.h"
 #include "logging/log.h"
+#include "platform/fs.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
@@ -840,4 +841,30 @@ TEST_F(MemoryMappedArrayTest, AFileReplacedWhileItsDescriptorWasClosedIsAFailure
     a.Close();
     EXPECT_TRUE(a.HasFailed());
     EXPECT_EQ(fs::file_size(FsPath("moved.tmp")), 5u);
+}
+
+// The arrays' idle descriptors make room for any open of the library, not only for their own:
+// with none to spare a settings file still reads, and a file written whole still replaces.
+TEST_F(MemoryMappedArrayTest, IdleDescriptorsMakeRoomForEveryOpenOfTheLibrary)
+{
+    if (testsupport::kNoResourceLimits)
+        GTEST_SKIP() << testsupport::kNoResourceLimits;
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
+#endif
+    const auto crowd = Crowd(dir, "idle");
+    const size_t held = MemoryMappedArray::FilesHeld();
+    ASSERT_GE(held, 3u);
+    dir.Write("settings.txt", "kept");
+    std::string bytes;
+    {
+        const testsupport::ScopedLimit limit(testsupport::Limit::kOpenFiles, testsupport::FileLimitWithSpare(0));
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(platform::fs::ReadRegularFile(Path("settings.txt"), bytes), platform::SysError::None);
+        EXPECT_TRUE(platform::fs::ReplaceFileContents(dir.str() + "whole.txt", "new", 3));
+    }
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_LT(MemoryMappedArray::FilesHeld(), held);
+    for (const auto& a : crowd)
+        EXPECT_FALSE(a->HasFailed());
 }

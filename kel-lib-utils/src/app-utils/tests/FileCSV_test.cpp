@@ -1,5 +1,6 @@
 #include "kel-lib-utils/src/app-utils/FileCSV/FileCSV.h"
 
+#include "tests/support/failed-save.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/unprivileged.h"
@@ -139,6 +140,20 @@ TEST(FileCSV, ReadOnlyFileIsRead)
     if (outcome == kWritable)
         GTEST_SKIP() << "permissions do not stop this process from writing the file";
     EXPECT_EQ(outcome, kRead);
+}
+
+TEST(FileCSV, AFailedSaveLeavesTheOldFileWhole)
+{
+    using testsupport::SaveFault;
+    auto csv = IFileCSV::createMe();
+    BuildRows(*csv);
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+        testsupport::TempDir dir;
+        testsupport::OpenToEveryone(dir.path());
+        const auto path = dir.Write("kept.csv", "the;user's;good;file\r\n");
+        EXPECT_EQ(testsupport::FailedSaveKeeps(fault, path, [&] { return csv->ScriviFileCSV(path.wstring()); }), "")
+            << under;
+    });
 }
 
 TEST(FileCSV, FailuresKeepContentAndAreLogged)

@@ -31,7 +31,9 @@ std::wstring FreeImportedName(const std::wstring& path)
 
 void CUnitProfile::ImportLegacyUnitsIniFile()
 {
-    if (!IFileSystem::FileExists(legacyIniPath))
+    // Imported only into a profile that can be stored: otherwise the choices would be taken from
+    // the old file and then lost.
+    if (!IFileSystem::FileExists(legacyIniPath) || !CanSave())
         return;
     // The file is claimed before anything is read from it: if it cannot be renamed it is left for
     // another time rather than imported at every start over the user's newer choices.
@@ -49,7 +51,12 @@ void CUnitProfile::ImportLegacyUnitsIniFile()
         LogMessage(klog::kUtils, klog::kError, "CUnitProfile::ImportLegacyUnitsIniFile", L"Can't alloc memory");
         return;
     }
-    ini->Open(claimed);
+    if (!ini->Open(claimed))
+    {
+        // It cannot be read now: given back its name, it is imported another time.
+        IFileSystem::RenameIfFree(claimed, legacyIniPath);
+        return;
+    }
 
     std::map<FID, std::wstring> units;
     std::map<FID, uint8_t> decimals;

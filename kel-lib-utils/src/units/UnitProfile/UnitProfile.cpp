@@ -223,10 +223,23 @@ void CUnitProfile::LoadDocument()
     const int32_t state = IFileSystem::get_file_state(profilePath);
     bool existed = state != 3;
     FreeDocument();
-    if (existed)
+    platform::SysError readError = platform::SysError::None;
+    if (existed && state == 0)
     {
-        if (state == 0)
-            doc = xml::ReadFile(profilePath, kParseOptions);
+        doc = xml::ReadFile(profilePath, kParseOptions, nullptr, &readError);
+        if (readError == platform::SysError::NotFound)
+            existed = false; // gone meanwhile: as missing
+    }
+    if (existed && readError != platform::SysError::None)
+    {
+        // Not read now (too many open files, a lock, no permission): the user's profile stays as
+        // it is, and this process works with the defaults without ever saving them over it.
+        LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s cannot be read (%hs): left as it is, not saved",
+                   profilePath.c_str(), platform::SysErrorText(readError));
+        saveAllowed = false;
+    }
+    else if (existed)
+    {
         const xmlNodePtr root = Root();
         if (root != nullptr)
             DropBlankText(root);
@@ -237,13 +250,13 @@ void CUnitProfile::LoadDocument()
             std::wstring movedTo;
             if (MoveAside(profilePath, L"_err", &movedTo))
             {
-                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is not readable, moved to %s",
+                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is no profile, moved to %s",
                            profilePath.c_str(), movedTo.c_str());
                 existed = false;
             }
             else
             {
-                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is not readable and can't be moved aside",
+                LogMessage(klog::kUtils, klog::kError, __func__, L"Profile %s is no profile and can't be moved aside",
                            profilePath.c_str());
                 saveAllowed = false;
             }

@@ -13,9 +13,11 @@
 //
 // The document lives in memory and reaches the disk on every unit-and-decimals write, on Save and
 // at destruction; a save replaces the file whole, so another process reading it meanwhile gets
-// the old text or the new one. A file that cannot be read as a profile is never overwritten: it
-// is moved aside ("units.xml_err", "units.xml_err1", ...) and a new profile with the default
-// entries takes its place.
+// the old text or the new one. A file that was read whole but is no profile is never overwritten:
+// it is moved aside ("units.xml_err", "units.xml_err1", ...) and a new profile with the default
+// entries takes its place. One that cannot be read now (too many open files, a lock, no
+// permission) is left as it is: the defaults serve in memory and nothing is saved over it until a
+// Reload reads it.
 // Channel names and unit texts are UTF-8; an empty channel name means the "Default" entry. Names
 // are matched character for character (the tree is walked, no query text is built from them).
 // Every access holds the profile's mutex.

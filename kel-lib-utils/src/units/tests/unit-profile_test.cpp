@@ -279,6 +279,45 @@ TEST(UnitProfile, UnreadableProfilesAreMovedAsideNeverOverwritten)
     }
 }
 
+// A profile that is there but cannot be read now (no descriptor to spare, no permission, a lock)
+// is no broken one: it is not moved aside and nothing is saved over it, not even by the writes
+// that save; the defaults serve meanwhile. A legacy file waits for a profile that can be stored.
+TEST(UnitProfile, ProfileThatCannotBeReadNowIsKeptAsItIs)
+{
+    Tree t;
+    // The user's own profile: speed in mph, in a layout this writer would not give it.
+    const std::string mine = kHeader + "<PhysicalQuantity Val=\"16\"><MeasuredObject Val=\"0\">" +
+                             "<Channel Name=\"Default\" Unit=\"mph\" Decimals=\"1\"/>" +
+                             "</MeasuredObject></PhysicalQuantity>\n" + kFooter;
+    t.WriteProfile(mine);
+    const std::filesystem::path legacy = t.Ini() / "func_settings.ini";
+    WriteLegacyIni(legacy, {{L"Fus", L"17", L"UDM", L"F"}});
+    const std::string legacyBytes = ReadFile(legacy);
+    // Built, written and destroyed where the file cannot be read.
+    auto build = [&] {
+        CUnitProfile p(*t.folders);
+        p.WriteUnitAndDecimals(17, "", "F", 1);
+        return std::string(p.CanSave() ? "can save" : "cannot save") + ", " + ReadEntry(p, 16).unit;
+    };
+    if (!testsupport::kNoResourceLimits)
+    {
+        const std::string answer = testsupport::InChildWithSpareFiles(0, build);
+        EXPECT_EQ(answer, "cannot save, km/h") << "no descriptor to spare";
+    }
+    if (!testsupport::RunningAsRoot())
+    {
+        const testsupport::UnreadableFile unreadable(t.ProfileFile());
+        ASSERT_TRUE(unreadable.ok());
+        EXPECT_EQ(build(), "cannot save, km/h") << "unreadable";
+    }
+    EXPECT_EQ(ReadFile(t.ProfileFile()), mine);
+    EXPECT_FALSE(std::filesystem::exists(t.Profiles() / "units.xml_err"));
+    EXPECT_EQ(ReadFile(legacy), legacyBytes);
+    CUnitProfile readable(*t.folders);
+    EXPECT_EQ(ReadEntry(readable, 16), (Read{true, "mph", 1}));
+    EXPECT_EQ(ReadEntry(readable, 17), (Read{true, "F", 1})) << "imported now";
+}
+
 TEST(UnitProfile, ProfileThatCannotBeMovedIsLeftAlone)
 {
     Tree t;

@@ -2,6 +2,7 @@
 
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "platform/fs.h"
+#include "tests/support/failed-save.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
 #include <minizip/unzip.h>
@@ -413,3 +415,82 @@ TEST_F(ZipArchive, Zip64EntryWhenAsked)
     ASSERT_EQ(ExtractZipToFolder(Path("big.zip").c_str(), 0, 1, Path("out").c_str(), nullptr), 0);
     EXPECT_EQ(fs::file_size(Path("out/big")), 4294967295u);
 }
+
+namespace
+{
+std::wstring Wide(const std::string& path) { return platform::fs::FromSystemPath(path); }
+
+TEST(ZipSaves, AFailedWriteLeavesTheOldArchiveOrFileWhole)
+{
+    using testsupport::SaveFault;
+    testsupport::TempDir sources;
+    testsupport::OpenToEveryone(sources.path());
+    const std::string source = sources.Write("data.txt", std::string(3000, 'd')).string();
+    const std::string packed = (sources.path() / "packed.zip").string();
+    ASSERT_TRUE(ZipFileListByName(nullptr, {Wide(source)}, Wide(packed)));
+    const struct
+    {
+        const char* writer;
+        const char* file; // what the writer replaces or appends to
+        std::function<bool(const fs::path&)> save;
+    } writers[] = {
+        {"batch", "kept.zip",
+         [&](const fs::path& p) { return ZipFileListByName(nullptr, {Wide(source)}, p.wstring()); }},
+        {"append", "kept.zip",
+         [&](const fs::path& p) {
+             int mode = 2;
+             return ZipFolderToFile(p.string().c_str(), mode, -1, sources.path().string().c_str(), 0, nullptr) == 0;
+         }},
+        {"writer", "kept.zip",
+         [&](const fs::path& p) {
+             int mode = 0;
+             ZipWriter w = OpenZipWriter(p.string().c_str(), mode);
+             const bool added =
+                 w.archive != nullptr && ZipWriterAddFile(w, "data.txt", source.c_str(), -1, nullptr) == 0;
+             return CloseZipWriter(w) == 0 && added;
+         }},
+        {"extraction", "data.txt",
+         [&](const fs::path& p) {
+             return ExtractZipToFolder(packed.c_str(), 0, 1, p.parent_path().string().c_str(), nullptr) == 0 &&
+                    ReadFile(p).size() == 3000;
+         }},
+    };
+    testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {
+        for (const auto& w : writers)
+        {
+            testsupport::TempDir d;
+            testsupport::OpenToEveryone(d.path());
+            const fs::path kept = d.path() / w.file;
+            // A good archive of its own for the zip writers, a file the entry would replace else.
+            if (std::string(w.file) == "kept.zip")
+                ASSERT_TRUE(ZipFileListByName(nullptr, {Wide(source)}, kept.wstring()));
+            else
+                WriteFile(kept, "the user's good file");
+            EXPECT_EQ(testsupport::FailedSaveKeeps(fault, kept, [&] { return w.save(kept); }), "")
+                << w.writer << " " << under;
+        }
+    });
+}
+
+TEST(ZipSaves, AnAppendKeepsTheOldEntriesAndLeavesNothingBeside)
+{
+    testsupport::TempDir d;
+    WriteFile(d.path() / "tree/a.txt", "a");
+    WriteFile(d.path() / "more/b.txt", "b");
+    const std::string archive = (d.path() / "x.zip").string();
+    int mode = 0;
+    ASSERT_EQ(ZipFolderToFile(archive.c_str(), mode, -1, (d.path() / "tree").string().c_str(),
+                              static_cast<int>((d.path() / "tree").string().size()) + 1, nullptr),
+              0);
+    mode = 2;
+    ASSERT_EQ(ZipFolderToFile(archive.c_str(), mode, -1, (d.path() / "more").string().c_str(),
+                              static_cast<int>((d.path() / "more").string().size()) + 1, nullptr),
+              0);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(EntryNames(archive), (std::vector<std::string>{"a.txt", "b.txt"}));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(d.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "tree, more and the archive";
+}
+} // namespace

@@ -72,9 +72,7 @@ bool WriteLines(const std::wstring& path, const std::vector<std::string>& lines)
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
-    platform::fs::File file;
-    return file.Open(path, platform::fs::File::Mode::WriteTruncate) && file.WriteAll(text.data(), text.size()) &&
-           file.Close();
+    return platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(path), text.data(), text.size());
 }
 
 // The fixed rows of the default profile; the rows between them rise linearly.

@@ -18,15 +18,11 @@ void CParserKel_2Gv4::SalvaTagDiDebugSePresenti()
         if (bytes.empty() || !ConverterOptions::IsPlainFileExtension(suffix))
             continue;
         const std::wstring path = outputPath_ + Utf8ToWString(suffix);
-        platform::fs::File file;
-        if (!file.Open(path, platform::fs::File::Mode::WriteTruncate))
+        if (!platform::fs::ReplaceFileContents(platform::fs::ToSystemPath(path), bytes.data(), bytes.size()))
         {
             const std::wstring tag(name.begin(), name.end());
             LogMessage(klog::kGlobal, klog::kError, "CParserKel_2Gv4::SalvaTagDiDebugSePresenti",
                        L"Can't open output stream for tag %s into file %s", tag.c_str(), path.c_str());
-            continue;
         }
-        file.WriteAll(bytes.data(), bytes.size());
-        file.Close();
     }
 }
