@@ -343,7 +343,7 @@ bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permission
     std::wstring folder = AbsolutePath(target_);
     if (folder.empty())
         folder = target_;
-    const size_t sep = folder.find_last_of(L"/\\");
+    const size_t sep = FindLastPathSeparator(folder);
     folder = sep == std::wstring::npos ? std::wstring(L".") : folder.substr(0, sep + 1);
     return Fail(L"no file can be made in the folder " + folder + L" to replace " + target_, file_.Error());
 }

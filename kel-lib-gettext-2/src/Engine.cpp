@@ -23,7 +23,6 @@ using xml::ToXml;
 
 // Per-document parse options: blank text nodes dropped, no network, no error output on the
 // host's stderr (every fault becomes a message of our own).
-constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Widths or precisions above this in a translation would make one formatting call allocate
 // without bound.
@@ -158,7 +157,7 @@ bool CEngine::LeggiXML(const std::string& path)
 
     const std::wstring widePath = PathText(path);
     platform::SysError readError = platform::SysError::None;
-    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions, nullptr, &readError);
+    const xml::Doc doc = xml::ReadFile(widePath, xml::ParseOptions(false), nullptr, &readError);
     couldNotRead_ = readError != platform::SysError::None && readError != platform::SysError::NotFound;
     std::wstring message;
     if (couldNotRead_)
