@@ -2,6 +2,7 @@
 
 #include "kel-lib-funzioni/src/checksums.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "platform/path-separators.h"
 
 #include <cstring>
@@ -9,12 +10,6 @@
 
 namespace
 {
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 class CCompanion : public ICompanion
 {
 public:
@@ -90,7 +85,7 @@ private:
         {
             if (at + 2 > left)
                 break;
-            const auto value = static_cast<uint16_t>(marker[at] | marker[at + 1] << 8);
+            const uint16_t value = ReadLE16(marker + at);
             if (value == 0)
                 break;
             slot = value;
