@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-tkk/src/track-formats/parser-gpx.h"
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/track-formats/gpx/parser-gpx.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 #include "tests/support/temp-dir.h"
 

@@ -470,7 +470,7 @@ int OpenFile(const char* path)
     }
     if (!entry->parser)
         return KELMATLAB_OPEN_NO_PARSER;
-    const auto* sessionParser = dynamic_cast<const CParser*>(entry->parser.get());
+    const CParser* sessionParser = entry->parser->GetParserBase();
     if (sessionParser == nullptr)
         return KELMATLAB_OPEN_NOT_SESSION_PARSER;
     try

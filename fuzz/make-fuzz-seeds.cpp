@@ -9,6 +9,9 @@
 //   <folder>/zlib      the same sessions compressed by the codec (the codec target)
 //   <folder>/format    format texts of the kinds the program uses, each after one byte that sets
 //                      the size of the fixed buffer (the formatting target)
+//   <folder>/track-formats, track-files, track-loaders, device-files, srec, zip, app-files
+//                      files of the components' writers, each after the byte that picks its
+//                      reader (component-seeds.h)
 //   make-fuzz-seeds <folder>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/component-seeds.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tools/plm-sample-session.h"
@@ -170,5 +174,5 @@ int main(int argc, char** argv)
         if (!WriteText(folder + "format/" + std::to_string(n), capacity + formats[n]))
             return 1;
     }
-    return 0;
+    return WriteComponentSeeds(folder) ? 0 : 1;
 }

@@ -270,7 +270,7 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         }
         std::unique_ptr<ILmParser> parser = format.create(request);
         if (parser != nullptr && format.IsCompressed())
-            if (auto* base = dynamic_cast<CParser*>(parser.get()))
+            if (CParser* base = parser->GetParserBase())
                 base->GetInfoLines().push_back(request.path);
         return parser.release();
     }

@@ -120,4 +120,7 @@ public:
     virtual std::wstring GetStorageFailure() const { return {}; }
     // The system's cause of that failure alone ("too many open files"); empty while it has not.
     virtual std::wstring GetStorageCause() const { return {}; }
+    // True for a channel whose samples are floats. The parsed channels answer by their element
+    // type; the super parser asks, as it joins float channels only.
+    virtual bool HoldsFloatSamples() const { return false; }
 };

@@ -1,12 +1,17 @@
 #pragma once
 // One GPS trace of a parsed file: the raw navigation samples of one GPS tag name. A parser holds
 // its traces by pointer, owns them and destroys them through the virtual destructor. These are
-// the operations that the parser base and the super parser call; the trace implementations add
-// their own.
+// the operations that the parser base and the super parser call, then those that the format
+// readers (samples in, the rate, the reports) and the session's GPS operations call; the trace
+// implementations of the GPS target (CGPSSamples and its two traces) provide them, and a trace
+// of another kind takes nothing and gives nothing.
 #include <cstdint>
 #include <ctime>
+#include <iosfwd>
 #include <vector>
 
+struct SGpsDerivedSample;
+struct SGpsPositionBlock;
 struct SGpsRawSample;
 // The host's resampled GPS channels, described and filled by the GPS traces' own target.
 template <class T>
@@ -66,6 +71,27 @@ public:
     virtual void ResampleChannels(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
                                   std::vector<SGpsChannelData<float>>& /*floats*/,
                                   std::vector<SGpsChannelData<double>>& /*doubles*/, std::vector<uint64_t>& /*axis*/)
+    {
+    }
+
+    // Offers one raw sample; true only when it was accepted with its own master clock. highestUs
+    // is the highest master clock (us) the caller's data stream has reached.
+    virtual bool AddRawSample(uint64_t /*highestUs*/, const SGpsRawSample* /*sample*/) { return false; }
+    // True when the trace holds raw samples or synchronisation records.
+    virtual bool HasSamples() { return false; }
+    // The nominal sampling frequency (Hz).
+    virtual void SetSampleRate(float /*hz*/) {}
+    // Appends one record per accepted sample with a fix.
+    virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
+    // The reference point of the trace's positions; null for a trace without one.
+    virtual const SGpsPositionBlock* GetReferencePoint() { return nullptr; }
+    // The acquisition statistics of the trace's own samples.
+    virtual void WriteStreamStatistics(std::ostream& /*out*/) {}
+    // The listing of the accepted samples (full: every received one), a marker line before the
+    // first sample at or after each marker time. `reference` packs latitude (low) and longitude
+    // (high) in 1e-7 degree.
+    virtual void WriteSamplesReport(std::ostream& /*out*/, const std::vector<uint32_t>& /*markers*/,
+                                    uint64_t /*reference*/, bool /*full*/)
     {
     }
 };

@@ -2,6 +2,11 @@
 // The abstract session parser: the one interface through which the reader interface and the super
 // parser see a parsed session file. CParser (Parser.h) implements every operation but ParsaFile
 // and GetFileType and is the base of every format's parser.
+//
+// GetParserBase is the one operation beyond the parser's own list: CParser provides it (itself),
+// and the super parser, the reader's factory and the exports use it for what only the base
+// holds (the file's time range and time shift, the best GPS trace, the texts beyond the getters
+// here, the generated files, whether the parse writes behind), so none of them casts.
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -12,6 +17,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionRecords.h"
 
+class CParser;
 class ILmChannel;
 class ILmGpsTrace;
 
@@ -65,4 +71,8 @@ public:
     // 2 TLM session, 9 PLM session, 10 WLM sub-file, 11 GPK sub-file.
     virtual int GetFileType() = 0;
     virtual std::wstring GetLogFilePath(const std::wstring& folder) = 0;
+
+    // The session parser base behind this parser; null for a parser that has none, which the
+    // super parser does not join and the exports refuse.
+    virtual CParser* GetParserBase() { return nullptr; }
 };

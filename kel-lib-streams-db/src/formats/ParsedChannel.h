@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
@@ -41,6 +42,7 @@ public:
     CParsedChannel& operator=(const CParsedChannel&) = delete;
 
     // ILmChannel
+    bool HoldsFloatSamples() const override { return std::is_same_v<T, float>; }
     bool GetNumValoriOgni(uint64_t period, uint64_t from, uint64_t to, uint32_t& count) override;
     bool GetValoriOgni(uint64_t period, uint64_t from, uint64_t to, DataStreamSample<double>* records,
                        uint32_t firstIndex, uint32_t count) override;

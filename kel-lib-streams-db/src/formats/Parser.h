@@ -115,6 +115,7 @@ public:
     void GetEvents(std::vector<SParserEvent>& events) override;
     std::map<std::string, float>* GetSessionValues() override;
     std::wstring GetLogFilePath(const std::wstring& folder) override;
+    CParser* GetParserBase() override { return this; }
 
     // Operations added by the base.
     // The current session's 96-byte track record; null without a current session.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "kel-lib-streams-db/src/formats/ILmChannel.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
-#include "kel-lib-streams-db/src/formats/ParsedChannel.h"
 
 namespace
 {
@@ -36,7 +36,7 @@ void CSuperParser::AddParsers(const std::map<double, ILmParser*>& parsers)
 {
     for (const auto& [key, parser] : parsers)
     {
-        auto* base = dynamic_cast<CParser*>(parser);
+        CParser* base = parser != nullptr ? parser->GetParserBase() : nullptr;
         if (base == nullptr || subParsers_.count(key) != 0)
             continue;
         auto entry = std::make_unique<SSubParserEntry>();
@@ -106,7 +106,7 @@ bool CSuperParser::Build(const std::map<double, ILmParser*>& parsers)
         SSubParserEntry& entry = *item.second;
         for (ILmChannel* channel : entry.parser->GetChannels())
         {
-            if (dynamic_cast<CParsedChannel<float>*>(channel) == nullptr)
+            if (channel == nullptr || !channel->HoldsFloatSamples())
                 continue; // only float channels are joined
             CSuperChannel*& super = byName[channel->GetName()];
             if (super == nullptr)

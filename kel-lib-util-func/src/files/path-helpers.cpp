@@ -200,9 +200,10 @@ std::wstring EnsureExtension(const std::wstring& path, const std::wstring& exten
     return ReplaceExtension(path + L".", extension);
 }
 
-bool HasExtension(const std::wstring& path, const std::wstring& extension)
+bool HasExtension(const std::wstring& path, const std::wstring& extension, bool foldCase)
 {
-    return EqualNoCase(GetFileExtension(path), extension);
+    const std::wstring own = GetFileExtension(path);
+    return foldCase ? EqualNoCase(own, extension) : own == extension;
 }
 
 std::wstring ChangeExtension(const std::wstring& path, const std::wstring& extension)

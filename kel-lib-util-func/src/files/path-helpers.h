@@ -28,7 +28,9 @@ std::wstring RemoveTrailingSeparator(const std::wstring& path);
 std::wstring AppendToLastComponent(const std::wstring& path, const std::wstring& suffix);
 std::wstring ReplaceExtension(const std::wstring& path, const std::wstring& extension);
 std::wstring EnsureExtension(const std::wstring& path, const std::wstring& extension);
-bool HasExtension(const std::wstring& path, const std::wstring& extension);
+// Whether the file name's extension (after its last '.', without it) is `extension`: ASCII case
+// ignored, or as written when !foldCase.
+bool HasExtension(const std::wstring& path, const std::wstring& extension, bool foldCase = true);
 // The path cut before the last '.' of its file name, followed by `extension` (with its dot);
 // `extension` appended when the file name has no '.'.
 std::wstring ChangeExtension(const std::wstring& path, const std::wstring& extension);

@@ -264,7 +264,7 @@ SParseResult CParserWLM::ReadIntoParser(CParser& target)
     if (samples.size() < 3)
         return {false, L"No points in file WLM"};
     RepairWlmTimeOfWeek(samples);
-    if (auto* trace = dynamic_cast<CGPSSamples*>(FindOrMakeGpsTrace(target.GetGpsTraces(), "GPS", 1, nullptr)))
+    if (ILmGpsTrace* trace = FindOrMakeGpsTrace(target.GetGpsTraces(), "GPS", 1, nullptr))
         for (const SGpsRawSample& s : samples)
             trace->AddRawSample(uint64_t{s.timeMs} * 1000, &s);
     return {true, L""};

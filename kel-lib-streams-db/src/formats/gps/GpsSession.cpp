@@ -13,7 +13,7 @@ void ForEachTrace(CSuperParser& session, const std::string& name, F&& f)
     {
         if (entry == nullptr || entry->parser == nullptr)
             continue;
-        if (CGPSSamples* trace = AsGpsSamples(entry->parser->GetGpsTrace(name)))
+        if (ILmGpsTrace* trace = entry->parser->GetGpsTrace(name))
             f(*trace, *entry);
     }
 }
@@ -26,8 +26,10 @@ void GetGpsReferencePoint(CSuperParser& session, const std::string& name, SGpsPo
     double y = 0.0;
     double z = 0.0;
     int n = 0;
-    ForEachTrace(session, name, [&](CGPSSamples& trace, const SSubParserEntry&) {
+    ForEachTrace(session, name, [&](ILmGpsTrace& trace, const SSubParserEntry&) {
         const SGpsPositionBlock* p = trace.GetReferencePoint();
+        if (p == nullptr)
+            return;
         x += p->x;
         y += p->y;
         z += p->z;
@@ -43,20 +45,20 @@ void GetGpsReferencePoint(CSuperParser& session, const std::string& name, SGpsPo
 
 void CopyValidGpsSamples(CSuperParser& session, const std::string& name, std::vector<SGpsRawSample>& out)
 {
-    ForEachTrace(session, name, [&](CGPSSamples& trace, const SSubParserEntry&) { trace.CopyValidSamples(out); });
+    ForEachTrace(session, name, [&](ILmGpsTrace& trace, const SSubParserEntry&) { trace.CopyValidSamples(out); });
 }
 
 void GetGpsDerivedSamples(CSuperParser& session, const std::string& name, std::vector<SGpsDerivedSample>& out)
 {
     out.clear();
-    ForEachTrace(session, name, [&](CGPSSamples& trace, const SSubParserEntry&) { trace.GetDerivedSamples(out); });
+    ForEachTrace(session, name, [&](ILmGpsTrace& trace, const SSubParserEntry&) { trace.GetDerivedSamples(out); });
 }
 
 void ResampleGpsChannels(CSuperParser& session, const std::string& name, uint64_t periodUs,
                          std::vector<SGpsChannelData<float>>& floats, std::vector<SGpsChannelData<double>>& doubles,
                          std::vector<uint64_t>& axis)
 {
-    ForEachTrace(session, name, [&](CGPSSamples& trace, const SSubParserEntry& entry) {
+    ForEachTrace(session, name, [&](ILmGpsTrace& trace, const SSubParserEntry& entry) {
         trace.ResampleChannels(periodUs, entry.offset, entry.offset + entry.span, floats, doubles, axis);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // GPS operations over the parsed files of a session: each looks the named trace up in every
-// file and skips the files that lack it (or whose trace is not one of the GPS traces).
+// file and skips the files that lack it (a trace of another kind than the GPS traces gives nothing).
 #include "kel-lib-streams-db/src/formats/gps/NavSolSamples.h"
 
 #include <cstdint>

@@ -83,8 +83,6 @@ uint64_t CGPSSamples::FileOffsetOf(const void* record) const
     return static_cast<uint64_t>(r - b);
 }
 
-CGPSSamples* AsGpsSamples(ILmGpsTrace* trace) { return dynamic_cast<CGPSSamples*>(trace); }
-
 // ---------------------------------------------------------------------------------------------
 // CNavSolSamples: acceptance of samples
 

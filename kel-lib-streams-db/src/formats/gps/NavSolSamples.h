@@ -84,8 +84,6 @@ public:
     // more than maxPoints points, or, with nothing kept, more than kGpsGridMaxPoints.
     bool CountResampledPoints(uint64_t periodUs, uint64_t startUs, uint64_t endUs, uint64_t maxPoints,
                               uint64_t& points) override;
-    // Appends one record per accepted sample with a fix.
-    virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
     // Appends whole accepted samples held at the grid times (sample and hold).
     virtual void ResampleRawSamples(uint64_t /*periodUs*/, uint64_t /*startUs*/, uint64_t /*endUs*/,
                                     std::vector<SGpsRawSample>& /*out*/)
@@ -94,13 +92,13 @@ public:
     virtual void GetSyncPoints(std::vector<SGpsSyncPoint>& /*out*/) {}
     virtual const SGpsPositionBlock* GetMeanPosition() { return &meanPosition_; }
     // Computes the reference point first while its X, Y and Z are all 0.
-    virtual const SGpsPositionBlock* GetReferencePoint();
+    const SGpsPositionBlock* GetReferencePoint() override;
     // The UTC breakdown of the first accepted sample with a fix (zeroed when the time cannot be
     // broken down); false, with the record untouched, without such a sample.
     virtual bool GetFirstFixUtcTime(std::tm& /*record*/) { return false; }
     // GPS time minus master clock of the first accepted sample with a fix, us; 0 without one.
     virtual int64_t GetGpsTimeOffset() = 0;
-    virtual void SetSampleRate(float hz) { sampleRate_ = hz; }
+    void SetSampleRate(float hz) override { sampleRate_ = hz; }
     virtual float GetSampleRate() { return sampleRate_; }
     virtual void DetectSampleRate() = 0;
     virtual void ProcessSamples() {}
@@ -114,17 +112,15 @@ public:
         if (&name != &name_)
             name_ = name;
     }
-    // Offers one sample; true only when it was accepted with its own master clock. highestUs is
-    // the highest master clock (us) the caller's data stream has reached.
+    // The double-precision form of AddRawSample.
     virtual bool AddRawSample(uint64_t /*highestUs*/, const SGpsRawSampleDouble* /*sample*/) { return false; }
-    virtual bool AddRawSample(uint64_t /*highestUs*/, const SGpsRawSample* /*sample*/) { return false; }
+    using ILmGpsTrace::AddRawSample;
     // Every accepted sample gets ITOW = its master clock - reference + refItow, folded into whole
     // weeks after refWeek. Returns the master clock of the last sample (0 without samples).
     virtual int64_t RebuildGpsTimeFromMasterclock(uint32_t /*refMclk*/, int16_t /*refWeek*/, uint32_t /*refItow*/)
     {
         return 0;
     }
-    virtual bool HasSamples() { return false; }
     virtual size_t GetSampleCount() { return 0; }
     virtual size_t GetSyncRecordCount() { return 0; }
     // Counts of the master-clock and ITOW steps between received samples without a fix.
@@ -145,14 +141,7 @@ public:
     // was counted.
     virtual void WriteStatisticsReport(const std::string& title, std::ostream& out, const SStatGPS& stats);
     // The statistics of the trace's own samples.
-    virtual void WriteStreamStatistics(std::ostream& out);
-    // The listing of the accepted samples (full: every received one), a marker line before the
-    // first sample at or after each marker time. `reference` packs latitude (low) and longitude
-    // (high) in 1e-7 degree. This base lists nothing.
-    virtual void WriteSamplesReport(std::ostream& /*out*/, const std::vector<uint32_t>& /*markers*/,
-                                    uint64_t /*reference*/, bool /*full*/)
-    {
-    }
+    void WriteStreamStatistics(std::ostream& out) override;
     // One listing line; each class writes the record it stores.
     virtual void WriteSampleLine(std::ostream& /*out*/, const SGpsRawSample& /*sample*/, uint32_t /*firstTime*/,
                                  uint32_t /*firstItow*/, uint32_t /*previousTime*/, uint32_t /*previousItow*/,
@@ -336,6 +325,3 @@ private:
 // An array whose last master clock is 0 is read backwards from its last record with a non-zero
 // master clock not after timeUs. All zero for an empty array.
 void FindGpsRecordAtTime(const SGpsRawSample* records, size_t count, uint64_t timeUs, SGpsRawSample& out);
-
-// The trace behind an interface pointer, or null when it is not one of these traces.
-CGPSSamples* AsGpsSamples(ILmGpsTrace* trace);

@@ -12,13 +12,10 @@
 
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-gettext-2/src/Engine.h"
-#include "kel-lib-streams-db/src/formats/gpk-wlm/ParserGPKWLM.h"
-#include "kel-lib-tkk/src/track-formats/parser-gpx.h"
-#include "kel-lib-tkk/src/track-formats/parser-kmb.h"
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/tkk/track-formats-assembly.h"
 #include "kel-lib-tkk/src/track-formats/track-codes.h"
+#include "kel-lib-tkk/src/track-formats/track-file-formats.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
-#include "kel-lib-util-func/src/files/path-helpers.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/projection.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/route-distances.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/route-simplify.h"
@@ -35,16 +32,6 @@ constexpr const char* kFile = "attributi-pista-loaders.cpp";
 constexpr double kOpenCircuitMetres = 2000;
 constexpr uint32_t kRaceTrack = 1, kOpenCircuitType = 9;
 constexpr double kDegreesPerUnit = 1e-7;
-
-// The extension as written ("kmb", "gpk", "wlm") or folded to lower case ("gpx", "kml").
-bool HasExtension(const std::wstring& path, const wchar_t* wanted, bool foldCase)
-{
-    std::wstring extension;
-    SplitPath(path, nullptr, nullptr, &extension);
-    if (foldCase)
-        ToLowerWString(extension);
-    return extension == wanted;
-}
 
 struct SLatLonExtent
 {
@@ -68,36 +55,19 @@ SLatLonExtent ExtentOf(const std::vector<SLatLon>& points)
     return extent;
 }
 
-// A point whose three values are all 0 carries no position.
-std::vector<SLatLon> KeepPositions(const std::vector<SKmlPoint>& read)
-{
-    std::vector<SLatLon> kept;
-    for (const SKmlPoint& p : read)
-        if (!IsZeroPoint(p))
-            kept.push_back({p.latitude, p.longitude});
-    return kept;
-}
-
-// Recorded positions (latitude and longitude first) at (0, 0) are samples without a fix.
-template <class Record>
-std::vector<SLatLon> KeepPositions(const std::vector<Record>& read)
-{
-    std::vector<SLatLon> kept;
-    for (const Record& p : read)
-        if (p.latitude != 0 || p.longitude != 0)
-            kept.push_back({p.latitude, p.longitude});
-    return kept;
-}
-
 // The loaders' common start: the answer when the file is not to be read (loaded already, missing
-// or of another kind), nothing when it is to be read.
-std::optional<bool> StartLoad(const std::wstring& lastLoaded, const std::wstring& path, bool force,
-                              const wchar_t* extension, bool foldCase)
+// or not of the loader's kind), nothing when it is to be read, with the reader of its format.
+std::optional<bool> StartLoad(const std::wstring& lastLoaded, const std::wstring& path, bool force, ETrackFileKind kind,
+                              TrackFileReader& reader)
 {
     if (path == lastLoaded && !force)
         return true;
-    if (!IFileSystem::FileExists(path) || !HasExtension(path, extension, foldCase))
+    AssembleTrackFileFormats();
+    STrackFileFormat format;
+    if (!IFileSystem::FileExists(path) || !CTrackFileFormats::GetInstance().Find(path, format) || format.kind != kind ||
+        format.read == nullptr)
         return false;
+    reader = format.read;
     return std::nullopt;
 }
 
@@ -196,19 +166,17 @@ bool CAttributiPista::SetOutlinePoints(const std::vector<SLatLon>& points, bool 
 bool CAttributiPista::LoadKMBFile(const std::wstring& path, bool force, std::wstring& message)
 {
     message.clear();
-    if (auto answer = StartLoad(lastLoadedPath_, path, force, L"kmb", false))
+    TrackFileReader read = nullptr;
+    if (auto answer = StartLoad(lastLoadedPath_, path, force, ETrackFileKind::Kmb, read))
         return *answer;
-    std::vector<SKmbPoint> read;
-    if (!LoadKmbTrackFile(path, read, message))
+    STrackFileRead file;
+    if (!read(path, {}, file, message))
     {
         LogMessage(klog::kTkk, klog::kError, {kFile, "CAttributiPista::LoadKMBFile"}, L"Error reading file %s",
                    path.c_str());
         return false;
     }
-    std::vector<SLatLon> kept;
-    for (const SKmbPoint& p : read)
-        if (p.latitude != 0 || p.longitude != 0 || p.spare != 0)
-            kept.push_back({p.latitude * kDegreesPerUnit, p.longitude * kDegreesPerUnit});
+    const std::vector<SLatLon>& kept = file.outline;
     const SLatLonExtent e = ExtentOf(kept);
     if (!SetOutline(kept, e.minLatitude, e.maxLatitude, e.minLongitude, e.maxLongitude, message))
         return false;
@@ -219,84 +187,56 @@ bool CAttributiPista::LoadKMBFile(const std::wstring& path, bool force, std::wst
 }
 
 // The recorded positions go in as a point list does: recorded, over the extent of the positions.
-bool CAttributiPista::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
+bool CAttributiPista::LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message)
 {
     message.clear();
-    if (auto answer = StartLoad(lastLoadedPath_, path, force, L"gpk", false))
+    TrackFileReader read = nullptr;
+    if (auto answer = StartLoad(lastLoadedPath_, path, force, kind, read))
         return *answer;
-    double originLatitude = 0, originLongitude = 0;
-    std::vector<SGpkPoint> read;
-    if (!ReadGpkPoints(path, originLatitude, originLongitude, read, message) ||
-        !SetOutlinePoints(KeepPositions(read), true, message))
+    STrackFileRead file;
+    if (!read(path, {}, file, message) || !SetOutlinePoints(file.outline, true, message))
         return false;
     lastLoadedPath_ = path;
     return true;
+}
+
+bool CAttributiPista::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return LoadRecordedFile(path, force, ETrackFileKind::Gpk, message);
 }
 
 bool CAttributiPista::LoadWLMFile(const std::wstring& path, bool force, std::wstring& message)
 {
-    message.clear();
-    if (auto answer = StartLoad(lastLoadedPath_, path, force, L"wlm", false))
-        return *answer;
-    std::vector<SWlmPoint> read;
-    if (!ReadWlmPoints(path, read, message) || !SetOutlinePoints(KeepPositions(read), true, message))
-        return false;
-    lastLoadedPath_ = path;
-    return true;
+    return LoadRecordedFile(path, force, ETrackFileKind::Wlm, message);
 }
 
 bool CAttributiPista::LoadGPXFile(const std::wstring& path, bool force, std::wstring& message)
 {
-    message.clear();
-    if (auto answer = StartLoad(lastLoadedPath_, path, force, L"gpx", true))
-        return *answer;
-    std::vector<SKmlPoint> read;
-    STrackDescription unused;
-    if (!IGPXFileParser::ReadGPXFile(path, read, unused) || !SetOutlinePoints(KeepPositions(read), true, message))
-        return false;
-    lastLoadedPath_ = path;
-    return true;
+    return LoadRecordedFile(path, force, ETrackFileKind::Gpx, message);
 }
 
 bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
                                   bool allFolders, std::wstring& message)
 {
     message.clear();
-    if (auto answer = StartLoad(lastLoadedPath_, path, force, L"kml", true))
+    TrackFileReader read = nullptr;
+    if (auto answer = StartLoad(lastLoadedPath_, path, force, ETrackFileKind::Kml, read))
         return *answer;
-    SKmlTrackData record;
-    const EKmlFileRead first = ReadKmlTrackFile(path, ' ', record, allFolders);
-    if (first == EKmlFileRead::Track)
-    {
-        if (recorded)
-            recordedOutline_ = true;
-    }
-    else
-    {
-        // Recorders write one coordinate tuple a line. The first reading may have left points.
-        InitKmlTrackData(record);
-        const EKmlFileRead second = ReadKmlTrackFile(path, '\n', record, allFolders);
-        if (second != EKmlFileRead::Track)
-        {
-            // A file that was read and parsed is not unreadable: it holds no track this reader
-            // knows (another program's KML, say).
-            if (first == EKmlFileRead::Unreadable || second == EKmlFileRead::Unreadable)
-                FormatWString(message, gettext(L"Cannot read xml file %s"), path.c_str());
-            else
-                FormatWString(message, gettext(L"No track folder of the expected layout found in %s"), path.c_str());
-            return false;
-        }
+    STrackReadOptions options;
+    options.allFolders = allFolders;
+    STrackFileRead file;
+    if (!read(path, options, file, message))
+        return false;
+    if (recorded || file.recorded)
         recordedOutline_ = true;
-    }
-    description = record.description;
+    description = file.description;
 
     uint32_t gate = 0;
-    for (const SKmlPoint& p : record.gatePoints)
-        if ((p.latitude != 0 || p.longitude != 0) && AddGate(gate, 0, 0))
+    for (const SLatLon& p : file.gates)
+        if (AddGate(gate, 0, 0))
             SetGate(gate++, p.latitude, p.longitude, false);
 
-    const std::vector<SLatLon> kept =
-        KeepPositions(record.checks.smoothedRoute.size() >= 4 ? record.checks.smoothedRoute : record.route);
+    const std::vector<SLatLon>& kept = file.outline;
     // A refused outline leaves the old one and the refusal in the message: the file was read all the same.
     if (!kept.empty())
     {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CFileTkk;
+enum class ETrackFileKind;
 
 struct STrackPlotLabel
 {
@@ -391,6 +392,9 @@ protected:
     void RecomputeLocalExtent();
     // The outline's points projected around the origin, the outline itself rebuilt from them.
     void RebuildOutlineFromLocal();
+    // The loaders of recorded positions (GPK, WLM, GPX): the file of that kind read through its
+    // format's reader and installed as a point list is.
+    bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
 
     std::unique_ptr<CFileTkk> file_;
     std::vector<uint32_t> farGates_;

@@ -13,8 +13,8 @@
 #include "kel-lib-gettext-2/src/Engine.h"
 #include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 #include "kel-lib-tkk/src/tkk/tests/attributi-pista-fixtures.h"
+#include "kel-lib-tkk/src/track-formats/kmb/parser-kmb.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
-#include "kel-lib-tkk/src/track-formats/parser-kmb.h"
 #include "tests/support/plm/plm-sibling-writer.h"
 
 using namespace trackfixtures;

@@ -1,6 +1,6 @@
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
 
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-tkk/src/track-formats/tests/kml-tree.h"
 #include "kel-lib-tkk/src/track-formats/track-description.h"

@@ -149,6 +149,18 @@ TEST(PathHelpers, Extensions)
     EXPECT_FALSE(HasExtension(L"x.tlm/y", L"tlm"));
 }
 
+TEST(PathHelpers, ExtensionAsWritten)
+{
+    struct Case
+    {
+        const wchar_t* path;
+        bool exact;
+    } const cases[] = {{L"a.kmb", true},      {L"b.KMB", false},   {L"c.Kmb", false}, {L"d.kmbx", false},
+                       {L"e.kmb.txt", false}, {L"f.kmb/g", false}, {L"h/.kmb", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HasExtension(c.path, L"kmb", false), c.exact) << c.path;
+}
+
 TEST(PathHelpers, SubPathCuts)
 {
     EXPECT_EQ(TextAfterSubPath(L"C:/Data/x/DATA/y", L"data/"), L"x/DATA/y");

@@ -122,7 +122,7 @@ TEST_F(GpsSession, SamplesAndReferenceOverFiles)
 
     // Every trace of one parser, week as given.
     EXPECT_EQ(RebuildGpsTimeFromMasterclock(a_, 0, 2100, 1000), 0);
-    auto* trace = AsGpsSamples(a_.GetGpsTrace("GPS"));
+    auto* trace = dynamic_cast<CGPSSamples*>(a_.GetGpsTrace("GPS"));
     ASSERT_NE(trace, nullptr);
     int16_t week = 0;
     uint32_t itow = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The few operations of the GPS traces that the channel converters and the parse loop use, kept
-// apart so that the trace classes are seen by one file only.
+// The few operations of the GPS traces that the channel converters and the parse loop use, on a
+// trace that may be null.
 #include <cstdint>
 
 class ILmGpsTrace;

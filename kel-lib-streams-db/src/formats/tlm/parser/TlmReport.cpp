@@ -428,7 +428,7 @@ void CTlmReport::WriteGpsTraceReports(std::ostream& report, const std::wstring& 
     const std::vector<uint32_t>& lapClocks = parser_.GetLapStats().lapClocks;
     for (const auto& [name, pointer] : traces)
     {
-        CGPSSamples* trace = AsGpsSamples(pointer);
+        ILmGpsTrace* trace = pointer;
         if (trace == nullptr)
             continue;
         std::ostringstream out;

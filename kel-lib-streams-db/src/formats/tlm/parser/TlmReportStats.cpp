@@ -234,7 +234,7 @@ void CTlmReport::WriteBeaconPositions(std::ostream& out) const
     const SLmSession* session = parser_.GetCurrentSession();
     if (parser_.GetGpsTraces().empty() || session == nullptr)
         return;
-    CGPSSamples* trace = AsGpsSamples(parser_.GetGpsTraces().begin()->second);
+    ILmGpsTrace* trace = parser_.GetGpsTraces().begin()->second;
     if (trace == nullptr)
         return;
     std::vector<SGpsDerivedSample> positions;

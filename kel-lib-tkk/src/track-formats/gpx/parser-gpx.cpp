@@ -1,4 +1,4 @@
-#include "kel-lib-tkk/src/track-formats/parser-gpx.h"
+#include "kel-lib-tkk/src/track-formats/gpx/parser-gpx.h"
 
 #include "kel-lib-tkk/src/track-formats/coordinate-text.h"
 #include "kel-lib-tkk/src/track-formats/xml-reading.h"

@@ -1,8 +1,8 @@
-#include "kel-lib-tkk/src/track-formats/kml-database.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/kml-database.h"
 
 #include "kel-lib-tkk/src/track-formats/kml-document.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-tkk/src/track-formats/track-keys.h"
 #include "kel-lib-tkk/src/track-formats/xml-reading.h"

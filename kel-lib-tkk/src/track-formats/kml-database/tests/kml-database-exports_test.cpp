@@ -1,7 +1,7 @@
-#include "kel-lib-tkk/src/track-formats/kml-database-exports.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/kml-database-exports.h"
 
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
-#include "kel-lib-tkk/src/track-formats/tests/kml-database-fixtures.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/tests/kml-database-fixtures.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/unfit-xml-text.h"
 

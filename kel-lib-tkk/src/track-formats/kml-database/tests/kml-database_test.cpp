@@ -1,7 +1,7 @@
-#include "kel-lib-tkk/src/track-formats/kml-database.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/kml-database.h"
 
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
-#include "kel-lib-tkk/src/track-formats/tests/kml-database-fixtures.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/tests/kml-database-fixtures.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 #include "tests/support/host-xml-defaults.h"
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"

@@ -1,4 +1,4 @@
-#include "kel-lib-tkk/src/track-formats/parser-kmb.h"
+#include "kel-lib-tkk/src/track-formats/kmb/parser-kmb.h"
 
 #include "kel-lib-util-func/src/text/byte-order.h"
 #include "tests/support/log-capture.h"

@@ -1,4 +1,4 @@
-#include "kel-lib-tkk/src/track-formats/parser-kml.h"
+#include "kel-lib-tkk/src/track-formats/kml/parser-kml.h"
 
 #include "kel-lib-tkk/src/track-formats/coordinate-text.h"
 #include "kel-lib-tkk/src/track-formats/xml-reading.h"

@@ -1,4 +1,4 @@
-#include "kel-lib-tkk/src/track-formats/parser-gpx.h"
+#include "kel-lib-tkk/src/track-formats/gpx/parser-gpx.h"
 
 #include "tests/support/log-capture.h"
 #include "tests/support/temp-dir.h"

@@ -1,4 +1,4 @@
-#include "kel-lib-tkk/src/track-formats/kml-database-exports.h"
+#include "kel-lib-tkk/src/track-formats/kml-database/kml-database-exports.h"
 
 #include "kel-lib-tkk/src/track-formats/kml-document.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
