@@ -3,25 +3,28 @@
 // the first sample hours into the logger's clock, of 128, 512 and 1024 MiB (KEL_BENCH_MIB="128"
 // or "128,512" for fewer; each size is written, measured and removed before the next).
 //   BM_OpenFloor/<MiB>    reading the file once and writing 12 bytes per decoded sample once,
-//                         into one file per channel;
-//   BM_OpenTlm/<MiB>      open_file on the plain session; "xFloor" is its time over the floor's
-//                         of the same run (goal: at most 2); both report the user and system
-//                         CPU milliseconds of an iteration's timed part ("userMs", "sysMs");
+//                         into one file per channel, then deleting those files ("removeMs");
+//   BM_OpenTlm/<MiB>      open_file on the plain session, then close_file_i; "xFloor" is the
+//                         open's wall time over the floor's of the same run, "xFloorCpu" the
+//                         same in CPU time (goal: at most 1.5 on two cores), "xFloorClose" the
+//                         open and the close over the floor and its deletion, "closeMs" the
+//                         close alone (goal: at most 20); both report the user and system CPU
+//                         milliseconds of an iteration's open ("userMs", "sysMs");
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
 //                         files are storage, not memory), and what the open session still holds
-//                         ("heldMiB");
+//                         ("heldMiB"); goal: a peak of at most 16 MiB and a flat "heldMiB" at every
+//                         size, measured from 32 MiB to 2 GiB by KEL_BENCH_MIB="32,128,512,2048"
+//                         --benchmark_filter=BM_OpenPeakRss (a 2 GiB session takes about 9 GB of
+//                         disk with its backing files);
 //   BM_OpenTlz/<MiB>      the same session compressed, against BM_InflatePlusOpenTlm: zlib's
 //                         inflate of it into a file plus the plain open of that file (goal: at
 //                         most 1.2x);
 //   BM_GetChannelSamples  a whole channel into host buffers, against BM_ChannelCopyMemcpy of the
 //                         bytes it writes (goal: at least 1/4 of memcpy's rate).
-// The close that follows every open (it deletes the backing files) is not timed.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench-sandbox.h"
+#include "bench/open-close.h"
 #include "bench/open-peak-rss.h"
 #include "bench/register-session.h"
 #include "export/kelmatlab.h"
@@ -44,8 +48,6 @@ namespace
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-using Clock = std::chrono::steady_clock;
-
 struct SBigSession
 {
     TempDir dir;
@@ -53,7 +55,8 @@ struct SBigSession
     std::string packed;
     uint64_t fileBytes = 0;
     BenchSession data;
-    double floorSeconds = 0; // one floor run, from BM_OpenFloor
+    SFloorSpent floor; // from BM_OpenFloor
+    int64_t floorIterations = 0;
 };
 
 // The session being measured, and the channel opened from it; replaced for every size.
@@ -86,90 +89,34 @@ SBigSession& SessionOf(uint64_t mib)
 
 SBigSession& Session(const benchmark::State& state) { return SessionOf(static_cast<uint64_t>(state.range(0))); }
 
-// User and system CPU milliseconds of the process, summed over the timed parts.
-struct SCpuMs
-{
-    double user = 0, system = 0;
-
-    static double Ms(const timeval& t)
-    {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    }
-    static SCpuMs Now()
-    {
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        return {Ms(u.ru_utime), Ms(u.ru_stime)};
-    }
-    void AddSince(const SCpuMs& start)
-    {
-        const SCpuMs end = Now();
-        user += end.user - start.user;
-        system += end.system - start.system;
-    }
-    void Report(benchmark::State& state) const
-    {
-        const auto n = static_cast<double>(state.iterations());
-        state.counters["userMs"] = user / n;
-        state.counters["sysMs"] = system / n;
-    }
-};
-
-// Opens the file (timed) and closes it again (not timed). Returns the seconds of the open.
-double OpenClose(benchmark::State& state, const std::string& path, SCpuMs* cpu = nullptr)
-{
-    const SCpuMs cpuStart = SCpuMs::Now();
-    const Clock::time_point start = Clock::now();
-    const int index = open_file(path.c_str());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (cpu != nullptr)
-        cpu->AddSince(cpuStart);
-    state.PauseTiming();
-    if (index <= 0)
-        state.SkipWithError(get_last_open_error());
-    else
-        close_file_i(index);
-    state.ResumeTiming();
-    return seconds;
-}
-
 // The floor of the parse benchmark: one read of the file, and 12 bytes per sample written once
-// to one file per channel.
+// to one file per channel; then those files deleted.
 void BM_OpenFloor(benchmark::State& state)
 {
     SBigSession& s = Session(state);
     const fs::path work = s.dir.path() / "floor";
-    double seconds = 0;
-    SCpuMs cpu;
+    SFloorSpent spent;
     for (auto _ : state)
     {
         fs::create_directories(work);
-        const SCpuMs cpuStart = SCpuMs::Now();
-        const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(RunParseFloor(s.plain, work, s.data.samplesPerChannel));
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        cpu.AddSince(cpuStart);
-        state.PauseTiming();
-        fs::remove_all(work);
-        state.ResumeTiming();
+        spent.floor.Time([&] { benchmark::DoNotOptimize(RunParseFloor(s.plain, work, s.data.samplesPerChannel)); });
+        TimedRemoveAll(work, spent);
     }
-    s.floorSeconds = seconds / static_cast<double>(state.iterations());
-    cpu.Report(state);
+    s.floor = spent;
+    s.floorIterations = static_cast<int64_t>(state.iterations());
+    ReportFloor(state, spent);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
 
 void BM_OpenTlm(benchmark::State& state)
 {
     SBigSession& s = Session(state);
-    double seconds = 0;
-    SCpuMs cpu;
+    SOpenCloseSpent spent;
     for (auto _ : state)
-        seconds += OpenClose(state, s.plain, &cpu);
-    cpu.Report(state);
+        TimedOpenClose(state, s.plain, spent);
+    ReportOpenClose(state, spent, s.floor, s.floorIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
     state.counters["samples"] = static_cast<double>(s.data.samples);
-    if (s.floorSeconds > 0)
-        state.counters["xFloor"] = seconds / static_cast<double>(state.iterations()) / s.floorSeconds;
 }
 
 void BM_OpenPeakRss(benchmark::State& state)
@@ -210,7 +157,8 @@ void BM_InflatePlusOpenTlm(benchmark::State& state)
         inflateEnd(&z);
         std::fclose(src);
         std::fclose(dst);
-        OpenClose(state, out);
+        SOpenCloseSpent spent;
+        TimedOpenClose(state, out, spent);
         state.PauseTiming();
         std::remove(out.c_str());
         state.ResumeTiming();
@@ -224,7 +172,8 @@ void BM_OpenTlz(benchmark::State& state)
     const std::string expanded = (fs::path(s.packed).parent_path() / "big.tlm").string();
     for (auto _ : state)
     {
-        OpenClose(state, s.packed);
+        SOpenCloseSpent spent;
+        TimedOpenClose(state, s.packed, spent);
         state.PauseTiming();
         std::remove(expanded.c_str()); // the next open expands beside the file again
         state.ResumeTiming();

@@ -3,16 +3,18 @@
 // passes, a few laps; 128 MiB by default (KEL_BENCH_MIB, as for the TLM benchmarks).
 //   BM_PlmOpenFloor/<MiB>    the floor of the TLM open benchmark on this file: reading it once in
 //                            1 MiB pieces and writing 12 bytes per decoded sample once, in 64 KiB
-//                            pieces, into one file per channel in the same folder;
-//   BM_PlmOpen/<MiB>         open_file on the session; "xFloor" is its time over the floor's of
-//                            the same run (goal: at most 2);
+//                            pieces, into one file per channel in the same folder, then deleting
+//                            those files ("removeMs");
+//   BM_PlmOpen/<MiB>         open_file on the session, then close_file_i; "xFloor" is the open's
+//                            wall time over the floor's of the same run (goal: at most 1.5),
+//                            "xFloorCpu" the same in CPU time, "xFloorClose" the open and the
+//                            close over the floor and its deletion, "closeMs" the close alone
+//                            (goal: at most 20);
 //   BM_PlmOpenPeakRss/<MiB>  the peak resident memory the open adds, in a child process of its
 //                            own ("peakMiB", "xSession" against the session's size), and what
 //                            the open session still holds ("heldMiB").
-// The close that follows every open is not timed.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench-sandbox.h"
+#include "bench/open-close.h"
 #include "bench/open-peak-rss.h"
 #include "bench/register-session.h"
 #include "export/kelmatlab.h"
@@ -36,7 +39,6 @@ namespace
 {
 namespace fs = std::filesystem;
 using namespace testsupport;
-using Clock = std::chrono::steady_clock;
 
 struct SPlmSession
 {
@@ -45,7 +47,8 @@ struct SPlmSession
     uint64_t fileBytes = 0;
     std::vector<uint64_t> samplesPerChannel{0}; // by channel number from 1, as the floor wants
     uint64_t samples = 0;
-    double floorSeconds = 0;
+    SFloorSpent floor;
+    int64_t floorIterations = 0;
 };
 
 std::unique_ptr<SPlmSession> g_session;
@@ -122,41 +125,28 @@ void BM_PlmOpenFloor(benchmark::State& state)
 {
     SPlmSession& s = Session(state);
     const fs::path work = s.dir.path() / "floor";
-    double seconds = 0;
+    SFloorSpent spent;
     for (auto _ : state)
     {
         fs::create_directories(work);
-        const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(RunParseFloor(s.path, work, s.samplesPerChannel));
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        state.PauseTiming();
-        fs::remove_all(work);
-        state.ResumeTiming();
+        spent.floor.Time([&] { benchmark::DoNotOptimize(RunParseFloor(s.path, work, s.samplesPerChannel)); });
+        TimedRemoveAll(work, spent);
     }
-    s.floorSeconds = seconds / static_cast<double>(state.iterations());
+    s.floor = spent;
+    s.floorIterations = static_cast<int64_t>(state.iterations());
+    ReportFloor(state, spent);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
 }
 
 void BM_PlmOpen(benchmark::State& state)
 {
     SPlmSession& s = Session(state);
-    double seconds = 0;
+    SOpenCloseSpent spent;
     for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        const int index = open_file(s.path.c_str());
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        state.PauseTiming();
-        if (index <= 0)
-            state.SkipWithError(get_last_open_error());
-        else
-            close_file_i(index);
-        state.ResumeTiming();
-    }
+        TimedOpenClose(state, s.path, spent);
+    ReportOpenClose(state, spent, s.floor, s.floorIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.fileBytes));
     state.counters["samples"] = static_cast<double>(s.samples);
-    if (s.floorSeconds > 0)
-        state.counters["xFloor"] = seconds / static_cast<double>(state.iterations()) / s.floorSeconds;
 }
 
 void BM_PlmOpenPeakRss(benchmark::State& state)

@@ -32,6 +32,8 @@
 #include "platform/compiler.h"
 #include "platform/fs.h"
 #include "platform/known-folders.h"
+#include "platform/large-buffer.h"
+#include "platform/remover.h"
 
 static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
                   offsetof(std::tm, tm_isdst) == offsetof(kelmatlab_date_time, daylight_flag) &&
@@ -88,10 +90,13 @@ R Guarded(R onFailure, F&& body) noexcept
     return Guarded(onFailure, std::forward<F>(body), [](const char*) {});
 }
 
+// The closes' files are removed by the library's own thread after close_file_i returns: the
+// process ends, and the library unloads, only once they are gone.
 void CloseAllAtExit()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     CloseAllOpenFiles();
+    platform::StopRemovals();
 }
 
 #if defined(KEL_HAS_UNLOAD_HOOK)
@@ -100,6 +105,7 @@ KEL_UNLOAD_HOOK void CloseAllAtUnload()
 {
     std::lock_guard<std::recursive_mutex> hold(g_callLock);
     DestroyOpenFiles();
+    platform::StopRemovals();
 }
 #endif
 
@@ -516,6 +522,7 @@ int CloseIndex(int index)
     if (it == files.end())
         return KELMATLAB_E_INDEX;
     files.erase(it);
+    platform::RunLater(platform::GiveBackFreeHeap);
     return index;
 }
 } // namespace
@@ -529,7 +536,13 @@ extern "C"
     int open_file(const char* path)
     {
         return Guarded(
-            KELMATLAB_OPEN_PARSE_FAILED, [&] { return OpenFile(path); },
+            KELMATLAB_OPEN_PARSE_FAILED,
+            [&] {
+                const int index = OpenFile(path);
+                // What the parse's buffers took goes back now, not at some later request.
+                platform::GiveBackFreeHeap();
+                return index;
+            },
             [](const char* what) { g_lastOpenError = std::string("Open failed: ") + what; });
     }
 

@@ -1,5 +1,7 @@
 #include "platform/detail/system.h"
+#include "platform/large-buffer.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -26,3 +28,14 @@ void* MapLargeBuffer(size_t length) noexcept
 
 void UnmapLargeBuffer(void* at, size_t length) noexcept { ::munmap(at, length); }
 } // namespace platform::detail
+
+namespace platform
+{
+void GiveBackFreeHeap() noexcept
+{
+#if defined(__GLIBC__)
+    // The heap's freed chunks keep their pages; this gives back every whole free page.
+    ::malloc_trim(0);
+#endif
+}
+} // namespace platform

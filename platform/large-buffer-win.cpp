@@ -1,4 +1,5 @@
 #include "platform/detail/system.h"
+#include "platform/large-buffer.h"
 
 #include <windows.h>
 
@@ -28,3 +29,9 @@ void UnmapLargeBuffer(void* at, size_t) noexcept
         ::VirtualFree(region.AllocationBase, 0, MEM_RELEASE);
 }
 } // namespace platform::detail
+
+namespace platform
+{
+// The system's heap gives back large blocks (window buffers) itself when they are freed.
+void GiveBackFreeHeap() noexcept {}
+} // namespace platform

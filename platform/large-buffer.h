@@ -12,6 +12,11 @@ namespace platform
 // Requests of at least this many bytes get memory of their own, in large pages when possible.
 inline constexpr size_t kLargeBufferMin = size_t{2} << 20;
 
+// Gives the free pages of the heap back to the system. The heap keeps memory it has freed for its
+// next requests, so without this a process would keep the resident size of its busiest moment
+// (the window buffers of an open's channels) after it has freed that memory.
+void GiveBackFreeHeap() noexcept;
+
 // `bytes` of memory (at least one byte), not cleared; null when there is none.
 void* AllocateLargeBuffer(size_t bytes) noexcept;
 // Gives back what AllocateLargeBuffer gave for the same `bytes`; null is ignored.

@@ -2,6 +2,7 @@
 
 #include "platform/fs.h"
 #include "platform/posix/posix-io.h"
+#include "platform/remover.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,14 +143,18 @@ bool SetMappedFileSize(FileHandle file, int64_t size, SysFailure* error)
     {
         // Growing reserves the space (without writing it where the file system allows), as when
         // a mapping extends a file on Windows: a full disk fails here, not at a later write.
+        int code;
         do
+        {
             rc = ::fallocate(fd, 0, static_cast<off_t>(st.st_size), static_cast<off_t>(size - st.st_size));
-        while (rc != 0 && errno == EINTR);
+            code = rc == 0 ? 0 : errno;
+            // Space that closed files still hold comes back once the remover has done its work.
+        } while (code == EINTR || ((code == ENOSPC || code == EDQUOT) && WaitForRemovals()));
         if (rc == 0)
             return true;
-        if (errno != EOPNOTSUPP && errno != ENOSYS)
+        if (code != EOPNOTSUPP && code != ENOSYS)
         {
-            SetError(error, errno);
+            SetError(error, code);
             return false;
         }
         // A file system without reservations: the new bytes are a hole.

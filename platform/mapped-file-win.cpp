@@ -1,5 +1,6 @@
 #include "platform/mapped-file.h"
 
+#include "platform/remover.h"
 #include "platform/win/win-io.h"
 
 namespace platform
@@ -112,7 +113,13 @@ bool SetMappedFileSize(FileHandle file, int64_t size, SysFailure* error)
     // fails here rather than at a later write. A view of the file refuses a cut (busy).
     LARGE_INTEGER at;
     at.QuadPart = size;
-    return Succeeded(::SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(Handle(file)), error);
+    bool ok;
+    do
+    {
+        ok = ::SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(Handle(file));
+        // Space that closed files still hold comes back once the remover has done its work.
+    } while (!ok && ::GetLastError() == ERROR_DISK_FULL && WaitForRemovals());
+    return Succeeded(ok, error);
 }
 
 int64_t ReadMappedFile(FileHandle file, uint64_t offset, void* data, size_t length, SysFailure* error)

@@ -96,8 +96,10 @@ protected:
         return index;
     }
     // Names of the folders in the temporary folder.
+    // What the temporary folder holds once the library's remover has done what it was given.
     std::vector<std::string> WorkFolders() const
     {
+        testsupport::WaitForRemovalsUnder(tmp_);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(tmp_))
             names.push_back(HostBytes(e.path().filename()));

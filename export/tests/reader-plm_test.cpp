@@ -662,6 +662,7 @@ TEST_F(PlmReaderTest, Version500SessionOpensFromItsMemoryImage)
     EXPECT_STREQ(get_racer_name(index), "Robin Racer");
     EXPECT_STREQ(get_championship_name(index), "Spring Trophy");
     // The conversion's work files are gone while the session is open, and nothing is beside it.
+    testsupport::WaitForRemovalsUnder(Tmp());
     for (const auto& e : fs::recursive_directory_iterator(Tmp()))
         EXPECT_EQ(e.path().filename().string().rfind("ANALYSIS.", 0), std::string::npos) << e.path();
     EXPECT_EQ(Snapshot(Folder(), Tmp()), before);

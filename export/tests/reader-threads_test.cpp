@@ -85,3 +85,29 @@ TEST_F(ReaderThreads, SamplesWrittenOnTheBackgroundThreadAreThoseOfTheSession)
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+// A close returns before the library's own thread has removed the files; the same session opened
+// again at once, within the same second (the same work folder name), reads its own files whole
+// while the last open's are still going, and in the end nothing is left.
+TEST_F(ReaderThreads, ACloseThenAnImmediateReopenOfTheSameSession)
+{
+    samplesession::SOptions o;
+    o.laps = 2;
+    o.lapMs = 600000;
+    const std::string path = Sample("again.tlm", o);
+    const int first = Open(path);
+    ASSERT_GT(first, 0) << get_last_open_error();
+    const Series expected = ChannelSamples(first, 0);
+    ASSERT_FALSE(expected.values.empty());
+    ASSERT_EQ(close_file_i(first), first);
+    for (int round = 0; round < 10; ++round)
+    {
+        const int index = open_file(path.c_str());
+        ASSERT_GT(index, 0) << round << ": " << get_last_open_error();
+        const Series s = ChannelSamples(index, 0);
+        EXPECT_EQ(s.values, expected.values) << round;
+        EXPECT_EQ(s.times, expected.times) << round;
+        ASSERT_EQ(close_file_i(index), index) << round;
+    }
+    EXPECT_TRUE(WorkFolders().empty());
+}

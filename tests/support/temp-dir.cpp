@@ -2,11 +2,15 @@
 
 #include "platform/random.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/remover.h"
 
 namespace testsupport
 {
@@ -66,5 +70,39 @@ std::string TempDir::Read(const std::string& name) const
 {
     std::ifstream f(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+namespace
+{
+bool IsMovedAside(const std::filesystem::path& path)
+{
+    // The mark is ASCII: the name's units as they are, whatever their encoding.
+    const std::filesystem::path file = path.filename();
+    return platform::IsMovedAside(std::wstring(file.native().begin(), file.native().end()));
+}
+
+// Removals leave their names in the folder (work folders) and in its folders (their files).
+bool AnyMovedAside(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (IsMovedAside(it->path()))
+            return true;
+        std::error_code inner;
+        if (it->is_directory(inner) && !it->is_symlink(inner))
+            for (std::filesystem::directory_iterator in(it->path(), inner); !inner && in != end; in.increment(inner))
+                if (IsMovedAside(in->path()))
+                    return true;
+    }
+    return false;
+}
+} // namespace
+
+void WaitForRemovalsUnder(const std::filesystem::path& folder)
+{
+    platform::WaitForRemovals();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (AnyMovedAside(folder) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 } // namespace testsupport

@@ -25,4 +25,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Waits until nothing in the folder or its folders is still being removed by a remover of this
+// process (the program's own, or a loaded library's, whose removals only show in the names they
+// leave until done); at most 30 seconds.
+void WaitForRemovalsUnder(const std::filesystem::path& folder);
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "tests/support/test-system.h"
 
+#include "tests/support/temp-dir.h"
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -476,6 +478,9 @@ std::string InChild(const std::function<std::string()>& body, int* signal)
     {
         close(channel[0]);
         const std::string text = body();
+        // The child ends without its exit handlers: what the library was given to remove is
+        // waited for here instead.
+        WaitForRemovalsUnder(std::filesystem::temp_directory_path());
         for (size_t at = 0; at < text.size();)
         {
             const ssize_t n = write(channel[1], text.data() + at, text.size() - at);

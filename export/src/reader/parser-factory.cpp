@@ -11,8 +11,10 @@
 #include "kel-lib-utils/src/utils/app-folders.h"
 #include "kel-lib-zip2/src/lz77.h"
 #include "logging/log.h"
+#include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/path-separators.h"
+#include "platform/remover.h"
 
 namespace
 {
@@ -150,7 +152,18 @@ platform::SysError ProbeSessionFile(const std::wstring& path, int64_t& size)
 
 void RemoveWorkFolder(const std::wstring& folder)
 {
-    if (!folder.empty())
+    if (folder.empty())
+        return;
+    // The name is freed at once (a new open may take it), what it holds is removed later.
+    std::wstring aside;
+    if (platform::MoveAside(folder, &aside))
+        platform::RunLater([aside] {
+            // Listing the folder takes a descriptor: a host that has them all in use for a moment
+            // would otherwise leave it behind.
+            for (int attempt = 0; attempt < 50 && !IFileSystem::RemovePaths(false, aside, true); ++attempt)
+                platform::SleepMilliseconds(20);
+        });
+    else
         IFileSystem::RemovePaths(false, folder, true);
 }
 

@@ -83,6 +83,8 @@ public:
     virtual void SetSampleRate(float /*hz*/) {}
     // Appends one record per accepted sample with a fix.
     virtual void GetDerivedSamples(std::vector<SGpsDerivedSample>& /*out*/) {}
+    // Whether the derived samples were left out because their grid would pass kGpsGridMaxPoints.
+    virtual bool DerivedGridTooLarge() const { return false; }
     // The reference point of the trace's positions; null for a trace without one.
     virtual const SGpsPositionBlock* GetReferencePoint() { return nullptr; }
     // The acquisition statistics of the trace's own samples.

@@ -14,6 +14,7 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/path-separators.h"
+#include "platform/remover.h"
 #include "platform/system-error.h"
 
 namespace
@@ -199,7 +200,7 @@ CParsedChannel<T>::~CParsedChannel()
 {
     storage_.Close();
     if (ownsFile_)
-        platform::RemoveMappedFile(storage_.GetPath());
+        platform::RemoveFileLater(storage_.GetPath()); // its space is given back after the close
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "logging/log.h"
 #include "platform/lock.h"
+#include "platform/remover.h"
 #include "platform/stream-copy.h"
 #include "platform/system-error.h"
 #include "platform/worker-thread.h"
@@ -32,9 +33,11 @@ int InvalidCode() { return platform::ToErrorCode(platform::SysError::Invalid); }
 int NoMemoryCode() { return platform::ToErrorCode(platform::SysError::OutOfMemory); }
 
 // Bytes written ahead at a time, at the least: smaller writes cost markedly more per byte (each
-// write's fixed cost), and much larger ones would push the windows of the channels filled side by
-// side out of the processor's cache before they are written.
-constexpr uint64_t kWriteAheadBytes = 64 * 1024;
+// write's fixed cost), and larger ones would push the windows of the channels filled side by side
+// out of the processor's cache before they are written. What every channel being filled holds
+// resident is about this much (the head of its window), and as much again in the pieces in flight:
+// with a hundred channels 64 KiB took twice the resident memory of an open for no faster write.
+constexpr uint64_t kWriteAheadBytes = 32 * 1024;
 
 uint32_t WriteAheadRecordsFor(uint32_t recordSize)
 {
@@ -641,7 +644,7 @@ MemoryMappedArray::~MemoryMappedArray()
     UnmapFileFromMemory();
     GiveBackWindowBuffer();
     if (deleteOnDestroy_)
-        platform::RemoveMappedFile(path_); // a file that is already gone is no concern here
+        platform::RemoveFileLater(path_); // a file that is already gone is no concern here
 }
 
 void MemoryMappedArray::FailedUnmap(int code)

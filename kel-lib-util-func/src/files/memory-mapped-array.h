@@ -168,7 +168,7 @@ public:
     // moved there, so that what is written stays in the processor's cache. A record pointer then
     // stays valid until the next record is handed out, the one before it until the one after.
     void SetWriteAhead(bool on);
-    // Records that write-ahead writes at a time (at least 64 KiB of them; a power of two).
+    // Records that write-ahead writes at a time (at least 32 KiB of them; a power of two).
     uint32_t WriteAheadRecords() const { return writeAheadRecords_; }
 
     // Mode 1: 0. Mode 2: records written. Other modes: whole records in the file.

@@ -135,7 +135,7 @@ public:
     virtual void PrepareDerivedData() {}
     // True when the last PrepareDerivedData left the derived series empty because their grid
     // would have held more than kGpsGridMaxPoints points.
-    bool DerivedGridTooLarge() const { return derivedGridTooLarge_; }
+    bool DerivedGridTooLarge() const override { return derivedGridTooLarge_; }
 
     // Text reports (GpsReports.cpp). The statistics section under `title`; nothing when nothing
     // was counted.

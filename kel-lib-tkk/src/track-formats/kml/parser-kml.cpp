@@ -5,6 +5,7 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace
@@ -66,15 +67,28 @@ void ReadKmlCoordinates(std::string_view all, char separator, std::vector<SKmlPo
     // Room for a tuple every 16 characters: ours take about 23 each (seven decimals); shorter
     // ones (6 at the least, with the separator) grow the list as they come.
     out.reserve(out.size() + all.size() / 16 + 1);
+    constexpr size_t kShortestTuple = 5;
     size_t start = 0;
     while (start < all.size())
     {
+        // A piece shorter than a tuple is dropped unread: indented lists hold one between every
+        // two blanks.
+        const size_t limit = std::min(all.size(), start + kShortestTuple);
+        size_t at = start;
+        while (at < limit && all[at] != separator)
+            ++at;
+        if (at < limit)
+        {
+            start = at + 1;
+            continue;
+        }
+        if (limit - start < kShortestTuple)
+            break; // the end of the text
         double longitude = 0, latitude = 0;
         bool pair = false;
         const size_t end = NextTupleValues(all, start, separator, longitude, latitude, pair);
-        const size_t size = end - start;
         start = end + 1;
-        if (size < 5 || !pair)
+        if (!pair)
             continue;
         if (latitude == 0 && longitude == 0)
             continue;

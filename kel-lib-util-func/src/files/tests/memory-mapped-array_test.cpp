@@ -299,7 +299,8 @@ TEST_F(MemoryMappedArrayTest, AFailedWriteOnTheBackgroundThreadFailsTheArray)
         MemoryMappedArray a(Path("bg-limit.tmp"), 12, MemoryMappedArray::kModeAppend, false);
         a.SetWriteAhead(true);
         std::optional<testsupport::ScopedLimit> limit;
-        limit.emplace(testsupport::Limit::kFileSize, 50000);
+        // Half a piece: the first piece's write fails.
+        limit.emplace(testsupport::Limit::kFileSize, a.WriteAheadRecords() * 12 / 2);
         ASSERT_TRUE(limit->ok());
         Append(a, a.WriteAheadRecords() + 2); // one piece handed over
         EXPECT_TRUE(a.HasFailed());

@@ -331,7 +331,7 @@ protected:
     // A tag kept for after the walk, with a copy of its payload (the window moves on).
     void KeepTag(std::list<SAtomTagInfo>& list, const SAtomTagInfo& tag);
 
-    static constexpr uint64_t kReadWindow = 8u << 20;
+    static constexpr uint64_t kReadWindow = 4u << 20;
     static constexpr uint64_t kRecordMargin = 64u << 10;
     static constexpr uint64_t kNoResume = ~uint64_t{0};
 

@@ -113,6 +113,11 @@ TEST_F(KmlReader, TuplesAreReadByPosition)
         // Read with a blank, one tuple per line is a single tuple: its first point only.
         {"\n1.5,2.5,0\n3.5,4.5,0\n5.5,6.5,0\n", ' ', {{2.5, 1.5}}},
         {"1.5x,2.5abc,0 abc,2.5 ", ' ', {{2.5, 1.5}, {2.5, 0}}},
+        // Indented one a line, as most programs write them: the pieces between the blanks are
+        // shorter than a tuple and dropped; a piece of 5 characters is a tuple.
+        {"\n          1.5,2.5,0\n          3.5,4.5,0\n        ", ' ', {{2.5, 1.5}, {4.5, 3.5}}},
+        {"\n\t\t\t1.5,2.5,0\n\t\t\t3.5,4.5,0\n\t\t", '\n', {{2.5, 1.5}, {4.5, 3.5}}},
+        {"    1,2,0    \t1,2,0 1,2", ' ', {{2, 1}, {2, 1}}},
     };
     for (const auto& c : cases)
     {

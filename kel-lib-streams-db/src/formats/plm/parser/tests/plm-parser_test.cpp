@@ -90,9 +90,11 @@ bool RowsHandedOver(const PlmBytes& bytes)
     return r.Read(bytes) != 0 && r.plm.RowsHandedAway();
 }
 
-// The regular files under a folder: what a failed open must not leave behind.
+// The regular files under a folder once the remover has done its work: what a failed open must
+// not leave behind.
 std::vector<std::string> FilesUnder(const std::filesystem::path& folder)
 {
+    testsupport::WaitForRemovalsUnder(folder);
     std::vector<std::string> files;
     if (std::filesystem::is_directory(folder))
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
