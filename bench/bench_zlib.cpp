@@ -51,17 +51,34 @@ void BM_Lz77DecodeFile(benchmark::State& state)
         state.PauseTiming();
         std::filesystem::remove(f.dir.path() / "s.tlm");
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ILz77::DecodeFile(f.packedPath, f.outPath));
+        if (ILz77::DecodeFile(f.packedPath, f.outPath) != ILz77::kOk)
+            return state.SkipWithError("the expansion failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));
 }
 
-// The same expansion with the file system's cost of storing the output taken away.
-void BM_Lz77DecodeToNull(benchmark::State& state)
+// The same expansion with most of the file system's cost of storing the output taken away: into
+// memory-backed files (a device is no file the expansion replaces).
+void BM_Lz77DecodeToMemoryFile(benchmark::State& state)
 {
     Fixture& f = Data();
+    const std::filesystem::path folder = "/dev/shm";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return state.SkipWithError("no memory-backed folder /dev/shm");
+    const std::filesystem::path out = folder / ("bench-zlib-" + std::to_string(std::random_device{}()) + ".tlm");
     for (auto _ : state)
-        benchmark::DoNotOptimize(ILz77::DecodeFile(f.packedPath, L"/dev/null"));
+    {
+        state.PauseTiming();
+        std::filesystem::remove(out, ec);
+        state.ResumeTiming();
+        if (ILz77::DecodeFile(f.packedPath, out.wstring()) != ILz77::kOk)
+        {
+            state.SkipWithError("the expansion failed");
+            break;
+        }
+    }
+    std::filesystem::remove(out, ec);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.plain.size()));
 }
 
@@ -82,5 +99,5 @@ void BM_ZlibUncompressMemory(benchmark::State& state)
 
 BENCHMARK(BM_ZlibUncompressMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lz77DecodeFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lz77DecodeToNull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz77DecodeToMemoryFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

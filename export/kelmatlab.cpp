@@ -22,7 +22,7 @@
 #include "export/src/reader/parser-factory.h"
 #include "kel-lib-progress-msgs/src/IGestInfoWIP.h"
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
-#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/ILmParser.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 #include "kel-lib-streams-db/src/formats/SuperParser.h"
 #include "kel-lib-streams-db/src/formats/gps/GpsChannels.h"
@@ -159,7 +159,7 @@ int FindLap(CSuperParser& sp, int l, SLmLap*& lap)
 }
 
 // The first file's parser, or null.
-CParser* FirstParser(CSuperParser& sp)
+ILmParser* FirstParser(CSuperParser& sp)
 {
     const LmSubParserMap& files = sp.GetSubParsers();
     if (files.empty() || !files.begin()->second)
@@ -476,9 +476,6 @@ int OpenFile(const char* path)
     }
     if (!entry->parser)
         return KELMATLAB_OPEN_NO_PARSER;
-    const CParser* sessionParser = entry->parser->GetParserBase();
-    if (sessionParser == nullptr)
-        return KELMATLAB_OPEN_NOT_SESSION_PARSER;
     try
     {
         entry->superParser = std::make_unique<CSuperParser>();
@@ -492,7 +489,7 @@ int OpenFile(const char* path)
         // The samples' backing files are written on a second thread while the parse decodes, where
         // that pays; the thread ends with the parse, so none outlives the call.
         std::optional<MemoryMappedArray::BackgroundWrites> writes;
-        if (sessionParser->WritesBehindTheParse())
+        if (entry->parser->WritesBehindTheParse())
             writes.emplace();
         result = entry->parser->ParsaFile();
     }
@@ -888,7 +885,7 @@ extern "C"
     int get_logger_id(int index)
     {
         return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
-            CParser* first = FirstParser(*sp);
+            ILmParser* first = FirstParser(*sp);
             if (!first || first->GetLoggerIdents().empty())
                 return 0;
             const auto& head = *first->GetLoggerIdents().begin();
@@ -900,7 +897,7 @@ extern "C"
     int get_number_of_devices(int index)
     {
         return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
-            CParser* first = FirstParser(*sp);
+            ILmParser* first = FirstParser(*sp);
             return first ? static_cast<int>(first->GetDevices().size()) : 0;
         });
     }
@@ -910,7 +907,7 @@ extern "C"
         return OnSessionOr(0, index, [&](SFileTLM*, CSuperParser* sp) -> int {
             if (device < 0)
                 return 0;
-            CParser* first = FirstParser(*sp);
+            ILmParser* first = FirstParser(*sp);
             if (!first || static_cast<size_t>(device) >= first->GetDevices().size())
                 return 0;
             auto it = first->GetDevices().begin();

@@ -261,7 +261,11 @@ bool WriteTextFileIfMissing(std::wstring_view path, std::span<const char* const>
         text += "\r\n";
     }
     const bool written = file.WriteAll(text.data(), text.size());
-    return file.Close() && written;
+    if (file.Close() && written)
+        return true;
+    // A cut file would be read as the user's from now on, and never made whole.
+    RemoveFile(path);
+    return false;
 }
 
 std::wstring AbsolutePath(std::wstring_view path)

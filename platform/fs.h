@@ -114,7 +114,7 @@ SysError ReadRegularFile(std::wstring_view path, std::string& out);
 
 // Writes a new file of these lines, each ended as text mode ends a line (CR LF), only when
 // nothing is at the path: a file there, readable or not, keeps what it holds. True when the file
-// was made and written whole.
+// was made and written whole; else nothing of it is left.
 bool WriteTextFileIfMissing(std::wstring_view path, std::span<const char* const> lines);
 
 // Length in bytes of a file open as a C run-time descriptor; the position is left where it was.

@@ -546,13 +546,24 @@ TEST_F(PlmReaderTest, SessionFolderAndProgramFolderStayAsTheyWere)
     const std::string path = Plm("keep.plm", Session(700));
     const fs::path program = testsupport::ThisProgram().parent_path();
     const auto before = Snapshot(Folder(), Tmp());
-    const auto programBefore = Snapshot(program, Tmp(), false);
+    // Other test programs in this folder may make or save the library's settings meanwhile.
+    const auto programFiles = [&] {
+        auto files = Snapshot(program, Tmp(), false);
+        std::erase_if(files, [&](const auto& file) {
+            const fs::path name(file.first);
+            return file.first.rfind((program / "user").string(), 0) == 0 ||
+                   name.filename() == "options-converter.txt" || name.filename() == "log-options.txt" ||
+                   file.first.find(".saving") != std::string::npos;
+        });
+        return files;
+    };
+    const auto programBefore = programFiles();
     const int index = Open(path);
     ASSERT_GT(index, 0) << get_last_open_error();
     ASSERT_GT(get_GPS_channels_count(index), 0);
     EXPECT_EQ(close_file_i(index), index);
     EXPECT_EQ(Snapshot(Folder(), Tmp()), before);
-    EXPECT_EQ(Snapshot(program, Tmp(), false), programBefore) << "no side file in the program folder";
+    EXPECT_EQ(programFiles(), programBefore) << "no side file in the program folder";
     EXPECT_TRUE(WorkFolders().empty());
 }
 

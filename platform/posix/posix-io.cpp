@@ -54,7 +54,9 @@ ssize_t ReadFd(int fd, void* data, size_t size)
 
 bool WriteFd(int fd, const void* data, size_t size)
 {
-    if (detail::MeetsDiskFullForTest(::lseek(fd, 0, SEEK_CUR), size))
+    // The position is asked only while a test has made the disk full: no call more per write.
+    if (detail::diskFullPastForTest.load(std::memory_order_relaxed) >= 0 &&
+        detail::MeetsDiskFullForTest(::lseek(fd, 0, SEEK_CUR), size))
     {
         errno = ENOSPC;
         return false;

@@ -443,6 +443,12 @@ TEST(PlatformFs, TextFileIfMissingEndsLinesWithCrLfAndKeepsWhatIsThere)
     EXPECT_EQ(d.Read("old"), "kept") << "a file that cannot be read is not replaced";
 #endif
     EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"no-folder/new", lines));
+
+    // A file that could not be written whole is not left.
+    pfs::SetDiskFullPastForTest(4);
+    EXPECT_FALSE(pfs::WriteTextFileIfMissing(d.wstr() + L"cut", lines));
+    pfs::SetDiskFullPastForTest(-1);
+    EXPECT_FALSE(sfs::exists(d.path() / "cut"));
 }
 
 TEST(PlatformFs, SameFile)

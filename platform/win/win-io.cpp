@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/detail/system.h"
-
 namespace platform::win
 {
 namespace

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/ILmParser.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
 #include "kel-lib-util-func/src/text/calendar-time.h"
@@ -283,8 +283,7 @@ ILmParser* CreateParserForFile(IGestInfoWIP* progress, const std::wstring& path,
         }
         std::unique_ptr<ILmParser> parser = format.create(request);
         if (parser != nullptr && format.IsCompressed())
-            if (CParser* base = parser->GetParserBase())
-                base->GetInfoLines().push_back(request.path);
+            parser->AddGeneratedFile(request.path);
         return parser.release();
     }
     catch (...)

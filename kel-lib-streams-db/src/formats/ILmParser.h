@@ -3,10 +3,11 @@
 // parser see a parsed session file. CParser (Parser.h) implements every operation but ParsaFile
 // and GetFileType and is the base of every format's parser.
 //
-// GetParserBase is the one operation beyond the parser's own list: CParser provides it (itself),
-// and the super parser, the reader's factory and the exports use it for what only the base
-// holds (the file's time range and time shift, the best GPS trace, the texts beyond the getters
-// here, the generated files, whether the parse writes behind), so none of them casts.
+// Beyond the parser's own list, CParser provides what the users of a parsed file need of it: the
+// super parser (the time range and the shift onto the joined axis, the
+// best GPS trace, the first logger ident, the texts beyond the getters above and the setters that
+// write a session's texts into every file), the reader's factory (the expanded copy joins the
+// generated files) and the exports (whether the parse writes behind). None of them sees CParser.
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -17,7 +18,6 @@
 
 #include "kel-lib-streams-db/src/formats/SessionRecords.h"
 
-class CParser;
 class ILmChannel;
 class ILmGpsTrace;
 
@@ -72,7 +72,41 @@ public:
     virtual int GetFileType() = 0;
     virtual std::wstring GetLogFilePath(const std::wstring& folder) = 0;
 
-    // The session parser base behind this parser; null for a parser that has none, which the
-    // super parser does not join and the exports refuse.
-    virtual CParser* GetParserBase() { return nullptr; }
+    // For the opener: whether the parse gains from its backing files being written on a second
+    // thread.
+    virtual bool WritesBehindTheParse() const = 0;
+    // For the factory: one more generated file, which GetGeneratedFiles lists.
+    virtual void AddGeneratedFile(const std::wstring& path) = 0;
+
+    // For the super parser, placing the file on the joined axis. The file's time range over
+    // channels with samples, GPS traces and laps (first all ones and last 0 when there is
+    // nothing), the GPS week and time of week of the traces and the longest channel period (us).
+    virtual void GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow,
+                              uint64_t& longestPeriod) = 0;
+    // Moves every time of the file by (to - from), wrapping, and sets the last lap's end.
+    virtual void ShiftTimes(uint64_t from, uint64_t to, uint64_t lastLapEnd) = 0;
+    // The trace with the smallest positive quality score; the earlier name on a tie; null when
+    // no trace scores above 0.
+    virtual ILmGpsTrace* GetBestGpsTrace() = 0;
+    // The first record of the first logger-ident entry, or null.
+    virtual SLmIdentRecord* GetFirstLoggerIdent() = 0;
+
+    // For the super parser: the texts beyond the getters above, and the setters it writes into
+    // every file: the date into the parser's own record and the current session, the texts into
+    // the current session, made when missing.
+    virtual const std::string& GetHwnfText() = 0;
+    virtual const std::string& GetRaceModeName() = 0;
+    virtual const std::string& GetPrfdText() = 0;
+    virtual const std::string& GetTrackType() = 0;
+    virtual void SetDateTime(const std::tm& record) = 0;
+    virtual void SetVehicleName(const std::string& text) = 0;
+    virtual void SetTrackName(const std::string& text) = 0;
+    virtual void SetRacerName(const std::string& text) = 0;
+    virtual void SetChampionshipName(const std::string& text) = 0;
+    virtual void SetSessionTypeName(const std::string& text) = 0;
+    virtual void SetNotes(const std::string& text) = 0;
+    virtual void SetHwnfText(const std::string& text) = 0;
+    virtual void SetRaceModeName(const std::string& text) = 0;
+    virtual void SetPrfdText(const std::string& text) = 0;
+    virtual void SetTrackType(const std::string& text) = 0;
 };

@@ -78,7 +78,7 @@ public:
     // Whether the parse gains from its backing files being written on a second thread: true where
     // decoding takes long enough per byte for one writer to keep up, so that the parse never waits
     // for it (a parser handing whole rows at once waits, and is slower so).
-    virtual bool WritesBehindTheParse() const { return false; }
+    bool WritesBehindTheParse() const override { return false; }
 
     // ILmParser (ParsaFile and GetFileType stay for the format parser)
     void SetInfoText(const std::string& text) override { infoText_ = text; }
@@ -115,7 +115,7 @@ public:
     void GetEvents(std::vector<SParserEvent>& events) override;
     std::map<std::string, float>* GetSessionValues() override;
     std::wstring GetLogFilePath(const std::wstring& folder) override;
-    CParser* GetParserBase() override { return this; }
+    void AddGeneratedFile(const std::wstring& path) override { generatedFiles_.push_back(path); }
 
     // Operations added by the base.
     // The current session's 96-byte track record; null without a current session.
@@ -136,14 +136,14 @@ public:
     // The file's time range over channels with samples, GPS traces and laps: first all ones and
     // last 0 when there is nothing. Also the GPS week and time of week of the traces and the
     // longest channel period (us).
-    void GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow, uint64_t& longestPeriod);
+    void GetTimeRange(uint64_t& first, uint64_t& last, int16_t& week, uint32_t& itow, uint64_t& longestPeriod) override;
     // Moves every time of the file by (to - from), wrapping, and sets the last lap's end.
-    void ShiftTimes(uint64_t from, uint64_t to, uint64_t lastLapEnd);
+    void ShiftTimes(uint64_t from, uint64_t to, uint64_t lastLapEnd) override;
     // The trace with the smallest positive quality score (a mean position error: lower is
     // better); the earlier name on a tie; null when no trace scores above 0.
-    ILmGpsTrace* GetBestGpsTrace();
+    ILmGpsTrace* GetBestGpsTrace() override;
     // The first record of the first logger-ident entry, or null.
-    SLmIdentRecord* GetFirstLoggerIdent();
+    SLmIdentRecord* GetFirstLoggerIdent() override;
     // The lap under the highest key of the last session (or of the one before it when the last
     // has no laps); null otherwise.
     SLmLap* FindLastLap();
@@ -158,25 +158,25 @@ public:
     SLmLap* GetOrCreateLap(int32_t session, int32_t lapKey);
     SLmSession* GetCurrentSession() { return currentSession_; }
     const SLmSession* GetCurrentSession() const { return currentSession_; }
-    void SetVehicleName(const std::string& text);
-    void SetTrackName(const std::string& text);
-    void SetRacerName(const std::string& text);
-    void SetChampionshipName(const std::string& text);
-    void SetSessionTypeName(const std::string& text);
-    void SetNotes(const std::string& text);
-    void SetHwnfText(const std::string& text);
-    void SetRaceModeName(const std::string& text);
+    void SetVehicleName(const std::string& text) override;
+    void SetTrackName(const std::string& text) override;
+    void SetRacerName(const std::string& text) override;
+    void SetChampionshipName(const std::string& text) override;
+    void SetSessionTypeName(const std::string& text) override;
+    void SetNotes(const std::string& text) override;
+    void SetHwnfText(const std::string& text) override;
+    void SetRaceModeName(const std::string& text) override;
     void SetVehicleType(const std::string& text);
-    void SetPrfdText(const std::string& text);
-    void SetTrackType(const std::string& text);
-    const std::string& GetHwnfText();
-    const std::string& GetRaceModeName();
+    void SetPrfdText(const std::string& text) override;
+    void SetTrackType(const std::string& text) override;
+    const std::string& GetHwnfText() override;
+    const std::string& GetRaceModeName() override;
     const std::string& GetRaceModeText() { return GetRaceModeName(); }
     const std::string& GetVehicleType();
-    const std::string& GetPrfdText();
-    const std::string& GetTrackType();
+    const std::string& GetPrfdText() override;
+    const std::string& GetTrackType() override;
     // Into the parser's own record and the current session (made when missing).
-    void SetDateTime(const std::tm& record);
+    void SetDateTime(const std::tm& record) override;
     // The calendar time of the best GPS trace into the parser's own record only.
     void SetDateTimeFromGps();
     // Copies a 96-byte track block into the current session (made when missing): its leading

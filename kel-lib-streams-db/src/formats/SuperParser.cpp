@@ -36,11 +36,10 @@ void CSuperParser::AddParsers(const std::map<double, ILmParser*>& parsers)
 {
     for (const auto& [key, parser] : parsers)
     {
-        CParser* base = parser != nullptr ? parser->GetParserBase() : nullptr;
-        if (base == nullptr || subParsers_.count(key) != 0)
+        if (parser == nullptr || subParsers_.count(key) != 0)
             continue;
         auto entry = std::make_unique<SSubParserEntry>();
-        entry->parser = base;
+        entry->parser = parser;
         subParsers_.emplace(key, entry.get());
         entry.release(); // the map, which the getter hands out, owns it now
     }
@@ -86,10 +85,12 @@ bool CSuperParser::Build(const std::map<double, ILmParser*>& parsers)
         entry.parser->ShiftTimes(entry.first, entry.offset, entry.offset + entry.span);
         if (!firstEntry)
         {
-            for (const auto& trace : entry.parser->GetGpsTraces())
+            std::set<std::string> names;
+            entry.parser->GetGpsTraceNames(names);
+            for (const std::string& name : names)
             {
-                if (trace.second != nullptr)
-                    trace.second->RebaseWeekAndItow(0, previousWeek, previousItow);
+                if (ILmGpsTrace* trace = entry.parser->GetGpsTrace(name))
+                    trace->RebaseWeekAndItow(0, previousWeek, previousItow);
             }
         }
         firstEntry = false;
@@ -136,7 +137,7 @@ LmSessionMap& CSuperParser::GetSessions()
     return mergedSessions_;
 }
 
-const std::string& CSuperParser::FirstText(const std::string& (CParser::*getter)())
+const std::string& CSuperParser::FirstText(const std::string& (ILmParser::*getter)())
 {
     for (const auto& item : subParsers_)
     {
@@ -147,16 +148,16 @@ const std::string& CSuperParser::FirstText(const std::string& (CParser::*getter)
     return EmptySessionText();
 }
 
-const std::string& CSuperParser::GetVehicleName() { return FirstText(&CParser::GetVehicleName); }
-const std::string& CSuperParser::GetTrackName() { return FirstText(&CParser::GetTrackName); }
-const std::string& CSuperParser::GetRacerName() { return FirstText(&CParser::GetRacerName); }
-const std::string& CSuperParser::GetChampionshipName() { return FirstText(&CParser::GetChampionshipName); }
-const std::string& CSuperParser::GetSessionTypeName() { return FirstText(&CParser::GetSessionTypeName); }
-const std::string& CSuperParser::GetNotes() { return FirstText(&CParser::GetNotes); }
-const std::string& CSuperParser::GetHwnfText() { return FirstText(&CParser::GetHwnfText); }
-const std::string& CSuperParser::GetPrfdText() { return FirstText(&CParser::GetPrfdText); }
-const std::string& CSuperParser::GetRaceModeName() { return FirstText(&CParser::GetRaceModeName); }
-const std::string& CSuperParser::GetTrackType() { return FirstText(&CParser::GetTrackType); }
+const std::string& CSuperParser::GetVehicleName() { return FirstText(&ILmParser::GetVehicleName); }
+const std::string& CSuperParser::GetTrackName() { return FirstText(&ILmParser::GetTrackName); }
+const std::string& CSuperParser::GetRacerName() { return FirstText(&ILmParser::GetRacerName); }
+const std::string& CSuperParser::GetChampionshipName() { return FirstText(&ILmParser::GetChampionshipName); }
+const std::string& CSuperParser::GetSessionTypeName() { return FirstText(&ILmParser::GetSessionTypeName); }
+const std::string& CSuperParser::GetNotes() { return FirstText(&ILmParser::GetNotes); }
+const std::string& CSuperParser::GetHwnfText() { return FirstText(&ILmParser::GetHwnfText); }
+const std::string& CSuperParser::GetPrfdText() { return FirstText(&ILmParser::GetPrfdText); }
+const std::string& CSuperParser::GetRaceModeName() { return FirstText(&ILmParser::GetRaceModeName); }
+const std::string& CSuperParser::GetTrackType() { return FirstText(&ILmParser::GetTrackType); }
 
 LmIdentMap* CSuperParser::GetLoggerIdents()
 {
@@ -304,19 +305,22 @@ void CSuperParser::SetDateTime(const std::tm& record)
     dateTime_ = record;
 }
 
-void CSuperParser::SetEverywhere(void (CParser::*setter)(const std::string&), const std::string& text)
+void CSuperParser::SetEverywhere(void (ILmParser::*setter)(const std::string&), const std::string& text)
 {
     for (const auto& item : subParsers_)
         (item.second->parser->*setter)(text);
 }
 
-void CSuperParser::SetVehicleName(const std::string& text) { SetEverywhere(&CParser::SetVehicleName, text); }
-void CSuperParser::SetRacerName(const std::string& text) { SetEverywhere(&CParser::SetRacerName, text); }
-void CSuperParser::SetTrackName(const std::string& text) { SetEverywhere(&CParser::SetTrackName, text); }
-void CSuperParser::SetSessionTypeName(const std::string& text) { SetEverywhere(&CParser::SetSessionTypeName, text); }
-void CSuperParser::SetChampionshipName(const std::string& text) { SetEverywhere(&CParser::SetChampionshipName, text); }
-void CSuperParser::SetNotes(const std::string& text) { SetEverywhere(&CParser::SetNotes, text); }
-void CSuperParser::SetHwnfText(const std::string& text) { SetEverywhere(&CParser::SetHwnfText, text); }
-void CSuperParser::SetRaceModeName(const std::string& text) { SetEverywhere(&CParser::SetRaceModeName, text); }
-void CSuperParser::SetPrfdText(const std::string& text) { SetEverywhere(&CParser::SetPrfdText, text); }
-void CSuperParser::SetTrackType(const std::string& text) { SetEverywhere(&CParser::SetTrackType, text); }
+void CSuperParser::SetVehicleName(const std::string& text) { SetEverywhere(&ILmParser::SetVehicleName, text); }
+void CSuperParser::SetRacerName(const std::string& text) { SetEverywhere(&ILmParser::SetRacerName, text); }
+void CSuperParser::SetTrackName(const std::string& text) { SetEverywhere(&ILmParser::SetTrackName, text); }
+void CSuperParser::SetSessionTypeName(const std::string& text) { SetEverywhere(&ILmParser::SetSessionTypeName, text); }
+void CSuperParser::SetChampionshipName(const std::string& text)
+{
+    SetEverywhere(&ILmParser::SetChampionshipName, text);
+}
+void CSuperParser::SetNotes(const std::string& text) { SetEverywhere(&ILmParser::SetNotes, text); }
+void CSuperParser::SetHwnfText(const std::string& text) { SetEverywhere(&ILmParser::SetHwnfText, text); }
+void CSuperParser::SetRaceModeName(const std::string& text) { SetEverywhere(&ILmParser::SetRaceModeName, text); }
+void CSuperParser::SetPrfdText(const std::string& text) { SetEverywhere(&ILmParser::SetPrfdText, text); }
+void CSuperParser::SetTrackType(const std::string& text) { SetEverywhere(&ILmParser::SetTrackType, text); }

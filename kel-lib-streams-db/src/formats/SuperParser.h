@@ -28,7 +28,7 @@ struct SSubParserEntry
     uint64_t span = 0;   // its length on the joined axis
     uint16_t week = 0;   // last GPS week and time of week of the file
     uint32_t itow = 0;
-    CParser* parser = nullptr; // not owned
+    ILmParser* parser = nullptr; // not owned
 };
 
 using LmSubParserMap = std::map<double, SSubParserEntry*>;
@@ -41,10 +41,10 @@ public:
     CSuperParser(const CSuperParser&) = delete;
     CSuperParser& operator=(const CSuperParser&) = delete;
 
-    // Places and joins the files; false when none of them is a CParser. Changes the parsers (their
+    // Places and joins the files; false when there is none (null parsers are skipped). Changes the parsers (their
     // times move onto the joined axis): run it once per set of parsers.
     bool Build(const std::map<double, ILmParser*>& parsers);
-    // Adds a record for every CParser of the map under its key; a key already present is kept.
+    // Adds a record for every parser of the map under its key; a key already present is kept.
     void AddParsers(const std::map<double, ILmParser*>& parsers);
 
     // The merged sessions, numbered across files, with their lap summaries brought up to date.
@@ -104,8 +104,8 @@ public:
     const LmSubParserMap& GetSubParsers() const { return subParsers_; }
 
 private:
-    const std::string& FirstText(const std::string& (CParser::*getter)());
-    void SetEverywhere(void (CParser::*setter)(const std::string&), const std::string& text);
+    const std::string& FirstText(const std::string& (ILmParser::*getter)());
+    void SetEverywhere(void (ILmParser::*setter)(const std::string&), const std::string& text);
 
     std::tm dateTime_;
     LmSubParserMap subParsers_;

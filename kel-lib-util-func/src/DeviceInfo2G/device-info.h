@@ -2,9 +2,16 @@
 // Everything the desktop side knows about one connected logger or camera: its identity, how it is
 // connected, its hardware text and slave units, the folder map of its storage, its locks and
 // system settings, its parameter set, and (through the shared store) its display name, user texts
-// and WiFi configuration. It is filled from the device's ident buffer and by setters. Callers hold
+// and WiFi configuration. It is filled from the device's ident buffer and by setters. The names
+// and connection texts, the folder map and locks, the system settings and the parameter list are
+// its parts (device-names.h, device-folder-map.h, device-settings.h, device-parameter-list.h), to
+// which it forwards. Callers hold
 // it through IDeviceInfo2GPlus; the order of the operations is fixed, the older interface first.
 // One thread at a time: nothing here takes a lock.
+#include "kel-lib-util-func/src/DeviceInfo2G/device-folder-map.h"
+#include "kel-lib-util-func/src/DeviceInfo2G/device-names.h"
+#include "kel-lib-util-func/src/DeviceInfo2G/device-parameter-list.h"
+#include "kel-lib-util-func/src/DeviceInfo2G/device-settings.h"
 #include "kel-lib-util-func/src/DeviceInfo2G/device-shared-store.h"
 #include "kel-lib-util-func/src/DeviceInfo2G/param-values.h"
 #include "kel-lib-util-func/src/identity/identity-record.h"
@@ -242,7 +249,11 @@ public:
 // Null when it cannot be allocated.
 IDeviceInfo2GPlus* CreateDeviceInfo2G();
 
-class CDeviceInfo2G : public IDeviceInfo2GPlus
+class CDeviceInfo2G : public IDeviceInfo2GPlus,
+                      protected CDeviceNames,
+                      protected CDeviceFolderMap,
+                      protected CDeviceSettings,
+                      protected CDeviceParameterList
 {
 public:
     CDeviceInfo2G();
@@ -266,22 +277,28 @@ public:
     void SetOptionFlag2(uint8_t value) override { optionFlag2_ = value; }
     const SDeviceUserInfo& GetUserInfo() override { return SharedInfo().userInfo; }
     const SDeviceWiFiConfig& GetWiFiConfig(int32_t& power) override;
-    void GetChangedParametersText(std::string& text) override;
-    void ClearChangedParameters() override;
+    void GetChangedParametersText(std::string& text) override { CDeviceParameterList::GetChangedParametersText(text); }
+    void ClearChangedParameters() override { CDeviceParameterList::ClearChangedParameters(); }
     const std::wstring& GetDisplayName() override { return SharedInfo().displayName; }
     const SIdentityRecord& GetIdentity() const override { return identity_; }
     const std::vector<SIdentityRecord>& GetSlaves() const override { return slaves_; }
     const std::wstring& GetHardwareInfo() const override { return hardwareInfo_; }
-    bool GetNetworkIndex(int32_t& index) const override;
-    bool IsWiFiConnection() const override { return connectionKind_ == kConnectionWiFi; }
+    bool GetNetworkIndex(int32_t& index) const override { return CDeviceNames::GetNetworkIndex(index); }
+    bool IsWiFiConnection() const override { return CDeviceNames::IsWiFiConnection(); }
     void GetConnectionDescription(std::wstring& text) const override;
     void GetDisplayNameWithStatus(std::wstring& text) override;
     void GetDisplayNameWithConnection(std::wstring& text) override;
     void GetConnectionKey(std::wstring& text) const override;
-    void GetUsbConnection(int32_t& kind, std::wstring& path, std::wstring& name, uint64_t& handle) const override;
+    void GetUsbConnection(int32_t& kind, std::wstring& path, std::wstring& name, uint64_t& handle) const override
+    {
+        CDeviceNames::GetUsbConnection(kind, path, name, handle);
+    }
     void GetNetworkConnection(int32_t& kind, std::wstring& path, std::wstring& name,
-                              std::wstring& address) const override;
-    bool IsConnectedToDeviceNetwork() const override;
+                              std::wstring& address) const override
+    {
+        CDeviceNames::GetNetworkConnection(kind, path, name, address);
+    }
+    bool IsConnectedToDeviceNetwork() const override { return CDeviceNames::IsConnectedToDeviceNetwork(); }
     void GetDeviceNetworkName(std::wstring& text) const override;
     bool IsInTypeSetD() const override;
     bool IsInTypeSetE() const override;
@@ -318,7 +335,7 @@ public:
     bool IsInTypeSetX() const override;
     bool IsInTypeSetAG() const override;
     bool IsDeviceType(int32_t code) const override;
-    uint8_t IsFirmwareLocked() const override { return firmwareLocked_; }
+    uint8_t IsFirmwareLocked() const override { return CDeviceFolderMap::IsFirmwareLocked(); }
     uint8_t IsMemoryLocked() const override { return systemFlags_[kMemoryLocked]; }
     bool IsInTypeSetAH() const override;
     uint8_t GetNfcFlag() const override { return nfcFlag_; }
@@ -329,10 +346,13 @@ public:
     uint8_t GetSwscalFlag() const override { return swscalFlag_; }
     int32_t GetOdoTrigger() const override { return odoTrigger_; }
     uint8_t IsLoggingEnabled() const override { return loggingEnabled_; }
-    IParamValues* GetParameters() const override { return parameters_.get(); }
-    IParamValue* FindParameter(const std::wstring& group, const std::wstring& text) const override;
-    bool SaveParameters(const std::wstring& path) override;
-    bool ReloadParameters(const std::wstring& path) override;
+    IParamValues* GetParameters() const override { return CDeviceParameterList::GetParameters(); }
+    IParamValue* FindParameter(const std::wstring& group, const std::wstring& text) const override
+    {
+        return CDeviceParameterList::FindParameter(group, text);
+    }
+    bool SaveParameters(const std::wstring& path) override { return CDeviceParameterList::SaveParameters(path); }
+    bool ReloadParameters(const std::wstring& path) override { return CDeviceParameterList::ReloadParameters(path); }
     uint8_t HasBadConfiguration() const override { return badConfiguration_; }
     void SetUserValue(uint8_t value) override { userValue_ = value; }
     uint8_t GetUserValue() const override { return userValue_; }
@@ -365,19 +385,28 @@ public:
     void RefreshDisplayName() override;
     void SetCleared(uint8_t value) override;
     void SetUsbConnection(int32_t kind, const std::wstring& path, const std::wstring& name,
-                          const uint64_t& handle) override;
+                          const uint64_t& handle) override
+    {
+        CDeviceNames::SetUsbConnection(kind, path, name, handle);
+    }
     void SetConnection(int32_t kind, const std::wstring& path, const std::wstring& name,
-                       const std::wstring& address) override;
-    void SetPathEntry(const std::string& folderKey, const std::string& qualifier, const std::string& value) override;
-    void ClearPathMap() override { pathMap_.clear(); }
-    void SetFirmwareLocked(uint8_t value) override { firmwareLocked_ = value; }
+                       const std::wstring& address) override
+    {
+        CDeviceNames::SetConnection(kind, path, name, address);
+    }
+    void SetPathEntry(const std::string& folderKey, const std::string& qualifier, const std::string& value) override
+    {
+        CDeviceFolderMap::SetPathEntry(folderKey, qualifier, value);
+    }
+    void ClearPathMap() override { CDeviceFolderMap::ClearPathMap(); }
+    void SetFirmwareLocked(uint8_t value) override { CDeviceFolderMap::SetFirmwareLocked(value); }
     void ReservedSetterA(uint8_t) override {}
     void SetMemoryLocked(uint8_t value) override { systemFlags_[kMemoryLocked] = value; }
     void ReservedSetterB(uint8_t) override {}
     void SetNfcFlag(uint8_t value) override { nfcFlag_ = value; }
     uint8_t GetAtpFlag() const override { return atpFlag_; }
     void SetAtpFlag(uint8_t value) override { atpFlag_ = value; }
-    void SetLogging(uint8_t value) override;
+    void SetLogging(uint8_t value) override { CDeviceSettings::SetLogging(value); }
     void SetSgsFlag(uint8_t value) override { systemFlags_[kSgsFlag] = value; }
     void SetTkkFlag(uint8_t value) override { systemFlags_[kTkkFlag] = value; }
     void SetSmvFlag(uint8_t value) override { systemFlags_[kSmvFlag] = value; }
@@ -392,22 +421,25 @@ public:
     void SetStgazFlag(uint8_t value) override { stgazFlag_ = value; }
     void SetCfgParam(int32_t value) override { cfgParam_ = value; }
     void SetSwscalFlag(uint8_t value) override { swscalFlag_ = value; }
-    void SetDispParam(int32_t value) override;
-    void SetOdoTrigger(int32_t value) override;
-    void SetPredRefLap(int32_t value) override { predRefLap_ = value == 1 ? 1 : 0; }
+    void SetDispParam(int32_t value) override { CDeviceSettings::SetDispParam(value); }
+    void SetOdoTrigger(int32_t value) override { CDeviceSettings::SetOdoTrigger(value); }
+    void SetPredRefLap(int32_t value) override { CDeviceSettings::SetPredRefLap(value); }
     const int32_t* GetCanSetting() const override { return &canSetting_; }
     const int32_t* GetRs232Setting() const override { return &rs232Setting_; }
     const int32_t* GetKLineSetting() const override { return &kLineSetting_; }
     int32_t GetInstanceNumber() const override { return instanceNumber_; }
     uint32_t FindSlaveIndex(const SIdentityRecord& record) const override;
-    bool SetNetworkIndex(int32_t index) override;
+    bool SetNetworkIndex(int32_t index) override { return CDeviceNames::SetNetworkIndex(index); }
     bool IsTypeInList(const std::vector<uint32_t>& codes) const override;
     void SetUserInfo(const SDeviceUserInfo& info) override;
     bool SetExclusiveFlag(bool value) override;
     void SetAuxState(uint8_t value) override { auxState_ = value; }
     const SDeviceWiFiConfig& SetWiFiConfig(const SDeviceWiFiConfig& config, int32_t power) override;
     void SetSharedFlag(uint8_t value) override { SharedInfo().sharedFlag = value; }
-    bool GetPathEntry(const std::string& folderKey, const std::string& qualifier, std::string& value) const override;
+    bool GetPathEntry(const std::string& folderKey, const std::string& qualifier, std::string& value) const override
+    {
+        return CDeviceFolderMap::GetPathEntry(folderKey, qualifier, value);
+    }
     bool AssegnaDaIdentitissima(const uint8_t* buffer, int32_t length, bool* otherNetwork) override;
     void WriteUserInfoFile(const std::wstring& path) override;
 
@@ -417,7 +449,7 @@ public:
     // The store's record, or the object's own when the store has none to give.
     SDeviceSharedInfo& SharedInfo();
     const SDeviceSharedInfo& SharedInfo() const;
-    void DeleteParameters() { parameters_.reset(); }
+    using CDeviceParameterList::DeleteParameters;
     // Reads a system-settings item: the members, and the two flags the caller keeps (the device
     // asks for another network; the device runs a bad configuration).
     static void ReadSystemSettings(CDeviceInfo2G& device, const uint8_t* payload, size_t length, bool& otherNetwork,
@@ -427,30 +459,30 @@ public:
     static void ParseRs232Setting(CDeviceInfo2G& device, const std::string& text);
     static void ParseKLineSetting(CDeviceInfo2G& device, const std::string& text);
 
-    static constexpr int32_t kNotConnected = -1;
-    static constexpr int32_t kConnectionUsb = 0;
-    static constexpr int32_t kConnectionWiFi = 2;
-    static constexpr int32_t kConnectionEthernet = 3;
-    static constexpr int32_t kConnectionUsbOther = 4;
+    using CDeviceNames::kConnectionEthernet;
+    using CDeviceNames::kConnectionUsb;
+    using CDeviceNames::kConnectionUsbOther;
+    using CDeviceNames::kConnectionWiFi;
+    using CDeviceNames::kNotConnected;
 
-    // Places in systemFlags_.
-    static constexpr size_t kMemoryLocked = 0;
-    static constexpr size_t kTkkFlag = 1;
-    static constexpr size_t kSmvFlag = 2;
-    static constexpr size_t kFtpaFlag = 3;
-    static constexpr size_t kLmsuOkFlag = 4;
-    static constexpr size_t kLmsuNowFlag = 5;
-    static constexpr size_t kSgsFlag = 6;
-    static constexpr size_t kDssFlag = 7;
+    using CDeviceSettings::kDssFlag;
+    using CDeviceSettings::kFtpaFlag;
+    using CDeviceSettings::kLmsuNowFlag;
+    using CDeviceSettings::kLmsuOkFlag;
+    using CDeviceSettings::kMemoryLocked;
+    using CDeviceSettings::kSgsFlag;
+    using CDeviceSettings::kSmvFlag;
+    using CDeviceSettings::kTkkFlag;
 
 private:
     // Only SetCleared moves a fresh object over this one, so the two cannot drift apart.
     CDeviceInfo2G& operator=(CDeviceInfo2G&&) = default;
 
-    bool IsNetworkConnection() const
-    {
-        return connectionKind_ == kConnectionWiFi || connectionKind_ == kConnectionEthernet;
-    }
+    friend bool AddPathPair(CDeviceInfo2G& device, const std::string& value, const std::string& folderKey);
+    friend void ReadPathItem(CDeviceInfo2G& device, const uint8_t* payload, size_t length);
+    friend void ApplyCsvParameterList(CDeviceInfo2G& device);
+    friend void ApplyXmlParameterSettings(CDeviceInfo2G& device);
+
     uint32_t TypeCode() const { return GetIdentityDeviceCode(identity_); }
     void ReplaceCsvParameters(std::string text);
 
@@ -458,39 +490,13 @@ private:
     uint8_t cleared_ = 0;
     uint8_t exclusiveFlag_ = 0;
     uint8_t auxState_ = 0;
-    int32_t connectionKind_ = kNotConnected;
-    uint64_t connectionHandle_ = 0;
-    std::wstring connectionPath_;
-    std::wstring connectionName_;
-    std::wstring connectionAddress_;
     std::vector<SIdentityRecord> masterSlaves_;
     std::vector<SIdentityRecord> slaves_;
     std::wstring hardwareInfo_;
     uint8_t badConfiguration_ = 0;
     uint8_t optionFlag1_ = 0;
     uint8_t optionFlag2_ = 0;
-    int32_t canSetting_ = 0;
-    int32_t rs232Setting_ = 0;
-    int32_t kLineSetting_ = 0;
     SDeviceSharedInfo ownShared_;
-    int32_t networkIndex_ = 0;
-    std::map<std::string, std::string> pathMap_;
-    uint8_t firmwareLocked_ = 0;
-    uint8_t loggingEnabled_ = 0;
-    uint8_t nfcFlag_ = 0;
-    uint8_t atpFlag_ = 0;
-    std::array<uint8_t, 8> systemFlags_ = {0, 1, 0, 0, 0, 0, 0, 0};
-    uint8_t o3sFlag_ = 0;
-    uint8_t stgazFlag_ = 0;
-    uint8_t swscalFlag_ = 0;
-    int32_t cfgParam_ = -1;
-    int32_t dispParam_ = -1;
-    int32_t odoTrigger_ = -1;
-    uint8_t predRefLap_ = 0;
-    std::unique_ptr<IParamValues> parameters_;
-    std::vector<uint8_t> xmlParamDefinitionsText_;
-    std::vector<uint8_t> xmlParamSettingsText_;
-    std::string parameterListText_;
     uint8_t userValue_ = 0;
     int32_t instanceNumber_;
     std::vector<SDeviceRecord36> recordListA_;
@@ -508,8 +514,6 @@ bool ParseSlaveRecords(const uint8_t* bytes, uint32_t length, std::vector<SIdent
 // The user's device name when there is one, else the model name (with the remote units of a
 // device that carries them) and " ID " with the serial number.
 void UpdateDisplayName(const CDeviceInfo2G& device, SDeviceSharedInfo& shared);
-// Whether a network name is one a device opens itself.
-bool IsDeviceNetworkName(const std::wstring& name);
 
 // ---- the folder map ----
 
@@ -521,13 +525,6 @@ bool AddPathPair(CDeviceInfo2G& device, const std::string& value, const std::str
 // ---- locks ----
 
 void ReadLockItem(CDeviceInfo2G& device, const uint8_t* payload, size_t length);
-
-// ---- system settings ----
-
-// The texts shown for the device settings a user may change, and back; any other text is
-// returned as it is.
-std::wstring GetSettingDisplayText(const std::wstring& key);
-std::wstring GetSettingKey(const std::wstring& displayText);
 
 // ---- the parameter list ----
 
@@ -545,8 +542,3 @@ void ReadUserInfoBuffer(CDeviceInfo2G& device, const uint8_t* buffer, size_t len
 
 // "d-m-yyyy h:m:s", no leading zeros.
 void FormatTmText(const std::tm& record, std::string& text);
-
-// The address the fixed-address cameras give themselves on their own link-local network, for
-// their video stream; a setting, since it is the camera's.
-const std::string& FixedCameraAddress();
-void SetFixedCameraAddress(const std::string& address);

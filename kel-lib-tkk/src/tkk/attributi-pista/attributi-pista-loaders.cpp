@@ -86,14 +86,6 @@ std::wstring Reversed(const std::wstring& text)
 }
 } // namespace
 
-void CAttributiPista::ClearOutline()
-{
-    selectedLap_ = kNoLap;
-    lapBoundaries_.clear();
-    outline_.clear();
-    localOutline_.clear();
-}
-
 bool CAttributiPista::SetOutline(const std::vector<SLatLon>& points, double minLatitude, double maxLatitude,
                                  double minLongitude, double maxLongitude, std::wstring& message)
 {

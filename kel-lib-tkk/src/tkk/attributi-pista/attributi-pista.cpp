@@ -8,9 +8,16 @@
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+
+namespace
+{
+// Farther than this from the centre of its file, an original track has been moved.
+constexpr double kPositionMoved = 50.0;
+} // namespace
 
 IAttributiPista* IAttributiPista::createMe(bool metricUnits, const std::wstring& initialTkkPath,
                                            const std::wstring& initialName)
@@ -22,7 +29,6 @@ CAttributiPista::CAttributiPista(bool metricUnits, const std::wstring& initialTk
     : metricUnits_(metricUnits ? 1 : 0), initialTkkPath_(initialTkkPath),
       positionMessage_(gettext(L"Track position is too far from original Kel track"))
 {
-    gates_.push_back(SLatLon());
     Reset();
     if (initialName.empty())
         return;
@@ -40,15 +46,8 @@ void CAttributiPista::Reset()
     file_.reset();
     lastLoadedPath_.clear();
     modified_ = 0;
-    selectedLap_ = kNoLap;
-    openCircuit_ = 0;
-    localMinX_ = localMinY_ = localMaxX_ = localMaxY_ = 0.0;
-
     ITrackLastInfo* last = GetTrackLastInfo();
-    minLatitude_ = last->GetLatMin();
-    minLongitude_ = last->GetLonMin();
-    maxLatitude_ = last->GetLatMax();
-    maxLongitude_ = last->GetLonMax();
+    ResetGates(last->GetLatMin(), last->GetLonMin(), last->GetLatMax(), last->GetLonMax());
 
     variantDate_ = std::tm{};
     for (std::wstring* text :
@@ -61,15 +60,6 @@ void CAttributiPista::Reset()
     length_ = 0.0f;
     originalTrack_ = developerTrack_ = userTrack_ = outlineChanged_ = 0;
 
-    outline_.clear();
-    localOutline_.clear();
-    lapBoundaries_.clear();
-    gates_.clear();
-    origin_ = SLatLon();
-    gates_.push_back(SLatLon());
-
-    gateGroupKindRead_ = 4;
-    gateGroupKindToWrite_ = 4;
     trackTypeName_ = TrackTypeDisplayName(1, false);
     surfaceName_ = SurfaceDisplayName(1, false);
     UpdateLengthText();
@@ -277,37 +267,6 @@ void CAttributiPista::SetStandardLength(uint32_t code)
     modified_ = 1;
 }
 
-uint64_t CAttributiPista::LapStartIndex() const
-{
-    const size_t k = lapBoundaries_.size();
-    const size_t n = outline_.size();
-    if (k < 3 || selectedLap_ >= k || n == 0)
-        return 0;
-    return std::min<uint64_t>(lapBoundaries_[selectedLap_], n - 1);
-}
-
-uint64_t CAttributiPista::LapEndIndex() const
-{
-    const size_t k = lapBoundaries_.size();
-    if (k >= 3 && selectedLap_ < k - 1)
-        return lapBoundaries_[selectedLap_ + 1];
-    return outline_.empty() ? 0 : outline_.size() - 1;
-}
-
-uint64_t CAttributiPista::LapStartIndexSelected() const
-{
-    if (IsLapSelected() && selectedLap_ < lapBoundaries_.size())
-        return lapBoundaries_[selectedLap_];
-    return LapStartIndex();
-}
-
-uint64_t CAttributiPista::LapEndIndexSelected() const
-{
-    if (IsLapSelected() && selectedLap_ + 1 < lapBoundaries_.size())
-        return lapBoundaries_[selectedLap_ + 1];
-    return LapEndIndex();
-}
-
 void CAttributiPista::ComputeLength()
 {
     const uint64_t start = LapStartIndexSelected();
@@ -404,19 +363,15 @@ void CAttributiPista::GetKeyText(std::wstring& out) const
 float CAttributiPista::SetPlotAngle(float angle)
 {
     const float previous = plotAngle_;
-    if (angle != plotAngle_)
-    {
-        plotAngle_ = angle;
+    if (CTrackOutline::SetPlotAngle(angle))
         modified_ = 1;
-    }
     return previous;
 }
 
 float CAttributiPista::RotatePlot(bool counterClockwise)
 {
-    plotAngle_ += counterClockwise ? 5.0f : -5.0f;
     modified_ = 1;
-    return plotAngle_;
+    return CTrackOutline::RotatePlot(counterClockwise);
 }
 
 const std::vector<SLatLonPoint>& CAttributiPista::GetTkkPoints()
@@ -434,40 +389,207 @@ const std::vector<SLatLonPoint>& CAttributiPista::GetTkkPoints()
     return tkkPoints_;
 }
 
-void CAttributiPista::GetLocalOutlineCopy(std::vector<SPto>& out) const
+void CAttributiPista::SetOpenCircuit(bool open)
 {
-    out.resize(localOutline_.size());
-    for (size_t i = 0; i < localOutline_.size(); ++i)
-        out[i] = SPto(localOutline_[i].x, localOutline_[i].y);
+    CTrackGates::SetOpenCircuit(open);
+    modified_ = 1;
 }
 
-void CAttributiPista::RecomputeLocalExtent()
+bool CAttributiPista::AddGate(uint64_t index, double latitude, double longitude)
 {
-    localMinX_ = localMinY_ = localMaxX_ = localMaxY_ = 0.0;
-    if (localOutline_.empty())
-        return;
-    localMinX_ = localMaxX_ = localOutline_.front().x;
-    localMinY_ = localMaxY_ = localOutline_.front().y;
-    for (const SPto& p : localOutline_)
-    {
-        localMinX_ = std::min(localMinX_, p.x);
-        localMaxX_ = std::max(localMaxX_, p.x);
-        localMinY_ = std::min(localMinY_, p.y);
-        localMaxY_ = std::max(localMaxY_, p.y);
-    }
-}
-
-bool CAttributiPista::SameRoute(const Route& a, const Route& b)
-{
-    if (a.size() != b.size())
+    bool added = false;
+    if (!AppendGate(index, latitude, longitude, added))
         return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].Differs(b[i]))
-            return false;
+    if (added)
+    {
+        RunChecks();
+        modified_ = 1;
+    }
     return true;
 }
 
-void CAttributiPista::RebuildOutlineFromLocal() { UnprojectLocalToLatLons(origin_, localOutline_, outline_); }
+int32_t CAttributiPista::SetGate(uint64_t index, double latitude, double longitude, bool runChecks)
+{
+    if (index >= gates_.size())
+        return -2;
+    const SLatLon position{latitude, longitude};
+    if (IsTakenByAnotherGate(index, position))
+        return -1;
+    gates_[index] = position;
+    if (!HasOutline())
+        UpdateExtentFromGate(position, true);
+    else if (recordedOutline_ && ((!openCircuit_ && index == 0) || (openCircuit_ && index == 1)))
+        SplitLaps();
+    if (runChecks)
+        RunChecks();
+    modified_ = 1;
+    return 0;
+}
+
+int32_t CAttributiPista::SetGateAtCurrentPosition(uint64_t index)
+{
+    if (index >= gates_.size())
+        return -2;
+    if (IsTakenByAnotherGate(index, position_))
+        return -1;
+    gates_[index] = position_;
+    if (openCircuit_)
+    {
+        if (gates_.size() >= 2 && index <= 1 && IsPlaced(gates_[0]) && IsPlaced(gates_[1]))
+            SplitLaps();
+    }
+    else if ((IsLapSelected() || recordedOutline_) && HasOutline() && index == 0)
+        SplitLaps();
+    if (!HasOutline())
+        UpdateExtentFromGate(position_, false);
+    RunChecks();
+    modified_ = 1;
+    return 0;
+}
+
+uint64_t CAttributiPista::DeleteGate(uint64_t index)
+{
+    if (RemoveGate(index))
+    {
+        modified_ = 1;
+        RunChecks();
+    }
+    return gates_.size();
+}
+
+void CAttributiPista::GetGateLines(std::vector<SSegment>& out)
+{
+    out.clear();
+    if (gates_.empty())
+        return;
+    CTrackGates::GetGateLines(out, GetTrackWidth());
+}
+
+const std::vector<SSegment>& CAttributiPista::GetAnchorGates(uint64_t count)
+{
+    return CTrackGates::GetAnchorGates(count, GetTrackWidth());
+}
+
+void CAttributiPista::GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out)
+{
+    CTrackGates::GetAnchorGatePoints(count, GetTrackWidth(), out);
+}
+
+bool CAttributiPista::RunChecks()
+{
+    CheckGates();
+    if (originalTrack_ && file_)
+    {
+        const STkkCentre& centre = file_->GetCentre();
+        const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
+        const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
+        if (d > kPositionMoved && d > diagonal)
+        {
+            AddMessage(positionMessage_);
+            AddMessage(L"(" + FormatLength(static_cast<float>(d)) + L")");
+        }
+    }
+
+    std::wstring name;
+    if (!GetNomiNazioni()->GetNomeNazione(nationCode_, name))
+        AddMessage(gettext(L"Invalid nation choice"));
+    if (!GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, name))
+        AddMessage(gettext(L"Invalid subnation choice"));
+    return true;
+}
+
+bool CAttributiPista::CheckNewPosition(const SLatLon& centre, std::wstring& message) const
+{
+    message.clear();
+    if (!originalTrack_)
+        return true;
+    if (!HasOutline())
+    {
+        const std::vector<uint32_t>& far = GetFarGates();
+        if (gates_.empty() || far.empty())
+            return true;
+        const uint64_t index = *std::min_element(far.begin(), far.end());
+        if (index == 0)
+            message = gettext(L"Start line is far from track");
+        else if (!openCircuit_)
+            FormatWString(message, gettext(L"Line of Split n. %llu is far from track"),
+                          static_cast<unsigned long long>(index));
+        else if (index == 1)
+            message = gettext(L"Finish line is far from track");
+        return false;
+    }
+    const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
+    const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
+    if (d <= kPositionMoved || d <= diagonal)
+        return true;
+    message = positionMessage_ + L"(" + FormatLength(static_cast<float>(d)) + L")";
+    return false;
+}
+
+bool CAttributiPista::SplitLaps()
+{
+    uint64_t k = 0;
+    if (openCircuit_)
+    {
+        if (gates_.size() < 2)
+            return false;
+        k = SplitOpenLaps(gates_[0], gates_[1]);
+    }
+    else if (!gates_.empty())
+        k = SplitClosedLaps(gates_[0]);
+    if (k == 0)
+        return false;
+    if ((!IsLapSelected() || selectedLap_ >= k) && lapBoundaries_.size() >= 2)
+    {
+        selectedLap_ = k > 1 ? 1 : 0;
+        modified_ = 1;
+        ComputeLength();
+    }
+    // The open split selects its first lap itself; that lap is measured all the same.
+    else if (IsLapSelected())
+        ComputeLength();
+    return true;
+}
+
+void CAttributiPista::SelectLap(uint64_t lap)
+{
+    if (!ChooseLap(lap))
+        return;
+    modified_ = 1;
+    ComputeLength();
+}
+
+bool CAttributiPista::SelectPreviousLap() { return StepSelectedLap(false); }
+
+bool CAttributiPista::SelectNextLap() { return StepSelectedLap(true); }
+
+bool CAttributiPista::StepSelectedLap(bool forward)
+{
+    bool moved = false;
+    if (!StepLap(forward, moved))
+        return false;
+    if (moved)
+        modified_ = 1;
+    ComputeLength();
+    UpdateLengthText();
+    return true;
+}
+
+bool CAttributiPista::SetPositionNear(double latitude, double longitude, double& distance)
+{
+    if (!MovePositionNear(latitude, longitude, distance))
+        return false;
+    RunChecks();
+    return true;
+}
+
+bool CAttributiPista::SetPositionFromPlot(int32_t x, int32_t y, const STrackPlot& plot)
+{
+    if (!MovePositionToPlot(x, y, plot))
+        return false;
+    RunChecks();
+    return true;
+}
 
 bool PackedDateToTm(PackedDate date, std::tm& out)
 {

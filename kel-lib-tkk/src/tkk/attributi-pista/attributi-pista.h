@@ -1,9 +1,11 @@
 #pragma once
-// The working object of one track while it is imported, edited and written back: outline (degrees
-// and the same points in a local plane in metres), start/finish and split gates, the laps of a
-// recorded outline, names, texts and codes, timed zones, plot angle and the messages of its
-// checks. It may own one TKK track file, from which it loads and into which it writes.
+// The working object of one track while it is imported, edited and written back. It holds the
+// names, texts and codes, the timed zones, the length and the flags of the track and may own one
+// TKK track file, from which it loads and into which it writes; the outline and its plot, the laps
+// and the gates with their checks are its parts (track-outline.h, track-laps.h, track-gates.h,
+// track-checks.h), to which it forwards.
 #include "kel-lib-funzioni/src/geodesy.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
 #include "kel-lib-tkk/src/track-formats/tkk-records.h"
 #include "kel-lib-tkk/src/track-formats/track-description.h"
@@ -20,29 +22,6 @@
 
 class CFileTkk;
 enum class ETrackFileKind;
-
-struct STrackPlotLabel
-{
-    std::wstring text;
-    SWeightedPto position;
-};
-
-// A track fitted into a screen rectangle: one plot point per outline point (x and y only), one
-// label per placed gate, the current position and the extent of the plot points.
-struct STrackPlot
-{
-    std::vector<SWeightedPto> points;
-    std::vector<STrackPlotLabel> labels;
-    std::wstring text; // the caller's
-    double positionX = 0.0;
-    double positionY = 0.0;
-    uint64_t reserved1 = 0; // the caller's
-    uint64_t reserved2 = 0; // the caller's
-    double minX = 0.0;
-    double maxX = 0.0;
-    double minY = 0.0;
-    double maxY = 0.0;
-};
 
 // Where another component found the track on a map; the first three texts are that component's.
 struct STrackGeoLocation
@@ -199,12 +178,11 @@ public:
     virtual bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const = 0;
 };
 
-class CAttributiPista : public IAttributiPista
+class CAttributiPista : public IAttributiPista, protected CTrackChecks
 {
 public:
-    // The selected lap when none is: 2^32 - 1 held in a 64-bit field, not all ones.
-    static constexpr uint64_t kNoLap = 4294967295u;
-    static constexpr size_t kMaxGates = 6;
+    using CTrackGates::kMaxGates;
+    using CTrackLaps::kNoLap;
 
     CAttributiPista(bool metricUnits, const std::wstring& initialTkkPath, const std::wstring& initialName);
     ~CAttributiPista() override;
@@ -243,7 +221,7 @@ public:
     std::wstring& SetMetricUnits(std::wstring& out, bool metric) override;
     bool IsCustomLength() const override { return standardLength_ == 0; }
     void SetStandardLength(uint32_t code) override;
-    bool HasOutline() const override { return outline_.size() >= 3; }
+    bool HasOutline() const override { return CTrackOutline::HasOutline(); }
     const std::wstring& GetTrackTypeName() const override { return trackTypeName_; }
     uint32_t GetTrackType() const override { return trackType_; }
     void SetTrackType(uint32_t code) override;
@@ -265,41 +243,59 @@ public:
     bool IsExtentFromGates() const override { return extentFromGates_ != 0; }
     const std::tm& GetDate() const override { return variantDate_; }
     uint64_t DeleteGate(uint64_t index) override;
-    bool IsLapSelected() const override { return selectedLap_ != kNoLap; }
-    uint64_t GetSelectedLap() const override { return selectedLap_; }
+    bool IsLapSelected() const override { return CTrackLaps::IsLapSelected(); }
+    uint64_t GetSelectedLap() const override { return CTrackLaps::GetSelectedLap(); }
     void SelectLap(uint64_t lap) override;
-    void KeepSelectedLap() override;
+    void KeepSelectedLap() override { CTrackGates::KeepSelectedLap(); }
     bool IsModified() const override { return modified_ != 0; }
-    bool AreChecksPassed() const override { return messages_.empty(); }
+    bool AreChecksPassed() const override { return GetMessages().empty(); }
     const std::wstring& GetInitialTkkPath() const override { return initialTkkPath_; }
     float GetPlotAngle() const override { return plotAngle_; }
     float SetPlotAngle(float angle) override;
     float RotatePlot(bool counterClockwise) override;
-    bool IsGateNearTrack(uint64_t index) const override;
-    const std::wstring& GetFirstMessage() const override;
+    bool IsGateNearTrack(uint64_t index) const override { return CTrackChecks::IsGateNearTrack(index); }
+    const std::wstring& GetFirstMessage() const override { return CTrackChecks::GetFirstMessage(); }
     bool IsOpenCircuit() const override { return openCircuit_ != 0; }
     const SLatLon& GetOrigin() const override { return origin_; }
     const std::vector<SLatLon>& GetOutline() const override { return outline_; }
     const std::vector<SLatLonPoint>& GetTkkPoints() override;
-    void GetLocalOutlineCopy(std::vector<SPto>& out) const override;
+    void GetLocalOutlineCopy(std::vector<SPto>& out) const override { CTrackOutline::GetLocalOutlineCopy(out); }
     const Route& GetLocalOutline() const override { return localOutline_; }
-    std::vector<SLatLon>& GetLapBoundaryPoints(std::vector<SLatLon>& out) const override;
-    const std::vector<SLatLon>& GetGates() const override { return gates_; }
+    std::vector<SLatLon>& GetLapBoundaryPoints(std::vector<SLatLon>& out) const override
+    {
+        return CTrackLaps::GetLapBoundaryPoints(out);
+    }
+    const std::vector<SLatLon>& GetGates() const override { return CTrackGates::GetGates(); }
     void GetGateLines(std::vector<SSegment>& out) override;
     const std::vector<SSegment>& GetAnchorGates(uint64_t count) override;
     void GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out) override;
-    const std::vector<double>& GetRouteDistances() override;
-    SSegment& MakeGateAt(SSegment& out, const SPto& point, double width) const override;
-    double RouteDistanceOf(const SPto& point) override;
-    SPto& PointAtDistance(SPto& out, double distance) override;
-    void GetLapPoints(uint64_t lap, std::vector<SLatLon>& out) const override;
-    void MapToPlot(int32_t top, int32_t bottom, int32_t left, int32_t right, STrackPlot& plot) const override;
+    const std::vector<double>& GetRouteDistances() override { return CTrackOutline::GetRouteDistances(length_); }
+    SSegment& MakeGateAt(SSegment& out, const SPto& point, double width) const override
+    {
+        return CTrackGates::MakeGateAt(out, point, width);
+    }
+    double RouteDistanceOf(const SPto& point) override { return CTrackOutline::RouteDistanceOf(point, length_); }
+    SPto& PointAtDistance(SPto& out, double distance) override
+    {
+        return CTrackOutline::PointAtDistance(out, distance, length_);
+    }
+    void GetLapPoints(uint64_t lap, std::vector<SLatLon>& out) const override
+    {
+        CTrackLaps::GetLapPoints(lap, gates_, out);
+    }
+    void MapToPlot(int32_t top, int32_t bottom, int32_t left, int32_t right, STrackPlot& plot) const override
+    {
+        CTrackOutline::MapToPlot(top, bottom, left, right, gates_, plot);
+    }
     bool SetPositionFromPlot(int32_t x, int32_t y, const STrackPlot& plot) override;
-    void GetGateName(std::wstring& out, uint64_t index) const override;
+    void GetGateName(std::wstring& out, uint64_t index) const override { CTrackGates::GetGateName(out, index); }
     bool SetPositionNear(double latitude, double longitude, double& distance) override;
     bool SelectPreviousLap() override;
     bool SelectNextLap() override;
-    void GetCurrentPosition(double& latitude, double& longitude) const override;
+    void GetCurrentPosition(double& latitude, double& longitude) const override
+    {
+        CTrackOutline::GetCurrentPosition(latitude, longitude);
+    }
     int32_t SetGateAtCurrentPosition(uint64_t index) override;
     int32_t SetGate(uint64_t index, double latitude, double longitude, bool runChecks) override;
     bool AddGate(uint64_t index, double latitude, double longitude) override;
@@ -315,14 +311,24 @@ public:
     bool SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message) override;
     std::wstring& SaveTkkFile(std::wstring& out, const std::wstring& folder) override;
     CFileTkk* GetTkkFile() const override { return file_.get(); }
-    void GetGateShortName(std::wstring& out, uint64_t index) const override;
-    SLatLon& CopyCurrentPosition(SLatLon& out) const override;
-    bool GateLineAtPoint(SLatLon position, SSegment& out) const override;
-    bool GateLineAt(const SLatLon& position, SSegment& out) const override;
+    void GetGateShortName(std::wstring& out, uint64_t index) const override
+    {
+        CTrackGates::GetGateShortName(out, index);
+    }
+    SLatLon& CopyCurrentPosition(SLatLon& out) const override
+    {
+        out = position_;
+        return out;
+    }
+    bool GateLineAtPoint(SLatLon position, SSegment& out) const override { return GateLineAt(position, out); }
+    bool GateLineAt(const SLatLon& position, SSegment& out) const override
+    {
+        return CTrackLaps::GateLineAt(position, out);
+    }
     void ReverseDirection() override;
     std::wstring& SaveAsNewTkkFile(std::wstring& out, const std::wstring& folder, bool save) override;
-    void SetGateGroupKind(uint32_t kind) override { gateGroupKindToWrite_ = kind; }
-    uint32_t GetGateGroupKind() const override { return gateGroupKindRead_; }
+    void SetGateGroupKind(uint32_t kind) override { CTrackGates::SetGateGroupKind(kind); }
+    uint32_t GetGateGroupKind() const override { return CTrackGates::GetGateGroupKind(); }
     bool LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
                      bool allFolders, std::wstring& message) override;
     void FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const override;
@@ -332,7 +338,10 @@ public:
     void GetKeyText(std::wstring& out) const override;
     bool SetWebSiteCheck(bool verdict, const std::wstring& text) override;
     bool IsLastGateNear(const IAttributiPista* other, double limit) const override;
-    bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const override;
+    bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const override
+    {
+        return CTrackChecks::CheckPointNearTrack(position, index, message);
+    }
 
     // Attributes.
     void ResetCurrentPosition();
@@ -345,60 +354,46 @@ public:
     double GetTrackWidth();
     const std::wstring& GetLengthText() const { return lengthText_; }
     bool IsRecordedOutline() const { return recordedOutline_ != 0; }
-    // The outline range of the selected lap; the whole outline without a lap or with fewer than
-    // three boundaries.
-    uint64_t LapStartIndex() const;
-    uint64_t LapEndIndex() const;
-    // The same, but the boundaries of a selected lap apply as soon as they exist.
-    uint64_t LapStartIndexSelected() const;
-    uint64_t LapEndIndexSelected() const;
+    using CTrackLaps::LapEndIndex;
+    using CTrackLaps::LapEndIndexSelected;
+    using CTrackLaps::LapStartIndex;
+    using CTrackLaps::LapStartIndexSelected;
 
     // Gates.
     void SetOpenCircuit(bool open);
-    // Where a recorded outline starts to run over itself again; false with (0, 0).
-    bool FindStartCandidate(SLatLon& out) const;
+    using CTrackGates::FindStartCandidate;
 
     // Checks.
     bool RunChecks();
-    bool CheckGateNearTrack(uint64_t index, std::wstring* message) const;
-    bool CheckGatesNearOutline(std::wstring& text) const;
+    using CTrackChecks::CheckGateNearTrack;
+    using CTrackChecks::CheckGatesNearOutline;
     bool CheckNewPosition(const SLatLon& centre, std::wstring& message) const;
-    double MinDistanceToOutline(const SLatLon& position) const;
-    const std::vector<std::wstring>& GetMessages() const { return messages_; }
+    using CTrackChecks::GetMessages;
+    using CTrackOutline::MinDistanceToOutline;
 
     // Laps, positions and plot.
     bool SplitLaps();
-    uint64_t SplitOpenLaps(const SLatLon& start, const SLatLon& finish);
-    uint64_t SplitClosedLaps(const SLatLon& position);
-    const std::vector<uint64_t>& GetLapBoundaries() const { return lapBoundaries_; }
-    double NearestPointOnLap(double latitude, double longitude, SPto& foot) const;
-    double NearestOutlinePoint(double latitude, double longitude, SLatLon& out) const;
-    double NearestPlotSegment(uint64_t& i, uint64_t& j, double& fraction, const STrackPlot& plot, double x,
-                              double y) const;
+    using CTrackLaps::GetLapBoundaries;
+    using CTrackLaps::NearestOutlinePoint;
+    using CTrackLaps::NearestPlotSegment;
+    using CTrackLaps::NearestPointOnLap;
+    using CTrackLaps::SplitClosedLaps;
+    using CTrackLaps::SplitOpenLaps;
 
     // Outlines.
     bool SetOutline(const std::vector<SLatLon>& points, double minLatitude, double maxLatitude, double minLongitude,
                     double maxLongitude, std::wstring& message);
-    void ClearOutline();
+    using CTrackLaps::ClearOutline;
 
-    // (0, 0) marks a gate that is not placed.
-    static bool IsPlaced(const SLatLon& gate) { return gate.latitude != 0 || gate.longitude != 0; }
+    using CTrackOutline::IsPlaced;
 
 protected:
-    static bool SameRoute(const Route& a, const Route& b);
-    // Runs the extent update of a gate position while there is no outline; `exemptZero` leaves a
-    // coordinate of 0 out of the range test.
-    void UpdateExtentFromGate(const SLatLon& position, bool exemptZero);
-    void RecomputeLocalExtent();
-    // The outline's points projected around the origin, the outline itself rebuilt from them.
-    void RebuildOutlineFromLocal();
+    bool StepSelectedLap(bool forward);
     // The loaders of recorded positions (GPK, WLM, GPX): the file of that kind read through its
     // format's reader and installed as a point list is.
     bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
 
     std::unique_ptr<CFileTkk> file_;
-    std::vector<uint32_t> farGates_;
-    std::vector<std::wstring> messages_;
     std::wstring longName_;
     std::wstring shortName_;
     std::wstring city_;
@@ -427,34 +422,11 @@ protected:
     uint8_t developerTrack_ = 0;
     uint8_t userTrack_ = 0;
     uint8_t outlineChanged_ = 0;
-    uint8_t extentFromGates_ = 0;
     uint8_t modified_ = 0;
     std::tm variantDate_{};
-    double localMinX_ = 0.0;
-    double localMinY_ = 0.0;
-    double localMaxX_ = 0.0;
-    double localMaxY_ = 0.0;
-    std::vector<SLatLon> outline_;
-    Route localOutline_;
-    std::vector<uint64_t> lapBoundaries_;
-    std::vector<SLatLon> gates_;
-    std::vector<SSegment> anchorGates_;
-    std::vector<double> routeDistances_;
-    SLatLon origin_;
-    SLatLon position_;
-    SPto localPosition_;
-    double minLatitude_ = 1000.0;
-    double maxLatitude_ = -1000.0;
-    double minLongitude_ = 1000.0;
-    double maxLongitude_ = -1000.0;
     double trackWidth_ = 0.0;
-    uint64_t selectedLap_ = kNoLap;
     std::wstring lastLoadedPath_;
     std::wstring initialTkkPath_;
-    float plotAngle_ = 0.0f;
-    uint8_t openCircuit_ = 0;
-    uint32_t gateGroupKindRead_ = 4;
-    uint32_t gateGroupKindToWrite_ = 4;
     std::wstring positionMessage_;
     uint8_t recordedOutline_ = 0;
     uint8_t webSiteVerdict_ = 1;
@@ -462,17 +434,7 @@ protected:
 
     // The attached file's route points as degrees and metres, per object.
     std::vector<SLatLonPoint> tkkPoints_;
-    // The outline and length the cumulative distances were built for.
-    Route routeDistancesOutline_;
-    float routeDistancesLength_ = 0.0f;
-    // The outline the automatic gate lines were built for.
-    Route anchorGatesOutline_;
 };
-
-// Gate labels that are not translated: "SF" or "S", "F" and split numbers.
-std::wstring GateShortLabel(bool openCircuit, uint64_t index);
-// The message of two gates too close (or too far) from each other.
-std::wstring& GatePairMessage(std::wstring& out, uint64_t first, uint64_t second, bool tooClose);
 
 bool PackedDateToTm(PackedDate date, std::tm& out);
 // The current UTC time packed; every field 0 when the time cannot be had.

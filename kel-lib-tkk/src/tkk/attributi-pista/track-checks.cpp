@@ -1,22 +1,15 @@
-// The checks of a track before it is saved and the guard of the loaders against moving an
-// original track.
-#include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
 
 #include "kel-lib-gettext-2/src/Engine.h"
-#include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
-#include "kel-lib-util-func/src/identity/nomi-nazioni.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 
 namespace
 {
 constexpr double kTooClose = 21.0;
 constexpr double kFar = 15.0;
 constexpr double kVeryFar = 100.0;
-constexpr double kPositionMoved = 50.0;
 
 void FarMessage(std::wstring& out, uint64_t index, bool veryFar)
 {
@@ -47,23 +40,7 @@ std::wstring& GatePairMessage(std::wstring& out, uint64_t first, uint64_t second
     return out;
 }
 
-double CAttributiPista::MinDistanceToOutline(const SLatLon& position) const
-{
-    SPto point;
-    LatLonToLocalXY(position.latitude, position.longitude, origin_.latitude, origin_.longitude, point.x, point.y);
-    double best = DBL_MAX;
-    const size_t n = localOutline_.size();
-    // The last segment is left out: on a recorded outline it is where the recording stopped.
-    for (size_t k = 0; k + 2 < n; ++k)
-    {
-        const SSegment segment(localOutline_[k], localOutline_[k + 1]);
-        if (segment.ProjectsInside(point))
-            best = std::min(best, segment.SquaredDistanceToLine(point));
-    }
-    return std::sqrt(best);
-}
-
-bool CAttributiPista::CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const
+bool CTrackChecks::CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const
 {
     const size_t n = localOutline_.size();
     if (outline_.size() < 2 || n < 2)
@@ -84,14 +61,14 @@ bool CAttributiPista::CheckPointNearTrack(const SLatLon& position, uint64_t inde
     return false;
 }
 
-bool CAttributiPista::CheckGateNearTrack(uint64_t index, std::wstring* message) const
+bool CTrackChecks::CheckGateNearTrack(uint64_t index, std::wstring* message) const
 {
     if (index >= gates_.size())
         return true;
     return CheckPointNearTrack(gates_[index], index, message);
 }
 
-bool CAttributiPista::CheckGatesNearOutline(std::wstring& text) const
+bool CTrackChecks::CheckGatesNearOutline(std::wstring& text) const
 {
     if (!HasOutline())
         return true;
@@ -109,7 +86,7 @@ bool CAttributiPista::CheckGatesNearOutline(std::wstring& text) const
     return near;
 }
 
-bool CAttributiPista::RunChecks()
+void CTrackChecks::CheckGates()
 {
     messages_.clear();
     std::wstring text;
@@ -137,61 +114,15 @@ bool CAttributiPista::RunChecks()
                 messages_.push_back(text);
                 farGates_.push_back(static_cast<uint32_t>(i));
             }
-
-    if (originalTrack_ && file_)
-    {
-        const STkkCentre& centre = file_->GetCentre();
-        const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
-        const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
-        if (d > kPositionMoved && d > diagonal)
-        {
-            messages_.push_back(positionMessage_);
-            messages_.push_back(L"(" + FormatLength(static_cast<float>(d)) + L")");
-        }
-    }
-
-    std::wstring name;
-    if (!GetNomiNazioni()->GetNomeNazione(nationCode_, name))
-        messages_.push_back(gettext(L"Invalid nation choice"));
-    if (!GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, name))
-        messages_.push_back(gettext(L"Invalid subnation choice"));
-    return true;
 }
 
-bool CAttributiPista::IsGateNearTrack(uint64_t index) const
+bool CTrackChecks::IsGateNearTrack(uint64_t index) const
 {
     return std::find(farGates_.begin(), farGates_.end(), index) == farGates_.end();
 }
 
-const std::wstring& CAttributiPista::GetFirstMessage() const
+const std::wstring& CTrackChecks::GetFirstMessage() const
 {
     static const std::wstring empty;
     return messages_.empty() ? empty : messages_.front();
-}
-
-bool CAttributiPista::CheckNewPosition(const SLatLon& centre, std::wstring& message) const
-{
-    message.clear();
-    if (!originalTrack_)
-        return true;
-    if (!HasOutline())
-    {
-        if (gates_.empty() || farGates_.empty())
-            return true;
-        const uint64_t index = *std::min_element(farGates_.begin(), farGates_.end());
-        if (index == 0)
-            message = gettext(L"Start line is far from track");
-        else if (!openCircuit_)
-            FormatWString(message, gettext(L"Line of Split n. %llu is far from track"),
-                          static_cast<unsigned long long>(index));
-        else if (index == 1)
-            message = gettext(L"Finish line is far from track");
-        return false;
-    }
-    const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
-    const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
-    if (d <= kPositionMoved || d <= diagonal)
-        return true;
-    message = positionMessage_ + L"(" + FormatLength(static_cast<float>(d)) + L")";
-    return false;
 }

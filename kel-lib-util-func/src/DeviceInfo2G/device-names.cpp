@@ -1,4 +1,4 @@
-#include "kel-lib-util-func/src/DeviceInfo2G/device-info.h"
+#include "kel-lib-util-func/src/DeviceInfo2G/device-names.h"
 
 #include "kel-lib-util-func/src/identity/nomi-devices.h"
 #include "kel-lib-util-func/src/text/format-string.h"
@@ -64,18 +64,18 @@ const std::string& FixedCameraAddress() { return g_fixedCameraAddress; }
 
 void SetFixedCameraAddress(const std::string& address) { g_fixedCameraAddress = address; }
 
-void UpdateDisplayName(const CDeviceInfo2G& device, SDeviceSharedInfo& shared)
+void MakeDisplayName(const SIdentityRecord& identity, const std::vector<SIdentityRecord>& slaves,
+                     SDeviceSharedInfo& shared)
 {
     if (!shared.userInfo.device.empty())
     {
         shared.displayName = shared.userInfo.device;
         return;
     }
-    const SIdentityRecord& identity = device.GetIdentity();
     shared.displayName = GetDeviceNameFromIdentity(identity);
     // This type carries remote units whose names belong to it.
     if (GetIdentityDeviceCode(identity) == 550)
-        for (const SIdentityRecord& slave : device.GetSlaves())
+        for (const SIdentityRecord& slave : slaves)
         {
             const std::wstring name = INomiDevices::GetNomeStrumentoRemotato(GetIdentityDeviceCode(slave));
             if (!name.empty())
@@ -84,18 +84,58 @@ void UpdateDisplayName(const CDeviceInfo2G& device, SDeviceSharedInfo& shared)
     shared.displayName += L" ID " + FormatIdentitySerialNumber(identity);
 }
 
-void CDeviceInfo2G::RefreshDisplayName() { UpdateDisplayName(*this, SharedInfo()); }
-
-void CDeviceInfo2G::GetDisplayNameWithStatus(std::wstring& text)
+bool CDeviceNames::GetNetworkIndex(int32_t& index) const
 {
-    text = SharedInfo().displayName;
-    if (badConfiguration_)
-        text += L" [Bad CFG]";
+    index = IsNetworkConnection() ? networkIndex_ : -1;
+    return IsNetworkConnection();
 }
 
-void CDeviceInfo2G::GetDisplayNameWithConnection(std::wstring& text)
+bool CDeviceNames::SetNetworkIndex(int32_t index)
 {
-    GetDisplayNameWithStatus(text);
+    if (index == networkIndex_)
+        return false;
+    networkIndex_ = index;
+    return true;
+}
+
+void CDeviceNames::GetUsbConnection(int32_t& kind, std::wstring& path, std::wstring& name, uint64_t& handle) const
+{
+    kind = connectionKind_;
+    path = connectionPath_;
+    name = connectionName_;
+    handle = connectionHandle_;
+}
+
+void CDeviceNames::GetNetworkConnection(int32_t& kind, std::wstring& path, std::wstring& name,
+                                        std::wstring& address) const
+{
+    kind = connectionKind_;
+    path = connectionPath_;
+    name = connectionName_;
+    address = connectionAddress_;
+}
+
+void CDeviceNames::SetUsbConnection(int32_t kind, const std::wstring& path, const std::wstring& name,
+                                    const uint64_t& handle)
+{
+    connectionKind_ = kind;
+    connectionPath_ = path;
+    connectionName_ = name;
+    connectionHandle_ = handle;
+    connectionAddress_ = L"USB";
+}
+
+void CDeviceNames::SetConnection(int32_t kind, const std::wstring& path, const std::wstring& name,
+                                 const std::wstring& address)
+{
+    connectionKind_ = kind;
+    connectionPath_ = path;
+    connectionName_ = name;
+    connectionAddress_ = address;
+}
+
+void CDeviceNames::AppendConnectionKind(std::wstring& text) const
+{
     switch (connectionKind_)
     {
     case kConnectionUsb:
@@ -106,33 +146,34 @@ void CDeviceInfo2G::GetDisplayNameWithConnection(std::wstring& text)
     }
 }
 
-void CDeviceInfo2G::GetConnectionDescription(std::wstring& text) const
+void CDeviceNames::GetConnectionDescription(std::wstring& text, const SIdentityRecord& identity,
+                                            bool badConfiguration) const
 {
-    const std::wstring firmware = FormatIdentityFirmwareVersion(identity_);
+    const std::wstring firmware = FormatIdentityFirmwareVersion(identity);
     if (IsNetworkConnection())
         FormatWString(text, L"Connected via %s at IP %s\nFirmware release %s", connectionName_.c_str(),
                       connectionAddress_.c_str(), firmware.c_str());
     else
         FormatWString(text, L"Connected via %s\nFirmware release %s", connectionName_.c_str(), firmware.c_str());
-    if (badConfiguration_)
+    if (badConfiguration)
         text += L"\nThe device is running a bad configuration.\nPlease send configuration again or try with a new one.";
 }
 
-void CDeviceInfo2G::GetConnectionKey(std::wstring& text) const
+void CDeviceNames::GetConnectionKey(std::wstring& text, const SIdentityRecord& identity) const
 {
-    text = connectionName_ + L"_" + connectionAddress_ + L"_" + std::to_wstring(TypeCode()) + L"_" +
-           std::to_wstring(GetIdentitySerialNumber(identity_));
+    text = connectionName_ + L"_" + connectionAddress_ + L"_" + std::to_wstring(GetIdentityDeviceCode(identity)) +
+           L"_" + std::to_wstring(GetIdentitySerialNumber(identity));
 }
 
-void CDeviceInfo2G::GetDeviceNetworkName(std::wstring& text) const
+void CDeviceNames::GetDeviceNetworkName(std::wstring& text, const SIdentityRecord& identity)
 {
     text.clear();
     std::wstring prefix;
     uint32_t digits = 0;
-    if (!FindNetworkName(TypeCode(), prefix, digits))
+    if (!FindNetworkName(GetIdentityDeviceCode(identity), prefix, digits))
         return;
     const uint32_t modulus = digits == 5 ? 100000 : 1000000;
-    std::wstring number = std::to_wstring(GetIdentitySerialNumber(identity_) % modulus);
+    std::wstring number = std::to_wstring(GetIdentitySerialNumber(identity) % modulus);
     text = prefix + std::wstring(digits - number.size(), L'0') + number;
 }
 
@@ -147,11 +188,9 @@ bool IsDeviceNetworkName(const std::wstring& name)
     return digits == 5 || digits == 6 || StartsWithKnownPrefix(name);
 }
 
-bool CDeviceInfo2G::IsConnectedToDeviceNetwork() const { return IsDeviceNetworkName(connectionName_); }
-
-void CDeviceInfo2G::GetVideoStreamUrl(std::string& url) const
+void CDeviceNames::GetVideoStreamUrl(std::string& url, const SIdentityRecord& identity) const
 {
-    const uint32_t code = TypeCode();
+    const uint32_t code = GetIdentityDeviceCode(identity);
     if (code == 600 || code == 601 || code == 604)
         url = "rtsp://" + FixedCameraAddress() + ":8080/h264";
     else if (code >= 611 && code <= 615 && IsNetworkConnection())

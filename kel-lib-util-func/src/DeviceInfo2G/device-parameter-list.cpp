@@ -1,4 +1,4 @@
-#include "kel-lib-util-func/src/DeviceInfo2G/device-info.h"
+#include "kel-lib-util-func/src/DeviceInfo2G/device-parameter-list.h"
 
 #include "kel-lib-util-func/src/DeviceInfo2G/csv-param-values.h"
 #include "kel-lib-util-func/src/DeviceInfo2G/xml-param-settings.h"
@@ -75,51 +75,39 @@ void ReadCsvWiFi(ICsvParamValues& csv, SDeviceSharedInfo& shared)
 }
 } // namespace
 
-void ApplyCsvParameterList(CDeviceInfo2G& device)
+bool CDeviceParameterList::TakeCsvSettings(SDeviceSharedInfo& shared)
 {
-    SDeviceSharedInfo& shared = device.SharedInfo();
     shared.wifiPower = -1;
     shared.wifi.Reset();
-    IParamValues* set = device.GetParameters();
-    if (set == nullptr)
-        return;
-    HideUserFacingGroups(*set);
-    auto* csv = dynamic_cast<ICsvParamValues*>(set);
+    if (parameters_ == nullptr)
+        return false;
+    HideUserFacingGroups(*parameters_);
+    auto* csv = dynamic_cast<ICsvParamValues*>(parameters_.get());
     if (csv == nullptr)
-        return;
+        return false;
     ReadCsvWiFi(*csv, shared);
     for (const UserField& user : kCsvUserFields)
         csv->GetValueByKey(kUserGroup, user.csvKey, shared.userInfo.*user.field);
-    UpdateDisplayName(device, shared);
+    return true;
 }
 
-void ApplyXmlParameterSettings(CDeviceInfo2G& device)
+void CDeviceParameterList::TakeXmlSettings(SDeviceSharedInfo& shared)
 {
-    SDeviceSharedInfo& shared = device.SharedInfo();
     shared.wifiPower = -1;
     shared.wifi.Reset();
-    if (IParamValues* set = device.GetParameters())
+    if (parameters_)
         for (const UserField& user : kXmlUserFields)
-            set->GetValue(L"software", user.xmlName, shared.userInfo.*user.field);
-    UpdateDisplayName(device, shared);
+            parameters_->GetValue(L"software", user.xmlName, shared.userInfo.*user.field);
 }
 
-void CDeviceInfo2G::ReplaceCsvParameters(std::string text)
+void CDeviceParameterList::ReplaceCsvParameters(std::string text)
 {
     parameterListText_ = std::move(text);
     DeleteParameters();
     parameters_ = CreateCsvParamValuesFromText(parameterListText_);
-    ApplyCsvParameterList(*this);
 }
 
-void CDeviceInfo2G::SetParameterListText(const std::string& text) { ReplaceCsvParameters(text); }
-
-void CDeviceInfo2G::SetParameterListBytes(const uint8_t* bytes, uint32_t length)
-{
-    ReplaceCsvParameters(bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string());
-}
-
-void CDeviceInfo2G::SetXmlParameters(std::span<const uint8_t> definitions, std::span<const uint8_t> settings)
+void CDeviceParameterList::ReplaceXmlParameters(std::span<const uint8_t> definitions, std::span<const uint8_t> settings)
 {
     xmlParamDefinitionsText_.assign(definitions.begin(), definitions.end());
     xmlParamSettingsText_.assign(settings.begin(), settings.end());
@@ -128,10 +116,9 @@ void CDeviceInfo2G::SetXmlParameters(std::span<const uint8_t> definitions, std::
         return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     };
     parameters_ = CreateXmlParamSettingsFromMemoryPair(text(xmlParamSettingsText_), text(xmlParamDefinitionsText_));
-    ApplyXmlParameterSettings(*this);
 }
 
-bool CDeviceInfo2G::ReloadParameters(const std::wstring& path)
+bool CDeviceParameterList::ReloadParameters(const std::wstring& path)
 {
     if (dynamic_cast<IXmlParamSettings*>(parameters_.get()))
     {
@@ -154,7 +141,7 @@ bool CDeviceInfo2G::ReloadParameters(const std::wstring& path)
     return parameters_ != nullptr && parameters_->GetGroupNames(groups) && !groups.empty();
 }
 
-IParamValue* CDeviceInfo2G::FindParameter(const std::wstring& group, const std::wstring& text) const
+IParamValue* CDeviceParameterList::FindParameter(const std::wstring& group, const std::wstring& text) const
 {
     if (!parameters_)
         return nullptr;
@@ -167,14 +154,25 @@ IParamValue* CDeviceInfo2G::FindParameter(const std::wstring& group, const std::
     return nullptr;
 }
 
-const SDeviceWiFiConfig& CDeviceInfo2G::GetWiFiConfig(int32_t& power)
+bool CDeviceParameterList::SaveParameters(const std::wstring& path)
 {
-    SDeviceSharedInfo& shared = SharedInfo();
-    power = shared.wifiPower;
-    return shared.wifi;
+    return parameters_ != nullptr && parameters_->Save(path);
 }
 
-const SDeviceWiFiConfig& CDeviceInfo2G::SetWiFiConfig(const SDeviceWiFiConfig& config, int32_t power)
+void CDeviceParameterList::ClearChangedParameters()
+{
+    if (auto* csv = dynamic_cast<ICsvParamValues*>(parameters_.get()))
+        csv->ClearChanged();
+}
+
+void CDeviceParameterList::GetChangedParametersText(std::string& text)
+{
+    text.clear();
+    if (auto* csv = dynamic_cast<ICsvParamValues*>(parameters_.get()))
+        csv->GetChangedText(text);
+}
+
+void CDeviceParameterList::WriteWiFiConfig(const SDeviceWiFiConfig& config, int32_t power)
 {
     if (auto* csv = dynamic_cast<ICsvParamValues*>(parameters_.get()))
     {
@@ -186,8 +184,18 @@ const SDeviceWiFiConfig& CDeviceInfo2G::SetWiFiConfig(const SDeviceWiFiConfig& c
         csv->SetValueByKey(kWiFiGroup, "wf_pwd", config.password);
         csv->SetValueByKey(kWiFiGroup, "wf_apw", config.apPassword);
     }
-    SDeviceSharedInfo& shared = SharedInfo();
-    shared.wifi = config;
-    shared.wifiPower = power;
-    return shared.wifi;
+}
+
+void CDeviceParameterList::WriteUserInfo(const SDeviceUserInfo& info)
+{
+    if (auto* csv = dynamic_cast<ICsvParamValues*>(parameters_.get()))
+    {
+        csv->SetValueByKey(kUserGroup, "device", info.device);
+        csv->SetValueByKey(kUserGroup, "pilota", info.pilota);
+        csv->SetValueByKey(kUserGroup, "veicolo", info.veicolo);
+        csv->SetValueByKey(kUserGroup, "campionato", info.campionato);
+        csv->SetValueByKey(kUserGroup, "venue_type", info.venue_type);
+        csv->SetValueByKey(kUserGroup, "desired_racem", info.desired_racem);
+        csv->SetValueByKey(kUserGroup, "vehicle_type", info.vehicle_type);
+    }
 }

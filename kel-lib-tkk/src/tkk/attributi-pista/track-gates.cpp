@@ -1,40 +1,25 @@
-// Start/finish and split gates: the list, the two circuit kinds, names, gate lines, automatic
-// gates and the start candidate of a recorded outline.
-#include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-gates.h"
 
 #include "kel-lib-gettext-2/src/Engine.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/gates.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/route-directions.h"
+#include "kel-lib-util-func/src/geometry/geometry-utilities/route-distances.h"
+#include "kel-lib-util-func/src/geometry/geometry-utilities/route-simplify.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-namespace
+void CTrackGates::ResetGates(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude)
 {
-bool SamePosition(const SLatLon& a, const SLatLon& b) { return a.latitude == b.latitude && a.longitude == b.longitude; }
-
-// Another gate than `index` at exactly this position.
-bool IsTakenByAnotherGate(const std::vector<SLatLon>& gates, uint64_t index, const SLatLon& position)
-{
-    for (size_t i = 0; i < gates.size(); ++i)
-        if (i != index && SamePosition(gates[i], position))
-            return true;
-    return false;
-}
-} // namespace
-
-std::wstring GateShortLabel(bool openCircuit, uint64_t index)
-{
-    if (!openCircuit)
-        return index == 0 ? L"SF" : std::to_wstring(index);
-    if (index == 0)
-        return L"S";
-    if (index == 1)
-        return L"F";
-    return std::to_wstring(index - 1);
+    ResetOutline(minLatitude, minLongitude, maxLatitude, maxLongitude);
+    ClearOutline();
+    gates_.assign(1, SLatLon());
+    gateGroupKindRead_ = 4;
+    gateGroupKindToWrite_ = 4;
 }
 
-void CAttributiPista::GetGateName(std::wstring& out, uint64_t index) const
+void CTrackGates::GetGateName(std::wstring& out, uint64_t index) const
 {
     static const wchar_t* const kClosed[kMaxGates] = {L"Start/Finish", L"Split 1", L"Split 2",
                                                       L"Split 3",      L"Split 4", L"Split 5"};
@@ -45,12 +30,20 @@ void CAttributiPista::GetGateName(std::wstring& out, uint64_t index) const
         out = gettext(openCircuit_ ? kOpen[index] : kClosed[index]);
 }
 
-void CAttributiPista::GetGateShortName(std::wstring& out, uint64_t index) const
+void CTrackGates::GetGateShortName(std::wstring& out, uint64_t index) const
 {
     out = GateShortLabel(openCircuit_ != 0, index);
 }
 
-void CAttributiPista::UpdateExtentFromGate(const SLatLon& position, bool exemptZero)
+bool CTrackGates::IsTakenByAnotherGate(uint64_t index, const SLatLon& position) const
+{
+    for (size_t i = 0; i < gates_.size(); ++i)
+        if (i != index && gates_[i].latitude == position.latitude && gates_[i].longitude == position.longitude)
+            return true;
+    return false;
+}
+
+void CTrackGates::UpdateExtentFromGate(const SLatLon& position, bool exemptZero)
 {
     const bool latitudeOutside = (!exemptZero || position.latitude != 0) &&
                                  (position.latitude < minLatitude_ || position.latitude > maxLatitude_);
@@ -80,8 +73,9 @@ void CAttributiPista::UpdateExtentFromGate(const SLatLon& position, bool exemptZ
     origin_.longitude = (minLon + maxLon) / 2;
 }
 
-bool CAttributiPista::AddGate(uint64_t index, double latitude, double longitude)
+bool CTrackGates::AppendGate(uint64_t index, double latitude, double longitude, bool& added)
 {
+    added = false;
     if (index >= kMaxGates)
         return false;
     if (index == 0 || index < gates_.size())
@@ -92,61 +86,19 @@ bool CAttributiPista::AddGate(uint64_t index, double latitude, double longitude)
     gates_.push_back(SLatLon{latitude, longitude});
     if (!HasOutline())
         UpdateExtentFromGate(gates_.back(), true);
-    RunChecks();
-    modified_ = 1;
+    added = true;
     return true;
 }
 
-int32_t CAttributiPista::SetGate(uint64_t index, double latitude, double longitude, bool runChecks)
-{
-    if (index >= gates_.size())
-        return -2;
-    const SLatLon position{latitude, longitude};
-    if (IsTakenByAnotherGate(gates_, index, position))
-        return -1;
-    gates_[index] = position;
-    if (!HasOutline())
-        UpdateExtentFromGate(position, true);
-    else if (recordedOutline_ && ((!openCircuit_ && index == 0) || (openCircuit_ && index == 1)))
-        SplitLaps();
-    if (runChecks)
-        RunChecks();
-    modified_ = 1;
-    return 0;
-}
-
-int32_t CAttributiPista::SetGateAtCurrentPosition(uint64_t index)
-{
-    if (index >= gates_.size())
-        return -2;
-    if (IsTakenByAnotherGate(gates_, index, position_))
-        return -1;
-    gates_[index] = position_;
-    if (openCircuit_)
-    {
-        if (gates_.size() >= 2 && index <= 1 && IsPlaced(gates_[0]) && IsPlaced(gates_[1]))
-            SplitLaps();
-    }
-    else if ((IsLapSelected() || recordedOutline_) && HasOutline() && index == 0)
-        SplitLaps();
-    if (!HasOutline())
-        UpdateExtentFromGate(position_, false);
-    RunChecks();
-    modified_ = 1;
-    return 0;
-}
-
-uint64_t CAttributiPista::DeleteGate(uint64_t index)
+bool CTrackGates::RemoveGate(uint64_t index)
 {
     if (index == 0 || index >= gates_.size())
-        return gates_.size();
+        return false;
     gates_.erase(gates_.begin() + static_cast<std::ptrdiff_t>(index));
-    modified_ = 1;
-    RunChecks();
-    return gates_.size();
+    return true;
 }
 
-void CAttributiPista::SetOpenCircuit(bool open)
+void CTrackGates::SetOpenCircuit(bool open)
 {
     openCircuit_ = open ? 1 : 0;
     if (open)
@@ -162,15 +114,11 @@ void CAttributiPista::SetOpenCircuit(bool open)
         if (!laterPlaced)
             gates_.pop_back();
     }
-    modified_ = 1;
 }
 
-void CAttributiPista::GetGateLines(std::vector<SSegment>& out)
+void CTrackGates::GetGateLines(std::vector<SSegment>& out, double width) const
 {
     out.clear();
-    if (gates_.empty())
-        return;
-    const double width = GetTrackWidth();
     for (const SLatLon& g : gates_)
     {
         SPto point;
@@ -185,42 +133,14 @@ void CAttributiPista::GetGateLines(std::vector<SSegment>& out)
     }
 }
 
-bool CAttributiPista::GateLineAt(const SLatLon& position, SSegment& out) const
-{
-    const uint64_t start = LapStartIndex();
-    const uint64_t end = LapEndIndex();
-    const size_t n = localOutline_.size();
-    SPto point;
-    ProjectLatLonToLocal(origin_, position, point);
-    double best = DBL_MAX;
-    for (uint64_t k = start; k < end && k + 1 < n; ++k)
-    {
-        const SSegment segment(localOutline_[k], localOutline_[k + 1]);
-        if (!segment.ProjectsInside(point))
-            continue;
-        const double d = segment.SquaredDistanceToLine(point);
-        if (d >= best)
-            continue;
-        best = d;
-        out = SSegment(segment.ProjectPoint(point), localOutline_[k + 1]);
-        // At the closing point of a closed outline the direction continues into its first segment.
-        if (out.GetLength() < 0.1 && k + 2 >= n && n >= 2)
-            out.SetEnd(localOutline_[1]);
-    }
-    return best <= 225.0;
-}
-
-bool CAttributiPista::GateLineAtPoint(SLatLon position, SSegment& out) const { return GateLineAt(position, out); }
-
-SSegment& CAttributiPista::MakeGateAt(SSegment& out, const SPto& point, double width) const
+SSegment& CTrackGates::MakeGateAt(SSegment& out, const SPto& point, double width) const
 {
     out = SSegment(localOutline_, point, width, 0);
     return out;
 }
 
-const std::vector<SSegment>& CAttributiPista::GetAnchorGates(uint64_t count)
+const std::vector<SSegment>& CTrackGates::GetAnchorGates(uint64_t count, double width)
 {
-    const double width = GetTrackWidth();
     // Rebuilt for another outline too, not only for another count, so the lines match the outline.
     if (anchorGates_.size() != count || !SameRoute(anchorGatesOutline_, localOutline_))
     {
@@ -230,9 +150,9 @@ const std::vector<SSegment>& CAttributiPista::GetAnchorGates(uint64_t count)
     return anchorGates_;
 }
 
-void CAttributiPista::GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out)
+void CTrackGates::GetAnchorGatePoints(uint64_t count, double width, std::vector<std::vector<SLatLon>>& out)
 {
-    const std::vector<SSegment>& lines = GetAnchorGates(count);
+    const std::vector<SSegment>& lines = GetAnchorGates(count, width);
     out.clear();
     for (const SSegment& line : lines)
     {
@@ -243,7 +163,7 @@ void CAttributiPista::GetAnchorGatePoints(uint64_t count, std::vector<std::vecto
     }
 }
 
-bool CAttributiPista::FindStartCandidate(SLatLon& out) const
+bool CTrackGates::FindStartCandidate(SLatLon& out) const
 {
     out = SLatLon();
     const size_t n = localOutline_.size();
@@ -275,4 +195,71 @@ bool CAttributiPista::FindStartCandidate(SLatLon& out) const
         }
     }
     return IsPlaced(out);
+}
+
+void CTrackGates::KeepSelectedLap()
+{
+    if (!IsLapSelected() || gates_.empty() || !IsPlaced(gates_[0]))
+        return;
+    std::vector<SLatLon> lap;
+    GetLapPoints(selectedLap_, gates_, lap);
+
+    std::vector<SLatLon> gates = gates_;
+    Route projectedGates;
+    for (SLatLon& g : gates)
+    {
+        if (!IsPlaced(g))
+            continue;
+        SPto q;
+        ProjectLatLonToLocal(origin_, g, q);
+        projectedGates.push_back(q);
+        SSegment segment;
+        FindRouteCrossingSegment(segment, localOutline_, q, 0);
+        // A gate no route segment holds stays where it is.
+        if (segment.IsNonDegenerate())
+            UnprojectLocalPoint(origin_, segment.start, g);
+    }
+
+    ClearOutline();
+    Route points;
+    ProjectLatLonsToLocal(origin_, lap, points);
+    const SPto q0 = projectedGates.front();
+    const size_t n = points.size();
+    if (!openCircuit_ && n > 0)
+    {
+        // Blend both ends of the lap towards the start/finish, then restart the list at its middle
+        // so that the simplification sees no joint at the gate.
+        const size_t m = n / 10;
+        const double dx0 = q0.x - points[0].x, dy0 = q0.y - points[0].y;
+        const double dxN = q0.x - points[n - 1].x, dyN = q0.y - points[n - 1].y;
+        for (size_t i = 0; i < m; ++i)
+        {
+            const double w = 1.0 - static_cast<double>(i) / static_cast<double>(m);
+            points[i].x += w * dx0;
+            points[i].y += w * dy0;
+        }
+        for (size_t j = n - m; j < n; ++j)
+        {
+            const double w = 1.0 - static_cast<double>(n - 1 - j) / static_cast<double>(m);
+            points[j].x += w * dxN;
+            points[j].y += w * dyN;
+        }
+        Route rotated(points.begin() + static_cast<std::ptrdiff_t>(n / 2), points.end());
+        rotated.insert(rotated.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n / 2));
+        points = std::move(rotated);
+    }
+    IGeometryUtilities::SimplifyRoute(points, localOutline_);
+    gates_ = std::move(gates);
+    if (openCircuit_)
+    {
+        localOutline_.insert(localOutline_.begin(), q0);
+        if (projectedGates.size() >= 2)
+            localOutline_.push_back(projectedGates[1]);
+    }
+    else if (!localOutline_.empty())
+        RotateClosedRouteToPoint(localOutline_, q0);
+    RebuildOutlineFromLocal();
+    if (!outline_.empty())
+        gates_[0] = outline_.front();
+    RecomputeLocalExtent();
 }
