@@ -6,6 +6,7 @@
 #include "logging/log.h"
 #include "platform/codepage.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <array>
 #include <chrono>
@@ -277,11 +278,11 @@ std::unique_ptr<spdlog::custom_flag_formatter> MakeModuleFlag() { return std::ma
 
 std::string LogOptionsPath(const std::string& logFilePath)
 {
-    const size_t sep = logFilePath.find_last_of("\\/");
+    const size_t sep = platform::FindLastPathSeparator(logFilePath);
     if (sep == std::string::npos)
         return kOptionsFileName; // beside a log file named without a folder
     std::string folder = logFilePath.substr(0, sep);
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+    while (!folder.empty() && platform::IsPathSeparator(folder.back()))
         folder.pop_back();
     return folder + "/" + kOptionsFileName;
 }

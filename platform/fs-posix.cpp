@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "platform/detail/system.h"
+#include "platform/path-separators.h"
 #include "platform/posix/posix-io.h"
 
 #include <algorithm>
@@ -28,7 +29,6 @@ using posix::WriteFd;
 
 namespace
 {
-bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 // The system form, or false for a text that cannot be a path (an embedded NUL).
 bool Sys(std::wstring_view path, std::string& out)
@@ -144,7 +144,10 @@ bool IsSymbolicLink(std::wstring_view path)
     return !path.empty() && SysNoTrail(path, p) && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool IsRootPath(std::wstring_view path) { return !path.empty() && std::all_of(path.begin(), path.end(), IsSep); }
+bool IsRootPath(std::wstring_view path)
+{
+    return !path.empty() && std::all_of(path.begin(), path.end(), IsPathSeparator<wchar_t>);
+}
 
 uint32_t GetAttributes(std::wstring_view path)
 {
@@ -186,7 +189,7 @@ bool SetAttributes(std::wstring_view path, uint32_t attributes)
     return want == mode || ::chmod(p.c_str(), want) == 0;
 }
 
-bool detail::IsAbsolute(std::wstring_view path) { return !path.empty() && IsSep(path.front()); }
+bool detail::IsAbsolute(std::wstring_view path) { return !path.empty() && IsPathSeparator(path.front()); }
 
 bool detail::ReadFolder(std::wstring_view folder, std::wstring_view pattern, bool noFollow,
                         std::vector<FolderEntry>& out)

@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include "platform/detail/system.h"
+#include "platform/path-separators.h"
 #include "platform/win/win-io.h"
 
 #include <io.h>
@@ -25,7 +26,6 @@ constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FI
 // POSIX mode bits, as the C runtime's stat makes them up.
 constexpr uint32_t kModeFolder = 0040000, kModeRegular = 0100000, kModeDevice = 0020000, kModeFifo = 0010000;
 
-bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
 // A symbolic link or a junction; other reparse points (a file kept in the cloud) are files.
@@ -161,13 +161,13 @@ bool IsRootPath(std::wstring_view path)
 {
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':')
         path.remove_prefix(2);
-    return !path.empty() && std::all_of(path.begin(), path.end(), IsSep);
+    return !path.empty() && std::all_of(path.begin(), path.end(), IsPathSeparator<wchar_t>);
 }
 
 bool detail::IsAbsolute(std::wstring_view path)
 {
-    return (!path.empty() && IsSep(path.front())) ||
-           (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsSep(path[2]));
+    return (!path.empty() && IsPathSeparator(path.front())) ||
+           (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == L':' && IsPathSeparator(path[2]));
 }
 
 uint32_t GetAttributes(std::wstring_view path)

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/detail/system.h"
+#include "platform/path-separators.h"
 
 namespace platform::fs
 {
@@ -12,8 +13,6 @@ namespace
 {
 // Where wchar_t is 16 bits, a code point above U+FFFF is a surrogate pair.
 constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
-
-bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 #if defined(_WIN32)
 constexpr wchar_t kSeparator = L'\\';
@@ -218,7 +217,7 @@ bool MatchesPattern(std::wstring_view pattern, std::wstring_view name)
 
 bool ListFolder(std::wstring_view searchText, std::vector<FolderEntry>& out, bool noFollow)
 {
-    size_t sep = searchText.find_last_of(L"/\\");
+    size_t sep = FindLastPathSeparator(searchText);
     std::wstring_view folder = sep == std::wstring_view::npos ? std::wstring_view(L".") : searchText.substr(0, sep + 1);
     std::wstring_view pattern = sep == std::wstring_view::npos ? searchText : searchText.substr(sep + 1);
     if (pattern.empty())
@@ -276,7 +275,7 @@ std::wstring AbsolutePath(std::wstring_view path)
     std::wstring here = CurrentFolder();
     if (here.empty())
         return {};
-    if (!IsSep(here.back()))
+    if (!IsPathSeparator(here.back()))
         here.push_back(kSeparator);
     return here.append(path);
 }
@@ -348,7 +347,7 @@ bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permission
     std::wstring folder = AbsolutePath(target_);
     if (folder.empty())
         folder = target_;
-    const size_t sep = folder.find_last_of(L"/\\");
+    const size_t sep = FindLastPathSeparator(folder);
     folder = sep == std::wstring::npos ? std::wstring(L".") : folder.substr(0, sep + 1);
     return Fail(L"no file can be made in the folder " + folder + L" to replace " + target_, file_.Error());
 }

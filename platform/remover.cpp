@@ -11,6 +11,7 @@
 #include "platform/fs.h"
 #include "platform/lock.h"
 #include "platform/mapped-file.h"
+#include "platform/path-separators.h"
 
 namespace platform
 {
@@ -78,8 +79,6 @@ void AfterForkInChild()
     g_lock.unlock();
 }
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
 // Ends a thread that has left Loop; under the lock (it holds it no more).
 void EndThread(SQueue& q)
 {
@@ -111,9 +110,9 @@ bool IsMovedAside(std::wstring_view name)
 bool MoveAside(const std::wstring& path, std::wstring* aside)
 {
     std::wstring from = path;
-    while (from.size() > 1 && IsSeparator(from.back()))
+    while (from.size() > 1 && IsPathSeparator(from.back()))
         from.pop_back();
-    if (from.empty() || IsSeparator(from.back()))
+    if (from.empty() || IsPathSeparator(from.back()))
         return false;
     // The process's number and a count: no other process and no other call of this one makes
     // the name, and the opens' own names never end so. An existing one is still never replaced.

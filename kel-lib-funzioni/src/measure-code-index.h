@@ -43,34 +43,34 @@ public:
     constexpr int First(FID key) const
     {
         key &= mask_;
-        const Entry* end = entries_.data() + size_;
-        const Entry* it = std::lower_bound(entries_.data(), end, key, KeyBelow);
+        const SFidRow* end = entries_.data() + size_;
+        const SFidRow* it = std::lower_bound(entries_.data(), end, key, KeyBelow);
         return (it != end && it->key == key) ? static_cast<int>(it->row) : kNone;
     }
     // Last row (in table order) whose masked code equals the masked key; kNone when none.
     constexpr int Last(FID key) const
     {
         key &= mask_;
-        const Entry* begin = entries_.data();
-        const Entry* it = std::upper_bound(begin, begin + size_, key, KeyAbove);
+        const SFidRow* begin = entries_.data();
+        const SFidRow* it = std::upper_bound(begin, begin + size_, key, KeyAbove);
         return (it != begin && (it - 1)->key == key) ? static_cast<int>((it - 1)->row) : kNone;
     }
     constexpr size_t size() const { return size_; }
 
 private:
-    struct Entry
+    struct SFidRow
     {
         FID key;
         uint32_t row;
-        constexpr bool operator<(const Entry& other) const
+        constexpr bool operator<(const SFidRow& other) const
         {
             return key != other.key ? key < other.key : row < other.row;
         }
     };
-    static constexpr bool KeyBelow(const Entry& entry, FID key) { return entry.key < key; }
-    static constexpr bool KeyAbove(FID key, const Entry& entry) { return key < entry.key; }
+    static constexpr bool KeyBelow(const SFidRow& entry, FID key) { return entry.key < key; }
+    static constexpr bool KeyAbove(FID key, const SFidRow& entry) { return key < entry.key; }
 
     FID mask_;
-    std::array<Entry, N> entries_{};
+    std::array<SFidRow, N> entries_{};
     size_t size_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "kel-lib-funzioni/src/measure-code-index.h"
 #include "kel-lib-funzioni/src/unit-table-data.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/string-utils.h"
 
 namespace
@@ -272,8 +273,7 @@ std::wstring UnitRecordText(const SUnitRecord& record)
     std::wstring text;
     for (size_t i = 0; i + 1 < bytes; i += 2)
     {
-        const wchar_t unit = static_cast<wchar_t>(static_cast<unsigned char>(record.name[i]) << 8 |
-                                                  static_cast<unsigned char>(record.name[i + 1]));
+        const wchar_t unit = static_cast<wchar_t>(ReadBE<uint16_t>(record.name + i));
         if (unit != 0)
             text.push_back(unit);
     }

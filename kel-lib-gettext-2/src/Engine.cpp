@@ -7,6 +7,7 @@
 #include "kel-lib-xml-wrapper/src/xml-handles.h"
 #include "logging/log.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <libxml/xmlversion.h>
 
@@ -22,7 +23,6 @@ using xml::ToXml;
 
 // Per-document parse options: blank text nodes dropped, no network, no error output on the
 // host's stderr (every fault becomes a message of our own).
-constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Widths or precisions above this in a translation would make one formatting call allocate
 // without bound.
@@ -142,7 +142,7 @@ std::string CEngine::GetFilePath() const
     if (folder_.empty())
         return std::string();
     const char last = folder_.back();
-    if (last == '\\' || last == '/')
+    if (platform::IsPathSeparator(last))
         return folder_ + language_ + ".xml";
     return folder_ + "/" + language_ + ".xml";
 }
@@ -157,7 +157,7 @@ bool CEngine::LeggiXML(const std::string& path)
 
     const std::wstring widePath = PathText(path);
     platform::SysError readError = platform::SysError::None;
-    const xml::Doc doc = xml::ReadFile(widePath, kParseOptions, nullptr, &readError);
+    const xml::Doc doc = xml::ReadFile(widePath, xml::ParseOptions(false), nullptr, &readError);
     couldNotRead_ = readError != platform::SysError::None && readError != platform::SysError::NotFound;
     std::wstring message;
     if (couldNotRead_)

@@ -6,9 +6,13 @@
 #include <libxml/uri.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <string_view>
 
 namespace xml
@@ -309,5 +313,66 @@ Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context, plat
         return nullptr;
     const String url(xmlCanonicPath(ToXml(platform::fs::ToSystemPath(path))));
     return ParseMemory(bytes, FromXml(url.get()), options, context);
+}
+
+namespace
+{
+// The file handed to libxml2 piece by piece as it asks, through one buffer: a track file of many
+// megabytes is then held neither whole nor as libxml2's copy of it, which would cost about as much
+// as its parse. Only regular files are read, and no more than libxml2 takes from memory.
+class FileSource
+{
+public:
+    bool Open(std::wstring_view path)
+    {
+        buffer_.reset(new (std::nothrow) char[kBufferSize]);
+        return buffer_ != nullptr && file_.Open(path, platform::fs::File::Mode::ReadRegular);
+    }
+    bool Failed() const { return failed_; }
+
+    static int Read(void* context, char* out, int size)
+    {
+        auto& source = *static_cast<FileSource*>(context);
+        if (size <= 0)
+            return 0;
+        if (source.at_ == source.held_)
+        {
+            const int64_t n = source.file_.Read(source.buffer_.get(), kBufferSize);
+            source.total_ += n > 0 ? static_cast<uint64_t>(n) : 0;
+            if (n < 0 || source.total_ > static_cast<uint64_t>(INT_MAX))
+            {
+                source.failed_ = true;
+                return -1;
+            }
+            source.at_ = 0;
+            source.held_ = static_cast<size_t>(n);
+        }
+        const size_t n = std::min(static_cast<size_t>(size), source.held_ - source.at_);
+        std::memcpy(out, source.buffer_.get() + source.at_, n);
+        source.at_ += n;
+        return static_cast<int>(n);
+    }
+
+private:
+    static constexpr size_t kBufferSize = size_t(256) << 10;
+    platform::fs::File file_;
+    std::unique_ptr<char[]> buffer_;
+    size_t at_ = 0, held_ = 0;
+    uint64_t total_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace
+
+Doc ReadFileInPieces(std::wstring_view path, int options, xmlParserCtxtPtr context)
+{
+    FileSource source;
+    if (!source.Open(path))
+        return nullptr;
+    const String url(xmlCanonicPath(ToXml(platform::fs::ToSystemPath(path))));
+    Doc doc(xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, FromXml(url.get()), nullptr, options));
+    if (source.Failed())
+        doc.reset();
+    return doc;
 }
 } // namespace xml

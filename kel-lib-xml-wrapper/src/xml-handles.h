@@ -167,4 +167,8 @@ Doc ParseMemory(std::string_view bytes, const char* url, int options, xmlParserC
 // no bad file: only one read whole may be taken for one.
 Doc ReadFile(std::wstring_view path, int options, xmlParserCtxtPtr context = nullptr,
              platform::SysError* readError = nullptr);
+// The same handed to libxml2 piece by piece through one buffer, so that a file of many megabytes is
+// held neither whole nor as libxml2's copy of it; parsed through the context (required). Null when
+// the file cannot be read whole or does not parse.
+Doc ReadFileInPieces(std::wstring_view path, int options, xmlParserCtxtPtr context);
 } // namespace xml

@@ -1,5 +1,7 @@
 #include "tests/support/temp-dir.h"
 
+#include "platform/random.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,8 +18,10 @@ TempDir::TempDir()
 {
     // The system's temporary folder (TMPDIR, else /tmp; TMP on Windows) and a name nobody has.
     const std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    uint64_t seed = 0;
+    if (!platform::ReadSystemEntropy(&seed, sizeof seed))
+        throw std::runtime_error("the system gives no entropy for a temporary folder's name");
+    std::mt19937_64 random(seed);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         char name[32];

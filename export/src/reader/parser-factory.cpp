@@ -13,11 +13,11 @@
 #include "logging/log.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 #include "platform/remover.h"
 
 namespace
 {
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 bool PathExists(const std::wstring& path)
 {
@@ -112,7 +112,7 @@ std::wstring CreateWorkFolder(const std::wstring& path, const std::wstring& temp
     std::wstring& why = cause != nullptr ? *cause : ignored;
     why = Utf8ToWString(platform::SysErrorText(platform::SysError::NotFound));
     std::wstring temp = tempFolder;
-    if (temp.empty() || !IsSeparator(temp.back()))
+    if (temp.empty() || !platform::IsPathSeparator(temp.back()))
         temp = CAppFolders::GetInstance().GetTempFolder();
     if (temp.empty())
         return {};

@@ -5,6 +5,7 @@
 #include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ bool ConverterOptions::IsPlainFileExtension(const std::string& extension)
     if (extension.empty() || extension.find("..") != std::string::npos)
         return false;
     for (unsigned char c : extension)
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':')
+        if (c < 0x20 || c == 0x7F || platform::IsPathSeparator(c) || c == ':')
             return false;
     return true;
 }

@@ -2,6 +2,7 @@
 // Time searches, value lookups and interpolation over arrays of time-ordered records. Times are
 // uint64 microseconds and taken to be non-decreasing; nothing checks it.
 #include "kel-lib-streams-db/src/formats/DataStreamSample.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 #include <cmath>
 #include <cstdint>
@@ -110,12 +111,7 @@ struct GpsRawTimes
 struct Rec88Times
 {
     const unsigned char* bytes;
-    uint64_t operator()(uint64_t i) const
-    {
-        uint64_t t;
-        std::memcpy(&t, bytes + i * 88, sizeof t);
-        return t;
-    }
+    uint64_t operator()(uint64_t i) const { return ReadLE64(bytes + i * 88); }
 };
 } // namespace datastream_detail
 

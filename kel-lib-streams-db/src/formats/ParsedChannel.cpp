@@ -13,6 +13,7 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
+#include "platform/path-separators.h"
 #include "platform/remover.h"
 #include "platform/system-error.h"
 
@@ -962,8 +963,8 @@ std::wstring CParsedChannel<T>::GetStorageFailure() const
     if (!storage_.HasFailed())
         return {};
     const std::wstring& file = storage_.GetPath();
-    size_t sep = file.find_last_of(L"/\\");
-    while (sep != std::wstring::npos && sep > 0 && (file[sep - 1] == L'/' || file[sep - 1] == L'\\'))
+    size_t sep = platform::FindLastPathSeparator(file);
+    while (sep != std::wstring::npos && sep > 0 && platform::IsPathSeparator(file[sep - 1]))
         --sep; // the folder's own separator and the file's
     const std::wstring folder = sep == std::wstring::npos ? file : file.substr(0, sep + 1);
     return GetStorageCause() + L" while storing the samples in " + folder;

@@ -6,6 +6,7 @@
 
 #include "kel-lib-streams-db/src/formats/ILmGpsTrace.h"
 #include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 
 SLmSession* CParser::CurrentSessionForWrite()
@@ -157,7 +158,7 @@ void CParser::SetTrackRecord(const uint8_t* record)
     const void* nul = std::memchr(record, 0, kTrackRecordSize);
     const size_t length = nul != nullptr ? static_cast<const uint8_t*>(nul) - record : kTrackRecordSize;
     session->track.assign(reinterpret_cast<const char*>(record), length);
-    std::memcpy(&trackReference_, record + 36, sizeof trackReference_);
+    trackReference_ = CopyStoredRecord<SLmTrackReference>(record + 36);
 }
 
 std::map<std::string, float>* CParser::GetSessionValues()

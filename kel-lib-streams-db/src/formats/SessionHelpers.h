@@ -110,7 +110,7 @@ struct SCounterRecord
 
 struct SEntryTableRecord
 {
-    struct Entry
+    struct SEntryPair
     {
         uint64_t first = 0;
         uint16_t firstTag = 0;
@@ -119,7 +119,7 @@ struct SEntryTableRecord
     };
     uint32_t headerValue = 0;
     uint16_t headerTag = 0;
-    Entry entries[32];
+    SEntryPair entries[32];
 };
 
 // Assignment copies the six values and keeps the member ahead of them.

@@ -1,77 +1,6 @@
 #include "kel-lib-tkk/src/track-formats/xml-reading.h"
 
-#include "platform/fs.h"
-
-#include <libxml/uri.h>
-
-#include <algorithm>
-#include <climits>
 #include <cstring>
-#include <memory>
-#include <new>
-
-namespace
-{
-// The file handed to libxml2 piece by piece as it asks, through one buffer: a track file of many
-// megabytes is then held neither whole nor as libxml2's copy of it, which would cost about as much
-// as its parse. Only regular files are read, and no more than libxml2 takes from memory.
-class FileSource
-{
-public:
-    bool Open(const std::wstring& path)
-    {
-        buffer_.reset(new (std::nothrow) char[kBufferSize]);
-        return buffer_ != nullptr && file_.Open(path, platform::fs::File::Mode::ReadRegular);
-    }
-    bool Failed() const { return failed_; }
-
-    static int Read(void* context, char* out, int size)
-    {
-        auto& source = *static_cast<FileSource*>(context);
-        if (size <= 0)
-            return 0;
-        if (source.at_ == source.held_)
-        {
-            const int64_t n = source.file_.Read(source.buffer_.get(), kBufferSize);
-            source.total_ += n > 0 ? static_cast<uint64_t>(n) : 0;
-            if (n < 0 || source.total_ > static_cast<uint64_t>(INT_MAX))
-            {
-                source.failed_ = true;
-                return -1;
-            }
-            source.at_ = 0;
-            source.held_ = static_cast<size_t>(n);
-        }
-        const size_t n = std::min(static_cast<size_t>(size), source.held_ - source.at_);
-        std::memcpy(out, source.buffer_.get() + source.at_, n);
-        source.at_ += n;
-        return static_cast<int>(n);
-    }
-
-private:
-    static constexpr size_t kBufferSize = size_t(256) << 10;
-    platform::fs::File file_;
-    std::unique_ptr<char[]> buffer_;
-    size_t at_ = 0, held_ = 0;
-    uint64_t total_ = 0;
-    bool failed_ = false;
-};
-
-// Parsed with the XML wrapper's options through the context, under the URL libxml2 would give the
-// file had it read it itself; null when the file cannot be read whole or does not parse.
-xml::Doc ReadDocument(const std::wstring& path, xmlParserCtxtPtr context)
-{
-    FileSource source;
-    if (!source.Open(path))
-        return nullptr;
-    const xml::String url(xmlCanonicPath(xml::ToXml(platform::fs::ToSystemPath(path))));
-    xml::Doc doc(xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, xml::FromXml(url.get()), nullptr,
-                               xml::ParseOptions(false)));
-    if (source.Failed())
-        doc.reset();
-    return doc;
-}
-} // namespace
 
 std::string NodeText(xmlNodePtr node)
 {
@@ -100,7 +29,7 @@ bool OpenXmlDocument(const std::wstring& path, const char* rootName, const klog:
     // as out of memory (a text node past its limit among them).
     if (context != nullptr && context->sax != nullptr)
         context->sax->serror = [](void*, xmlErrorPtr) {};
-    doc = context != nullptr ? ReadDocument(path, context.get()) : nullptr;
+    doc = context != nullptr ? xml::ReadFileInPieces(path, xml::ParseOptions(false), context.get()) : nullptr;
     // A text node beyond libxml2's limit stops the parse with the tree built so far, which would
     // pass for the whole file.
     if (doc != nullptr && context->errNo == XML_ERR_NO_MEMORY)

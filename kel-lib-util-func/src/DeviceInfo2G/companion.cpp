@@ -2,18 +2,14 @@
 
 #include "kel-lib-funzioni/src/checksums.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
+#include "platform/path-separators.h"
 
 #include <cstring>
 #include <new>
 
 namespace
 {
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
 class CCompanion : public ICompanion
 {
 public:
@@ -89,7 +85,7 @@ private:
         {
             if (at + 2 > left)
                 break;
-            const auto value = static_cast<uint16_t>(marker[at] | marker[at + 1] << 8);
+            const uint16_t value = ReadLE16(marker + at);
             if (value == 0)
                 break;
             slot = value;
@@ -107,7 +103,7 @@ ICompanion* CreateCompanion(int32_t checksumType) { return new (std::nothrow) CC
 std::wstring CompanionPathFor(const std::wstring& dataPath)
 {
     // Only the file name's dot: one in a folder name is not an extension.
-    const size_t name = dataPath.find_last_of(L"/\\");
+    const size_t name = platform::FindLastPathSeparator(dataPath);
     const size_t dot = dataPath.rfind(L'.');
     const bool hasExtension = dot != std::wstring::npos && (name == std::wstring::npos || dot > name);
     return (hasExtension ? dataPath.substr(0, dot) : dataPath) + L".cmp";

@@ -1,5 +1,6 @@
 #include "kel-lib-util-func/src/DeviceInfo2G/device-bitmaps.h"
 
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/fs.h"
 
@@ -26,13 +27,7 @@ void Put32(uint8_t* at, uint32_t value)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t Get32(const std::string& bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
+uint32_t Get32(const std::string& bytes, size_t at) { return ReadLE32(bytes.data() + at); }
 
 // The fields both headers share: signature, sizes, offset, header size, sides, planes, depth,
 // compression and resolution.
@@ -82,8 +77,7 @@ bool iImage::LoadBmp32(const std::string& path)
     std::string bytes;
     if (platform::fs::ReadRegularFile(Utf8ToWString(path), bytes) != platform::SysError::None || bytes.size() < 30)
         return false;
-    if (bytes[0] != 'B' || bytes[1] != 'M' ||
-        (static_cast<uint8_t>(bytes[28]) | static_cast<uint8_t>(bytes[29]) << 8) != 32)
+    if (bytes[0] != 'B' || bytes[1] != 'M' || ReadLE16(bytes.data() + 28) != 32)
         return false;
     const int32_t width = static_cast<int32_t>(Get32(bytes, 18));
     const int32_t height = static_cast<int32_t>(Get32(bytes, 22));
@@ -104,11 +98,7 @@ bool iImage::LoadBmp32(const std::string& path)
         std::memcpy(&pixels[row * rowPixels], bytes.data() + offset + 4 * fileRow * rowPixels, 4 * rowPixels);
     }
     for (uint32_t& pixel : pixels)
-    {
-        const auto* b = reinterpret_cast<const uint8_t*>(&pixel);
-        pixel = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-                static_cast<uint32_t>(b[3]) << 24;
-    }
+        pixel = FromLE(pixel);
     SetPixels(pixels.data());
     return true;
 }

@@ -3,18 +3,13 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "logging/log.h"
 #include "platform/known-folders.h"
+#include "platform/path-separators.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace
 {
-template <class Ch>
-bool IsSep(Ch c)
-{
-    return c == Ch('\\') || c == Ch('/');
-}
-
 template <class Ch>
 std::basic_string<Ch> LowerAscii(std::basic_string<Ch> s)
 {
@@ -37,7 +32,8 @@ size_t EliminaDots(Ch* buffer, size_t capacity, const klog::Site& caller)
     for (size_t pos = 0; t.size() >= 3 && pos <= t.size() - 3;)
     {
         size_t k = pos;
-        while (k + 2 < t.size() && !(IsSep(t[k]) && t[k + 1] == Ch('.') && IsSep(t[k + 2])))
+        while (k + 2 < t.size() &&
+               !(platform::IsPathSeparator(t[k]) && t[k + 1] == Ch('.') && platform::IsPathSeparator(t[k + 2])))
             ++k;
         if (k + 2 >= t.size() || k == 0)
             break;
@@ -49,7 +45,8 @@ size_t EliminaDots(Ch* buffer, size_t capacity, const klog::Site& caller)
     for (size_t pos = 0; t.size() >= 4 && pos <= t.size() - 4;)
     {
         size_t k = pos;
-        while (k + 3 < t.size() && !(IsSep(t[k]) && t[k + 1] == Ch('.') && t[k + 2] == Ch('.') && IsSep(t[k + 3])))
+        while (k + 3 < t.size() && !(platform::IsPathSeparator(t[k]) && t[k + 1] == Ch('.') && t[k + 2] == Ch('.') &&
+                                     platform::IsPathSeparator(t[k + 3])))
             ++k;
         if (k + 3 >= t.size() || k == 0)
             break;
@@ -57,7 +54,7 @@ size_t EliminaDots(Ch* buffer, size_t capacity, const klog::Site& caller)
         // of the text, and with no separator before it the whole leading component goes.
         size_t from = 0;
         for (size_t b = k - 1; b-- > 0;)
-            if (IsSep(t[b]))
+            if (platform::IsPathSeparator(t[b]))
             {
                 from = b + 1;
                 break;

@@ -51,7 +51,7 @@ bool IsInside(const std::wstring& path, const std::wstring& ancestor)
     for (size_t at = 0; at < absolute.size();)
     {
         size_t end = at;
-        while (end < absolute.size() && !detail::IsSep(absolute[end]))
+        while (end < absolute.size() && !platform::IsPathSeparator(absolute[end]))
             ++end;
         const std::wstring part = absolute.substr(at, end - at);
         at = end + 1;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the filesystem sources.
 #include "kel-lib-util-func/src/text/string-utils.h"
+#include "platform/path-separators.h"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +9,6 @@
 
 namespace IFileSystem::detail
 {
-inline bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 inline std::wstring Lower(std::wstring s)
 {

@@ -14,7 +14,6 @@
 
 namespace IFileSystem
 {
-using detail::IsSep;
 namespace pfs = platform::fs;
 
 namespace
@@ -23,7 +22,7 @@ namespace
 std::wstring StatPath(const std::wstring& path)
 {
     size_t n = path.size();
-    while (n > 0 && IsSep(path[n - 1]))
+    while (n > 0 && platform::IsPathSeparator(path[n - 1]))
         --n;
     return n == 0 ? std::wstring(L"/") : path.substr(0, n);
 }
@@ -45,7 +44,7 @@ bool MakeOneFolder(const std::wstring& path) { return pfs::MakeFolder(path) || g
 // Appends name to a folder text with one '/' between them.
 std::wstring Child(const std::wstring& folder, const std::wstring& name)
 {
-    if (!folder.empty() && IsSep(folder.back()))
+    if (!folder.empty() && platform::IsPathSeparator(folder.back()))
         return folder + name;
     return folder + L"/" + name;
 }
@@ -194,7 +193,7 @@ std::wstring FindFileNoCase(const std::wstring& path)
     if (FileExists(path))
         return path;
     size_t cut = path.size();
-    while (cut > 0 && !IsSep(path[cut - 1]))
+    while (cut > 0 && !platform::IsPathSeparator(path[cut - 1]))
         --cut;
     const std::wstring folder = path.substr(0, cut);
     const std::wstring name = path.substr(cut);
@@ -247,7 +246,7 @@ int32_t CreateMissingFolders(const std::wstring& path, bool isFolder)
     std::wstring work = path;
     if (isFolder)
     {
-        if (IsSep(work.back()) && work.size() > 1)
+        if (platform::IsPathSeparator(work.back()) && work.size() > 1)
             work.pop_back();
     }
     else if (size_t s = FindLastSeparator(work); s != kPathNotFound)
@@ -286,7 +285,7 @@ int32_t CreateFoldersOfPath(const std::wstring& path, bool includeLast)
         return 0;
     // A path that starts at the root creates its first folder too; otherwise the first component
     // is a drive or a folder that must exist.
-    const bool rooted = IsSep(path.front());
+    const bool rooted = platform::IsPathSeparator(path.front());
     std::wstring work = rooted ? std::wstring(L"/") : components.back() + L"/";
     for (size_t i = components.size() - (rooted ? 0 : 1); i-- > 0;)
     {

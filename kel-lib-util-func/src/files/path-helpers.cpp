@@ -1,10 +1,10 @@
 #include "kel-lib-util-func/src/files/path-helpers.h"
 
 #include "kel-lib-util-func/src/text/string-utils.h"
+#include "platform/path-separators.h"
 
 namespace
 {
-bool IsSep(wchar_t c) { return c == L'/' || c == L'\\'; }
 
 std::wstring LowerCopy(std::wstring s)
 {
@@ -23,17 +23,17 @@ bool EqualNoCase(const std::wstring& a, const std::wstring& b)
 }
 } // namespace
 
-size_t FindLastSeparator(const std::wstring& path) { return path.find_last_of(L"/\\"); }
+size_t FindLastSeparator(const std::wstring& path) { return platform::FindLastPathSeparator(path); }
 
 size_t FindFirstSeparator(const std::wstring& path) { return path.find_first_of(L"/\\"); }
 
 std::wstring JoinPath(const std::wstring& first, const std::wstring& second, wchar_t separator)
 {
     size_t n = first.size();
-    while (n > 0 && IsSep(first[n - 1]))
+    while (n > 0 && platform::IsPathSeparator(first[n - 1]))
         --n;
     size_t i = 0;
-    while (i < second.size() && IsSep(second[i]))
+    while (i < second.size() && platform::IsPathSeparator(second[i]))
         ++i;
     if (first.empty())
         return second.substr(i);
@@ -53,7 +53,7 @@ std::wstring GetParentFolder(const std::wstring& path, bool keepSeparator)
     if (s == kPathNotFound)
         return {};
     size_t b = s;
-    while (b > 0 && IsSep(path[b - 1]))
+    while (b > 0 && platform::IsPathSeparator(path[b - 1]))
         --b;
     if (keepSeparator && b + 1 != path.size())
         ++b;
@@ -122,7 +122,7 @@ void SplitPathComponents(const std::wstring& path, std::vector<std::wstring>& co
         }
         components.push_back(work.substr(s + 1));
         size_t t = s;
-        while (t > 0 && IsSep(work[t - 1]))
+        while (t > 0 && platform::IsPathSeparator(work[t - 1]))
             --t;
         work.resize(t);
     }
@@ -146,7 +146,7 @@ std::wstring GetAncestorFolder(const std::wstring& path, bool keepSeparator, int
     {
         int64_t found = -1;
         for (int64_t i = start; i >= 1; --i)
-            if (IsSep(path[static_cast<size_t>(i)]))
+            if (platform::IsPathSeparator(path[static_cast<size_t>(i)]))
             {
                 found = i;
                 break;
@@ -164,7 +164,7 @@ std::wstring GetAncestorFolder(const std::wstring& path, bool keepSeparator, int
 
 std::wstring RemoveTrailingSeparator(const std::wstring& path)
 {
-    if (!path.empty() && IsSep(path.back()))
+    if (!path.empty() && platform::IsPathSeparator(path.back()))
         return path.substr(0, path.size() - 1);
     return path;
 }

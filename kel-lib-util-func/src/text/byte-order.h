@@ -1,6 +1,8 @@
 #pragma once
-// Readers and writers of the little-endian values stored formats hold, at any alignment. On a
-// little-endian host each is one plain load or store; elsewhere the bytes are swapped.
+// Readers and writers of the little-endian values stored formats hold (and a reader of the few
+// big-endian ones), at any alignment: the one home of raw byte loads, whose checked reads in order
+// are ByteCursor's (byte-cursor.h). Each is one plain load or store, the bytes swapped where the
+// host's order is not the stored one.
 #include <bit>
 #include <concepts>
 #include <cstddef>
@@ -53,6 +55,18 @@ inline T ReadLE(const void* p)
     U bits;
     std::memcpy(&bits, p, sizeof bits);
     return std::bit_cast<T>(byte_order_detail::FromLittle(bits));
+}
+
+// The value of type T stored big-endian at p, as a few formats keep a field.
+template <byte_order_detail::StoredScalar T>
+inline T ReadBE(const void* p)
+{
+    using U = byte_order_detail::BitsOf<T>;
+    U bits;
+    std::memcpy(&bits, p, sizeof bits);
+    if constexpr (std::endian::native == std::endian::little && sizeof(U) > 1)
+        bits = byte_order_detail::SwapBytes(bits);
+    return std::bit_cast<T>(bits);
 }
 
 // Stores v little-endian at p.

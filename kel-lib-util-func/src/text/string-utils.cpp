@@ -2,6 +2,7 @@
 
 #include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "platform/codepage.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,6 @@ S WithoutTrailingNuls(S text)
     return text;
 }
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
 int32_t ToInt32(double v)
 {
     if (!(v >= 0))
@@ -213,18 +212,18 @@ std::wstring ToForwardSlashes(const std::wstring& path)
 void SkipSeparatorsBackward(const std::wstring& text, size_t& position)
 {
     position = std::min(position, text.size());
-    while (position > 0 && IsSeparator(text[position - 1]))
+    while (position > 0 && platform::IsPathSeparator(text[position - 1]))
         --position;
 }
 
 void LastSeparatorOfRun(const std::wstring& text, size_t& position)
 {
-    if (position >= text.size() || !IsSeparator(text[position]))
+    if (position >= text.size() || !platform::IsPathSeparator(text[position]))
     {
         position = std::wstring::npos;
         return;
     }
-    while (position < text.size() && IsSeparator(text[position]))
+    while (position < text.size() && platform::IsPathSeparator(text[position]))
         ++position;
     --position;
 }

@@ -1,4 +1,5 @@
 #include "kel-lib-utils/src/app-utils/md5.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +12,7 @@ namespace
 void Md5Decode(uint32_t* out, const uint8_t* in, size_t words)
 {
     for (size_t i = 0; i < words; ++i, in += 4)
-        out[i] = uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+        out[i] = ReadLE32(in);
 }
 
 void Md5Encode(uint8_t* out, const uint32_t* in, size_t words)

@@ -3,6 +3,7 @@
 #include "kel-lib-gettext-2/src/Engine.h"
 #include "kel-lib-util-func/src/identity/nomi-devices.h"
 #include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-utils/src/utils/app-folders.h"
 
 #include <algorithm>
@@ -81,16 +82,14 @@ const wchar_t* TypeGroup(const SChannelSortInfo& c)
     return L"99 Generic channels";
 }
 
-wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
 // <0, 0, >0 as a before, equal to or after b.
 int CompareNoCase(const std::wstring& a, const std::wstring& b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i)
     {
-        const auto x = static_cast<uint32_t>(FoldAscii(a[i]));
-        const auto y = static_cast<uint32_t>(FoldAscii(b[i]));
+        const auto x = static_cast<uint32_t>(AsciiLower(a[i]));
+        const auto y = static_cast<uint32_t>(AsciiLower(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -3,6 +3,7 @@
 #include "kel-lib-progress-msgs/src/empty-wstring.h"
 #include "kel-lib-util-func/src/files/exe_path_name.h"
 #include "kel-lib-util-func/src/text/format-string.h"
+#include "platform/path-separators.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ std::wstring FolderSafeName(const std::wstring& name)
     {
         if (c == L'\0')
             break;
-        safe.push_back(c == L'/' || c == L'\\' ? L'_' : c);
+        safe.push_back(platform::IsPathSeparator(c) ? L'_' : c);
     }
     return safe;
 }

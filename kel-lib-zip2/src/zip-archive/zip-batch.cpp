@@ -6,6 +6,7 @@
 #include "kel-lib-util-func/src/files/path-helpers.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <minizip/unzip.h>
 
@@ -123,7 +124,7 @@ std::wstring EntryName(std::wstring path, Naming naming, const std::wstring& pre
     {
     case Naming::AfterSlash: cut = path.rfind(L'/'); break;
     case Naming::AfterBackslash: cut = path.rfind(L'\\'); break;
-    case Naming::LastComponent: cut = path.find_last_of(L"/\\"); break;
+    case Naming::LastComponent: cut = platform::FindLastPathSeparator(path); break;
     }
     std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
     if (!prefix.empty() && name.compare(0, prefix.size(), prefix) == 0)

@@ -1,6 +1,7 @@
 #include "kel-lib-zip2/src/zip-archive/zip-internal.h"
 
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <cstring>
@@ -256,6 +257,6 @@ std::string JoinPath(const std::string& folder, const std::string& relative)
     if (folder.empty())
         return relative;
     const char last = folder.back();
-    return (last == '/' || last == '\\') ? folder + relative : folder + "/" + relative;
+    return platform::IsPathSeparator(last) ? folder + relative : folder + "/" + relative;
 }
 } // namespace zip_internal

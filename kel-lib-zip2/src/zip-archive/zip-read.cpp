@@ -2,6 +2,7 @@
 #include "kel-lib-zip2/src/zip-archive/zip-internal.h"
 
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,7 +98,7 @@ int zip_internal::ExtractCurrentEntryTo(void* archive, const std::string& destin
     std::vector<std::string> parts;
     if (!SafeComponents(name, parts))
         return kZipBadArgument; // would be written outside the destination
-    const bool folderEntry = name.empty() || name.back() == '/' || name.back() == '\\';
+    const bool folderEntry = name.empty() || platform::IsPathSeparator(name.back());
     if (folderEntry || parts.empty())
     {
         if (!withoutFolders)

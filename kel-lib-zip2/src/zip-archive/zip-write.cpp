@@ -3,12 +3,12 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/random.h"
 
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
-#include <random>
 #include <zlib.h>
 
 #include <minizip/zip.h>
@@ -27,10 +27,9 @@ int WriteEncrypted(zipFile archive, platform::fs::File& source, int level, const
                    char* buffer, uint64_t bufferSize)
 {
     zip_internal::TraditionalCipher cipher(password);
-    std::random_device random;
     uint8_t header[12];
-    for (int i = 0; i < 11; ++i)
-        header[i] = static_cast<uint8_t>(random());
+    if (!platform::ReadSystemEntropy(header, 11))
+        return ZIP_ERRNO;
     header[11] = static_cast<uint8_t>(crc >> 24); // lets a reader check the password
     for (uint8_t& b : header)
         b = cipher.Encrypt(b);

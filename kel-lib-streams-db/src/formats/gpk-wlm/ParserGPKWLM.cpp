@@ -160,11 +160,8 @@ bool ReadWlmRawSamples(std::span<const uint8_t> bytes, std::vector<SGpsRawSample
             return false;
         const size_t before = samples.size();
         const bool ok =
-            TakeRecords(in, "NSOL", gpkwlm::kNsolRecordSize, ReadLE<uint32_t>(head + 14), [&](const uint8_t* r) {
-                SGpsRawSample s;
-                std::memcpy(&s, r + 4, sizeof(s));
-                samples.push_back(s);
-            });
+            TakeRecords(in, "NSOL", gpkwlm::kNsolRecordSize, ReadLE<uint32_t>(head + 14),
+                        [&](const uint8_t* r) { samples.push_back(CopyStoredRecord<SGpsRawSample>(r + 4)); });
         if (!ok)
             return false;
         if (before > 0 && samples.size() > before)

@@ -7,6 +7,7 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,7 +55,7 @@ void CPredRfLapIndex::BuildIndexes(const std::wstring& folder)
     IFileSystem::ListFilesByExtension(false, folder, paths, L"prl");
     ReadLaps(paths, all_laps_);
 
-    const bool endsWithSeparator = !folder.empty() && (folder.back() == L'/' || folder.back() == L'\\');
+    const bool endsWithSeparator = !folder.empty() && platform::IsPathSeparator(folder.back());
     WriteAllIdx(folder + (endsWithSeparator ? L"" : L"/") + L"all.idx");
 
     std::vector<std::wstring> subfolders;

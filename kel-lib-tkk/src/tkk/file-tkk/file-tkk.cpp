@@ -9,6 +9,7 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "logging/log.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,7 +70,7 @@ std::wstring FolderAndStem(const std::wstring& path) { return path.substr(0, tkk
 bool IsFileNameText(const std::wstring& text)
 {
     return std::none_of(text.begin(), text.end(),
-                        [](wchar_t c) { return c == L'/' || c == L'\\' || static_cast<uint32_t>(c) < 0x20; });
+                        [](wchar_t c) { return platform::IsPathSeparator(c) || static_cast<uint32_t>(c) < 0x20; });
 }
 
 template <class Record>

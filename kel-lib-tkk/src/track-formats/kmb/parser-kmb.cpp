@@ -1,5 +1,6 @@
 #include "kel-lib-tkk/src/track-formats/kmb/parser-kmb.h"
 
+#include "kel-lib-util-func/src/text/byte-cursor.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
 #include "logging/log.h"
 #include "platform/fs.h"
@@ -18,9 +19,10 @@ constexpr size_t kPointSize = 8;
 // Sum modulo 2^32 of the words after the first, as far as whole words go.
 uint32_t Checksum(const uint8_t* bytes, size_t size)
 {
+    ByteCursor words({bytes, size}, 4);
     uint32_t sum = 0;
-    for (size_t at = 4; at + 4 <= size; at += 4)
-        sum += ReadLE32(bytes + at);
+    for (uint32_t word = 0; words.Read(word);)
+        sum += word;
     return sum;
 }
 
@@ -50,7 +52,9 @@ bool IKMBFileParser::ReadKMBFileByBuffer(const uint8_t* buffer, uint32_t size, s
     points.clear();
     try
     {
-        if (Checksum(buffer, size) != ReadLE32(buffer))
+        ByteCursor cursor({buffer, size});
+        uint32_t stored = 0;
+        if (!cursor.Read(stored) || Checksum(buffer, size) != stored)
         {
             error = L"Wrong checksum for kmb buffer";
             return false;
@@ -62,10 +66,12 @@ bool IKMBFileParser::ReadKMBFileByBuffer(const uint8_t* buffer, uint32_t size, s
             return false;
         }
         SKmbPoint last;
+        cursor.Seek(kKmbHeaderSize);
         for (size_t i = 0; i < count; ++i)
         {
-            const uint8_t* at = buffer + kKmbHeaderSize + kPointSize * i;
-            const SKmbPoint p{ReadLE32s(at), ReadLE32s(at + 4), 0};
+            SKmbPoint p{0, 0, 0};
+            if (!cursor.Read(p.latitude) || !cursor.Read(p.longitude))
+                break;
             // Repeats are dropped, and so are (0, 0) pairs at the start: the last point starts there.
             if (p.latitude == last.latitude && p.longitude == last.longitude)
                 continue;

@@ -4,7 +4,9 @@
 #include "kel-lib-tkk/src/track-formats/kml-track-folder.h"
 #include "kel-lib-tkk/src/track-formats/route-checks.h"
 #include "kel-lib-util-func/src/files/filesystem.h"
+#include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <locale>
@@ -112,8 +114,7 @@ void WritePointItem(xmlNodePtr parent, const SKmlPointItem& item)
 bool IsDeviceStem(const std::string& stem)
 {
     std::string upper = stem;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    ToUpperString(upper);
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
         if (upper == device)
             return true;
@@ -127,7 +128,7 @@ std::string KmlRegionPathComponent(const std::string& text)
     std::string component = text;
     // ':' as well: on Windows it names a drive or a file's stream.
     std::replace_if(
-        component.begin(), component.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
+        component.begin(), component.end(), [](char c) { return platform::IsPathSeparator(c) || c == ':'; }, '_');
     if (!component.empty() && component.find_first_not_of(". ") == std::string::npos)
         return "_";
     // Windows drops trailing dots and blanks from a component: "a." would name the folder "a",

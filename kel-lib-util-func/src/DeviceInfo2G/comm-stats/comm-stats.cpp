@@ -1,6 +1,7 @@
 #include "kel-lib-util-func/src/DeviceInfo2G/comm-stats/comm-stats.h"
 
 #include "kel-lib-funzioni/src/checksums.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "logging/log.h"
 #include "platform/clock.h"
@@ -253,7 +254,7 @@ void FillHalf(uint8_t* half, bool local, int64_t now)
     for (int i = 0; i < 6; ++i)
         PutLE(half + 8 + 4 * i, fields[i], 4);
     // The caller's length, bounded to the payload of this half.
-    const size_t length = std::min<size_t>(static_cast<size_t>(half[4] | half[5] << 8), 24);
+    const size_t length = std::min<size_t>(static_cast<size_t>(ReadLE16(half + 4)), 24);
     PutLE(half + 6, ChecksumSum8(half + 8, length), 2);
 }
 } // namespace

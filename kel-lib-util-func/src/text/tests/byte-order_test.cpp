@@ -21,6 +21,16 @@ TEST(ByteOrder, ReadsLeastSignificantByteFirstAtAnyAlignment)
     EXPECT_EQ(ReadLE<uint8_t>(kAt), 0x01u);
 }
 
+TEST(ByteOrder, BigEndianReadsTakeTheMostSignificantByteFirst)
+{
+    EXPECT_EQ(ReadBE<uint16_t>(kAt), 0x0102u);
+    EXPECT_EQ(ReadBE<uint32_t>(kAt), 0x01020304u);
+    EXPECT_EQ(ReadBE<uint64_t>(kAt), 0x0102030405060788ull);
+    EXPECT_EQ(ReadBE<uint8_t>(kAt), 0x01u);
+    const uint8_t minus2[] = {0xFF, 0xFE};
+    EXPECT_EQ(ReadBE<int16_t>(minus2), -2);
+}
+
 TEST(ByteOrder, SignedFormsTakeTheTopBitAsSign)
 {
     const uint8_t minus2[] = {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -6,6 +6,7 @@
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-utils/src/utils/app-folders.h"
 #include "logging/log.h"
+#include "platform/path-separators.h"
 #include "platform/process.h"
 
 namespace
@@ -20,7 +21,7 @@ bool IsOpenVerb(const wchar_t* verb)
         return true;
     const wchar_t* open = L"open";
     for (; *verb != L'\0' && *open != L'\0'; ++verb, ++open)
-        if ((*verb >= L'A' && *verb <= L'Z' ? *verb + (L'a' - L'A') : *verb) != *open)
+        if (AsciiLower(*verb) != *open)
             return false;
     return *verb == L'\0' && *open == L'\0';
 }
@@ -114,7 +115,7 @@ bool ShowInFolder(const std::wstring& path)
     if (state != 0 && state != 1)
         return false;
     std::wstring item = path;
-    while (!item.empty() && (item.back() == L'/' || item.back() == L'\\'))
+    while (!item.empty() && platform::IsPathSeparator(item.back()))
         item.pop_back();
     // A root has no folder around it: it is shown itself.
     if (item.empty() || item.back() == L':')

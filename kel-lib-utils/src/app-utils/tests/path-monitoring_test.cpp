@@ -1,6 +1,7 @@
 #include "kel-lib-utils/src/app-utils/path-monitoring.h"
 
 #include "kel-lib-util-func/src/text/string-utils.h"
+#include "platform/random.h"
 #include "tests/support/temp-dir.h"
 
 #include <filesystem>
@@ -66,7 +67,10 @@ struct LowerCaseFolder
         const fs::path base = fs::temp_directory_path();
         if (Lower(base.wstring()) != base.wstring())
             return;
-        std::mt19937 random(std::random_device{}());
+        uint32_t seed = 0;
+        if (!platform::ReadSystemEntropy(&seed, sizeof seed))
+            return;
+        std::mt19937 random(seed);
         for (int tries = 0; tries < 100 && path.empty(); ++tries)
         {
             const fs::path p = base / ("kel-pathmon-" + std::to_string(random()));

@@ -25,7 +25,6 @@ constexpr const char* kDefaultChannel = "Default";
 
 // Per-document options: the host may use libxml2 too, so nothing process-wide is changed.
 // Blank text nodes are dropped so that a saved file is indented the same way however it was read.
-constexpr int kParseOptions = XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Default entries of a new profile, in the order they are written.
 constexpr FID kDefaultEntryFids[] = {16, 17, 14, 526, 2958, 43, 22, 41, 13, 45};
@@ -226,7 +225,7 @@ void CUnitProfile::LoadDocument()
     platform::SysError readError = platform::SysError::None;
     if (existed && state == 0)
     {
-        doc = xml::ReadFile(profilePath, kParseOptions, nullptr, &readError);
+        doc = xml::ReadFile(profilePath, xml::ParseOptions(false), nullptr, &readError);
         if (readError == platform::SysError::NotFound)
             existed = false; // gone meanwhile: as missing
     }

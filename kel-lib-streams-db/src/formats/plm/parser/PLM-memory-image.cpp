@@ -16,13 +16,12 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 #include "platform/worker-thread.h"
 
 namespace
 {
 using platform::fs::File;
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Removes the work files when the read leaves, on every road.
 struct WorkFiles
@@ -93,7 +92,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     if (workFolder_.empty())
         return fail(kPlmErrorOpening);
     std::wstring folder = workFolder_;
-    if (!IsSeparator(folder.back()))
+    if (!platform::IsPathSeparator(folder.back()))
         folder += L'\\';
     const WorkFiles work{folder + L"ANALYSIS.PAA", folder + L"ANALYSIS.PLA"};
     // A work file that fails names itself and the system's cause behind the code.

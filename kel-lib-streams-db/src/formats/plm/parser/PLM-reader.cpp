@@ -18,13 +18,13 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 #include "platform/fs.h"
+#include "platform/path-separators.h"
 
 namespace
 {
 // The header blocks of every version lie within this many first bytes.
 constexpr uint64_t kHeaderBytes = 64u << 10;
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 } // namespace
 
 int CPLM::ReadPlmFile(const std::wstring& path, int readData, int preRead, int loadFlag, int& resultCode,
@@ -384,7 +384,7 @@ void CPLM::SetPathTexts(const std::wstring& path)
 {
     size_t cut = std::wstring::npos;
     for (size_t i = path.size(); i-- > 0;)
-        if (IsSeparator(path[i]))
+        if (platform::IsPathSeparator(path[i]))
         {
             cut = i;
             break;
@@ -399,7 +399,7 @@ void CPLM::SetPathTexts(const std::wstring& path)
     fileName_ = path.substr(cut + 1);
     folder_ = path.substr(0, cut + 1);
     size_t begin = cut;
-    while (begin > 0 && !IsSeparator(path[begin - 1]))
+    while (begin > 0 && !platform::IsPathSeparator(path[begin - 1]))
         --begin;
     folderName_ = path.substr(begin, cut - begin);
 }

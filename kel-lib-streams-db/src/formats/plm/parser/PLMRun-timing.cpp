@@ -76,14 +76,14 @@ bool WriteLines(const std::wstring& path, const std::vector<std::string>& lines)
 }
 
 // The fixed rows of the default profile; the rows between them rise linearly.
-struct SDefaultRow
+struct SEtpDefaultRow
 {
     int index;
     double distance, value;
 };
-constexpr SDefaultRow kDefaultRows[] = {{0, 58.750, 23.604},    {1, 60.536, 24.025},    {2, 62.293, 24.272},
-                                        {110, 329.472, 41.284}, {210, 654.976, 48.575}, {211, 658.475, 48.669},
-                                        {212, 661.963, 48.768}};
+constexpr SEtpDefaultRow kDefaultRows[] = {{0, 58.750, 23.604},    {1, 60.536, 24.025},    {2, 62.293, 24.272},
+                                           {110, 329.472, 41.284}, {210, 654.976, 48.575}, {211, 658.475, 48.669},
+                                           {212, 661.963, 48.768}};
 } // namespace
 
 std::vector<std::string> DefaultEtpLines()
@@ -91,7 +91,7 @@ std::vector<std::string> DefaultEtpLines()
     std::vector<std::string> lines;
     for (size_t r = 0; r + 1 < std::size(kDefaultRows); ++r)
     {
-        const SDefaultRow &a = kDefaultRows[r], &b = kDefaultRows[r + 1];
+        const SEtpDefaultRow &a = kDefaultRows[r], &b = kDefaultRows[r + 1];
         for (int i = a.index; i < b.index || (i == b.index && r + 2 == std::size(kDefaultRows)); ++i)
         {
             const double u = static_cast<double>(i - a.index) / (b.index - a.index);

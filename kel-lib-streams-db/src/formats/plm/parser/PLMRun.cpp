@@ -10,12 +10,13 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmHelpers.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "platform/path-separators.h"
 
 namespace
 {
 std::wstring EtpFolder(const std::wstring& base)
 {
-    const bool separated = !base.empty() && (base.back() == L'/' || base.back() == L'\\');
+    const bool separated = !base.empty() && platform::IsPathSeparator(base.back());
     return base + (separated ? L"" : L"/") + L"user/et_prediction/";
 }
 

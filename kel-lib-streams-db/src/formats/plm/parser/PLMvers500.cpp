@@ -10,6 +10,7 @@
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmFormat.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/calendar-time.h"
 #include "platform/worker-thread.h"
 
@@ -1036,7 +1037,7 @@ bool CPLMvers500::PrepareMemoryLayout(int deviceKind, uint32_t& code)
         std::memcpy(targets[r], &head[at], length);
     }
     firmware_ = Get32(&head[192]);
-    const uint32_t version = uint32_t{head[193]} << 16 | uint32_t{head[194]} << 8 | head[195];
+    const uint32_t version = ReadBE<uint32_t>(&head[192]) & 0xFFFFFFu; // the 24 bits after the firmware's first byte
     const bool extras = deviceKind == 7;
     auto isChannel = [extras](uint8_t b) { return b < 24 || (extras && b >= 32 && b <= 249); };
     size_t size = 4000;

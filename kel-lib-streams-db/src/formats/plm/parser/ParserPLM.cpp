@@ -26,6 +26,7 @@
 #include "kel-lib-util-func/src/text/calendar-time.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
+#include "platform/path-separators.h"
 
 // Hands each row the file object loads to the parser as a channel.
 class CPlmRowChannels final : public IPlmRowSink
@@ -56,7 +57,7 @@ std::wstring AppFolder() { return CExePathName::GetInstance().GetExeFolderW(); }
 std::wstring AppFolderWithoutSeparator()
 {
     std::wstring folder = AppFolder();
-    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
+    while (folder.size() > 1 && platform::IsPathSeparator(folder.back()))
         folder.pop_back();
     return folder;
 }

@@ -4,6 +4,7 @@
 #include "kel-lib-util-func/src/files/path-helpers.h"
 #include "kel-lib-util-func/src/text/string-utils.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "platform/path-separators.h"
 
 #include <algorithm>
 #include <locale>
@@ -97,7 +98,7 @@ bool IsPlainFileName(std::wstring_view name)
 {
     if (name.empty() || name == L"." || name.find(L"..") != std::wstring_view::npos)
         return false;
-    return std::none_of(name.begin(), name.end(), [](wchar_t c) { return c == L'/' || c == L'\\' || c < 0x20; });
+    return std::none_of(name.begin(), name.end(), [](wchar_t c) { return platform::IsPathSeparator(c) || c < 0x20; });
 }
 
 } // namespace plm_side

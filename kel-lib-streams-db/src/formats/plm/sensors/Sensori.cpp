@@ -2,6 +2,7 @@
 
 #include "kel-lib-streams-db/src/formats/plm/sensors/SensorFormulas.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-utils/src/units/UserUnitsOfMeasureManager/user-units-and-ndec-per-fid.h"
 
 #include <algorithm>
@@ -601,7 +602,7 @@ bool DecodeSensorField(const uint8_t* field, int32_t& choiceCode, int32_t& decim
     }
     if (field[0] == 11)
     {
-        const uint32_t word = field[1] | static_cast<uint32_t>(field[2]) << 8;
+        const uint32_t word = ReadLE16(field + 1);
         choiceCode = static_cast<int32_t>(word & 0xFFFu);
         decimals = static_cast<int32_t>(word >> 12);
         unitCode = field[9];
