@@ -315,8 +315,9 @@ bool FileReplacement::Fail(const std::wstring& what, SysError cause)
 {
     if (failure_.empty())
     {
+        cause_ = cause == SysError::None ? SysError::Other : cause;
         failure_ = what + L": ";
-        for (const char* c = SysErrorText(cause == SysError::None ? SysError::Other : cause); *c != '\0'; ++c)
+        for (const char* c = SysErrorText(cause_); *c != '\0'; ++c)
             failure_.push_back(static_cast<wchar_t>(*c));
     }
     return false;
@@ -326,11 +327,19 @@ bool FileReplacement::Begin(std::wstring_view path, std::wstring_view permission
 {
     Discard();
     failure_.clear();
+    cause_ = SysError::None;
     target_ = detail::ReplacedPath(path);
     // Only a file is replaced: a rename would put a file in the place of a device, a FIFO or a
     // folder.
-    if (FileStat st; Stat(target_, st) == SysError::None && !st.isRegular)
-        return Fail(L"can't replace " + target_, SysError::NotRegular);
+    if (FileStat st; Stat(target_, st) == SysError::None)
+    {
+        if (!st.isRegular)
+            return Fail(L"can't replace " + target_, SysError::NotRegular);
+        // Windows renames over no read-only file and POSIX would silently: the user who made it
+        // read-only keeps it on both.
+        if ((st.mode & 0222) == 0)
+            return Fail(L"can't replace " + target_ + L", the file is read-only", SysError::AccessDenied);
+    }
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         std::wstring fresh = target_ + L".saving" + (attempt == 0 ? std::wstring() : std::to_wstring(attempt));

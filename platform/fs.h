@@ -228,6 +228,8 @@ public:
     void Discard();
     // What failed, naming the file or folder and the cause; empty while nothing failed.
     const std::wstring& Failure() const { return failure_; }
+    // The cause of that failure; None while nothing failed.
+    SysError Cause() const { return cause_; }
 
 private:
     bool Fail(const std::wstring& what, SysError cause);
@@ -236,5 +238,6 @@ private:
     std::wstring target_; // the file replaced, a link resolved
     std::wstring fresh_;  // the file beside it while it is written
     std::wstring failure_;
+    SysError cause_ = SysError::None;
 };
 } // namespace platform::fs

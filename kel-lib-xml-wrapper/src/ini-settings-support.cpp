@@ -2,10 +2,16 @@
 
 #include "kel-lib-util-func/src/files/filesystem.h"
 #include "kel-lib-util-func/src/files/path-helpers.h"
+#include "platform/fs.h"
 
 namespace inisupport
 {
-bool FileExists(const std::wstring& path) { return IFileSystem::FileExists(path); }
+platform::SysError FileState(const std::wstring& path)
+{
+    platform::fs::FileStat st;
+    const platform::SysError cause = platform::fs::Stat(path, st);
+    return cause == platform::SysError::None && !st.isRegular ? platform::SysError::NotFound : cause;
+}
 
 int32_t CreateFoldersOfPath(const std::wstring& path)
 {

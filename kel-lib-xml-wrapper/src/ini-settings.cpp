@@ -121,8 +121,22 @@ bool CGestoreIni::Open(const std::wstring& path)
     if (!path_.empty() && path_ != path && document_)
         Save();
     path_ = path;
+    const auto cannotRead = [this, &path](platform::SysError cause) {
+        // A file that cannot be read now (too many open files, a lock, a fault) is no bad file nor
+        // a missing one: it is neither moved aside nor replaced by an empty one.
+        LogMessage(klog::kXmlWrapper, klog::kError, "CGestoreIni::Open",
+                   L"Settings file '%s' cannot be read (%hs): left as it is, not opened", path.c_str(),
+                   platform::SysErrorText(cause));
+        current_ = nullptr;
+        document_.reset();
+        path_.clear();
+        return false;
+    };
     std::unique_ptr<CXMLWrapper> read;
-    if (inisupport::FileExists(path))
+    const platform::SysError state = inisupport::FileState(path);
+    if (state != platform::SysError::None && state != platform::SysError::NotFound)
+        return cannotRead(state);
+    if (state == platform::SysError::None)
     {
         current_ = nullptr;
         document_.reset();
@@ -131,15 +145,7 @@ bool CGestoreIni::Open(const std::wstring& path)
         if (cause == platform::SysError::NotFound)
             read.reset(); // gone meanwhile: as missing
         else if (cause != platform::SysError::None)
-        {
-            // A file that cannot be read now (too many open files, a lock) is no bad file: it is
-            // neither moved aside nor replaced by an empty one.
-            LogMessage(klog::kXmlWrapper, klog::kError, "CGestoreIni::Open",
-                       L"Settings file '%s' cannot be read (%hs): left as it is, not opened", path.c_str(),
-                       platform::SysErrorText(cause));
-            path_.clear();
-            return false;
-        }
+            return cannotRead(cause);
     }
     if (read != nullptr)
     {

@@ -269,9 +269,13 @@ DocumentText DumpIndented(xmlDocPtr doc, const char* encoding)
     return DumpDocument(doc, encoding, true);
 }
 
-bool WriteDocumentText(const DocumentText& text, const std::string& systemPath)
+bool WriteDocumentText(const DocumentText& text, const std::string& systemPath, std::wstring* failure)
 {
-    return text.size > 0 && platform::fs::ReplaceFileContents(systemPath, text.data(), static_cast<size_t>(text.size));
+    if (text.size > 0)
+        return platform::fs::ReplaceFileContents(systemPath, text.data(), static_cast<size_t>(text.size), failure);
+    if (failure != nullptr)
+        *failure = L"the document could not be written out";
+    return false;
 }
 
 bool ReadRegularFile(std::wstring_view path, std::string& bytes, platform::SysError* cause)

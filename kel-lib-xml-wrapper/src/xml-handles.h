@@ -145,8 +145,8 @@ inline int ParseOptions(bool keepBlanks)
 DocumentText DumpIndented(xmlDocPtr doc, const char* encoding = nullptr);
 
 // Replaces the file's contents by the text (path in the system encoding); false when there is
-// nothing to write or it could not be written.
-bool WriteDocumentText(const DocumentText& text, const std::string& systemPath);
+// nothing to write or it could not be written, `failure` (when given) then naming what failed.
+bool WriteDocumentText(const DocumentText& text, const std::string& systemPath, std::wstring* failure = nullptr);
 
 // The whole of a regular file. Anything else (a folder, a FIFO, a device) is refused rather than
 // read, so that nothing waits for a peer; false when the file cannot be read, `cause` (when given)

@@ -115,6 +115,23 @@ TEST(IniSettings, AFileThatCannotBeReadNowIsLeftAsItIs)
     EXPECT_EQ(k, 7);
 }
 
+TEST(IniSettings, APathThatCannotBeLookedAtIsNoMissingFile)
+{
+    // A link that leads to itself fails to be looked at, as a failing disk would: only a path
+    // that names nothing is missing, so nothing is written in its place.
+    TempDir dir;
+    KEL_SKIP_WITHOUT_SYMLINKS(dir.path());
+    const fs::path path = dir.path() / "app.ini";
+    fs::create_symlink(path.filename(), path);
+    auto ini = NewIni();
+    EXPECT_FALSE(ini->Open(path.wstring()));
+    ini->SetSection(L"S", L"1");
+    ini->SetInt(L"k", 1);
+    EXPECT_FALSE(ini->Save());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing beside";
+}
+
 TEST(IniSettings, OpeningAnotherPathSavesFirstReopeningDiscards)
 {
     TempDir dir;

@@ -123,7 +123,7 @@ public:
             return Failed(in_.Error(), true);
         if (in_.IsSameFile(destination))
             return Failed(platform::SysError::Exists, false);
-        return out_.Begin(destination) || Failed(out_.Out().Error(), false);
+        return out_.Begin(destination) || Failed(out_.Cause(), false);
     }
 
     // Closes both; the destination takes its name only after a run that succeeded and was stored
@@ -138,7 +138,7 @@ public:
                 out_.Discard();
             else if (!out_.Commit())
             {
-                Failed(platform::LastSysError(), false);
+                Failed(out_.Cause(), false);
                 result = ILz77::kFileError;
             }
         }

@@ -166,6 +166,13 @@ TEST_F(Lz77Test, FilesThatCannotBeOpened)
     EXPECT_FALSE(fs::exists(P("m.tlz")));
     EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), W("no-folder/x.tlz")), ILz77::kFileError);
     EXPECT_EQ(ILz77::DecodeFile(L"", W("m.tlm")), ILz77::kFileError);
+    // A folder where the expansion goes: its own cause, the folder left.
+    fs::create_directory(P("folder.tlm"));
+    SLz77Failure failure;
+    EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("folder.tlm"), &failure), ILz77::kFileError);
+    EXPECT_EQ(failure.cause, platform::SysError::NotRegular);
+    EXPECT_FALSE(failure.atSource);
+    EXPECT_TRUE(fs::is_directory(P("folder.tlm")));
 
     // The destination is the source: refused before the source is emptied.
     const std::string before = ReadAll(P("x.tlz"));

@@ -209,6 +209,26 @@ TEST(PlatformFs, OnlyAFileIsReplaced)
         EXPECT_TRUE(entry.path() == file || entry.path() == special) << entry.path() << " left beside";
 }
 
+TEST(PlatformFs, AReadOnlyFileIsNotReplaced)
+{
+    // The user made the file read-only: it is kept, on every system (a rename would replace it
+    // on POSIX, and Windows refuses it).
+    testsupport::TempDir d;
+    const sfs::path file = d.Write("kept.txt", "the user's file");
+    ASSERT_TRUE(pfs::SetAttributes(file.wstring(), pfs::kAttrReadOnly));
+    std::wstring why;
+    EXPECT_FALSE(pfs::ReplaceFileContents(file.string(), "new", 3, &why));
+    EXPECT_NE(why.find(L"kept.txt"), std::wstring::npos) << why;
+    EXPECT_NE(why.find(L"read-only"), std::wstring::npos) << why;
+    pfs::FileReplacement replacement;
+    EXPECT_FALSE(replacement.Begin(file.wstring()));
+    EXPECT_EQ(replacement.Cause(), platform::SysError::AccessDenied);
+    EXPECT_FALSE(pfs::CopyFile(d.Write("other.txt", "other").wstring(), file.wstring(), false));
+    ASSERT_TRUE(pfs::SetAttributes(file.wstring(), 0));
+    EXPECT_EQ(d.Read("kept.txt"), "the user's file");
+    EXPECT_EQ(std::distance(sfs::directory_iterator(d.path()), sfs::directory_iterator()), 2) << "nothing beside";
+}
+
 TEST(PlatformFs, CopyFile)
 {
     testsupport::TempDir d;

@@ -1,6 +1,7 @@
 #include "kel-lib-util-func/src/files/memory-mapped-array.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "logging/log.h"
 #include "platform/lock.h"
@@ -278,6 +280,37 @@ private:
     bool holds_;
     std::unique_lock<platform::Lock>* ownOpen_;
 };
+
+// Failures to close an idle descriptor, noted under gFiles.mutex and logged only once it is
+// released: a thread opening a log file holds the logger's lock while the idle-file closer waits
+// for gFiles.mutex, so a log line under it could block both threads for good.
+thread_local std::array<platform::SysFailure, 4> tCloseFailures;
+thread_local size_t tCloseFailuresNoted = 0;
+
+void NoteCloseFailure(const platform::SysFailure& failure)
+{
+    if (tCloseFailuresNoted < tCloseFailures.size())
+        tCloseFailures[tCloseFailuresNoted++] = failure;
+}
+
+// Declared before the lock, which it outlives: logs the close failures noted while it was held.
+class CloseFailureLog
+{
+public:
+    CloseFailureLog() = default;
+    ~CloseFailureLog()
+    {
+        // A frame further out still holds the lock: it logs them.
+        if (tOwnOpenLock != nullptr || tHoldsFiles)
+            return;
+        const size_t noted = std::exchange(tCloseFailuresNoted, 0);
+        for (size_t i = 0; i < noted; ++i)
+            LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
+                       L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(tCloseFailures[i]));
+    }
+    CloseFailureLog(const CloseFailureLog&) = delete;
+    CloseFailureLog& operator=(const CloseFailureLog&) = delete;
+};
 } // namespace
 
 // A piece of an appended window in flight, a copy of its records: the job writes `bytes` of
@@ -411,11 +444,7 @@ void MemoryMappedArray::CloseHeldDescriptor()
     // Everything written went to the file before the descriptor was idle.
     platform::SysFailure error;
     if (!platform::CloseMappedFile(file, &error))
-    {
-        const HeldAcross held;
-        LogMessage(klog::kUtilFunc, klog::kError, {kSourceFile, kFnUnmap},
-                   L"Failed to Close Handle for File. System Error Code : 0x%x", ErrorHex(error));
-    }
+        NoteCloseFailure(error);
 }
 
 void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
@@ -462,6 +491,7 @@ bool MemoryMappedArray::MakeRoomForOpen() noexcept
             return CloseOldestIdle(*tOwnOpenLock);
         if (tHoldsFiles)
             return false;
+        const CloseFailureLog log;
         std::unique_lock<platform::Lock> lock(gFiles.mutex);
         return CloseOldestIdle(lock);
     }
@@ -485,6 +515,7 @@ platform::FileHandle MemoryMappedArray::OpenUnderLock(std::unique_lock<platform:
 bool MemoryMappedArray::OpenFile(platform::FileAccess access, platform::FileCreation creation, const klog::Site& site)
 {
     platform::SysFailure error;
+    const CloseFailureLog log;
     std::unique_lock<platform::Lock> lock(gFiles.mutex);
     platform::FileHandle file = OpenUnderLock(lock, access, creation, &error);
     platform::MappedFileId id;
@@ -519,6 +550,7 @@ platform::FileHandle MemoryMappedArray::UseFile(const klog::Site& site)
 {
     if (!opened_)
         return platform::kNoFile;
+    const CloseFailureLog log;
     std::unique_lock<platform::Lock> lock(gFiles.mutex);
     if (file_ == platform::kNoFile)
     {
@@ -565,6 +597,7 @@ void MemoryMappedArray::EndUse()
 
 void MemoryMappedArray::DropDescriptor()
 {
+    const CloseFailureLog log;
     std::lock_guard<platform::Lock> lock(gFiles.mutex);
     if (file_ != platform::kNoFile && uses_ == 0)
         CloseHeldDescriptor();

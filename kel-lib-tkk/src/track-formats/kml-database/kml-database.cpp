@@ -141,11 +141,10 @@ bool KMLFileDocument::WriteFile(const klog::Site& site)
                    path_.c_str());
         return false;
     }
-    if (xml::WriteDocumentText(text, platform::fs::ToSystemPath(path_)))
+    std::wstring failure;
+    if (xml::WriteDocumentText(text, platform::fs::ToSystemPath(path_), &failure))
         return true;
-    const platform::SysError cause = platform::LastSysError();
-    LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: %S", path_.c_str(),
-               platform::SysErrorText(cause == platform::SysError::None ? platform::SysError::Other : cause));
+    LogMessage(klog::kTkk, klog::kError, site, L"Can't save %s: %s", path_.c_str(), failure.c_str());
     return false;
 }
 

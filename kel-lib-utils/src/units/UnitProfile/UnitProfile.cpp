@@ -220,9 +220,17 @@ void CUnitProfile::LoadDocument()
 
     const std::string systemPath = platform::fs::ToSystemPath(profilePath);
     const int32_t state = IFileSystem::get_file_state(profilePath);
-    bool existed = state != 3;
-    FreeDocument();
     platform::SysError readError = platform::SysError::None;
+    if (state == 3)
+    {
+        // Only a path that names nothing is missing; a failure to tell (a fault, no memory) is not.
+        platform::fs::FileStat st;
+        if (const platform::SysError cause = platform::fs::Stat(profilePath, st);
+            cause != platform::SysError::NotFound && cause != platform::SysError::None)
+            readError = cause;
+    }
+    bool existed = state != 3 || readError != platform::SysError::None;
+    FreeDocument();
     if (existed && state == 0)
     {
         doc = xml::ReadFile(profilePath, xml::ParseOptions(false), nullptr, &readError);

@@ -318,6 +318,24 @@ TEST(UnitProfile, ProfileThatCannotBeReadNowIsKeptAsItIs)
     EXPECT_EQ(ReadEntry(readable, 17), (Read{true, "F", 1})) << "imported now";
 }
 
+TEST(UnitProfile, APathThatCannotBeLookedAtIsNoMissingProfile)
+{
+    // A link that leads to itself fails to be looked at, as a failing disk would: no default
+    // profile is written in its place.
+    Tree t;
+    KEL_SKIP_WITHOUT_SYMLINKS(t.dir.path());
+    std::filesystem::create_directories(t.Profiles());
+    std::filesystem::create_symlink(t.ProfileFile().filename(), t.ProfileFile());
+    {
+        CUnitProfile p(*t.folders);
+        EXPECT_FALSE(p.CanSave());
+        EXPECT_EQ(ReadEntry(p, 17), (Read{true, "C", 1})); // works in memory
+        p.Save();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(t.ProfileFile()));
+    EXPECT_FALSE(std::filesystem::exists(t.Profiles() / "units.xml_err"));
+}
+
 TEST(UnitProfile, ProfileThatCannotBeMovedIsLeftAlone)
 {
     Tree t;

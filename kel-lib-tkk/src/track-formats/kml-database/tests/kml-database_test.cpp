@@ -593,9 +593,25 @@ TEST(KmlDatabase, AFailedSaveIsLoggedWithItsCauseAndLeavesTheFileAsItWas)
         const std::string logged = log.Finish();
         for (const char* function : {"KMLFileDocument::Save", "KMLFileDocument::Close"})
             EXPECT_NE(logged.find(function), std::string::npos) << logged;
-        EXPECT_NE(logged.find(":error] Can't save " + WStringToUtf8(path) + ": not found"), std::string::npos)
-            << logged;
+        const std::string saveFailed = ":error] Can't save " + WStringToUtf8(path) + ": ";
+        EXPECT_NE(logged.find(saveFailed), std::string::npos) << logged;
+        EXPECT_NE(logged.find("not found", logged.find(saveFailed)), std::string::npos) << logged;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+    }
+    {
+        // A folder in the file's place: the text is the save's own, whatever an earlier call left.
+        testsupport::TempDir dir;
+        std::filesystem::create_directory(dir.path() / "tracks.kml");
+        std::unique_ptr<IKMLFileDocument> db(IKMLFileDocument::createMe(dir.wstr() + L"tracks.kml"));
+        auto& d = static_cast<KMLFileDocument&>(*db);
+        ASSERT_TRUE(d.Open(false, true));
+        SKmlTrackData monza = Track("aaaaaaaa", "Monza", "Europe", "Italy");
+        d.AddTrack(monza);
+        testsupport::LogCapture log;
+        d.Save();
+        const std::string logged = log.Finish();
+        EXPECT_NE(logged.find("tracks.kml: not a regular file"), std::string::npos) << logged;
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "tracks.kml"));
     }
     KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
     // A document that grew past the file size limit.
@@ -620,8 +636,10 @@ TEST(KmlDatabase, AFailedSaveIsLoggedWithItsCauseAndLeavesTheFileAsItWas)
         d->Close();
         EXPECT_EQ(d.File(), before);
     }
-    EXPECT_NE(log.Finish().find(":error] Can't save " + WStringToUtf8(d.path) + ": file size limit reached"),
-              std::string::npos);
+    const std::string logged = log.Finish();
+    const size_t saveFailed = logged.find(":error] Can't save " + WStringToUtf8(d.path) + ": ");
+    EXPECT_NE(saveFailed, std::string::npos) << logged;
+    EXPECT_NE(logged.find("file size limit reached", saveFailed), std::string::npos) << logged;
     ASSERT_TRUE(d->Open(true, false));
     EXPECT_EQ(Guids(*d), std::vector<std::string>{"aaaaaaaa"});
 }
