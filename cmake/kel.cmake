@@ -34,19 +34,69 @@ function(kel_library name)
   set_target_properties(${name} PROPERTIES KEL_SUBSYSTEM ${K_SUBSYSTEM})
   set_property(GLOBAL APPEND PROPERTY KEL_LIBRARIES ${name})
   if(KEL_BUILD_TESTS AND K_TESTS)
-    set(tsrcs)
-    foreach(g IN LISTS K_TESTS)
-      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
-      list(APPEND tsrcs ${found})
-    endforeach()
+    kel_test_sources(tsrcs ${K_TESTS})
     if(tsrcs)
       add_executable(${name}_tests ${tsrcs})
       target_link_libraries(${name}_tests PRIVATE ${name} ${K_TEST_LINKS} kel-test-support
                             GTest::gtest GTest::gmock GTest::gtest_main)
-      # Listing the tests under wine can take seconds while its server starts.
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=UTC")
+      kel_discover_tests(${name}_tests)
     endif()
   endif()
+endfunction()
+
+# kel_test_sources(<variable> <glob>...): the test sources matching the globs (relative to the
+# calling folder). With KEL_TEST_SOURCES_MATCHING set (a regular expression), only the files whose
+# text matches it: a tree that runs some tests only (the ThreadSanitizer one) compiles no others.
+set(KEL_TEST_SOURCES_MATCHING "" CACHE STRING
+    "Build only the test sources whose text matches this regular expression (empty: all)")
+function(kel_test_sources out)
+  set(srcs)
+  foreach(g IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${g})
+    foreach(f IN LISTS found)
+      if(KEL_TEST_SOURCES_MATCHING)
+        file(STRINGS ${f} hit REGEX "${KEL_TEST_SOURCES_MATCHING}" LIMIT_COUNT 1)
+        if(NOT hit)
+          continue()
+        endif()
+      endif()
+      list(APPEND srcs ${f})
+    endforeach()
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# kel_discover_tests(<test program>): each GoogleTest test of the program as a CTest test, labelled
+# gtest (scripts/test --windows runs the programs whole instead and CTest for the other tests).
+# Listing the tests under wine can take seconds while its server starts.
+function(kel_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "TZ=UTC" LABELS gtest)
+endfunction()
+
+# kel_test_compile_options(): KEL_TEST_COMPILE_OPTIONS on the test programs (the executables named
+# *_tests) and the test helpers' libraries (tests/), wherever they are defined. Tests compiled with
+# less optimization and smaller debug information build in half the time, while the libraries they
+# test keep the flags of the build type. Called once the whole project is read.
+set(KEL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs and test helpers (a list)")
+function(kel_test_compile_options)
+  if(NOT KEL_TEST_COMPILE_OPTIONS)
+    return()
+  endif()
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if((type STREQUAL "EXECUTABLE" AND t MATCHES "_tests$")
+         OR (type STREQUAL "STATIC_LIBRARY" AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)"))
+        target_compile_options(${t} PRIVATE ${KEL_TEST_COMPILE_OPTIONS})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # Writes <build>/kel-layering.json: for each registered library its subsystem, its files (sources
