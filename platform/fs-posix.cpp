@@ -257,36 +257,54 @@ bool RemoveFile(std::wstring_view path)
     return ::unlink(p.c_str()) == 0;
 }
 
+namespace
+{
+enum class Renamed
+{
+    Done,
+    Failed,
+    NeedsCopy, // another file system, or one that can neither rename without replacing nor link
+};
+
+Renamed RenameOnly(const std::string& f, const std::string& t)
+{
+    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
+        return Renamed::Done;
+    if (errno == EXDEV)
+        return Renamed::NeedsCopy;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return Renamed::Failed;
+    // The file system cannot rename without replacing: a hard link fails on an existing target
+    // (and on a folder).
+    if (::link(f.c_str(), t.c_str()) != 0)
+        return errno == EEXIST ? Renamed::Failed : Renamed::NeedsCopy;
+    if (::unlink(f.c_str()) == 0)
+        return Renamed::Done;
+    const int error = errno;
+    ::unlink(t.c_str());
+    errno = error;
+    return Renamed::Failed;
+}
+} // namespace
+
+bool RenameNoReplace(std::wstring_view from, std::wstring_view to)
+{
+    std::string f, t;
+    if (from.empty() || to.empty() || !SysNoTrail(from, f) || !SysNoTrail(to, t))
+        return false;
+    return RenameOnly(f, t) == Renamed::Done;
+}
+
 bool MoveNoReplace(std::wstring_view from, std::wstring_view to)
 {
     std::string f, t;
     if (from.empty() || to.empty() || !SysNoTrail(from, f) || !SysNoTrail(to, t))
         return false;
-    if (::renameat2(AT_FDCWD, f.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EXDEV)
-    {
-        // Another file system: copy to a target that must not exist, then drop the source.
-        if (!CopyNoReplace(f, t))
-            return false;
-        if (::unlink(f.c_str()) != 0)
-        {
-            ::unlink(t.c_str());
-            return false;
-        }
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    // The file system cannot rename without replacing: a hard link fails on an existing target.
-    if (::link(f.c_str(), t.c_str()) == 0)
-    {
-        if (::unlink(f.c_str()) == 0)
-            return true;
-        ::unlink(t.c_str());
-        return false;
-    }
-    if (errno == EEXIST || !CopyNoReplace(f, t))
+    const Renamed renamed = RenameOnly(f, t);
+    if (renamed != Renamed::NeedsCopy)
+        return renamed == Renamed::Done;
+    // Copy to a target that must not exist, then drop the source.
+    if (!CopyNoReplace(f, t))
         return false;
     if (::unlink(f.c_str()) != 0)
     {

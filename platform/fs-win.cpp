@@ -277,6 +277,15 @@ bool RemoveFile(std::wstring_view path)
     return ::DeleteFileW(native.c_str());
 }
 
+bool RenameNoReplace(std::wstring_view from, std::wstring_view to)
+{
+    std::wstring f, t;
+    if (NativePath(from, f, true) != SysError::None || NativePath(to, t, true) != SysError::None)
+        return false;
+    // Without MOVEFILE_COPY_ALLOWED a move to another volume fails instead of copying.
+    return ::MoveFileExW(f.c_str(), t.c_str(), 0);
+}
+
 bool MoveNoReplace(std::wstring_view from, std::wstring_view to)
 {
     std::wstring f, t;

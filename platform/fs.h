@@ -97,6 +97,9 @@ bool RemoveFile(std::wstring_view path);
 // Moves a file to a new name that must not exist yet, also across file systems; an existing
 // target is never replaced.
 bool MoveNoReplace(std::wstring_view from, std::wstring_view to);
+// Gives a file or folder a new name that must not exist yet, on its own file system only: it is
+// never copied (false where that would be needed), and an existing target is never replaced.
+bool RenameNoReplace(std::wstring_view from, std::wstring_view to);
 // Copies a regular file's bytes and permission bits. With failIfExists an existing target is
 // kept and the copy fails; otherwise the target is replaced.
 bool CopyFile(std::wstring_view from, std::wstring_view to, bool failIfExists);

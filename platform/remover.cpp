@@ -120,7 +120,7 @@ bool MoveAside(const std::wstring& path, std::wstring* aside)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         std::wstring to = stem + std::to_wstring(g_asideCount.fetch_add(1, std::memory_order_relaxed) + 1);
-        if (fs::MoveNoReplace(from, to))
+        if (fs::RenameNoReplace(from, to))
         {
             *aside = std::move(to);
             return true;

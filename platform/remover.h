@@ -7,17 +7,19 @@
 // touches it.
 //
 // The thread runs only while there is work. Everything asked for is done before the library
-// unloads or the process ends (StopRemovals). Without a thread (none could be started, or after
-// StopRemovals) the work is done in the caller, as before.
+// unloads or the process ends (StopRemovals). Once StopRemovals has begun no thread is started
+// again (on Windows one asked for under the loader's lock, in a static destructor at the unload,
+// would never start and its waiter never return): that work, and work for which no thread could
+// be started, is done in the caller, as before.
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform
 {
-// Moves the file or folder at `path` (trailing separators ignored) to a new name in the same
-// folder that no one else uses, never replacing anything; the new name in *aside. False when it
-// could not be moved (nothing changed).
+// Renames the file or folder at `path` (trailing separators ignored) to a new name in the same
+// folder that no one else uses, never replacing anything and never copying; the new name in
+// *aside. False when it could not be renamed so (nothing changed): the caller removes it itself.
 bool MoveAside(const std::wstring& path, std::wstring* aside);
 // True for a name (the last part of a path) that MoveAside made in this process.
 bool IsMovedAside(std::wstring_view name);

@@ -152,6 +152,40 @@ TEST(PlatformFs, MoveNeverReplaces)
     EXPECT_EQ(s, "B");
 }
 
+// A rename only: a file or folder gets its new name on its own file system, never over an
+// existing one, and where only a copy would do (another file system) nothing moves.
+TEST(PlatformFs, RenameNeverReplacesNorCopies)
+{
+    testsupport::TempDir d;
+    auto a = d.Write("a", "A"), b = d.Write("b", "B");
+    sfs::create_directory(d.path() / "dir");
+    d.Write("dir/in", "I");
+    EXPECT_FALSE(pfs::RenameNoReplace(a.wstring(), b.wstring()));
+    EXPECT_EQ(d.Read("a") + d.Read("b"), "AB");
+    EXPECT_FALSE(pfs::RenameNoReplace((d.path() / "none").wstring(), (d.path() / "c").wstring()));
+    EXPECT_TRUE(pfs::RenameNoReplace(a.wstring(), (d.path() / "c").wstring()));
+    EXPECT_EQ(d.Read("c"), "A");
+    EXPECT_FALSE(sfs::exists(a));
+    EXPECT_TRUE(pfs::RenameNoReplace(d.wstr() + L"dir/", d.wstr() + L"moved"));
+    EXPECT_EQ(d.Read("moved/in"), "I");
+#if defined(_WIN32)
+    GTEST_SKIP() << "no second volume at hand here";
+#else
+    std::error_code ec;
+    const sfs::path shm = "/dev/shm";
+    struct stat here, there;
+    if (::stat(shm.c_str(), &there) != 0 || ::stat(d.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    const sfs::path far = shm / ("kel-rename-" + std::to_string(::getpid()));
+    EXPECT_FALSE(pfs::RenameNoReplace(b.wstring(), pfs::FromSystemPath(far.string())));
+    EXPECT_TRUE(sfs::exists(b));
+    EXPECT_FALSE(sfs::exists(far, ec)) << "nothing copied";
+    EXPECT_TRUE(pfs::MoveNoReplace(b.wstring(), pfs::FromSystemPath(far.string()))) << "a move may copy";
+    EXPECT_FALSE(sfs::exists(b));
+    sfs::remove(far, ec);
+#endif
+}
+
 TEST(PlatformFs, AFailedReplacementLeavesTheOldFileAndSaysWhy)
 {
     using testsupport::SaveFault;

@@ -159,8 +159,10 @@ void RemoveWorkFolder(const std::wstring& folder)
     if (platform::MoveAside(folder, &aside))
         platform::RunLater([aside] {
             // Listing the folder takes a descriptor: a host that has them all in use for a moment
-            // would otherwise leave it behind.
-            for (int attempt = 0; attempt < 50 && !IFileSystem::RemovePaths(false, aside, true); ++attempt)
+            // would otherwise leave it behind. Any other failure is not waited out.
+            for (int attempt = 0; attempt < 50 && !IFileSystem::RemovePaths(false, aside, true) &&
+                                  platform::LastSysError() == platform::SysError::TooManyFiles;
+                 ++attempt)
                 platform::SleepMilliseconds(20);
         });
     else

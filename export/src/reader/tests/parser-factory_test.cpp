@@ -1,12 +1,19 @@
 // The file kinds, stems and work folders of the parser factory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "export/src/reader/parser-factory.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "platform/remover.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
+#include "tests/support/unprivileged.h"
 
 TEST(ParserFactory, FileKindByExtension)
 {
@@ -84,6 +91,38 @@ TEST(ParserFactory, RemovesABareNamesWorkFolder)
     std::filesystem::create_directories(folder / "sub");
     RemoveWorkFolder(bare);
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A work folder whose content cannot be removed for want of permission is left at once: only a
+// shortage of descriptors is waited out.
+TEST(ParserFactory, AWorkFolderThatCannotGoIsNotTriedAgain)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "here a folder whose file is held is not moved aside: it is removed in the caller, once";
+#else
+    namespace sfs = std::filesystem;
+    testsupport::TempDir dir;
+    const std::wstring work = CreateWorkFolder(L"/data/run.tlm", dir.wstr());
+    ASSERT_FALSE(work.empty());
+    const sfs::path folder(work);
+    sfs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "kept") << "x";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((folder / "sub").c_str(), 0555), 0);
+    const int outcome = testsupport::AsUnprivileged([&] {
+        const auto start = std::chrono::steady_clock::now();
+        RemoveWorkFolder(work);
+        platform::WaitForRemovals();
+        // Fifty tries 20 ms apart would take a second at least.
+        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900);
+        return (quick ? 0 : 1) | (sfs::exists(folder) ? 2 : 0);
+    });
+    for (const sfs::directory_entry& e : sfs::recursive_directory_iterator(dir.path()))
+        if (e.is_directory())
+            ::chmod(e.path().c_str(), 0755);
+    EXPECT_EQ(outcome, 0) << "1: the removal was tried again, 2: the name was not freed; -1: no unprivileged run";
+#endif
 }
 
 TEST(ParserFactory, UnpackCompressedSessionFileExpandsBesideOnly)
