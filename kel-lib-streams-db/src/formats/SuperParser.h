@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kel-lib-streams-db/src/formats/Parser.h"
+#include "kel-lib-streams-db/src/formats/ILmParser.h"
+#include "kel-lib-streams-db/src/formats/PointeeOwner.h"
 #include "kel-lib-streams-db/src/formats/SuperChannel.h"
 
 class ILmGpsTrace;
