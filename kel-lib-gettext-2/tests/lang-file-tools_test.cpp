@@ -230,6 +230,7 @@ TEST(LangFileEditor, EditSaveAndBackups)
 // and leave it, without a backup.
 TEST(LangFilesManager, AFileThatCannotBeReadNowIsLeftAsItIs)
 {
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     testsupport::TempDir d;
     d.Write("src/a.cpp", "gettext(_KEL_T(\"Speed\"))\n");
     fs::create_directories(d.path() / "lang");

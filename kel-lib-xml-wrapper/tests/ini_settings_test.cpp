@@ -82,6 +82,7 @@ TEST(IniSettings, UnreadableFileIsMovedAsideNotDeleted)
 // lock) is no bad one: it is neither opened nor moved aside, and nothing is saved over it.
 TEST(IniSettings, AFileThatCannotBeReadNowIsLeftAsItIs)
 {
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     const std::string content = "<?xml version=\"1.0\"?>\n<FILE_INI>\n  <e c=\"S\" i=\"1\">\n"
                                 "    <p n=\"k\">7</p>\n  </e>\n</FILE_INI>\n";
     // The open and a save after it, in the place where the file cannot be read.

@@ -196,6 +196,15 @@ extern const char* const kNoResourceLimits;
     if (testsupport::kNoResourceLimits)                                                                                \
     GTEST_SKIP() << testsupport::kNoResourceLimits
 
+// The sanitizers' own memory checks open pipes (a vptr check tells readable memory by writing it
+// to one), so with no descriptor to spare they report faults that are none.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS()                                                                \
+    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare"
+#else
+#define KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS() static_cast<void>(0)
+#endif
+
 // Sets the soft limit; false when it cannot be set. A file size limit lets writes past it fail
 // rather than end the process.
 bool SetSoftLimit(Limit limit, uint64_t soft);

@@ -12,6 +12,7 @@
 #include "export/kelmatlab.h"
 #include "export/tests/host-copy.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 #include "tests/support/tlm/tlm-session-writer.h"
 
 namespace
@@ -57,6 +58,7 @@ testsupport::TlmBytes ManyChannels(uint16_t channels)
 // profile is read and kept: never moved aside, never replaced by the defaults.
 TEST(UserSettings, AUnitsProfileIsKeptWithFewDescriptorsToSpare)
 {
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     if (testsupport::kNoResourceLimits)
         GTEST_SKIP() << testsupport::kNoResourceLimits;
     testsupport::TempDir dir;
@@ -90,8 +92,10 @@ TEST(SettingsChild, ManyChannelsWithFewDescriptors)
             return std::to_string(index) + " " + get_last_open_error();
         const char* name = get_channel_name(index, 0);
         const char* unit = get_channel_units(index, 0);
-        return std::string(name != nullptr ? name : "no name") + " in " + (unit != nullptr ? unit : "no unit") +
-               (close_file_i(index) == index ? "" : ", not closed");
+        // The texts belong to the open session: copied before the close.
+        const std::string answer =
+            std::string(name != nullptr ? name : "no name") + " in " + (unit != nullptr ? unit : "no unit");
+        return answer + (close_file_i(index) == index ? "" : ", not closed");
     };
     // With descriptors enough the library brings the profile up to date (its default entries, the
     // units of the imperial system) and then keeps it as it is.

@@ -284,6 +284,7 @@ TEST(UnitProfile, UnreadableProfilesAreMovedAsideNeverOverwritten)
 // that save; the defaults serve meanwhile. A legacy file waits for a profile that can be stored.
 TEST(UnitProfile, ProfileThatCannotBeReadNowIsKeptAsItIs)
 {
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     Tree t;
     // The user's own profile: speed in mph, in a layout this writer would not give it.
     const std::string mine = kHeader + "<PhysicalQuantity Val=\"16\"><MeasuredObject Val=\"0\">" +
