@@ -200,11 +200,19 @@ void StopRemovals() noexcept
     SQueue* q = g_queue;
     if (q == nullptr)
         return;
+    // A thread the system ended at the exit never leaves Loop: what it left is done here. One still
+    // busy past the bound (a file system that does not answer) must not hold the process up: it
+    // keeps its queue, and what it has not removed stays.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (q->running)
     {
-        // A thread the system ended at the exit never leaves Loop: what it left is done here.
         if (detail::RemoverThreadKilled(q->thread))
             break;
+        if (std::chrono::steady_clock::now() >= bound)
+        {
+            g_queue = nullptr;
+            return;
+        }
         q->changed.wait_for(lock, std::chrono::milliseconds(50));
     }
     g_queue = nullptr;
