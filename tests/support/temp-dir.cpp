@@ -43,6 +43,9 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     namespace fs = std::filesystem;
+    // The library's remover may still be deleting files in here; MinGW's remove_all never ends
+    // when an entry it listed is gone before it deletes it.
+    platform::WaitForRemovals();
     std::error_code ec;
     fs::remove_all(path_, ec);
     if (!ec)

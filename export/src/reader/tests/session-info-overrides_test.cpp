@@ -10,6 +10,7 @@
 #include "kel-lib-streams-db/src/formats/tlm/parser/ParserKel_2Gv4.h"
 #include "kel-lib-streams-db/src/formats/tlm/parser/SessionInfoWriter.h"
 #include "kel-lib-zip2/src/lz77.h"
+#include "platform/remover.h"
 #include "tests/support/temp-dir.h"
 
 namespace
@@ -61,6 +62,7 @@ TEST(SessionInfoOverrides, PlainSessionIsCopiedAndNeverChanged)
     overrides.Set(SSessionInfoOverrides::kRacer, L"Z");
     for (int call = 0; call < 2; ++call)
     {
+        platform::WaitForRemovals(); // the last call's work folder may still be being removed
         std::filesystem::remove_all(dir.path() / "work");
         std::filesystem::create_directories(dir.path() / "work");
         Opened o = Open(dir.wstr() + L"run.tlm", work, &overrides);
