@@ -9,15 +9,6 @@
 
 using namespace readertest;
 
-namespace
-{
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-} // namespace
-
 TEST_F(ReaderTest, OpenAnswersFromTheRegistryAndCountsIndexes)
 {
     const std::string path = Sample("run.tlm");
@@ -246,7 +237,7 @@ TEST_F(ReaderTest, CompressedSessionExpandsBesideItself)
     ASSERT_GT(iz, 0) << get_last_open_error();
     const fs::path expanded = Folder() / "Run 1.tlm";
     ASSERT_TRUE(fs::exists(expanded));
-    EXPECT_EQ(ReadAll(expanded.string()), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(testsupport::ReadFileBytes(expanded.string()), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(get_channels_count(iz), get_channels_count(ip));
     EXPECT_EQ(ChannelSamples(iz, 0).values, ChannelSamples(ip, 0).values);
     close_file_i(iz);
@@ -265,21 +256,21 @@ TEST_F(ReaderTest, CompressedSessionNeverReplacesAFile)
     samplesession::SOptions small;
     small.laps = 1;
     const std::string keep = Write("session.tlm", samplesession::Build(small));
-    const std::string keptBytes = ReadAll(keep);
+    const std::string keptBytes = testsupport::ReadFileBytes(keep);
     const std::string packed = Compressed("session.tlz", samplesession::Build());
     const int iz = Open(packed);
     ASSERT_GT(iz, 0) << get_last_open_error();
-    EXPECT_EQ(ReadAll(keep), keptBytes);
+    EXPECT_EQ(testsupport::ReadFileBytes(keep), keptBytes);
     EXPECT_EQ(get_laps_count(iz), 3) << "the data is the compressed session's";
     const std::vector<std::string> folders = WorkFolders();
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_TRUE(fs::exists(Tmp() / folders[0] / "session.tlm")) << "expanded in the work folder";
     close_file_i(iz);
     EXPECT_TRUE(WorkFolders().empty());
-    EXPECT_EQ(ReadAll(keep), keptBytes);
+    EXPECT_EQ(testsupport::ReadFileBytes(keep), keptBytes);
 
     // A damaged stream fails the open and leaves nothing behind.
-    std::string broken = ReadAll(packed);
+    std::string broken = testsupport::ReadFileBytes(packed);
     broken.resize(broken.size() / 2);
     const std::string cut = Write("cut.tlz", testsupport::TlmBytes(broken.begin(), broken.end()));
     EXPECT_EQ(open_file(cut.c_str()), 0);

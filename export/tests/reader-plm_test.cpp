@@ -88,10 +88,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder, const fs::pa
             continue;
         std::string bytes;
         if (withBytes && e.is_regular_file())
-        {
-            std::ifstream in(e.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
+            bytes = testsupport::ReadFileBytes(e.path());
         files[e.path().string()] = bytes;
     }
     return files;

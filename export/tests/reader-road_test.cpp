@@ -57,11 +57,7 @@ TEST_F(ReaderTest, WhatIsNotARegularFileIsRefusedAtOnce)
 TEST_F(ReaderTest, FailedOpensNameThePathAndTheCause)
 {
     const std::string packed = Compressed("good.tlz", samplesession::Build());
-    std::string bytes;
-    {
-        std::ifstream in(packed, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string bytes = testsupport::ReadFileBytes(packed);
     const std::string cut = Write("cut.tlz", testsupport::TlmBytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
     const std::string junk = Write("junk.hlz", testsupport::TlmBytes(300, 0x55));
     KEL_SKIP_WITHOUT_SYMLINKS(Folder());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,8 +132,7 @@ TEST(AtomTagEnc, Factories)
     EXPECT_EQ(IAtomTagEnc::createMe(1), nullptr);
     ShutdownLogger();
     SetLogFilePath("");
-    std::ifstream f(logDir.path() / "enc.log", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFileBytes(logDir.path() / "enc.log");
     EXPECT_NE(text.find("Atom tag encoder type <1> not implemented"), std::string::npos) << text;
 
     EXPECT_EQ(IAtomTagEnc::createMe(-3), nullptr);

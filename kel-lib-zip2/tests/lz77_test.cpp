@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,12 +13,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Session-like bytes: text records with some noise, so they compress but not to nothing.
 std::string Sample(size_t n, unsigned seed)
@@ -68,7 +61,7 @@ TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
         const std::string data = Sample(n, static_cast<unsigned>(n));
         dir.Write("plain.tlm", data);
         ASSERT_EQ(ILz77::EncodeFile(W("plain.tlm"), W("packed.tlz")), ILz77::kOk) << n;
-        const std::string packed = ReadAll(P("packed.tlz"));
+        const std::string packed = testsupport::ReadFileBytes(P("packed.tlz"));
         // A standard zlib stream: zlib itself reads it back.
         std::string check(n + 1, '\0');
         uLongf len = check.size();
@@ -79,7 +72,7 @@ TEST_F(Lz77Test, RoundTripsOfEveryBufferBoundary)
         EXPECT_EQ(len, n);
         dir.Write("out.tlm", "old contents are replaced");
         ASSERT_EQ(ILz77::DecodeFile(W("packed.tlz"), W("out.tlm")), ILz77::kOk) << n;
-        EXPECT_EQ(ReadAll(P("out.tlm")), data) << n;
+        EXPECT_EQ(testsupport::ReadFileBytes(P("out.tlm")), data) << n;
 
         // The memory road makes the same stream and reads it back into a buffer it replaces.
         std::vector<uint8_t> stream{1, 2, 3};
@@ -96,8 +89,8 @@ TEST_F(Lz77Test, InputAfterTheStreamIsIgnored)
     const std::string data = Sample(50000, 3);
     dir.Write("s.tlz", Compress(data) + "trailing bytes that are no stream");
     EXPECT_EQ(ILz77::DecodeFile(W("s.tlz"), W("s.tlm")), ILz77::kOk);
-    EXPECT_EQ(ReadAll(P("s.tlm")), data);
-    const std::string source = ReadAll(P("s.tlz"));
+    EXPECT_EQ(testsupport::ReadFileBytes(P("s.tlm")), data);
+    const std::string source = testsupport::ReadFileBytes(P("s.tlz"));
     std::vector<uint8_t> out;
     EXPECT_EQ(ILz77::Decode(Bytes(source), source.size(), out), ILz77::kOk);
     EXPECT_EQ(std::string(out.begin(), out.end()), data);
@@ -175,10 +168,10 @@ TEST_F(Lz77Test, FilesThatCannotBeOpened)
     EXPECT_TRUE(fs::is_directory(P("folder.tlm")));
 
     // The destination is the source: refused before the source is emptied.
-    const std::string before = ReadAll(P("x.tlz"));
+    const std::string before = testsupport::ReadFileBytes(P("x.tlz"));
     EXPECT_EQ(ILz77::DecodeFile(W("x.tlz"), W("x.tlz")), ILz77::kFileError);
     EXPECT_EQ(ILz77::EncodeFile(W("x.tlz"), dir.wstr() + L"./x.tlz"), ILz77::kFileError);
-    EXPECT_EQ(ReadAll(P("x.tlz")), before);
+    EXPECT_EQ(testsupport::ReadFileBytes(P("x.tlz")), before);
 }
 
 TEST_F(Lz77Test, WidePathsAndBackslashes)
@@ -191,7 +184,7 @@ TEST_F(Lz77Test, WidePathsAndBackslashes)
     // Non-ASCII names reach the system as UTF-8.
     ASSERT_EQ(ILz77::EncodeFile(base + L"\\sub\\p.tlm", base + L"/" + name + L".tlz"), ILz77::kOk);
     ASSERT_EQ(ILz77::DecodeFile(base + L"/" + name + L".tlz", base + L"/sub/q.tlm"), ILz77::kOk);
-    EXPECT_EQ(ReadAll(P("sub/q.tlm")), data);
+    EXPECT_EQ(testsupport::ReadFileBytes(P("sub/q.tlm")), data);
     EXPECT_TRUE(fs::exists(dir.path() / u8"sessi\u00f3n-\u6e2c\u8a66.tlz"));
 }
 
@@ -215,7 +208,7 @@ TEST_F(Lz77Test, AWriteThatFailsIsTheResult)
         EXPECT_FALSE(fs::exists(P("w.tlm"))) << limit;
     }
     EXPECT_EQ(ILz77::DecodeFile(W("w.tlz"), W("w.tlm")), ILz77::kOk);
-    EXPECT_EQ(ReadAll(P("w.tlm")), data);
+    EXPECT_EQ(testsupport::ReadFileBytes(P("w.tlm")), data);
 }
 
 TEST_F(Lz77Test, GetFileLengthKeepsThePosition)

@@ -27,11 +27,6 @@ std::vector<std::string> Names(const fs::path& folder)
     return names;
 }
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 } // namespace
 
 // The name is free when the call returns: a file made under it at once is a new file, which the
@@ -59,7 +54,7 @@ TEST(RemoverThread, ANameIsFreeAtOnceAndItsNewFileIsNeverRemoved)
         dir.Write("work/001.tmp", "newer");
         platform::WaitForRemovals();
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"work"}) << round;
-        EXPECT_EQ(Contents(file), "newer") << round;
+        EXPECT_EQ(testsupport::ReadFileBytes(file), "newer") << round;
         fs::remove_all(work);
     }
 }

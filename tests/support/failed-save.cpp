@@ -1,12 +1,11 @@
 #include "tests/support/failed-save.h"
 
 #include "platform/fs.h"
+#include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
 #include "tests/support/unprivileged.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <set>
 
 namespace testsupport
@@ -15,12 +14,6 @@ namespace
 {
 // Less than any file the writers under test make.
 constexpr uint64_t kSizeLimit = 8;
-
-std::string Bytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::set<std::string> Names(const std::filesystem::path& folder)
 {
@@ -96,7 +89,7 @@ void OpenToEveryone(const std::filesystem::path& folder)
 
 std::string FailedSaveKeeps(SaveFault fault, const std::filesystem::path& file, const std::function<bool()>& save)
 {
-    const std::string before = Bytes(file);
+    const std::string before = testsupport::ReadFileBytes(file);
     const std::set<std::string> names = Names(file.parent_path());
     const int answer = SaveWith(fault, file, save);
     std::string problems;
@@ -104,8 +97,8 @@ std::string FailedSaveKeeps(SaveFault fault, const std::filesystem::path& file, 
         problems += "the fault could not be made; ";
     if (answer == 1)
         problems += "the save answered true; ";
-    if (Bytes(file) != before)
-        problems += "the file changed (" + std::to_string(Bytes(file).size()) + " bytes, " +
+    if (testsupport::ReadFileBytes(file) != before)
+        problems += "the file changed (" + std::to_string(testsupport::ReadFileBytes(file).size()) + " bytes, " +
                     std::to_string(before.size()) + " before); ";
     for (const std::string& name : Names(file.parent_path()))
         if (names.count(name) == 0)

@@ -69,9 +69,11 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
     return p;
 }
 
-std::string TempDir::Read(const std::string& name) const
+std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(path_ / name); }
+
+std::string ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream f(path_ / name, std::ios::binary);
+    std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 namespace

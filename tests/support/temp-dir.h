@@ -26,6 +26,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
 // Waits until nothing in the folder or its folders is still being removed by a remover of this
 // process (the program's own, or a loaded library's, whose removals only show in the names they
 // leave until done); at most 30 seconds.

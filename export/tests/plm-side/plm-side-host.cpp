@@ -20,12 +20,6 @@ namespace
 namespace fs = std::filesystem;
 using hostcopy::ChildFolder;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> Files(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -116,18 +110,21 @@ TEST(PlmSideFiles, ComplianceRowsLimiterRowAndCsvOfEveryRun)
               0);
     const fs::path sessions = dir.path() / "sessions";
     EXPECT_EQ(Files(sessions), (std::vector<std::string>{"t.plm", "t.plm.export.2.csv", "t.plm.export.csv"}));
-    EXPECT_EQ(ReadAll(sessions / "t.plm.export.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
-    EXPECT_EQ(ReadAll(sessions / "t.plm.export.2.csv"), "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(sessions / "t.plm.export.csv"),
+              "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(sessions / "t.plm.export.2.csv"),
+              "Engine, \r\nrpm, \r\n12000, \r\n13100, \r\n13100, \r\n");
     const std::string note = " of file " + (sessions / "t.plm").string() +
                              "\r\n\t0.3 seconds over limiter for logger id 4242: with limiter 13000, pts_number 3 "
                              "and threshold 2000\r\n\r\n";
-    EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-output.txt"), "Run 1" + note + "Run 2" + note);
-    EXPECT_EQ(ReadAll(dir.path() / "program" / "VOR-limiter.txt"), kLimiter);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "program" / "VOR-output.txt"), "Run 1" + note + "Run 2" + note);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "program" / "VOR-limiter.txt"), kLimiter);
     // One note per run although the open computes the flag row more than once.
     const std::string boostNote = " of file " + (sessions / "t.plm").string() +
                                   "\r\n\tNo output requested, to see computation step values please edit file "
                                   "FIA.txt and add a line with 'output=1'\r\n";
-    EXPECT_EQ(ReadAll(dir.path() / "program" / "FIA_comp_output.txt"), "Run 1" + boostNote + "Run 2" + boostNote);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "program" / "FIA_comp_output.txt"),
+              "Run 1" + boostNote + "Run 2" + boostNote);
     EXPECT_TRUE(Files(dir.path() / "tmp").empty()) << "nothing stays in the work folders";
 }
 

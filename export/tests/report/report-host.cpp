@@ -23,12 +23,6 @@ using testsupport::TlmBytes;
 
 using hostcopy::ChildFolder;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteAll(const fs::path& path, const TlmBytes& bytes)
 {
     std::ofstream(path, std::ios::binary)
@@ -110,12 +104,12 @@ TEST(ReportOutputs, ReportAndDebugTagsBesideTheSession)
               (std::vector<std::string>{"bad.tlm", "bad.tlm.log", "packed.tlm",
                                         "packed.tlm.Logger 4.1001.FW.1.01.00.HW.1.02.00.log", "packed.tlm.tlog",
                                         "packed.tlz", "run.tlm", report, "run.tlm.tlog"}));
-    const std::string text = ReadAll(dir.path() / "sessions" / report);
+    const std::string text = testsupport::ReadFileBytes(dir.path() / "sessions" / report);
     EXPECT_EQ(text.rfind("\r\nKel - Date and Time: 2023, Mar 14 10:05:30\r\n", 0), 0u);
     EXPECT_NE(text.find("\r\nKel - Channels stats\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nKel - Laps information\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nGPS samples in normal data stream\r\n"), std::string::npos);
-    EXPECT_EQ(ReadAll(dir.path() / "sessions" / "run.tlm.tlog"), "one-two");
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.path() / "sessions" / "run.tlm.tlog"), "one-two");
     EXPECT_EQ(Files(dir.path() / "tmp").size(), 0u) << "nothing stays in the work folders";
     EXPECT_FALSE(fs::exists(dir.path() / "escape"));
 }
@@ -127,7 +121,7 @@ TEST(ReportOutputs, AGpsSampleWeeksAwayOpensWithEveryReportSwitchOn)
                        {"stat-misure=1", "stat-lap=1", "stat-gps=1", "gps-samples=1", "gps-samples-full=1",
                         "stats-when-samples=1"}),
               0);
-    const std::string text = ReadAll(dir.path() / "sessions" / "distant.tlm.log");
+    const std::string text = testsupport::ReadFileBytes(dir.path() / "sessions" / "distant.tlm.log");
     EXPECT_NE(text.find("\r\nNo beacon positions: the GPS grid would hold more than 8640000 points\r\n"),
               std::string::npos);
     EXPECT_NE(text.find("\r\nKel - FULL GPS information\r\n"), std::string::npos);

@@ -20,12 +20,6 @@ namespace
 namespace fs = std::filesystem;
 using hostcopy::ChildFolder;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The user's own units profile: speed in miles per hour.
 const std::string kMilesProfile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UserUnitsOfMeasure>\n"
                                   "  <PhysicalQuantity Val=\"16\" Text=\"Speed\">\n"
@@ -100,12 +94,12 @@ TEST(SettingsChild, ManyChannelsWithFewDescriptors)
     // With descriptors enough the library brings the profile up to date (its default entries, the
     // units of the imperial system) and then keeps it as it is.
     ASSERT_EQ(testsupport::InChild(open), "Speed in mph");
-    const std::string settled = ReadAll(profile);
+    const std::string settled = testsupport::ReadFileBytes(profile);
     ASSERT_EQ(testsupport::InChild(open), "Speed in mph");
-    ASSERT_EQ(ReadAll(profile), settled);
+    ASSERT_EQ(testsupport::ReadFileBytes(profile), settled);
     for (int spare : {16, 64})
     {
         EXPECT_EQ(testsupport::InChildWithSpareFiles(spare, open), "Speed in mph") << spare << " to spare";
-        EXPECT_EQ(ReadAll(profile), settled) << spare << " to spare";
+        EXPECT_EQ(testsupport::ReadFileBytes(profile), settled) << spare << " to spare";
     }
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -68,8 +67,7 @@ protected:
     template <class T>
     static std::vector<Sample> FileRecords(const std::wstring& path)
     {
-        std::ifstream in(std::filesystem::path(path), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = testsupport::ReadFileBytes(std::filesystem::path(path));
         const size_t size = 8 + sizeof(T);
         EXPECT_EQ(bytes.size() % size, 0u);
         std::vector<Sample> out;

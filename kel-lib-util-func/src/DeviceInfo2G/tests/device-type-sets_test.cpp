@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -366,8 +364,7 @@ TEST(DeviceTypeSets, PixelsConvertWithTheGivenSizeLevelAndNonAsciiPaths)
         ASSERT_TRUE(std::filesystem::exists(written));
         // A 2 x 1 picture pads to 32 x 32 bits after the 62-byte header.
         ASSERT_EQ(std::filesystem::file_size(written), 62u + 128u);
-        std::ifstream in(written, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string bytes = testsupport::ReadFileBytes(written);
         EXPECT_EQ(static_cast<uint8_t>(bytes.at(62)), firstByte) << int(level);
     }
     ASSERT_TRUE(ConvertPixelsForDevice(421, 2, 1, grey, target, 0));

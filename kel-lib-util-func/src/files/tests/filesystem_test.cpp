@@ -8,7 +8,6 @@
 #include "tests/support/test-system.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -22,12 +21,6 @@ using namespace IFileSystem;
 
 namespace
 {
-std::string Bytes(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 std::wstring W(const fs::path& p) { return p.wstring(); }
 
 std::wstring Lowered(std::wstring s)
@@ -152,7 +145,8 @@ TEST(FileSystemFiles, ShortBinaryReadIsAFailure)
          {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online", "/sys/kernel/profiling"})
     {
         struct stat st;
-        if (::stat(c, &st) == 0 && st.st_size == 4096 && Bytes(c).size() < 4096 && !Bytes(c).empty())
+        if (::stat(c, &st) == 0 && st.st_size == 4096 && testsupport::ReadFileBytes(c).size() < 4096 &&
+            !testsupport::ReadFileBytes(c).empty())
         {
             p = fs::path(c).wstring();
             break;
@@ -216,7 +210,7 @@ TEST(FileSystemFiles, FailuresLoggedThroughHelpersNameTheAskingLine)
     // Source file and function of each record, and the lines they name.
     std::map<std::string, std::set<std::string>> linesOf;
     size_t records = 0;
-    const std::string log = Bytes(d.path() / "fs.log");
+    const std::string log = testsupport::ReadFileBytes(d.path() / "fs.log");
     const std::regex where(R"(\{([^@}]+)@([^}]+):(\d+)\})");
     for (std::sregex_iterator it(log.begin(), log.end(), where), end; it != end; ++it, ++records)
         linesOf[(*it)[1].str() + "@" + (*it)[2].str()].insert((*it)[3].str());
@@ -244,15 +238,15 @@ TEST(FileSystemFiles, TextModeWrites)
     testsupport::TempDir d;
     auto p = d.path() / "out.txt";
     ASSERT_TRUE(ScriviTextSuFile(W(p), std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(Bytes(p), "a\r\nb\r\n\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(p), "a\r\nb\r\n\r\n");
     ASSERT_TRUE(ScriviTextSuFile(W(p), std::vector<std::string>{}));
-    EXPECT_EQ(Bytes(p), "\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(p), "\r\n");
     ASSERT_TRUE(ScriviTextSuFile(W(p), std::string("a\nb\r\n")));
-    EXPECT_EQ(Bytes(p), "a\r\nb\r\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(p), "a\r\nb\r\r\n");
     ASSERT_TRUE(ScriviTextSuFile(W(p), std::wstring(L"\u00E9\n")));
-    EXPECT_EQ(Bytes(p), "\xE9\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(p), "\xE9\r\n");
     EXPECT_FALSE(ScriviTextSuFile(W(p), std::wstring(L"\u20AC")));
-    EXPECT_EQ(Bytes(p), "\xE9\r\n") << "a text that cannot be stored leaves the file alone";
+    EXPECT_EQ(testsupport::ReadFileBytes(p), "\xE9\r\n") << "a text that cannot be stored leaves the file alone";
 }
 
 TEST(FileSystemFiles, BinaryWrite)
@@ -260,11 +254,11 @@ TEST(FileSystemFiles, BinaryWrite)
     testsupport::TempDir d;
     auto p = d.path() / "b.bin";
     ASSERT_TRUE(WriteFileAsBinary(W(p), "a\0b", 3));
-    EXPECT_EQ(Bytes(p), std::string("a\0b", 3));
+    EXPECT_EQ(testsupport::ReadFileBytes(p), std::string("a\0b", 3));
     EXPECT_FALSE(WriteFileAsBinary(W(p), "x", 0));
     EXPECT_FALSE(WriteFileAsBinary(W(p), nullptr, 3));
     EXPECT_FALSE(WriteFileAsBinary(L"", "x", 1));
-    EXPECT_EQ(Bytes(p), std::string("a\0b", 3)) << "not truncated";
+    EXPECT_EQ(testsupport::ReadFileBytes(p), std::string("a\0b", 3)) << "not truncated";
     EXPECT_FALSE(WriteFileAsBinary(W(d.path() / "new.bin"), nullptr, 1));
     EXPECT_FALSE(fs::exists(d.path() / "new.bin"));
 }
@@ -448,10 +442,10 @@ TEST(FileSystemState, DeleteAndRename)
     EXPECT_FALSE(RemoveFile(T + L"dir"));
     EXPECT_TRUE(fs::is_directory(d.path() / "dir"));
     EXPECT_FALSE(RenameIfFree(T + L"a", T + L"b"));
-    EXPECT_EQ(Bytes(d.path() / "a"), "A");
-    EXPECT_EQ(Bytes(d.path() / "b"), "B") << "an existing name is never replaced";
+    EXPECT_EQ(testsupport::ReadFileBytes(d.path() / "a"), "A");
+    EXPECT_EQ(testsupport::ReadFileBytes(d.path() / "b"), "B") << "an existing name is never replaced";
     EXPECT_TRUE(RenameIfFree(T + L"a", T + L"c"));
-    EXPECT_EQ(Bytes(d.path() / "c"), "A");
+    EXPECT_EQ(testsupport::ReadFileBytes(d.path() / "c"), "A");
     EXPECT_FALSE(fs::exists(d.path() / "a"));
     EXPECT_FALSE(RenameIfFree(T + L"dir", T + L"dir2")) << "folders are not moved";
     EXPECT_FALSE(RenameIfFree(T + L"missing", T + L"x"));

@@ -64,8 +64,7 @@ protected:
         act();
         ShutdownLogger();
         SetLogFilePath("");
-        std::ifstream f(log, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        return testsupport::ReadFileBytes(log);
     }
 };
 } // namespace

@@ -28,12 +28,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The entry names of an archive, read by minizip itself.
 std::vector<std::string> EntryNames(const std::string& archive)
 {
@@ -113,8 +107,8 @@ TEST_F(ZipArchive, FolderTreeNamesFollowTheBaseLength)
     const std::string out = Path("out");
     fs::create_directories(out);
     ASSERT_EQ(ExtractZipToFolder(Path("tree.zip").c_str(), 0, 1, out.c_str(), nullptr), 0);
-    EXPECT_EQ(ReadFile(out + "/trk/a.tkk"), "alpha");
-    EXPECT_EQ(ReadFile(out + "/trk/sub/b.tkk"), std::string(100000, 'b'));
+    EXPECT_EQ(testsupport::ReadFileBytes(out + "/trk/a.tkk"), "alpha");
+    EXPECT_EQ(testsupport::ReadFileBytes(out + "/trk/sub/b.tkk"), std::string(100000, 'b'));
     EXPECT_FALSE(fs::exists(out + "/trk/empty"));
 }
 
@@ -179,7 +173,7 @@ TEST_F(ZipArchive, ExtractionMakesFoldersKeepsFilesAndRestoresTimes)
 
     fs::create_directories(Path("out"));
     ASSERT_EQ(ExtractZipToFolder(Path("t.zip").c_str(), 0, 1, Path("out").c_str(), nullptr), 0);
-    EXPECT_EQ(ReadFile(Path("out/a/b/c.txt")), "content");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("out/a/b/c.txt")), "content");
     platform::fs::FileStat st;
     ASSERT_EQ(platform::fs::Stat(WPath("out/a/b/c.txt"), st), platform::SysError::None);
     EXPECT_EQ(st.modificationTime, when);
@@ -187,10 +181,10 @@ TEST_F(ZipArchive, ExtractionMakesFoldersKeepsFilesAndRestoresTimes)
 
     // Without folders the file lands in the destination itself; overwrite 0 keeps what is there.
     ASSERT_EQ(ExtractZipToFolder(Path("t.zip").c_str(), 1, 1, Path("out").c_str(), nullptr), 0);
-    EXPECT_EQ(ReadFile(Path("out/c.txt")), "content");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("out/c.txt")), "content");
     WriteFile(Path("out/c.txt"), "mine");
     EXPECT_EQ(ExtractZipToFolder(Path("t.zip").c_str(), 1, 0, Path("out").c_str(), nullptr), 0);
-    EXPECT_EQ(ReadFile(Path("out/c.txt")), "mine");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("out/c.txt")), "mine");
 
     // A folder entry: made with folders, nothing without.
     fs::create_directories(Path("flat"));
@@ -204,7 +198,7 @@ TEST_F(ZipArchive, ExtractionMakesFoldersKeepsFilesAndRestoresTimes)
     ASSERT_NE(h, nullptr);
     fs::create_directories(Path("named"));
     EXPECT_EQ(ExtractZipEntryToFolder(h, "A/B/C.TXT", Path("named").c_str(), 1, 1, nullptr), 0);
-    EXPECT_EQ(ReadFile(Path("named/c.txt")), "content");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("named/c.txt")), "content");
     EXPECT_EQ(ExtractZipEntryToFolder(h, "nothing", Path("named").c_str(), 1, 1, nullptr), kZipEntryNotFound);
     EXPECT_EQ(ExtractZipEntryToFolder(h, "a/b/c.txt", Path("named").c_str(), 1, 1, "pw"), kZipBadArgument);
     EXPECT_EQ(ExtractZipEntryToFolder(h, "a/b/c.txt", Path("missing").c_str(), 1, 1, nullptr), kZipBadArgument);
@@ -238,7 +232,7 @@ TEST_F(ZipArchive, EntriesOfEverySizeAroundTheBuffersRoundTrip)
         fs::create_directories(out);
         ASSERT_EQ(ExtractZipToFolder(Path(archive).c_str(), 1, 1, out.c_str(), nullptr), 0) << archive;
         for (const auto& [name, bytes] : entries)
-            EXPECT_TRUE(ReadFile(out + "/" + name) == bytes) << archive << ' ' << name;
+            EXPECT_TRUE(testsupport::ReadFileBytes(out + "/" + name) == bytes) << archive << ' ' << name;
     }
 }
 
@@ -263,7 +257,7 @@ TEST_F(ZipArchive, HostileNamesStayInsideTheDestination)
             << c.name;
         if (!c.written.empty())
         {
-            EXPECT_EQ(ReadFile(Path("box/dest/" + c.written)), "payload") << c.name;
+            EXPECT_EQ(testsupport::ReadFileBytes(Path("box/dest/" + c.written)), "payload") << c.name;
         }
     }
     EXPECT_FALSE(fs::exists(Path("box/evil.txt")));
@@ -274,7 +268,7 @@ TEST_F(ZipArchive, HostileNamesStayInsideTheDestination)
     WriteFile(Path("box/keep.txt"), "keep");
     MakeRawZip(Path("dots.zip"), {{"../keep.txt", "x"}});
     EXPECT_FALSE(UnzipToFolder(nullptr, WPath("dots.zip"), WPath("box/dest/"), true));
-    EXPECT_EQ(ReadFile(Path("box/keep.txt")), "keep");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("box/keep.txt")), "keep");
 }
 
 TEST_F(ZipArchive, CleanRemovesTopLevelItemsAndCrcErrorsFail)
@@ -284,8 +278,8 @@ TEST_F(ZipArchive, CleanRemovesTopLevelItemsAndCrcErrorsFail)
     MakeRawZip(Path("x.zip"), {{"x/new.txt", "new"}});
     EXPECT_TRUE(UnzipToFolder(nullptr, WPath("x.zip"), WPath("dest/"), true));
     EXPECT_FALSE(fs::exists(Path("dest/x/old.txt")));
-    EXPECT_EQ(ReadFile(Path("dest/x/new.txt")), "new");
-    EXPECT_EQ(ReadFile(Path("dest/other.txt")), "other");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("dest/x/new.txt")), "new");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("dest/other.txt")), "other");
 
     MakeRawZip(Path("crc.zip"), {{"c.txt", "data"}}, true);
     EXPECT_EQ(ExtractZipToFolder(Path("crc.zip").c_str(), 0, 1, Path("dest").c_str(), nullptr), kZipCrcError);
@@ -319,8 +313,8 @@ TEST_F(ZipArchive, ListsNewNamesAndLongNamesSurvive)
     EXPECT_TRUE(UnzipAndListNewNames(WPath("l.zip"), WPath("out/"), L"tkk", stems, names));
     const std::wstring wideLong(longName.begin(), longName.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{L"a.tkk", wideLong}));
-    EXPECT_EQ(ReadFile(Path("out/a.txt")), "2"); // extracted though not listed
-    EXPECT_EQ(ReadFile(Path("out/" + longName)), "4");
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("out/a.txt")), "2"); // extracted though not listed
+    EXPECT_EQ(testsupport::ReadFileBytes(Path("out/" + longName)), "4");
     EXPECT_EQ(stems, (std::set<std::wstring>{L"a", L"b", L"long"}));
 }
 
@@ -372,8 +366,8 @@ TEST_F(ZipArchive, PasswordArchiveOpensWithAnotherReader)
     const std::string out = Path("u");
     const std::string cmd = "unzip -q -P s3cret '" + Path("p.zip") + "' -d '" + out + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    EXPECT_EQ(ReadFile(out + "/secret.txt"), text + "end");
-    EXPECT_EQ(ReadFile(out + "/stored.txt"), "stored bytes");
+    EXPECT_EQ(testsupport::ReadFileBytes(out + "/secret.txt"), text + "end");
+    EXPECT_EQ(testsupport::ReadFileBytes(out + "/stored.txt"), "stored bytes");
     const std::string wrong = "unzip -q -P wrong '" + Path("p.zip") + "' -d '" + Path("w") + "' >/dev/null 2>&1";
     EXPECT_NE(std::system(wrong.c_str()), 0);
     fs::create_directories(Path("x"));
@@ -452,7 +446,7 @@ TEST(ZipSaves, AFailedWriteLeavesTheOldArchiveOrFileWhole)
         {"extraction", "data.txt",
          [&](const fs::path& p) {
              return ExtractZipToFolder(packed.c_str(), 0, 1, p.parent_path().string().c_str(), nullptr) == 0 &&
-                    ReadFile(p).size() == 3000;
+                    testsupport::ReadFileBytes(p).size() == 3000;
          }},
     };
     testsupport::ForEachSaveFault([&](SaveFault fault, const char* under) {

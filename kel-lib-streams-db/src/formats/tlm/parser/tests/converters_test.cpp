@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -218,8 +216,7 @@ TEST(TlmConverterObjects, NotHereRecordsNameTheAskingLine)
     ShutdownLogger();
     SetLogFilePath("");
 
-    std::ifstream file(dir.path() / "tlm.log", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFileBytes(dir.path() / "tlm.log");
     EXPECT_NE(
         text.find("{converters_test.cpp@CFoo::Asking:" + std::to_string(line) + "} [0:error] Not supposed to be here!"),
         std::string::npos)
