@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/remover.h"
 
@@ -40,24 +41,44 @@ TempDir::TempDir()
     throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
-TempDir::~TempDir()
+namespace
+{
+// Removes a folder and everything in it, taking an entry that is gone before its turn as removed:
+// a remover may be deleting in here too, and MinGW's remove_all never ends when that happens.
+void RemoveTree(const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
-    // The library's remover may still be deleting files in here; MinGW's remove_all never ends
-    // when an entry it listed is gone before it deletes it.
-    platform::WaitForRemovals();
     std::error_code ec;
-    fs::remove_all(path_, ec);
-    if (!ec)
-        return;
-    // Windows keeps read-only entries a test left: make them writable, then remove again.
-    for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
+    // A test may have taken the rights to list or change the folder: they come back first, and
+    // read-only entries Windows would keep are made writable the same way.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const fs::path& entry : entries)
     {
-        std::error_code ignored;
-        if (!it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        std::error_code inner;
+        const fs::file_status status = fs::symlink_status(entry, inner);
+        if (inner)
+            continue;
+        if (fs::is_directory(status))
+            RemoveTree(entry);
+        else
+        {
+            if (!fs::is_symlink(status))
+                fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add, inner);
+            fs::remove(entry, inner);
+        }
     }
-    fs::remove_all(path_, ec);
+    fs::remove(folder, ec);
+}
+} // namespace
+
+TempDir::~TempDir()
+{
+    // What the library's remover was given in here goes first, as a test expects.
+    WaitForRemovalsUnder(path_);
+    RemoveTree(path_);
 }
 
 std::filesystem::path TempDir::Write(const std::string& name, const std::string& bytes) const
