@@ -105,16 +105,16 @@ bool CTrackChecks::CheckNewPosition(const SLatLon& centre, const CTrackIdentity&
 
 bool CTrackChecks::CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const
 {
-    const size_t n = outline_.GetLocalOutline().size();
+    const Route& route = outline_.GetLocalOutline();
+    const SLatLon& origin = outline_.GetOrigin();
+    const size_t n = route.size();
     if (outline_.GetOutline().size() < 2 || n < 2)
         return true;
     const double a = outline_.MinDistanceToOutline(position);
     SPto point;
-    LatLonToLocalXY(position.latitude, position.longitude, outline_.GetOrigin().latitude,
-                    outline_.GetOrigin().longitude, point.x, point.y);
-    const double toFirst = SSegment(outline_.GetLocalOutline()[0], outline_.GetLocalOutline()[1]).DistanceToLine(point);
-    const double toLast =
-        SSegment(outline_.GetLocalOutline()[n - 2], outline_.GetLocalOutline()[n - 1]).DistanceToLine(point);
+    LatLonToLocalXY(position.latitude, position.longitude, origin.latitude, origin.longitude, point.x, point.y);
+    const double toFirst = SSegment(route[0], route[1]).DistanceToLine(point);
+    const double toLast = SSegment(route[n - 2], route[n - 1]).DistanceToLine(point);
     // The lines of the first and last segments count too: a gate beyond the end of an open
     // recording is still near the track when it lies along one of them.
     const bool far = Between(a, kFar, kVeryFar) && Between(toFirst, kFar, kVeryFar) && Between(toLast, kFar, kVeryFar);
@@ -128,20 +128,22 @@ bool CTrackChecks::CheckPointNearTrack(const SLatLon& position, uint64_t index, 
 
 bool CTrackChecks::CheckGateNearTrack(uint64_t index, std::wstring* message) const
 {
-    if (index >= gates_.GetGates().size())
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    if (index >= gates.size())
         return true;
-    return CheckPointNearTrack(gates_.GetGates()[index], index, message);
+    return CheckPointNearTrack(gates[index], index, message);
 }
 
 bool CTrackChecks::CheckGatesNearOutline(std::wstring& text) const
 {
+    const std::vector<SLatLon>& gates = gates_.GetGates();
     if (!outline_.HasOutline())
         return true;
     bool near = true;
     std::wstring line;
-    for (size_t i = 0; i < gates_.GetGates().size(); ++i)
+    for (size_t i = 0; i < gates.size(); ++i)
     {
-        const double a = outline_.MinDistanceToOutline(gates_.GetGates()[i]);
+        const double a = outline_.MinDistanceToOutline(gates[i]);
         if (!Between(a, kFar, kVeryFar) && !(a > kVeryFar))
             continue;
         FarMessage(line, i, a > kVeryFar);
@@ -153,11 +155,12 @@ bool CTrackChecks::CheckGatesNearOutline(std::wstring& text) const
 
 void CTrackChecks::CheckGates()
 {
+    const std::vector<SLatLon>& gates = gates_.GetGates();
     messages_.clear();
     std::wstring text;
-    for (size_t i = 0; i < gates_.GetGates().size(); ++i)
+    for (size_t i = 0; i < gates.size(); ++i)
     {
-        if (CTrackOutline::IsPlaced(gates_.GetGates()[i]))
+        if (CTrackOutline::IsPlaced(gates[i]))
             continue;
         if (i == 0)
             text = gettext(L"Start/Finish line is not initialized");
@@ -166,14 +169,14 @@ void CTrackChecks::CheckGates()
                           static_cast<unsigned long long>(i));
         messages_.push_back(text);
     }
-    for (size_t i = 0; i < gates_.GetGates().size(); ++i)
-        for (size_t j = i + 1; j < gates_.GetGates().size(); ++j)
-            if (gates_.GetGates()[i].DistanceTo(gates_.GetGates()[j]) < kTooClose)
+    for (size_t i = 0; i < gates.size(); ++i)
+        for (size_t j = i + 1; j < gates.size(); ++j)
+            if (gates[i].DistanceTo(gates[j]) < kTooClose)
                 messages_.push_back(GatePairMessage(text, i, j, true));
 
     farGates_.clear();
     if (!outline_.IsOpenCircuit())
-        for (size_t i = 0; i < gates_.GetGates().size(); ++i)
+        for (size_t i = 0; i < gates.size(); ++i)
             if (!CheckGateNearTrack(i, &text))
             {
                 messages_.push_back(text);

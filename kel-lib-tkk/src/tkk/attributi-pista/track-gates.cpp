@@ -139,32 +139,36 @@ SSegment& CTrackGates::MakeGateAt(SSegment& out, const SPto& point, double width
 
 const std::vector<SSegment>& CTrackGates::GetAnchorGates(uint64_t count, double width)
 {
+    const Route& route = outline_.GetLocalOutline();
     // Rebuilt for another outline too, not only for another count, so the lines match the outline.
-    if (anchorGates_.size() != count || !CTrackOutline::SameRoute(anchorGatesOutline_, outline_.GetLocalOutline()))
+    if (anchorGates_.size() != count || !CTrackOutline::SameRoute(anchorGatesOutline_, route))
     {
-        IGeometryUtilities::BuildGatesFromAnchors(outline_.GetLocalOutline(), count, width, anchorGates_);
-        anchorGatesOutline_ = outline_.GetLocalOutline();
+        IGeometryUtilities::BuildGatesFromAnchors(route, count, width, anchorGates_);
+        anchorGatesOutline_ = route;
     }
     return anchorGates_;
 }
 
 void CTrackGates::GetAnchorGatePoints(uint64_t count, double width, std::vector<std::vector<SLatLon>>& out)
 {
+    const SLatLon& origin = outline_.GetOrigin();
     const std::vector<SSegment>& lines = GetAnchorGates(count, width);
     out.clear();
     for (const SSegment& line : lines)
     {
         std::vector<SLatLon> ends(2);
-        UnprojectLocalPoint(outline_.GetOrigin(), line.start, ends[0]);
-        UnprojectLocalPoint(outline_.GetOrigin(), line.end, ends[1]);
+        UnprojectLocalPoint(origin, line.start, ends[0]);
+        UnprojectLocalPoint(origin, line.end, ends[1]);
         out.push_back(std::move(ends));
     }
 }
 
 bool CTrackGates::FindStartCandidate(SLatLon& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     out = SLatLon();
-    const size_t n = outline_.GetLocalOutline().size();
+    const size_t n = route.size();
     if (n < 2)
         return false;
     const size_t q = (n - 1) / 4;
@@ -176,18 +180,18 @@ bool CTrackGates::FindStartCandidate(SLatLon& out) const
     std::vector<Probe> probes;
     for (size_t k : {q, 2 * q, 3 * q})
     {
-        const SSegment along(outline_.GetLocalOutline()[k], outline_.GetLocalOutline()[k + 1]);
+        const SSegment along(route[k], route[k + 1]);
         probes.push_back({along, along.MidpointGate(16.0)});
     }
-    for (size_t i = 1; i + 1 < n && i < outline_.GetOutline().size(); ++i)
+    for (size_t i = 1; i + 1 < n && i < degrees.size(); ++i)
     {
-        const SSegment t(outline_.GetLocalOutline()[i], outline_.GetLocalOutline()[i + 1]);
+        const SSegment t(route[i], route[i + 1]);
         for (const Probe& p : probes)
         {
             if (t.Differs(p.along) && t.IntersectsSegment(p.across) && p.across.IntersectsSegment(t) &&
                 std::fabs(t.AngleTo(p.along)) < 15.0)
             {
-                out = outline_.GetOutline()[i];
+                out = degrees[i];
                 break;
             }
         }
@@ -197,6 +201,8 @@ bool CTrackGates::FindStartCandidate(SLatLon& out) const
 
 void CTrackGates::KeepSelectedLap()
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     if (!laps_.IsLapSelected() || gates_.empty() || !CTrackOutline::IsPlaced(gates_[0]))
         return;
     std::vector<SLatLon> lap;
@@ -209,18 +215,18 @@ void CTrackGates::KeepSelectedLap()
         if (!CTrackOutline::IsPlaced(g))
             continue;
         SPto q;
-        ProjectLatLonToLocal(outline_.GetOrigin(), g, q);
+        ProjectLatLonToLocal(origin, g, q);
         projectedGates.push_back(q);
         SSegment segment;
         FindRouteCrossingSegment(segment, outline_.GetLocalOutline(), q, 0);
         // A gate no route segment holds stays where it is.
         if (segment.IsNonDegenerate())
-            UnprojectLocalPoint(outline_.GetOrigin(), segment.start, g);
+            UnprojectLocalPoint(origin, segment.start, g);
     }
 
     laps_.ClearOutline();
     Route points;
-    ProjectLatLonsToLocal(outline_.GetOrigin(), lap, points);
+    ProjectLatLonsToLocal(origin, lap, points);
     const SPto q0 = projectedGates.front();
     const size_t n = points.size();
     if (!outline_.IsOpenCircuit() && n > 0)
@@ -258,8 +264,8 @@ void CTrackGates::KeepSelectedLap()
     else if (!simplified.empty())
         RotateClosedRouteToPoint(simplified, q0);
     outline_.AssignLocal(std::move(simplified));
-    if (!outline_.GetOutline().empty())
-        gates_[0] = outline_.GetOutline().front();
+    if (!degrees.empty())
+        gates_[0] = degrees.front();
     outline_.RecomputeLocalExtent();
 }
 

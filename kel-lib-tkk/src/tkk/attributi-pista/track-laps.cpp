@@ -24,10 +24,11 @@ uint64_t CTrackLaps::LapStartIndex() const
 
 uint64_t CTrackLaps::LapEndIndex() const
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     const size_t k = lapBoundaries_.size();
     if (k >= 3 && selectedLap_ < k - 1)
         return lapBoundaries_[selectedLap_ + 1];
-    return outline_.GetOutline().empty() ? 0 : outline_.GetOutline().size() - 1;
+    return degrees.empty() ? 0 : degrees.size() - 1;
 }
 
 uint64_t CTrackLaps::LapStartIndexSelected() const
@@ -85,16 +86,18 @@ bool CTrackLaps::SplitAtGates(const std::vector<SLatLon>& gates, bool& chosen, b
 
 uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
 {
+    const Route& route = outline_.GetLocalOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     selectedLap_ = kNoLap;
     lapBoundaries_.clear();
-    const size_t n = outline_.GetLocalOutline().size();
+    const size_t n = route.size();
     if (n == 0 || !CTrackOutline::IsPlaced(start) || !CTrackOutline::IsPlaced(finish))
         return 0;
     SPto s, f;
-    ProjectLatLonToLocal(outline_.GetOrigin(), start, s);
-    ProjectLatLonToLocal(outline_.GetOrigin(), finish, f);
-    const SSegment startGate(outline_.GetLocalOutline(), s, 20.0, 0);
-    const SSegment finishGate(outline_.GetLocalOutline(), f, 20.0, 0);
+    ProjectLatLonToLocal(origin, start, s);
+    ProjectLatLonToLocal(origin, finish, f);
+    const SSegment startGate(route, s, 20.0, 0);
+    const SSegment finishGate(route, f, 20.0, 0);
     lapBoundaries_.push_back(0);
     if (n > 1)
     {
@@ -104,10 +107,10 @@ uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
         {
             SPto crossing;
             uint64_t c = 0;
-            if (!IGeometryUtilities::SearchCrossingGate(outline_.GetLocalOutline(), from, startGate, crossing, c))
+            if (!IGeometryUtilities::SearchCrossingGate(route, from, startGate, crossing, c))
                 break;
             lapBoundaries_.push_back(c);
-            if (!IGeometryUtilities::SearchCrossingGate(outline_.GetLocalOutline(), c + 1, finishGate, crossing, e))
+            if (!IGeometryUtilities::SearchCrossingGate(route, c + 1, finishGate, crossing, e))
                 break;
             lapBoundaries_.push_back(e);
             if (!IsLapSelected())
@@ -120,13 +123,15 @@ uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
 
 uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     selectedLap_ = kNoLap;
     lapBoundaries_.clear();
     const size_t n = outline_.GetLocalOutline().size();
     if (n == 0)
         return 0;
     SPto p;
-    ProjectLatLonToLocal(outline_.GetOrigin(), position, p);
+    ProjectLatLonToLocal(origin, position, p);
     lapBoundaries_.push_back(0);
     SSegment direction;
     GateLineAt(position, direction);
@@ -137,7 +142,7 @@ uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
     local.reserve(n + 8);
     const auto copy = [&](size_t i) {
         local.push_back(outline_.GetLocalOutline()[i]);
-        outline.push_back(i < outline_.GetOutline().size() ? outline_.GetOutline()[i] : SLatLon());
+        outline.push_back(i < degrees.size() ? degrees[i] : SLatLon());
     };
     size_t i = 0;
     while (i + 1 < n)
@@ -157,8 +162,8 @@ uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
             else if (!atEnd)
             {
                 SLatLon footPosition;
-                LocalXYToLatLon(foot.x, foot.y, outline_.GetOrigin().latitude, outline_.GetOrigin().longitude,
-                                footPosition.latitude, footPosition.longitude);
+                LocalXYToLatLon(foot.x, foot.y, origin.latitude, origin.longitude, footPosition.latitude,
+                                footPosition.longitude);
                 local.push_back(foot);
                 outline.push_back(footPosition);
                 lapBoundaries_.push_back(local.size() - 1);
@@ -206,61 +211,64 @@ bool CTrackLaps::StepLap(bool forward, bool& moved)
 
 bool CTrackLaps::GateLineAt(const SLatLon& position, SSegment& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
     const uint64_t start = LapStartIndex();
     const uint64_t end = LapEndIndex();
-    const size_t n = outline_.GetLocalOutline().size();
+    const size_t n = route.size();
     SPto point;
     ProjectLatLonToLocal(outline_.GetOrigin(), position, point);
     double best = DBL_MAX;
     for (uint64_t k = start; k < end && k + 1 < n; ++k)
     {
-        const SSegment segment(outline_.GetLocalOutline()[k], outline_.GetLocalOutline()[k + 1]);
+        const SSegment segment(route[k], route[k + 1]);
         if (!segment.ProjectsInside(point))
             continue;
         const double d = segment.SquaredDistanceToLine(point);
         if (d >= best)
             continue;
         best = d;
-        out = SSegment(segment.ProjectPoint(point), outline_.GetLocalOutline()[k + 1]);
+        out = SSegment(segment.ProjectPoint(point), route[k + 1]);
         // At the closing point of a closed outline the direction continues into its first segment.
         if (out.GetLength() < 0.1 && k + 2 >= n && n >= 2)
-            out.SetEnd(outline_.GetLocalOutline()[1]);
+            out.SetEnd(route[1]);
     }
     return best <= 225.0;
 }
 
 void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, std::vector<SLatLon>& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     out.clear();
     const size_t k = lapBoundaries_.size();
-    const size_t n = outline_.GetLocalOutline().size();
+    const size_t n = route.size();
     if ((k > 0 && lap > k - 1) || n == 0 || (k == 0 && lap > 0))
         return;
     uint64_t i = lap == 0 ? 0 : lapBoundaries_[lap];
     const uint64_t j = (k == 0 || lap == k - 1) ? n - 1 : lapBoundaries_[lap + 1];
     if (!outline_.IsOpenCircuit())
     {
-        if (j < i || j >= outline_.GetOutline().size())
+        if (j < i || j >= degrees.size())
             return;
-        out.assign(outline_.GetOutline().begin() + static_cast<std::ptrdiff_t>(i),
-                   outline_.GetOutline().begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        out.assign(degrees.begin() + static_cast<std::ptrdiff_t>(i),
+                   degrees.begin() + static_cast<std::ptrdiff_t>(j) + 1);
         return;
     }
     const auto appendFoot = [&](const SSegment& segment, const SPto& q) {
         const SPto foot = segment.ProjectPoint(q);
         SLatLon p;
-        LocalXYToLatLon(foot.x, foot.y, outline_.GetOrigin().latitude, outline_.GetOrigin().longitude, p.latitude,
-                        p.longitude);
+        LocalXYToLatLon(foot.x, foot.y, origin.latitude, origin.longitude, p.latitude, p.longitude);
         out.push_back(p);
     };
     if (i < n - 1 && !gates.empty())
     {
         SPto start;
-        ProjectLatLonToLocal(outline_.GetOrigin(), gates[0], start);
+        ProjectLatLonToLocal(origin, gates[0], start);
         bool found = false;
         for (uint64_t m = i; m >= 1 && !found; --m)
         {
-            const SSegment segment(outline_.GetLocalOutline()[m], outline_.GetLocalOutline()[m + 1]);
+            const SSegment segment(route[m], route[m + 1]);
             if (segment.ProjectsInside(start))
             {
                 appendFoot(segment, start);
@@ -271,16 +279,16 @@ void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, s
         if (!found)
             i = 0;
     }
-    for (uint64_t m = i; m < j && m < outline_.GetOutline().size(); ++m)
-        out.push_back(outline_.GetOutline()[m]);
+    for (uint64_t m = i; m < j && m < degrees.size(); ++m)
+        out.push_back(degrees[m]);
     if (j < n - 1 && gates.size() >= 2)
     {
         SPto finish;
-        ProjectLatLonToLocal(outline_.GetOrigin(), gates[1], finish);
-        for (uint64_t m = j; m + 2 < n && m < outline_.GetOutline().size(); ++m)
+        ProjectLatLonToLocal(origin, gates[1], finish);
+        for (uint64_t m = j; m + 2 < n && m < degrees.size(); ++m)
         {
-            out.push_back(outline_.GetOutline()[m]);
-            const SSegment segment(outline_.GetLocalOutline()[m], outline_.GetLocalOutline()[m + 1]);
+            out.push_back(degrees[m]);
+            const SSegment segment(route[m], route[m + 1]);
             if (segment.ProjectsInside(finish))
             {
                 appendFoot(segment, finish);
@@ -292,25 +300,27 @@ void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, s
 
 std::vector<SLatLon>& CTrackLaps::GetLapBoundaryPoints(std::vector<SLatLon>& out) const
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     out.clear();
     for (uint64_t b : lapBoundaries_)
-        if (b < outline_.GetOutline().size())
-            out.push_back(outline_.GetOutline()[b]);
+        if (b < degrees.size())
+            out.push_back(degrees[b]);
     return out;
 }
 
 double CTrackLaps::NearestPointOnLap(double latitude, double longitude, SPto& foot) const
 {
+    const Route& route = outline_.GetLocalOutline();
     SPto q;
     ProjectLatLonToLocal(outline_.GetOrigin(), SLatLon{latitude, longitude}, q);
     const uint64_t start = LapStartIndex();
     const uint64_t end = LapEndIndex();
-    const size_t n = outline_.GetLocalOutline().size();
+    const size_t n = route.size();
     double best = DBL_MAX;
     bool found = false;
     for (uint64_t m = start; m < end && m + 1 < n; ++m)
     {
-        const SSegment segment(outline_.GetLocalOutline()[m], outline_.GetLocalOutline()[m + 1]);
+        const SSegment segment(route[m], route[m + 1]);
         if (!segment.ProjectsInside(q))
             continue;
         const double d = segment.SquaredDistanceToLine(q);
@@ -322,7 +332,7 @@ double CTrackLaps::NearestPointOnLap(double latitude, double longitude, SPto& fo
         }
     }
     if (!found && start + 1 < n)
-        foot = SSegment(outline_.GetLocalOutline()[start], outline_.GetLocalOutline()[start + 1]).ProjectPoint(q);
+        foot = SSegment(route[start], route[start + 1]).ProjectPoint(q);
     return std::sqrt(best);
 }
 
