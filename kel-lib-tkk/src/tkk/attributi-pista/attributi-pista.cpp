@@ -1,23 +1,14 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
 
-#include "kel-lib-gettext-2/src/Engine.h"
 #include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
 #include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 #include "kel-lib-tkk/src/track-formats/track-codes.h"
-#include "kel-lib-util-func/src/identity/nomi-nazioni.h"
-#include "kel-lib-util-func/src/text/format-string.h"
+#include "kel-lib-tkk/src/track-formats/track-file-formats.h"
 #include "platform/clock.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cfloat>
 #include <iomanip>
 #include <sstream>
-
-namespace
-{
-// Farther than this from the centre of its file, an original track has been moved.
-constexpr double kPositionMoved = 50.0;
-} // namespace
 
 IAttributiPista* IAttributiPista::createMe(bool metricUnits, const std::wstring& initialTkkPath,
                                            const std::wstring& initialName)
@@ -26,17 +17,11 @@ IAttributiPista* IAttributiPista::createMe(bool metricUnits, const std::wstring&
 }
 
 CAttributiPista::CAttributiPista(bool metricUnits, const std::wstring& initialTkkPath, const std::wstring& initialName)
-    : metricUnits_(metricUnits ? 1 : 0), initialTkkPath_(initialTkkPath),
-      positionMessage_(gettext(L"Track position is too far from original Kel track"))
+    : identity_(metricUnits), initialTkkPath_(initialTkkPath)
 {
     Reset();
-    if (initialName.empty())
-        return;
-    longName_ = initialName;
-    shortName_ = initialName;
-    GetTrackLastInfo()->GetNationCodes(nationCode_, subNationCode_);
-    GetNomiNazioni()->GetNomeNazione(nationCode_, nationName_);
-    GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, regionName_);
+    if (!initialName.empty())
+        identity_.NameNewTrack(initialName);
 }
 
 CAttributiPista::~CAttributiPista() = default;
@@ -44,137 +29,42 @@ CAttributiPista::~CAttributiPista() = default;
 void CAttributiPista::Reset()
 {
     file_.reset();
-    lastLoadedPath_.clear();
-    modified_ = 0;
+    loaders_.ForgetLoadedPath();
     ITrackLastInfo* last = GetTrackLastInfo();
-    ResetGates(last->GetLatMin(), last->GetLonMin(), last->GetLatMax(), last->GetLonMax());
-
-    variantDate_ = std::tm{};
-    for (std::wstring* text :
-         {&longName_, &shortName_, &city_, &address_, &telephone_, &postalCode_, &webSite_, &comment_, &logoPath_,
-          &nationName_, &regionName_, &trackTypeName_, &surfaceName_, &nationCode_, &subNationCode_})
-        text->clear();
-    trackType_ = 1;
-    surface_ = 1;
-    standardLength_ = 0;
-    length_ = 0.0f;
-    originalTrack_ = developerTrack_ = userTrack_ = outlineChanged_ = 0;
-
-    trackTypeName_ = TrackTypeDisplayName(1, false);
-    surfaceName_ = SurfaceDisplayName(1, false);
-    UpdateLengthText();
+    gates_.ResetGates(last->GetLatMin(), last->GetLonMin(), last->GetLatMax(), last->GetLonMax());
+    identity_.Reset();
 
     if (!initialTkkPath_.empty())
     {
-        LoadTKKFile(initialTkkPath_, false);
-        modified_ = 0;
+        loaders_.LoadTKKFile(initialTkkPath_, false);
+        identity_.ClearModified();
     }
     ResetCurrentPosition();
-    RunChecks();
+    edits_.RunChecks();
 }
 
 void CAttributiPista::ResetCurrentPosition()
 {
-    if (!outline_.empty())
+    if (!outline_.GetOutline().empty())
     {
-        position_ = outline_.front();
+        outline_.SetPosition(outline_.GetOutline().front());
         return;
     }
     ITrackLastInfo* last = GetTrackLastInfo();
-    position_.latitude = (last->GetLatMax() + last->GetLatMin()) / 2;
-    position_.longitude = (last->GetLonMax() + last->GetLonMin()) / 2;
-}
-
-void CAttributiPista::SetLongName(const std::wstring& text)
-{
-    longName_ = text;
-    modified_ = 1;
+    outline_.SetPosition(
+        SLatLon{(last->GetLatMax() + last->GetLatMin()) / 2, (last->GetLonMax() + last->GetLonMin()) / 2});
 }
 
 bool CAttributiPista::SetShortName(const std::wstring& text)
 {
-    shortName_ = text;
-    modified_ = 1;
-    return RunChecks();
-}
-
-void CAttributiPista::GetShortNameWithRegion(std::wstring& out) const
-{
-    out = shortName_;
-    if (!subNationCode_.empty() && shortName_.find(subNationCode_) == std::wstring::npos && HasRegionTable(nationCode_))
-        out += L" " + subNationCode_;
-}
-
-void CAttributiPista::SetCity(const std::wstring& text)
-{
-    city_ = text;
-    modified_ = 1;
-}
-
-void CAttributiPista::SetAddress(const std::wstring& text)
-{
-    address_ = text;
-    modified_ = 1;
-}
-
-void CAttributiPista::SetTelephone(const std::wstring& text)
-{
-    telephone_ = text;
-    modified_ = 1;
-}
-
-void CAttributiPista::SetPostalCode(const std::wstring& text)
-{
-    postalCode_ = text;
-    modified_ = 1;
-}
-
-void CAttributiPista::SetWebSite(const std::wstring& text)
-{
-    webSite_ = text;
-    modified_ = 1;
-    if (text.empty())
-    {
-        webSiteVerdict_ = 1;
-        webSiteText_.clear();
-    }
-}
-
-void CAttributiPista::SetComment(const std::wstring& text)
-{
-    comment_ = text;
-    modified_ = 1;
+    identity_.SetShortName(text);
+    return edits_.RunChecks();
 }
 
 bool CAttributiPista::SetWebSiteCheck(bool verdict, const std::wstring& text)
 {
-    webSiteVerdict_ = verdict ? 1 : 0;
-    webSiteText_ = text;
-    return RunChecks();
-}
-
-bool CAttributiPista::GetZotsHeader(SZotsHeader& out) const
-{
-    if (zotsHeader_.empty())
-        return false;
-    out = zotsHeader_.front();
-    return true;
-}
-
-bool CAttributiPista::GetZotsItems(std::vector<SZotsItem>& out) const
-{
-    out = zotsItems_;
-    return !zotsItems_.empty();
-}
-
-bool CAttributiPista::SetZots(const SZotsHeader& header, const std::vector<SZotsItem>& items)
-{
-    if (IsZotsHeaderEmpty(header))
-        return false;
-    zotsHeader_.assign(1, header);
-    zotsItems_ = items;
-    modified_ = 1;
-    return true;
+    identity_.SetWebSiteCheck(verdict, text);
+    return edits_.RunChecks();
 }
 
 bool CAttributiPista::CopyZotsFrom(const IAttributiPista& other)
@@ -186,162 +76,29 @@ bool CAttributiPista::CopyZotsFrom(const IAttributiPista& other)
     return SetZots(header, items);
 }
 
-bool CAttributiPista::GetDragLine(SDragLine& out) const
-{
-    if (dragLine_.empty())
-        return false;
-    out = dragLine_.front();
-    return true;
-}
-
-bool CAttributiPista::SetDragLine(const SDragLine& line)
-{
-    if (dragLine_.empty())
-        return false;
-    dragLine_.front() = line;
-    return true;
-}
-
-void CAttributiPista::SetLogoPath(const std::wstring& path)
-{
-    logoPath_ = path;
-    modified_ = 1;
-}
-
 const std::wstring& CAttributiPista::GetLogoPath()
 {
     if (file_)
         file_->WriteLogoFile();
-    return logoPath_;
-}
-
-void CAttributiPista::ClearLogoPath()
-{
-    logoPath_.clear();
-    modified_ = 1;
-}
-
-std::wstring CAttributiPista::FormatLength(float metres) const
-{
-    std::wstring text;
-    if (!(metres > 0.0f))
-        return text;
-    if (metricUnits_)
-    {
-        if (metres < 1000.0f)
-            FormatWString(text, L"%u m", static_cast<unsigned>(metres + 0.5f));
-        else
-            FormatWString(text, L"%.2f km", static_cast<double>(metres * 0.001f));
-        return text;
-    }
-    const float miles = metres * 6.21371e-4f;
-    if (miles < 1.0f)
-        FormatWString(text, L"%u ft", static_cast<unsigned>(miles * 5280.0f + 0.5f));
-    else
-        FormatWString(text, L"%.2f mi", static_cast<double>(miles));
-    return text;
-}
-
-void CAttributiPista::UpdateLengthText()
-{
-    const int32_t code = static_cast<int32_t>(standardLength_);
-    lengthText_ = IsStandardLengthCode(code) ? StandardLengthName(code) : FormatLength(length_);
-}
-
-std::wstring& CAttributiPista::SetMetricUnits(std::wstring& out, bool metric)
-{
-    const uint8_t flag = metric ? 1 : 0;
-    if (flag != metricUnits_)
-    {
-        metricUnits_ = flag;
-        UpdateLengthText();
-    }
-    out = lengthText_;
-    return out;
-}
-
-void CAttributiPista::SetStandardLength(uint32_t code)
-{
-    standardLength_ = code;
-    UpdateLengthText();
-    modified_ = 1;
-}
-
-void CAttributiPista::ComputeLength()
-{
-    const uint64_t start = LapStartIndexSelected();
-    const uint64_t end = LapEndIndexSelected();
-    if (start >= end || end >= localOutline_.size())
-    {
-        length_ = 0.0f;
-        standardLength_ = 0;
-        return;
-    }
-    float sum = 0.0f;
-    for (uint64_t i = start; i < end; ++i)
-        sum += static_cast<float>(localOutline_[i].DistanceTo(localOutline_[i + 1]));
-    length_ = sum;
-    int32_t code = static_cast<int32_t>(standardLength_);
-    StandardLengthForType(static_cast<int32_t>(trackType_), length_, nationCode_, code);
-    standardLength_ = static_cast<uint32_t>(code);
-}
-
-double CAttributiPista::GetTrackWidth()
-{
-    if (trackWidth_ != 0.0)
-        return trackWidth_;
-    if (trackType_ == 3 || trackType_ == 10)
-        trackWidth_ = 40.0;
-    else if (length_ < 1000.0f)
-        trackWidth_ = 20.0;
-    else if (length_ < 2000.0f)
-        trackWidth_ = 20.0 + length_ * 0.0005 * 20.0;
-    else
-        trackWidth_ = 40.0;
-    return trackWidth_;
+    return identity_.GetLogoPath();
 }
 
 void CAttributiPista::SetTrackType(uint32_t code)
 {
-    const bool wasClosed = IsClosedCircuitType(static_cast<int32_t>(trackType_));
-    trackType_ = code;
-    trackTypeName_ = TrackTypeDisplayName(static_cast<int32_t>(code), false);
-    const bool closed = IsClosedCircuitType(static_cast<int32_t>(code));
-    if (closed != wasClosed)
+    if (identity_.ChangeTrackType(code))
     {
-        SetOpenCircuit(!closed);
-        if (recordedOutline_)
-            SplitLaps();
+        SetOpenCircuit(!IsClosedCircuitType(static_cast<int32_t>(code)));
+        if (outline_.IsRecorded())
+            edits_.SplitLaps();
     }
-    int32_t lengthCode = static_cast<int32_t>(standardLength_);
-    StandardLengthForType(static_cast<int32_t>(code), length_, nationCode_, lengthCode);
-    if (static_cast<uint32_t>(lengthCode) != standardLength_)
-    {
-        standardLength_ = static_cast<uint32_t>(lengthCode);
-        UpdateLengthText();
-    }
-    modified_ = 1;
+    identity_.FitStandardLength();
+    identity_.MarkModified();
 }
-
-void CAttributiPista::SetSurface(uint32_t code)
-{
-    surface_ = code;
-    surfaceName_ = SurfaceDisplayName(static_cast<int32_t>(code), false);
-    modified_ = 1;
-}
-
-bool CAttributiPista::SetNation(const std::wstring& code) { return SetNationAndSubNation(code, std::wstring()); }
 
 bool CAttributiPista::SetNationAndSubNation(const std::wstring& code, const std::wstring& subCode)
 {
-    nationCode_ = code;
-    subNationCode_ = subCode;
-    nationName_.clear();
-    regionName_.clear();
-    GetNomiNazioni()->GetNomeNazione(nationCode_, nationName_);
-    GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, regionName_);
-    modified_ = 1;
-    return RunChecks();
+    identity_.SetNationAndSubNation(code, subCode);
+    return edits_.RunChecks();
 }
 
 uint64_t CAttributiPista::GetTkkFileSize() const { return file_ ? file_->GetFileSize() : 0; }
@@ -362,16 +119,16 @@ void CAttributiPista::GetKeyText(std::wstring& out) const
 
 float CAttributiPista::SetPlotAngle(float angle)
 {
-    const float previous = plotAngle_;
-    if (CTrackOutline::SetPlotAngle(angle))
-        modified_ = 1;
+    const float previous = outline_.GetPlotAngle();
+    if (outline_.SetPlotAngle(angle))
+        identity_.MarkModified();
     return previous;
 }
 
 float CAttributiPista::RotatePlot(bool counterClockwise)
 {
-    modified_ = 1;
-    return CTrackOutline::RotatePlot(counterClockwise);
+    identity_.MarkModified();
+    return outline_.RotatePlot(counterClockwise);
 }
 
 const std::vector<SLatLonPoint>& CAttributiPista::GetTkkPoints()
@@ -391,204 +148,112 @@ const std::vector<SLatLonPoint>& CAttributiPista::GetTkkPoints()
 
 void CAttributiPista::SetOpenCircuit(bool open)
 {
-    CTrackGates::SetOpenCircuit(open);
-    modified_ = 1;
-}
-
-bool CAttributiPista::AddGate(uint64_t index, double latitude, double longitude)
-{
-    bool added = false;
-    if (!AppendGate(index, latitude, longitude, added))
-        return false;
-    if (added)
-    {
-        RunChecks();
-        modified_ = 1;
-    }
-    return true;
-}
-
-int32_t CAttributiPista::SetGate(uint64_t index, double latitude, double longitude, bool runChecks)
-{
-    if (index >= gates_.size())
-        return -2;
-    const SLatLon position{latitude, longitude};
-    if (IsTakenByAnotherGate(index, position))
-        return -1;
-    gates_[index] = position;
-    if (!HasOutline())
-        UpdateExtentFromGate(position, true);
-    else if (recordedOutline_ && ((!openCircuit_ && index == 0) || (openCircuit_ && index == 1)))
-        SplitLaps();
-    if (runChecks)
-        RunChecks();
-    modified_ = 1;
-    return 0;
+    gates_.SetOpenCircuit(open);
+    identity_.MarkModified();
 }
 
 int32_t CAttributiPista::SetGateAtCurrentPosition(uint64_t index)
 {
-    if (index >= gates_.size())
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    if (index >= gates.size())
         return -2;
-    if (IsTakenByAnotherGate(index, position_))
+    const SLatLon position = outline_.GetPosition();
+    if (gates_.IsTakenByAnotherGate(index, position))
         return -1;
-    gates_[index] = position_;
-    if (openCircuit_)
+    gates_.PlaceGate(index, position);
+    if (outline_.IsOpenCircuit())
     {
-        if (gates_.size() >= 2 && index <= 1 && IsPlaced(gates_[0]) && IsPlaced(gates_[1]))
-            SplitLaps();
+        if (gates.size() >= 2 && index <= 1 && IsPlaced(gates[0]) && IsPlaced(gates[1]))
+            edits_.SplitLaps();
     }
-    else if ((IsLapSelected() || recordedOutline_) && HasOutline() && index == 0)
-        SplitLaps();
-    if (!HasOutline())
-        UpdateExtentFromGate(position_, false);
-    RunChecks();
-    modified_ = 1;
+    else if ((laps_.IsLapSelected() || outline_.IsRecorded()) && outline_.HasOutline() && index == 0)
+        edits_.SplitLaps();
+    if (!outline_.HasOutline())
+        gates_.UpdateExtentFromGate(position, false);
+    edits_.RunChecks();
+    identity_.MarkModified();
     return 0;
 }
 
 uint64_t CAttributiPista::DeleteGate(uint64_t index)
 {
-    if (RemoveGate(index))
+    if (gates_.RemoveGate(index))
     {
-        modified_ = 1;
-        RunChecks();
+        identity_.MarkModified();
+        edits_.RunChecks();
     }
-    return gates_.size();
+    return gates_.GetGates().size();
 }
 
 void CAttributiPista::GetGateLines(std::vector<SSegment>& out)
 {
     out.clear();
-    if (gates_.empty())
+    if (gates_.GetGates().empty())
         return;
-    CTrackGates::GetGateLines(out, GetTrackWidth());
-}
-
-const std::vector<SSegment>& CAttributiPista::GetAnchorGates(uint64_t count)
-{
-    return CTrackGates::GetAnchorGates(count, GetTrackWidth());
-}
-
-void CAttributiPista::GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out)
-{
-    CTrackGates::GetAnchorGatePoints(count, GetTrackWidth(), out);
-}
-
-bool CAttributiPista::RunChecks()
-{
-    CheckGates();
-    if (originalTrack_ && file_)
-    {
-        const STkkCentre& centre = file_->GetCentre();
-        const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
-        const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
-        if (d > kPositionMoved && d > diagonal)
-        {
-            AddMessage(positionMessage_);
-            AddMessage(L"(" + FormatLength(static_cast<float>(d)) + L")");
-        }
-    }
-
-    std::wstring name;
-    if (!GetNomiNazioni()->GetNomeNazione(nationCode_, name))
-        AddMessage(gettext(L"Invalid nation choice"));
-    if (!GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, name))
-        AddMessage(gettext(L"Invalid subnation choice"));
-    return true;
-}
-
-bool CAttributiPista::CheckNewPosition(const SLatLon& centre, std::wstring& message) const
-{
-    message.clear();
-    if (!originalTrack_)
-        return true;
-    if (!HasOutline())
-    {
-        const std::vector<uint32_t>& far = GetFarGates();
-        if (gates_.empty() || far.empty())
-            return true;
-        const uint64_t index = *std::min_element(far.begin(), far.end());
-        if (index == 0)
-            message = gettext(L"Start line is far from track");
-        else if (!openCircuit_)
-            FormatWString(message, gettext(L"Line of Split n. %llu is far from track"),
-                          static_cast<unsigned long long>(index));
-        else if (index == 1)
-            message = gettext(L"Finish line is far from track");
-        return false;
-    }
-    const double d = HaversineDistance(origin_.latitude, origin_.longitude, centre.latitude, centre.longitude);
-    const double diagonal = HaversineDistance(minLatitude_, minLongitude_, maxLatitude_, maxLongitude_);
-    if (d <= kPositionMoved || d <= diagonal)
-        return true;
-    message = positionMessage_ + L"(" + FormatLength(static_cast<float>(d)) + L")";
-    return false;
-}
-
-bool CAttributiPista::SplitLaps()
-{
-    uint64_t k = 0;
-    if (openCircuit_)
-    {
-        if (gates_.size() < 2)
-            return false;
-        k = SplitOpenLaps(gates_[0], gates_[1]);
-    }
-    else if (!gates_.empty())
-        k = SplitClosedLaps(gates_[0]);
-    if (k == 0)
-        return false;
-    if ((!IsLapSelected() || selectedLap_ >= k) && lapBoundaries_.size() >= 2)
-    {
-        selectedLap_ = k > 1 ? 1 : 0;
-        modified_ = 1;
-        ComputeLength();
-    }
-    // The open split selects its first lap itself; that lap is measured all the same.
-    else if (IsLapSelected())
-        ComputeLength();
-    return true;
+    gates_.GetGateLines(out, identity_.GetTrackWidth());
 }
 
 void CAttributiPista::SelectLap(uint64_t lap)
 {
-    if (!ChooseLap(lap))
+    if (!laps_.ChooseLap(lap))
         return;
-    modified_ = 1;
-    ComputeLength();
+    identity_.MarkModified();
+    edits_.ComputeLength();
 }
-
-bool CAttributiPista::SelectPreviousLap() { return StepSelectedLap(false); }
-
-bool CAttributiPista::SelectNextLap() { return StepSelectedLap(true); }
 
 bool CAttributiPista::StepSelectedLap(bool forward)
 {
     bool moved = false;
-    if (!StepLap(forward, moved))
+    if (!laps_.StepLap(forward, moved))
         return false;
     if (moved)
-        modified_ = 1;
-    ComputeLength();
-    UpdateLengthText();
+        identity_.MarkModified();
+    edits_.ComputeLength();
+    identity_.UpdateLengthText();
     return true;
 }
 
 bool CAttributiPista::SetPositionNear(double latitude, double longitude, double& distance)
 {
-    if (!MovePositionNear(latitude, longitude, distance))
+    if (!laps_.MovePositionNear(latitude, longitude, distance))
         return false;
-    RunChecks();
+    edits_.RunChecks();
     return true;
 }
 
 bool CAttributiPista::SetPositionFromPlot(int32_t x, int32_t y, const STrackPlot& plot)
 {
-    if (!MovePositionToPlot(x, y, plot))
+    if (!laps_.MovePositionToPlot(x, y, plot))
         return false;
-    RunChecks();
+    edits_.RunChecks();
     return true;
+}
+
+bool CAttributiPista::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Gpk, message);
+}
+
+bool CAttributiPista::LoadWLMFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Wlm, message);
+}
+
+bool CAttributiPista::LoadGPXFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Gpx, message);
+}
+
+bool CAttributiPista::IsSameTrack(const IAttributiPista* other, double& distance, double maxCentre, double maxNorthEast,
+                                  double maxSouthWest) const
+{
+    const auto* o = dynamic_cast<const CAttributiPista*>(other);
+    if (o == nullptr)
+    {
+        distance = DBL_MAX;
+        return false;
+    }
+    return output_.IsSameTrack(o->output_, distance, maxCentre, maxNorthEast, maxSouthWest);
 }
 
 bool PackedDateToTm(PackedDate date, std::tm& out)

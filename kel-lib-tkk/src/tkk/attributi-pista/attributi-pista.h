@@ -1,11 +1,16 @@
 #pragma once
-// The working object of one track while it is imported, edited and written back. It holds the
-// names, texts and codes, the timed zones, the length and the flags of the track and may own one
-// TKK track file, from which it loads and into which it writes; the outline and its plot, the laps
-// and the gates with their checks are its parts (track-outline.h, track-laps.h, track-gates.h,
-// track-checks.h), to which it forwards.
+// The working object of one track while it is imported, edited and written back, and the face of
+// its parts, to which it forwards: the names, codes and length (track-identity.h), the outline and
+// its plot (track-outline.h), the laps (track-laps.h), the gates (track-gates.h) and their checks
+// (track-checks.h), the edits over several of them (track-edits.h), the loaders
+// (track-file-loaders.h) and the writers (track-output.h). It may own one TKK track file, from
+// which the loaders read and into which the writers write.
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-edits.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-file-loaders.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-identity.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-output.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
 #include "kel-lib-tkk/src/track-formats/tkk-records.h"
 #include "kel-lib-tkk/src/track-formats/track-description.h"
@@ -21,29 +26,6 @@
 #include <vector>
 
 class CFileTkk;
-enum class ETrackFileKind;
-
-// Where another component found the track on a map; the first three texts are that component's.
-struct STrackGeoLocation
-{
-    std::array<std::wstring, 3> other;
-    std::wstring nationName;
-    std::wstring regionName;
-    std::wstring city;
-    std::wstring address;
-    std::wstring postalCode;
-};
-
-// The place of a track in the continent / nation / region tree, UTF-8, and its centre in degrees.
-struct STrackPlacement
-{
-    std::string continent;
-    std::string nation;
-    std::string region;
-    std::string other; // the caller's
-    double latitude = 0.0;
-    double longitude = 0.0;
-};
 
 // The operations of a track attributes object, in the order of its virtual table.
 class IAttributiPista
@@ -178,11 +160,11 @@ public:
     virtual bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const = 0;
 };
 
-class CAttributiPista : public IAttributiPista, protected CTrackChecks
+class CAttributiPista : public IAttributiPista
 {
 public:
-    using CTrackGates::kMaxGates;
-    using CTrackLaps::kNoLap;
+    static constexpr size_t kMaxGates = CTrackGates::kMaxGates;
+    static constexpr uint64_t kNoLap = CTrackLaps::kNoLap;
 
     CAttributiPista(bool metricUnits, const std::wstring& initialTkkPath, const std::wstring& initialName);
     ~CAttributiPista() override;
@@ -190,248 +172,277 @@ public:
     CAttributiPista& operator=(const CAttributiPista&) = delete;
 
     void Reset() override;
-    void SetLongName(const std::wstring& text) override;
-    const std::wstring& GetLongName() const override { return longName_; }
+    void SetLongName(const std::wstring& text) override { identity_.SetLongName(text); }
+    const std::wstring& GetLongName() const override { return identity_.GetLongName(); }
     bool SetShortName(const std::wstring& text) override;
-    const std::wstring& GetShortName() const override { return shortName_; }
-    void GetShortNameWithRegion(std::wstring& out) const override;
-    void SetCity(const std::wstring& text) override;
-    const std::wstring& GetCity() const override { return city_; }
-    void SetAddress(const std::wstring& text) override;
-    const std::wstring& GetAddress() const override { return address_; }
-    void SetTelephone(const std::wstring& text) override;
-    const std::wstring& GetTelephone() const override { return telephone_; }
-    void SetPostalCode(const std::wstring& text) override;
-    const std::wstring& GetPostalCode() const override { return postalCode_; }
-    void SetWebSite(const std::wstring& text) override;
-    const std::wstring& GetWebSite() const override { return webSite_; }
-    void SetComment(const std::wstring& text) override;
-    const std::wstring& GetComment() const override { return comment_; }
-    bool GetZotsHeader(SZotsHeader& out) const override;
-    bool GetZotsItems(std::vector<SZotsItem>& out) const override;
+    const std::wstring& GetShortName() const override { return identity_.GetShortName(); }
+    void GetShortNameWithRegion(std::wstring& out) const override { identity_.GetShortNameWithRegion(out); }
+    void SetCity(const std::wstring& text) override { identity_.SetCity(text); }
+    const std::wstring& GetCity() const override { return identity_.GetCity(); }
+    void SetAddress(const std::wstring& text) override { identity_.SetAddress(text); }
+    const std::wstring& GetAddress() const override { return identity_.GetAddress(); }
+    void SetTelephone(const std::wstring& text) override { identity_.SetTelephone(text); }
+    const std::wstring& GetTelephone() const override { return identity_.GetTelephone(); }
+    void SetPostalCode(const std::wstring& text) override { identity_.SetPostalCode(text); }
+    const std::wstring& GetPostalCode() const override { return identity_.GetPostalCode(); }
+    void SetWebSite(const std::wstring& text) override { identity_.SetWebSite(text); }
+    const std::wstring& GetWebSite() const override { return identity_.GetWebSite(); }
+    void SetComment(const std::wstring& text) override { identity_.SetComment(text); }
+    const std::wstring& GetComment() const override { return identity_.GetComment(); }
+    bool GetZotsHeader(SZotsHeader& out) const override { return identity_.GetZotsHeader(out); }
+    bool GetZotsItems(std::vector<SZotsItem>& out) const override { return identity_.GetZotsItems(out); }
     bool CopyZotsFrom(const IAttributiPista& other) override;
-    bool SetZots(const SZotsHeader& header, const std::vector<SZotsItem>& items) override;
-    bool GetDragLine(SDragLine& out) const override;
-    bool SetDragLine(const SDragLine& line) override;
-    void SetLogoPath(const std::wstring& path) override;
+    bool SetZots(const SZotsHeader& header, const std::vector<SZotsItem>& items) override
+    {
+        return identity_.SetZots(header, items);
+    }
+    bool GetDragLine(SDragLine& out) const override { return identity_.GetDragLine(out); }
+    bool SetDragLine(const SDragLine& line) override { return identity_.SetDragLine(line); }
+    void SetLogoPath(const std::wstring& path) override { identity_.SetLogoPath(path); }
     const std::wstring& GetLogoPath() override;
-    void ClearLogoPath() override;
-    float GetTrackLength() const override { return length_; }
-    uint32_t GetStandardLength() const override { return standardLength_; }
-    std::wstring& SetMetricUnits(std::wstring& out, bool metric) override;
-    bool IsCustomLength() const override { return standardLength_ == 0; }
-    void SetStandardLength(uint32_t code) override;
-    bool HasOutline() const override { return CTrackOutline::HasOutline(); }
-    const std::wstring& GetTrackTypeName() const override { return trackTypeName_; }
-    uint32_t GetTrackType() const override { return trackType_; }
+    void ClearLogoPath() override { identity_.ClearLogoPath(); }
+    float GetTrackLength() const override { return identity_.GetTrackLength(); }
+    uint32_t GetStandardLength() const override { return identity_.GetStandardLength(); }
+    std::wstring& SetMetricUnits(std::wstring& out, bool metric) override
+    {
+        return identity_.SetMetricUnits(out, metric);
+    }
+    bool IsCustomLength() const override { return identity_.IsCustomLength(); }
+    void SetStandardLength(uint32_t code) override { identity_.SetStandardLength(code); }
+    bool HasOutline() const override { return outline_.HasOutline(); }
+    const std::wstring& GetTrackTypeName() const override { return identity_.GetTrackTypeName(); }
+    uint32_t GetTrackType() const override { return identity_.GetTrackType(); }
     void SetTrackType(uint32_t code) override;
-    const std::wstring& GetSurfaceName() const override { return surfaceName_; }
-    uint32_t GetSurface() const override { return surface_; }
-    void SetSurface(uint32_t code) override;
-    const std::wstring& GetNationCode() const override { return nationCode_; }
-    const std::wstring& GetSubNationCode() const override { return subNationCode_; }
-    const std::wstring& GetRegionName() const override { return regionName_; }
-    const std::wstring& GetNationName() const override { return nationName_; }
-    bool SetNation(const std::wstring& code) override;
+    const std::wstring& GetSurfaceName() const override { return identity_.GetSurfaceName(); }
+    uint32_t GetSurface() const override { return identity_.GetSurface(); }
+    void SetSurface(uint32_t code) override { identity_.SetSurface(code); }
+    const std::wstring& GetNationCode() const override { return identity_.GetNationCode(); }
+    const std::wstring& GetSubNationCode() const override { return identity_.GetSubNationCode(); }
+    const std::wstring& GetRegionName() const override { return identity_.GetRegionName(); }
+    const std::wstring& GetNationName() const override { return identity_.GetNationName(); }
+    bool SetNation(const std::wstring& code) override { return SetNationAndSubNation(code, std::wstring()); }
     bool SetNationAndSubNation(const std::wstring& code, const std::wstring& subCode) override;
     uint64_t GetTkkFileSize() const override;
     TrackKey GetVariantKey() const override;
-    bool IsOriginalTrack() const override { return originalTrack_ != 0; }
-    bool IsDevTrack() const override { return developerTrack_ != 0; }
-    bool IsUserTrack() const override { return userTrack_ != 0; }
-    bool IsOutlineChanged() const override { return outlineChanged_ != 0; }
-    bool IsExtentFromGates() const override { return extentFromGates_ != 0; }
-    const std::tm& GetDate() const override { return variantDate_; }
+    bool IsOriginalTrack() const override { return identity_.IsOriginalTrack(); }
+    bool IsDevTrack() const override { return identity_.IsDevTrack(); }
+    bool IsUserTrack() const override { return identity_.IsUserTrack(); }
+    bool IsOutlineChanged() const override { return identity_.IsOutlineChanged(); }
+    bool IsExtentFromGates() const override { return gates_.IsExtentFromGates(); }
+    const std::tm& GetDate() const override { return identity_.GetDate(); }
     uint64_t DeleteGate(uint64_t index) override;
-    bool IsLapSelected() const override { return CTrackLaps::IsLapSelected(); }
-    uint64_t GetSelectedLap() const override { return CTrackLaps::GetSelectedLap(); }
+    bool IsLapSelected() const override { return laps_.IsLapSelected(); }
+    uint64_t GetSelectedLap() const override { return laps_.GetSelectedLap(); }
     void SelectLap(uint64_t lap) override;
-    void KeepSelectedLap() override { CTrackGates::KeepSelectedLap(); }
-    bool IsModified() const override { return modified_ != 0; }
-    bool AreChecksPassed() const override { return GetMessages().empty(); }
+    void KeepSelectedLap() override { gates_.KeepSelectedLap(); }
+    bool IsModified() const override { return identity_.IsModified(); }
+    bool AreChecksPassed() const override { return checks_.GetMessages().empty(); }
     const std::wstring& GetInitialTkkPath() const override { return initialTkkPath_; }
-    float GetPlotAngle() const override { return plotAngle_; }
+    float GetPlotAngle() const override { return outline_.GetPlotAngle(); }
     float SetPlotAngle(float angle) override;
     float RotatePlot(bool counterClockwise) override;
-    bool IsGateNearTrack(uint64_t index) const override { return CTrackChecks::IsGateNearTrack(index); }
-    const std::wstring& GetFirstMessage() const override { return CTrackChecks::GetFirstMessage(); }
-    bool IsOpenCircuit() const override { return openCircuit_ != 0; }
-    const SLatLon& GetOrigin() const override { return origin_; }
-    const std::vector<SLatLon>& GetOutline() const override { return outline_; }
+    bool IsGateNearTrack(uint64_t index) const override { return checks_.IsGateNearTrack(index); }
+    const std::wstring& GetFirstMessage() const override { return checks_.GetFirstMessage(); }
+    bool IsOpenCircuit() const override { return outline_.IsOpenCircuit(); }
+    const SLatLon& GetOrigin() const override { return outline_.GetOrigin(); }
+    const std::vector<SLatLon>& GetOutline() const override { return outline_.GetOutline(); }
     const std::vector<SLatLonPoint>& GetTkkPoints() override;
-    void GetLocalOutlineCopy(std::vector<SPto>& out) const override { CTrackOutline::GetLocalOutlineCopy(out); }
-    const Route& GetLocalOutline() const override { return localOutline_; }
+    void GetLocalOutlineCopy(std::vector<SPto>& out) const override { outline_.GetLocalOutlineCopy(out); }
+    const Route& GetLocalOutline() const override { return outline_.GetLocalOutline(); }
     std::vector<SLatLon>& GetLapBoundaryPoints(std::vector<SLatLon>& out) const override
     {
-        return CTrackLaps::GetLapBoundaryPoints(out);
+        return laps_.GetLapBoundaryPoints(out);
     }
-    const std::vector<SLatLon>& GetGates() const override { return CTrackGates::GetGates(); }
+    const std::vector<SLatLon>& GetGates() const override { return gates_.GetGates(); }
     void GetGateLines(std::vector<SSegment>& out) override;
-    const std::vector<SSegment>& GetAnchorGates(uint64_t count) override;
-    void GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out) override;
-    const std::vector<double>& GetRouteDistances() override { return CTrackOutline::GetRouteDistances(length_); }
+    const std::vector<SSegment>& GetAnchorGates(uint64_t count) override
+    {
+        return gates_.GetAnchorGates(count, identity_.GetTrackWidth());
+    }
+    void GetAnchorGatePoints(uint64_t count, std::vector<std::vector<SLatLon>>& out) override
+    {
+        gates_.GetAnchorGatePoints(count, identity_.GetTrackWidth(), out);
+    }
+    const std::vector<double>& GetRouteDistances() override
+    {
+        return outline_.GetRouteDistances(identity_.GetTrackLength());
+    }
     SSegment& MakeGateAt(SSegment& out, const SPto& point, double width) const override
     {
-        return CTrackGates::MakeGateAt(out, point, width);
+        return gates_.MakeGateAt(out, point, width);
     }
-    double RouteDistanceOf(const SPto& point) override { return CTrackOutline::RouteDistanceOf(point, length_); }
+    double RouteDistanceOf(const SPto& point) override
+    {
+        return outline_.RouteDistanceOf(point, identity_.GetTrackLength());
+    }
     SPto& PointAtDistance(SPto& out, double distance) override
     {
-        return CTrackOutline::PointAtDistance(out, distance, length_);
+        return outline_.PointAtDistance(out, distance, identity_.GetTrackLength());
     }
     void GetLapPoints(uint64_t lap, std::vector<SLatLon>& out) const override
     {
-        CTrackLaps::GetLapPoints(lap, gates_, out);
+        laps_.GetLapPoints(lap, gates_.GetGates(), out);
     }
     void MapToPlot(int32_t top, int32_t bottom, int32_t left, int32_t right, STrackPlot& plot) const override
     {
-        CTrackOutline::MapToPlot(top, bottom, left, right, gates_, plot);
+        outline_.MapToPlot(top, bottom, left, right, gates_.GetGates(), plot);
     }
     bool SetPositionFromPlot(int32_t x, int32_t y, const STrackPlot& plot) override;
-    void GetGateName(std::wstring& out, uint64_t index) const override { CTrackGates::GetGateName(out, index); }
+    void GetGateName(std::wstring& out, uint64_t index) const override { gates_.GetGateName(out, index); }
     bool SetPositionNear(double latitude, double longitude, double& distance) override;
-    bool SelectPreviousLap() override;
-    bool SelectNextLap() override;
+    bool SelectPreviousLap() override { return StepSelectedLap(false); }
+    bool SelectNextLap() override { return StepSelectedLap(true); }
     void GetCurrentPosition(double& latitude, double& longitude) const override
     {
-        CTrackOutline::GetCurrentPosition(latitude, longitude);
+        outline_.GetCurrentPosition(latitude, longitude);
     }
     int32_t SetGateAtCurrentPosition(uint64_t index) override;
-    int32_t SetGate(uint64_t index, double latitude, double longitude, bool runChecks) override;
-    bool AddGate(uint64_t index, double latitude, double longitude) override;
-    const double& GetMinLatitude() const override { return minLatitude_; }
-    const double& GetMinLongitude() const override { return minLongitude_; }
-    const double& GetMaxLatitude() const override { return maxLatitude_; }
-    const double& GetMaxLongitude() const override { return maxLongitude_; }
-    bool LoadKMBFile(const std::wstring& path, bool force, std::wstring& message) override;
-    bool LoadTKKFile(const std::wstring& path, bool force) override;
+    int32_t SetGate(uint64_t index, double latitude, double longitude, bool runChecks) override
+    {
+        return edits_.SetGate(index, latitude, longitude, runChecks);
+    }
+    bool AddGate(uint64_t index, double latitude, double longitude) override
+    {
+        return edits_.AddGate(index, latitude, longitude);
+    }
+    const double& GetMinLatitude() const override { return outline_.GetMinLatitude(); }
+    const double& GetMinLongitude() const override { return outline_.GetMinLongitude(); }
+    const double& GetMaxLatitude() const override { return outline_.GetMaxLatitude(); }
+    const double& GetMaxLongitude() const override { return outline_.GetMaxLongitude(); }
+    bool LoadKMBFile(const std::wstring& path, bool force, std::wstring& message) override
+    {
+        return loaders_.LoadKMBFile(path, force, message);
+    }
+    bool LoadTKKFile(const std::wstring& path, bool force) override { return loaders_.LoadTKKFile(path, force); }
     bool LoadGPKFile(const std::wstring& path, bool force, std::wstring& message) override;
     bool LoadWLMFile(const std::wstring& path, bool force, std::wstring& message) override;
     bool LoadGPXFile(const std::wstring& path, bool force, std::wstring& message) override;
-    bool SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message) override;
-    std::wstring& SaveTkkFile(std::wstring& out, const std::wstring& folder) override;
-    CFileTkk* GetTkkFile() const override { return file_.get(); }
-    void GetGateShortName(std::wstring& out, uint64_t index) const override
+    bool SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message) override
     {
-        CTrackGates::GetGateShortName(out, index);
+        return loaders_.SetOutlinePoints(points, force, message);
     }
+    std::wstring& SaveTkkFile(std::wstring& out, const std::wstring& folder) override
+    {
+        return output_.SaveTkkFile(out, folder);
+    }
+    CFileTkk* GetTkkFile() const override { return file_.get(); }
+    void GetGateShortName(std::wstring& out, uint64_t index) const override { gates_.GetGateShortName(out, index); }
     SLatLon& CopyCurrentPosition(SLatLon& out) const override
     {
-        out = position_;
+        out = outline_.GetPosition();
         return out;
     }
     bool GateLineAtPoint(SLatLon position, SSegment& out) const override { return GateLineAt(position, out); }
-    bool GateLineAt(const SLatLon& position, SSegment& out) const override
+    bool GateLineAt(const SLatLon& position, SSegment& out) const override { return laps_.GateLineAt(position, out); }
+    void ReverseDirection() override { loaders_.ReverseDirection(); }
+    std::wstring& SaveAsNewTkkFile(std::wstring& out, const std::wstring& folder, bool save) override
     {
-        return CTrackLaps::GateLineAt(position, out);
+        return output_.SaveAsNewTkkFile(out, folder, save);
     }
-    void ReverseDirection() override;
-    std::wstring& SaveAsNewTkkFile(std::wstring& out, const std::wstring& folder, bool save) override;
-    void SetGateGroupKind(uint32_t kind) override { CTrackGates::SetGateGroupKind(kind); }
-    uint32_t GetGateGroupKind() const override { return CTrackGates::GetGateGroupKind(); }
+    void SetGateGroupKind(uint32_t kind) override { gates_.SetGateGroupKind(kind); }
+    uint32_t GetGateGroupKind() const override { return gates_.GetGateGroupKind(); }
     bool LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
-                     bool allFolders, std::wstring& message) override;
-    void FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const override;
-    void FillPlacement(STrackPlacement& record, const std::array<std::wstring, 3>* names) const override;
+                     bool allFolders, std::wstring& message) override
+    {
+        return loaders_.LoadKMLFile(path, force, description, recorded, allFolders, message);
+    }
+    void FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const override
+    {
+        output_.FillKmlTrackData(record, location);
+    }
+    void FillPlacement(STrackPlacement& record, const std::array<std::wstring, 3>* names) const override
+    {
+        output_.FillPlacement(record, names);
+    }
     bool IsSameTrack(const IAttributiPista* other, double& distance, double maxCentre, double maxNorthEast,
                      double maxSouthWest) const override;
     void GetKeyText(std::wstring& out) const override;
     bool SetWebSiteCheck(bool verdict, const std::wstring& text) override;
-    bool IsLastGateNear(const IAttributiPista* other, double limit) const override;
+    bool IsLastGateNear(const IAttributiPista* other, double limit) const override
+    {
+        return other != nullptr && gates_.IsLastGateNear(other->GetGates(), limit);
+    }
     bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const override
     {
-        return CTrackChecks::CheckPointNearTrack(position, index, message);
+        return checks_.CheckPointNearTrack(position, index, message);
     }
 
     // Attributes.
     void ResetCurrentPosition();
-    // Empty for 0 and below; metres or kilometres, else feet or miles; single precision.
-    std::wstring FormatLength(float metres) const;
-    void UpdateLengthText();
-    // The plane length of the selected lap and the standard length it suggests.
-    void ComputeLength();
-    // Computed once from type and length, then kept for the object's life.
-    double GetTrackWidth();
-    const std::wstring& GetLengthText() const { return lengthText_; }
-    bool IsRecordedOutline() const { return recordedOutline_ != 0; }
-    using CTrackLaps::LapEndIndex;
-    using CTrackLaps::LapEndIndexSelected;
-    using CTrackLaps::LapStartIndex;
-    using CTrackLaps::LapStartIndexSelected;
+    std::wstring FormatLength(float metres) const { return identity_.FormatLength(metres); }
+    void UpdateLengthText() { identity_.UpdateLengthText(); }
+    void ComputeLength() { edits_.ComputeLength(); }
+    double GetTrackWidth() { return identity_.GetTrackWidth(); }
+    const std::wstring& GetLengthText() const { return identity_.GetLengthText(); }
+    bool IsRecordedOutline() const { return outline_.IsRecorded(); }
+    uint64_t LapStartIndex() const { return laps_.LapStartIndex(); }
+    uint64_t LapEndIndex() const { return laps_.LapEndIndex(); }
+    uint64_t LapStartIndexSelected() const { return laps_.LapStartIndexSelected(); }
+    uint64_t LapEndIndexSelected() const { return laps_.LapEndIndexSelected(); }
 
     // Gates.
     void SetOpenCircuit(bool open);
-    using CTrackGates::FindStartCandidate;
+    bool FindStartCandidate(SLatLon& out) const { return gates_.FindStartCandidate(out); }
 
     // Checks.
-    bool RunChecks();
-    using CTrackChecks::CheckGateNearTrack;
-    using CTrackChecks::CheckGatesNearOutline;
-    bool CheckNewPosition(const SLatLon& centre, std::wstring& message) const;
-    using CTrackChecks::GetMessages;
-    using CTrackOutline::MinDistanceToOutline;
+    bool RunChecks() { return edits_.RunChecks(); }
+    bool CheckGateNearTrack(uint64_t index, std::wstring* message) const
+    {
+        return checks_.CheckGateNearTrack(index, message);
+    }
+    bool CheckGatesNearOutline(std::wstring& text) const { return checks_.CheckGatesNearOutline(text); }
+    bool CheckNewPosition(const SLatLon& centre, std::wstring& message) const
+    {
+        return checks_.CheckNewPosition(centre, identity_, message);
+    }
+    const std::vector<std::wstring>& GetMessages() const { return checks_.GetMessages(); }
+    double MinDistanceToOutline(const SLatLon& position) const { return outline_.MinDistanceToOutline(position); }
 
     // Laps, positions and plot.
-    bool SplitLaps();
-    using CTrackLaps::GetLapBoundaries;
-    using CTrackLaps::NearestOutlinePoint;
-    using CTrackLaps::NearestPlotSegment;
-    using CTrackLaps::NearestPointOnLap;
-    using CTrackLaps::SplitClosedLaps;
-    using CTrackLaps::SplitOpenLaps;
+    bool SplitLaps() { return edits_.SplitLaps(); }
+    const std::vector<uint64_t>& GetLapBoundaries() const { return laps_.GetLapBoundaries(); }
+    double NearestOutlinePoint(double latitude, double longitude, SLatLon& out) const
+    {
+        return laps_.NearestOutlinePoint(latitude, longitude, out);
+    }
+    double NearestPlotSegment(uint64_t& i, uint64_t& j, double& fraction, const STrackPlot& plot, double x,
+                              double y) const
+    {
+        return laps_.NearestPlotSegment(i, j, fraction, plot, x, y);
+    }
+    double NearestPointOnLap(double latitude, double longitude, SPto& foot) const
+    {
+        return laps_.NearestPointOnLap(latitude, longitude, foot);
+    }
+    uint64_t SplitClosedLaps(const SLatLon& position) { return laps_.SplitClosedLaps(position); }
+    uint64_t SplitOpenLaps(const SLatLon& start, const SLatLon& finish) { return laps_.SplitOpenLaps(start, finish); }
 
     // Outlines.
     bool SetOutline(const std::vector<SLatLon>& points, double minLatitude, double maxLatitude, double minLongitude,
-                    double maxLongitude, std::wstring& message);
-    using CTrackLaps::ClearOutline;
+                    double maxLongitude, std::wstring& message)
+    {
+        return loaders_.SetOutline(points, minLatitude, maxLatitude, minLongitude, maxLongitude, message);
+    }
+    void ClearOutline() { laps_.ClearOutline(); }
 
-    using CTrackOutline::IsPlaced;
+    static bool IsPlaced(const SLatLon& gate) { return CTrackOutline::IsPlaced(gate); }
 
 protected:
     bool StepSelectedLap(bool forward);
-    // The loaders of recorded positions (GPK, WLM, GPX): the file of that kind read through its
-    // format's reader and installed as a point list is.
-    bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
 
+    // The parts, each over the ones it takes by reference; the file first, which several share.
     std::unique_ptr<CFileTkk> file_;
-    std::wstring longName_;
-    std::wstring shortName_;
-    std::wstring city_;
-    std::wstring address_;
-    std::wstring telephone_;
-    std::wstring postalCode_;
-    std::wstring webSite_;
-    std::wstring comment_;
-    std::vector<SZotsHeader> zotsHeader_;
-    std::vector<SZotsItem> zotsItems_;
-    std::vector<SDragLine> dragLine_;
-    std::wstring logoPath_;
-    std::wstring nationName_;
-    std::wstring nationCode_;
-    std::wstring regionName_;
-    std::wstring subNationCode_;
-    std::wstring trackTypeName_;
-    uint32_t trackType_ = 1;
-    std::wstring surfaceName_;
-    uint32_t surface_ = 1;
-    uint8_t metricUnits_ = 0;
-    std::wstring lengthText_;
-    uint32_t standardLength_ = 0;
-    float length_ = 0.0f;
-    uint8_t originalTrack_ = 0;
-    uint8_t developerTrack_ = 0;
-    uint8_t userTrack_ = 0;
-    uint8_t outlineChanged_ = 0;
-    uint8_t modified_ = 0;
-    std::tm variantDate_{};
-    double trackWidth_ = 0.0;
-    std::wstring lastLoadedPath_;
-    std::wstring initialTkkPath_;
-    std::wstring positionMessage_;
-    uint8_t recordedOutline_ = 0;
-    uint8_t webSiteVerdict_ = 1;
-    std::wstring webSiteText_;
+    CTrackIdentity identity_;
+    CTrackOutline outline_;
+    CTrackLaps laps_{outline_};
+    CTrackGates gates_{outline_, laps_};
+    CTrackChecks checks_{outline_, gates_};
+    CTrackEdits edits_{identity_, outline_, laps_, gates_, checks_, file_};
+    CTrackFileLoaders loaders_{identity_, outline_, laps_, gates_, checks_, edits_, file_};
+    CTrackOutput output_{identity_, outline_, laps_, gates_, file_};
 
+private:
+    std::wstring initialTkkPath_;
     // The attached file's route points as degrees and metres, per object.
     std::vector<SLatLonPoint> tkkPoints_;
 };

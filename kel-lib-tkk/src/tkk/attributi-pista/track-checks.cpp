@@ -1,6 +1,8 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
 
 #include "kel-lib-gettext-2/src/Engine.h"
+#include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
+#include "kel-lib-util-func/src/identity/nomi-nazioni.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@ namespace
 constexpr double kTooClose = 21.0;
 constexpr double kFar = 15.0;
 constexpr double kVeryFar = 100.0;
+// Farther than this from the centre of its file, an original track has been moved.
+constexpr double kPositionMoved = 50.0;
 
 void FarMessage(std::wstring& out, uint64_t index, bool veryFar)
 {
@@ -40,16 +44,77 @@ std::wstring& GatePairMessage(std::wstring& out, uint64_t first, uint64_t second
     return out;
 }
 
+CTrackChecks::CTrackChecks(const CTrackOutline& outline, const CTrackGates& gates)
+    : outline_(outline), gates_(gates), positionMessage_(gettext(L"Track position is too far from original Kel track"))
+{
+}
+
+void CTrackChecks::Run(const CTrackIdentity& identity, const CFileTkk* file)
+{
+    CheckGates();
+    if (identity.IsOriginalTrack() && file)
+    {
+        const STkkCentre& centre = file->GetCentre();
+        const SLatLon& origin = outline_.GetOrigin();
+        const double d = HaversineDistance(origin.latitude, origin.longitude, centre.latitude, centre.longitude);
+        const double diagonal = HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(),
+                                                  outline_.GetMaxLatitude(), outline_.GetMaxLongitude());
+        if (d > kPositionMoved && d > diagonal)
+        {
+            messages_.push_back(positionMessage_);
+            messages_.push_back(L"(" + identity.FormatLength(static_cast<float>(d)) + L")");
+        }
+    }
+
+    std::wstring name;
+    if (!GetNomiNazioni()->GetNomeNazione(identity.GetNationCode(), name))
+        messages_.push_back(gettext(L"Invalid nation choice"));
+    if (!GetNomiNazioni()->GetNomeRegione(identity.GetNationCode(), identity.GetSubNationCode(), name))
+        messages_.push_back(gettext(L"Invalid subnation choice"));
+}
+
+bool CTrackChecks::CheckNewPosition(const SLatLon& centre, const CTrackIdentity& identity, std::wstring& message) const
+{
+    message.clear();
+    if (!identity.IsOriginalTrack())
+        return true;
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    if (!outline_.HasOutline())
+    {
+        if (gates.empty() || farGates_.empty())
+            return true;
+        const uint64_t index = *std::min_element(farGates_.begin(), farGates_.end());
+        if (index == 0)
+            message = gettext(L"Start line is far from track");
+        else if (!outline_.IsOpenCircuit())
+            FormatWString(message, gettext(L"Line of Split n. %llu is far from track"),
+                          static_cast<unsigned long long>(index));
+        else if (index == 1)
+            message = gettext(L"Finish line is far from track");
+        return false;
+    }
+    const SLatLon& origin = outline_.GetOrigin();
+    const double d = HaversineDistance(origin.latitude, origin.longitude, centre.latitude, centre.longitude);
+    const double diagonal = HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(),
+                                              outline_.GetMaxLatitude(), outline_.GetMaxLongitude());
+    if (d <= kPositionMoved || d <= diagonal)
+        return true;
+    message = positionMessage_ + L"(" + identity.FormatLength(static_cast<float>(d)) + L")";
+    return false;
+}
+
 bool CTrackChecks::CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const
 {
-    const size_t n = localOutline_.size();
-    if (outline_.size() < 2 || n < 2)
+    const Route& route = outline_.GetLocalOutline();
+    const SLatLon& origin = outline_.GetOrigin();
+    const size_t n = route.size();
+    if (outline_.GetOutline().size() < 2 || n < 2)
         return true;
-    const double a = MinDistanceToOutline(position);
+    const double a = outline_.MinDistanceToOutline(position);
     SPto point;
-    LatLonToLocalXY(position.latitude, position.longitude, origin_.latitude, origin_.longitude, point.x, point.y);
-    const double toFirst = SSegment(localOutline_[0], localOutline_[1]).DistanceToLine(point);
-    const double toLast = SSegment(localOutline_[n - 2], localOutline_[n - 1]).DistanceToLine(point);
+    LatLonToLocalXY(position.latitude, position.longitude, origin.latitude, origin.longitude, point.x, point.y);
+    const double toFirst = SSegment(route[0], route[1]).DistanceToLine(point);
+    const double toLast = SSegment(route[n - 2], route[n - 1]).DistanceToLine(point);
     // The lines of the first and last segments count too: a gate beyond the end of an open
     // recording is still near the track when it lies along one of them.
     const bool far = Between(a, kFar, kVeryFar) && Between(toFirst, kFar, kVeryFar) && Between(toLast, kFar, kVeryFar);
@@ -63,20 +128,22 @@ bool CTrackChecks::CheckPointNearTrack(const SLatLon& position, uint64_t index, 
 
 bool CTrackChecks::CheckGateNearTrack(uint64_t index, std::wstring* message) const
 {
-    if (index >= gates_.size())
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    if (index >= gates.size())
         return true;
-    return CheckPointNearTrack(gates_[index], index, message);
+    return CheckPointNearTrack(gates[index], index, message);
 }
 
 bool CTrackChecks::CheckGatesNearOutline(std::wstring& text) const
 {
-    if (!HasOutline())
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    if (!outline_.HasOutline())
         return true;
     bool near = true;
     std::wstring line;
-    for (size_t i = 0; i < gates_.size(); ++i)
+    for (size_t i = 0; i < gates.size(); ++i)
     {
-        const double a = MinDistanceToOutline(gates_[i]);
+        const double a = outline_.MinDistanceToOutline(gates[i]);
         if (!Between(a, kFar, kVeryFar) && !(a > kVeryFar))
             continue;
         FarMessage(line, i, a > kVeryFar);
@@ -88,11 +155,12 @@ bool CTrackChecks::CheckGatesNearOutline(std::wstring& text) const
 
 void CTrackChecks::CheckGates()
 {
+    const std::vector<SLatLon>& gates = gates_.GetGates();
     messages_.clear();
     std::wstring text;
-    for (size_t i = 0; i < gates_.size(); ++i)
+    for (size_t i = 0; i < gates.size(); ++i)
     {
-        if (IsPlaced(gates_[i]))
+        if (CTrackOutline::IsPlaced(gates[i]))
             continue;
         if (i == 0)
             text = gettext(L"Start/Finish line is not initialized");
@@ -101,14 +169,14 @@ void CTrackChecks::CheckGates()
                           static_cast<unsigned long long>(i));
         messages_.push_back(text);
     }
-    for (size_t i = 0; i < gates_.size(); ++i)
-        for (size_t j = i + 1; j < gates_.size(); ++j)
-            if (gates_[i].DistanceTo(gates_[j]) < kTooClose)
+    for (size_t i = 0; i < gates.size(); ++i)
+        for (size_t j = i + 1; j < gates.size(); ++j)
+            if (gates[i].DistanceTo(gates[j]) < kTooClose)
                 messages_.push_back(GatePairMessage(text, i, j, true));
 
     farGates_.clear();
-    if (!openCircuit_)
-        for (size_t i = 0; i < gates_.size(); ++i)
+    if (!outline_.IsOpenCircuit())
+        for (size_t i = 0; i < gates.size(); ++i)
             if (!CheckGateNearTrack(i, &text))
             {
                 messages_.push_back(text);

@@ -1,7 +1,8 @@
 #pragma once
-// The checks of the gates against each other and against the outline, and the messages of the
-// last run of the checks.
+// The checks of the gates against each other and against the outline, of the place of an original
+// track against its file and of the nation codes, and the messages of the last run of the checks.
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-gates.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-identity.h"
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,18 @@
 // The message of two gates too close (or too far) from each other.
 std::wstring& GatePairMessage(std::wstring& out, uint64_t first, uint64_t second, bool tooClose);
 
-class CTrackChecks : public CTrackGates
+class CFileTkk;
+
+class CTrackChecks
 {
 public:
+    CTrackChecks(const CTrackOutline& outline, const CTrackGates& gates);
+
+    // The messages start again: those of the gates, then of an original track moved away from
+    // the centre of its file, then of nation codes that name none.
+    void Run(const CTrackIdentity& identity, const CFileTkk* file);
+    // Whether an outline around `centre` may replace the outline of an original track.
+    bool CheckNewPosition(const SLatLon& centre, const CTrackIdentity& identity, std::wstring& message) const;
     bool CheckPointNearTrack(const SLatLon& position, uint64_t index, std::wstring* message) const;
     bool CheckGateNearTrack(uint64_t index, std::wstring* message) const;
     bool CheckGatesNearOutline(std::wstring& text) const;
@@ -20,15 +30,14 @@ public:
     const std::wstring& GetFirstMessage() const;
     const std::vector<std::wstring>& GetMessages() const { return messages_; }
 
-protected:
+private:
     // The messages start again with those of the gates: not placed, too close to another, far
     // from the outline of a closed circuit.
     void CheckGates();
-    void AddMessage(const std::wstring& message) { messages_.push_back(message); }
-    // The far gates of the last run, in index order.
-    const std::vector<uint32_t>& GetFarGates() const { return farGates_; }
 
-private:
+    const CTrackOutline& outline_;
+    const CTrackGates& gates_;
+    std::wstring positionMessage_;
     std::vector<uint32_t> farGates_;
     std::vector<std::wstring> messages_;
 };

@@ -12,8 +12,8 @@
 
 void CTrackGates::ResetGates(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude)
 {
-    ResetOutline(minLatitude, minLongitude, maxLatitude, maxLongitude);
-    ClearOutline();
+    outline_.ResetOutline(minLatitude, minLongitude, maxLatitude, maxLongitude);
+    laps_.ClearOutline();
     gates_.assign(1, SLatLon());
     gateGroupKindRead_ = 4;
     gateGroupKindToWrite_ = 4;
@@ -27,12 +27,12 @@ void CTrackGates::GetGateName(std::wstring& out, uint64_t index) const
                                                     L"Split 2", L"Split 3", L"Split 4"};
     out.clear();
     if (index < kMaxGates)
-        out = gettext(openCircuit_ ? kOpen[index] : kClosed[index]);
+        out = gettext(outline_.IsOpenCircuit() ? kOpen[index] : kClosed[index]);
 }
 
 void CTrackGates::GetGateShortName(std::wstring& out, uint64_t index) const
 {
-    out = GateShortLabel(openCircuit_ != 0, index);
+    out = GateShortLabel(outline_.IsOpenCircuit() != 0, index);
 }
 
 bool CTrackGates::IsTakenByAnotherGate(uint64_t index, const SLatLon& position) const
@@ -45,16 +45,18 @@ bool CTrackGates::IsTakenByAnotherGate(uint64_t index, const SLatLon& position) 
 
 void CTrackGates::UpdateExtentFromGate(const SLatLon& position, bool exemptZero)
 {
-    const bool latitudeOutside = (!exemptZero || position.latitude != 0) &&
-                                 (position.latitude < minLatitude_ || position.latitude > maxLatitude_);
-    const bool longitudeOutside = (!exemptZero || position.longitude != 0) &&
-                                  (position.longitude < minLongitude_ || position.longitude > maxLongitude_);
+    const bool latitudeOutside =
+        (!exemptZero || position.latitude != 0) &&
+        (position.latitude < outline_.GetMinLatitude() || position.latitude > outline_.GetMaxLatitude());
+    const bool longitudeOutside =
+        (!exemptZero || position.longitude != 0) &&
+        (position.longitude < outline_.GetMinLongitude() || position.longitude > outline_.GetMaxLongitude());
     if (!latitudeOutside && !longitudeOutside)
         return;
     double minLat = DBL_MAX, maxLat = -DBL_MAX, minLon = DBL_MAX, maxLon = -DBL_MAX;
     for (const SLatLon& g : gates_)
     {
-        if (!IsPlaced(g))
+        if (!CTrackOutline::IsPlaced(g))
             continue;
         minLat = std::min(minLat, g.latitude);
         maxLat = std::max(maxLat, g.latitude);
@@ -64,13 +66,9 @@ void CTrackGates::UpdateExtentFromGate(const SLatLon& position, bool exemptZero)
     // Only unplaced gates: nothing to take an extent from.
     if (minLat > maxLat)
         return;
-    minLatitude_ = minLat;
-    maxLatitude_ = maxLat;
-    minLongitude_ = minLon;
-    maxLongitude_ = maxLon;
+    outline_.SetExtent(minLat, maxLat, minLon, maxLon);
     extentFromGates_ = 1;
-    origin_.latitude = (minLat + maxLat) / 2;
-    origin_.longitude = (minLon + maxLon) / 2;
+    outline_.SetOrigin(SLatLon{(minLat + maxLat) / 2, (minLon + maxLon) / 2});
 }
 
 bool CTrackGates::AppendGate(uint64_t index, double latitude, double longitude, bool& added)
@@ -84,7 +82,7 @@ bool CTrackGates::AppendGate(uint64_t index, double latitude, double longitude, 
     if (index > gates_.size())
         return false;
     gates_.push_back(SLatLon{latitude, longitude});
-    if (!HasOutline())
+    if (!outline_.HasOutline())
         UpdateExtentFromGate(gates_.back(), true);
     added = true;
     return true;
@@ -100,7 +98,7 @@ bool CTrackGates::RemoveGate(uint64_t index)
 
 void CTrackGates::SetOpenCircuit(bool open)
 {
-    openCircuit_ = open ? 1 : 0;
+    outline_.SetOpen(open);
     if (open)
     {
         if (gates_.size() < 2)
@@ -110,7 +108,7 @@ void CTrackGates::SetOpenCircuit(bool open)
     {
         bool laterPlaced = false;
         for (size_t i = 1; i < gates_.size(); ++i)
-            laterPlaced = laterPlaced || IsPlaced(gates_[i]);
+            laterPlaced = laterPlaced || CTrackOutline::IsPlaced(gates_[i]);
         if (!laterPlaced)
             gates_.pop_back();
     }
@@ -122,9 +120,9 @@ void CTrackGates::GetGateLines(std::vector<SSegment>& out, double width) const
     for (const SLatLon& g : gates_)
     {
         SPto point;
-        ProjectLatLonToLocal(origin_, g, point);
+        ProjectLatLonToLocal(outline_.GetOrigin(), g, point);
         SSegment segment;
-        FindRouteCrossingSegment(segment, localOutline_, point, 0);
+        FindRouteCrossingSegment(segment, outline_.GetLocalOutline(), point, 0);
         if (!segment.IsNonDegenerate())
             continue;
         SSegment line;
@@ -135,38 +133,42 @@ void CTrackGates::GetGateLines(std::vector<SSegment>& out, double width) const
 
 SSegment& CTrackGates::MakeGateAt(SSegment& out, const SPto& point, double width) const
 {
-    out = SSegment(localOutline_, point, width, 0);
+    out = SSegment(outline_.GetLocalOutline(), point, width, 0);
     return out;
 }
 
 const std::vector<SSegment>& CTrackGates::GetAnchorGates(uint64_t count, double width)
 {
+    const Route& route = outline_.GetLocalOutline();
     // Rebuilt for another outline too, not only for another count, so the lines match the outline.
-    if (anchorGates_.size() != count || !SameRoute(anchorGatesOutline_, localOutline_))
+    if (anchorGates_.size() != count || !CTrackOutline::SameRoute(anchorGatesOutline_, route))
     {
-        IGeometryUtilities::BuildGatesFromAnchors(localOutline_, count, width, anchorGates_);
-        anchorGatesOutline_ = localOutline_;
+        IGeometryUtilities::BuildGatesFromAnchors(route, count, width, anchorGates_);
+        anchorGatesOutline_ = route;
     }
     return anchorGates_;
 }
 
 void CTrackGates::GetAnchorGatePoints(uint64_t count, double width, std::vector<std::vector<SLatLon>>& out)
 {
+    const SLatLon& origin = outline_.GetOrigin();
     const std::vector<SSegment>& lines = GetAnchorGates(count, width);
     out.clear();
     for (const SSegment& line : lines)
     {
         std::vector<SLatLon> ends(2);
-        UnprojectLocalPoint(origin_, line.start, ends[0]);
-        UnprojectLocalPoint(origin_, line.end, ends[1]);
+        UnprojectLocalPoint(origin, line.start, ends[0]);
+        UnprojectLocalPoint(origin, line.end, ends[1]);
         out.push_back(std::move(ends));
     }
 }
 
 bool CTrackGates::FindStartCandidate(SLatLon& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     out = SLatLon();
-    const size_t n = localOutline_.size();
+    const size_t n = route.size();
     if (n < 2)
         return false;
     const size_t q = (n - 1) / 4;
@@ -178,54 +180,56 @@ bool CTrackGates::FindStartCandidate(SLatLon& out) const
     std::vector<Probe> probes;
     for (size_t k : {q, 2 * q, 3 * q})
     {
-        const SSegment along(localOutline_[k], localOutline_[k + 1]);
+        const SSegment along(route[k], route[k + 1]);
         probes.push_back({along, along.MidpointGate(16.0)});
     }
-    for (size_t i = 1; i + 1 < n && i < outline_.size(); ++i)
+    for (size_t i = 1; i + 1 < n && i < degrees.size(); ++i)
     {
-        const SSegment t(localOutline_[i], localOutline_[i + 1]);
+        const SSegment t(route[i], route[i + 1]);
         for (const Probe& p : probes)
         {
             if (t.Differs(p.along) && t.IntersectsSegment(p.across) && p.across.IntersectsSegment(t) &&
                 std::fabs(t.AngleTo(p.along)) < 15.0)
             {
-                out = outline_[i];
+                out = degrees[i];
                 break;
             }
         }
     }
-    return IsPlaced(out);
+    return CTrackOutline::IsPlaced(out);
 }
 
 void CTrackGates::KeepSelectedLap()
 {
-    if (!IsLapSelected() || gates_.empty() || !IsPlaced(gates_[0]))
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
+    if (!laps_.IsLapSelected() || gates_.empty() || !CTrackOutline::IsPlaced(gates_[0]))
         return;
     std::vector<SLatLon> lap;
-    GetLapPoints(selectedLap_, gates_, lap);
+    laps_.GetLapPoints(laps_.GetSelectedLap(), gates_, lap);
 
     std::vector<SLatLon> gates = gates_;
     Route projectedGates;
     for (SLatLon& g : gates)
     {
-        if (!IsPlaced(g))
+        if (!CTrackOutline::IsPlaced(g))
             continue;
         SPto q;
-        ProjectLatLonToLocal(origin_, g, q);
+        ProjectLatLonToLocal(origin, g, q);
         projectedGates.push_back(q);
         SSegment segment;
-        FindRouteCrossingSegment(segment, localOutline_, q, 0);
+        FindRouteCrossingSegment(segment, outline_.GetLocalOutline(), q, 0);
         // A gate no route segment holds stays where it is.
         if (segment.IsNonDegenerate())
-            UnprojectLocalPoint(origin_, segment.start, g);
+            UnprojectLocalPoint(origin, segment.start, g);
     }
 
-    ClearOutline();
+    laps_.ClearOutline();
     Route points;
-    ProjectLatLonsToLocal(origin_, lap, points);
+    ProjectLatLonsToLocal(origin, lap, points);
     const SPto q0 = projectedGates.front();
     const size_t n = points.size();
-    if (!openCircuit_ && n > 0)
+    if (!outline_.IsOpenCircuit() && n > 0)
     {
         // Blend both ends of the lap towards the start/finish, then restart the list at its middle
         // so that the simplification sees no joint at the gate.
@@ -248,18 +252,26 @@ void CTrackGates::KeepSelectedLap()
         rotated.insert(rotated.end(), points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n / 2));
         points = std::move(rotated);
     }
-    IGeometryUtilities::SimplifyRoute(points, localOutline_);
+    Route simplified;
+    IGeometryUtilities::SimplifyRoute(points, simplified);
     gates_ = std::move(gates);
-    if (openCircuit_)
+    if (outline_.IsOpenCircuit())
     {
-        localOutline_.insert(localOutline_.begin(), q0);
+        simplified.insert(simplified.begin(), q0);
         if (projectedGates.size() >= 2)
-            localOutline_.push_back(projectedGates[1]);
+            simplified.push_back(projectedGates[1]);
     }
-    else if (!localOutline_.empty())
-        RotateClosedRouteToPoint(localOutline_, q0);
-    RebuildOutlineFromLocal();
-    if (!outline_.empty())
-        gates_[0] = outline_.front();
-    RecomputeLocalExtent();
+    else if (!simplified.empty())
+        RotateClosedRouteToPoint(simplified, q0);
+    outline_.AssignLocal(std::move(simplified));
+    if (!degrees.empty())
+        gates_[0] = degrees.front();
+    outline_.RecomputeLocalExtent();
+}
+
+bool CTrackGates::IsLastGateNear(const std::vector<SLatLon>& other, double limit) const
+{
+    if (gates_.empty() || other.empty())
+        return false;
+    return gates_.back().DistanceTo(other.back()) <= limit;
 }

@@ -6,18 +6,30 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-class CTrackGates : public CTrackLaps
+class CTrackGates
 {
 public:
     static constexpr size_t kMaxGates = 6;
 
+    CTrackGates(CTrackOutline& outline, CTrackLaps& laps) : outline_(outline), laps_(laps) {}
+
     const std::vector<SLatLon>& GetGates() const { return gates_; }
+    void SetGates(std::vector<SLatLon> gates) { gates_ = std::move(gates); }
+    // The gate at `index`, which exists.
+    void PlaceGate(uint64_t index, const SLatLon& position) { gates_[index] = position; }
     void GetGateName(std::wstring& out, uint64_t index) const;
     void GetGateShortName(std::wstring& out, uint64_t index) const;
     void SetGateGroupKind(uint32_t kind) { gateGroupKindToWrite_ = kind; }
     uint32_t GetGateGroupKind() const { return gateGroupKindRead_; }
+    // The kind of the group read from a file, and the kind a writer stores the gates as.
+    void SetGateGroupKindRead(uint32_t kind) { gateGroupKindRead_ = kind; }
+    uint32_t GetGateGroupKindToWrite() const { return gateGroupKindToWrite_; }
+    bool IsExtentFromGates() const { return extentFromGates_ != 0; }
+    // Whether the last gates of both lie within `limit` metres of each other.
+    bool IsLastGateNear(const std::vector<SLatLon>& other, double limit) const;
 
     // An open circuit has a start and a finish; a closed one drops the finish again while no
     // later gate is placed.
@@ -40,19 +52,19 @@ public:
     // The outline becomes the selected lap alone, simplified, with the gates moved onto it.
     void KeepSelectedLap();
 
-protected:
     // No outline, no lap and one start/finish that is not placed; the gate group kinds as new.
     void ResetGates(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude);
     // Runs the extent update of a gate position while there is no outline; `exemptZero` leaves a
     // coordinate of 0 out of the range test.
     void UpdateExtentFromGate(const SLatLon& position, bool exemptZero);
 
+private:
+    CTrackOutline& outline_;
+    CTrackLaps& laps_;
     std::vector<SLatLon> gates_;
     uint8_t extentFromGates_ = 0;
     uint32_t gateGroupKindRead_ = 4;
     uint32_t gateGroupKindToWrite_ = 4;
-
-private:
     std::vector<SSegment> anchorGates_;
     // The outline the automatic gate lines were built for.
     Route anchorGatesOutline_;

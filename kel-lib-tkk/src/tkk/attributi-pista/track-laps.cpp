@@ -16,7 +16,7 @@ constexpr double kSamePoint = 1e-6; // squared metres
 uint64_t CTrackLaps::LapStartIndex() const
 {
     const size_t k = lapBoundaries_.size();
-    const size_t n = outline_.size();
+    const size_t n = outline_.GetOutline().size();
     if (k < 3 || selectedLap_ >= k || n == 0)
         return 0;
     return std::min<uint64_t>(lapBoundaries_[selectedLap_], n - 1);
@@ -24,10 +24,11 @@ uint64_t CTrackLaps::LapStartIndex() const
 
 uint64_t CTrackLaps::LapEndIndex() const
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     const size_t k = lapBoundaries_.size();
     if (k >= 3 && selectedLap_ < k - 1)
         return lapBoundaries_[selectedLap_ + 1];
-    return outline_.empty() ? 0 : outline_.size() - 1;
+    return degrees.empty() ? 0 : degrees.size() - 1;
 }
 
 uint64_t CTrackLaps::LapStartIndexSelected() const
@@ -46,24 +47,57 @@ uint64_t CTrackLaps::LapEndIndexSelected() const
 
 void CTrackLaps::ClearOutline()
 {
+    ClearLaps();
+    outline_.Clear();
+}
+
+void CTrackLaps::ClearLaps()
+{
     selectedLap_ = kNoLap;
     lapBoundaries_.clear();
-    outline_.clear();
-    localOutline_.clear();
+}
+
+void CTrackLaps::SetBoundaries(std::vector<uint64_t> boundaries, uint64_t selected)
+{
+    lapBoundaries_ = std::move(boundaries);
+    selectedLap_ = selected;
+}
+
+bool CTrackLaps::SplitAtGates(const std::vector<SLatLon>& gates, bool& chosen, bool& measure)
+{
+    chosen = measure = false;
+    uint64_t k = 0;
+    if (outline_.IsOpenCircuit())
+    {
+        if (gates.size() < 2)
+            return false;
+        k = SplitOpenLaps(gates[0], gates[1]);
+    }
+    else if (!gates.empty())
+        k = SplitClosedLaps(gates[0]);
+    if (k == 0)
+        return false;
+    if ((!IsLapSelected() || selectedLap_ >= k) && lapBoundaries_.size() >= 2)
+        chosen = ChooseLap(1);
+    // The open split selects its first lap itself; that lap is measured all the same.
+    measure = IsLapSelected();
+    return true;
 }
 
 uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
 {
+    const Route& route = outline_.GetLocalOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     selectedLap_ = kNoLap;
     lapBoundaries_.clear();
-    const size_t n = localOutline_.size();
-    if (n == 0 || !IsPlaced(start) || !IsPlaced(finish))
+    const size_t n = route.size();
+    if (n == 0 || !CTrackOutline::IsPlaced(start) || !CTrackOutline::IsPlaced(finish))
         return 0;
     SPto s, f;
-    ProjectLatLonToLocal(origin_, start, s);
-    ProjectLatLonToLocal(origin_, finish, f);
-    const SSegment startGate(localOutline_, s, 20.0, 0);
-    const SSegment finishGate(localOutline_, f, 20.0, 0);
+    ProjectLatLonToLocal(origin, start, s);
+    ProjectLatLonToLocal(origin, finish, f);
+    const SSegment startGate(route, s, 20.0, 0);
+    const SSegment finishGate(route, f, 20.0, 0);
     lapBoundaries_.push_back(0);
     if (n > 1)
     {
@@ -73,10 +107,10 @@ uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
         {
             SPto crossing;
             uint64_t c = 0;
-            if (!IGeometryUtilities::SearchCrossingGate(localOutline_, from, startGate, crossing, c))
+            if (!IGeometryUtilities::SearchCrossingGate(route, from, startGate, crossing, c))
                 break;
             lapBoundaries_.push_back(c);
-            if (!IGeometryUtilities::SearchCrossingGate(localOutline_, c + 1, finishGate, crossing, e))
+            if (!IGeometryUtilities::SearchCrossingGate(route, c + 1, finishGate, crossing, e))
                 break;
             lapBoundaries_.push_back(e);
             if (!IsLapSelected())
@@ -89,13 +123,15 @@ uint64_t CTrackLaps::SplitOpenLaps(const SLatLon& start, const SLatLon& finish)
 
 uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     selectedLap_ = kNoLap;
     lapBoundaries_.clear();
-    const size_t n = localOutline_.size();
+    const size_t n = outline_.GetLocalOutline().size();
     if (n == 0)
         return 0;
     SPto p;
-    ProjectLatLonToLocal(origin_, position, p);
+    ProjectLatLonToLocal(origin, position, p);
     lapBoundaries_.push_back(0);
     SSegment direction;
     GateLineAt(position, direction);
@@ -105,28 +141,28 @@ uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
     outline.reserve(n + 8);
     local.reserve(n + 8);
     const auto copy = [&](size_t i) {
-        local.push_back(localOutline_[i]);
-        outline.push_back(i < outline_.size() ? outline_[i] : SLatLon());
+        local.push_back(outline_.GetLocalOutline()[i]);
+        outline.push_back(i < degrees.size() ? degrees[i] : SLatLon());
     };
     size_t i = 0;
     while (i + 1 < n)
     {
         copy(i);
-        const SSegment segment(localOutline_[i], localOutline_[i + 1]);
+        const SSegment segment(outline_.GetLocalOutline()[i], outline_.GetLocalOutline()[i + 1]);
         if (segment.ProjectsInside(p) && segment.SquaredDistanceToLine(p) < 225.0 &&
             std::fabs(direction.AngleTo(segment)) < 15.0)
         {
             const SPto foot = segment.ProjectPoint(p);
             // A crossing inserted by an earlier split is a route point already: it becomes the
             // boundary itself, so splitting again adds no second point beside it.
-            const bool atStart = foot.SquaredDistanceTo(localOutline_[i]) < kSamePoint;
-            const bool atEnd = !atStart && foot.SquaredDistanceTo(localOutline_[i + 1]) < kSamePoint;
+            const bool atStart = foot.SquaredDistanceTo(outline_.GetLocalOutline()[i]) < kSamePoint;
+            const bool atEnd = !atStart && foot.SquaredDistanceTo(outline_.GetLocalOutline()[i + 1]) < kSamePoint;
             if (atStart)
                 lapBoundaries_.push_back(local.size() - 1);
             else if (!atEnd)
             {
                 SLatLon footPosition;
-                LocalXYToLatLon(foot.x, foot.y, origin_.latitude, origin_.longitude, footPosition.latitude,
+                LocalXYToLatLon(foot.x, foot.y, origin.latitude, origin.longitude, footPosition.latitude,
                                 footPosition.longitude);
                 local.push_back(foot);
                 outline.push_back(footPosition);
@@ -143,8 +179,7 @@ uint64_t CTrackLaps::SplitClosedLaps(const SLatLon& position)
     // The last point ends the outline; without it every split would shorten the outline by one.
     if (i + 1 == n)
         copy(i);
-    outline_ = std::move(outline);
-    localOutline_ = std::move(local);
+    outline_.Assign(std::move(outline), std::move(local));
     return lapBoundaries_.size();
 }
 
@@ -162,7 +197,7 @@ bool CTrackLaps::StepLap(bool forward, bool& moved)
     moved = false;
     // Signed, so that without boundaries there is no next lap either.
     const int64_t k = static_cast<int64_t>(lapBoundaries_.size());
-    const uint64_t step = openCircuit_ ? 2 : 1;
+    const uint64_t step = outline_.IsOpenCircuit() ? 2 : 1;
     if (forward ? static_cast<int64_t>(selectedLap_) >= k - static_cast<int64_t>(step) : selectedLap_ < step)
         return false;
     if (k >= 2)
@@ -176,60 +211,64 @@ bool CTrackLaps::StepLap(bool forward, bool& moved)
 
 bool CTrackLaps::GateLineAt(const SLatLon& position, SSegment& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
     const uint64_t start = LapStartIndex();
     const uint64_t end = LapEndIndex();
-    const size_t n = localOutline_.size();
+    const size_t n = route.size();
     SPto point;
-    ProjectLatLonToLocal(origin_, position, point);
+    ProjectLatLonToLocal(outline_.GetOrigin(), position, point);
     double best = DBL_MAX;
     for (uint64_t k = start; k < end && k + 1 < n; ++k)
     {
-        const SSegment segment(localOutline_[k], localOutline_[k + 1]);
+        const SSegment segment(route[k], route[k + 1]);
         if (!segment.ProjectsInside(point))
             continue;
         const double d = segment.SquaredDistanceToLine(point);
         if (d >= best)
             continue;
         best = d;
-        out = SSegment(segment.ProjectPoint(point), localOutline_[k + 1]);
+        out = SSegment(segment.ProjectPoint(point), route[k + 1]);
         // At the closing point of a closed outline the direction continues into its first segment.
         if (out.GetLength() < 0.1 && k + 2 >= n && n >= 2)
-            out.SetEnd(localOutline_[1]);
+            out.SetEnd(route[1]);
     }
     return best <= 225.0;
 }
 
 void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, std::vector<SLatLon>& out) const
 {
+    const Route& route = outline_.GetLocalOutline();
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
+    const SLatLon& origin = outline_.GetOrigin();
     out.clear();
     const size_t k = lapBoundaries_.size();
-    const size_t n = localOutline_.size();
+    const size_t n = route.size();
     if ((k > 0 && lap > k - 1) || n == 0 || (k == 0 && lap > 0))
         return;
     uint64_t i = lap == 0 ? 0 : lapBoundaries_[lap];
     const uint64_t j = (k == 0 || lap == k - 1) ? n - 1 : lapBoundaries_[lap + 1];
-    if (!openCircuit_)
+    if (!outline_.IsOpenCircuit())
     {
-        if (j < i || j >= outline_.size())
+        if (j < i || j >= degrees.size())
             return;
-        out.assign(outline_.begin() + static_cast<std::ptrdiff_t>(i),
-                   outline_.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+        out.assign(degrees.begin() + static_cast<std::ptrdiff_t>(i),
+                   degrees.begin() + static_cast<std::ptrdiff_t>(j) + 1);
         return;
     }
     const auto appendFoot = [&](const SSegment& segment, const SPto& q) {
         const SPto foot = segment.ProjectPoint(q);
         SLatLon p;
-        LocalXYToLatLon(foot.x, foot.y, origin_.latitude, origin_.longitude, p.latitude, p.longitude);
+        LocalXYToLatLon(foot.x, foot.y, origin.latitude, origin.longitude, p.latitude, p.longitude);
         out.push_back(p);
     };
     if (i < n - 1 && !gates.empty())
     {
         SPto start;
-        ProjectLatLonToLocal(origin_, gates[0], start);
+        ProjectLatLonToLocal(origin, gates[0], start);
         bool found = false;
         for (uint64_t m = i; m >= 1 && !found; --m)
         {
-            const SSegment segment(localOutline_[m], localOutline_[m + 1]);
+            const SSegment segment(route[m], route[m + 1]);
             if (segment.ProjectsInside(start))
             {
                 appendFoot(segment, start);
@@ -240,16 +279,16 @@ void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, s
         if (!found)
             i = 0;
     }
-    for (uint64_t m = i; m < j && m < outline_.size(); ++m)
-        out.push_back(outline_[m]);
+    for (uint64_t m = i; m < j && m < degrees.size(); ++m)
+        out.push_back(degrees[m]);
     if (j < n - 1 && gates.size() >= 2)
     {
         SPto finish;
-        ProjectLatLonToLocal(origin_, gates[1], finish);
-        for (uint64_t m = j; m + 2 < n && m < outline_.size(); ++m)
+        ProjectLatLonToLocal(origin, gates[1], finish);
+        for (uint64_t m = j; m + 2 < n && m < degrees.size(); ++m)
         {
-            out.push_back(outline_[m]);
-            const SSegment segment(localOutline_[m], localOutline_[m + 1]);
+            out.push_back(degrees[m]);
+            const SSegment segment(route[m], route[m + 1]);
             if (segment.ProjectsInside(finish))
             {
                 appendFoot(segment, finish);
@@ -261,25 +300,27 @@ void CTrackLaps::GetLapPoints(uint64_t lap, const std::vector<SLatLon>& gates, s
 
 std::vector<SLatLon>& CTrackLaps::GetLapBoundaryPoints(std::vector<SLatLon>& out) const
 {
+    const std::vector<SLatLon>& degrees = outline_.GetOutline();
     out.clear();
     for (uint64_t b : lapBoundaries_)
-        if (b < outline_.size())
-            out.push_back(outline_[b]);
+        if (b < degrees.size())
+            out.push_back(degrees[b]);
     return out;
 }
 
 double CTrackLaps::NearestPointOnLap(double latitude, double longitude, SPto& foot) const
 {
+    const Route& route = outline_.GetLocalOutline();
     SPto q;
-    ProjectLatLonToLocal(origin_, SLatLon{latitude, longitude}, q);
+    ProjectLatLonToLocal(outline_.GetOrigin(), SLatLon{latitude, longitude}, q);
     const uint64_t start = LapStartIndex();
     const uint64_t end = LapEndIndex();
-    const size_t n = localOutline_.size();
+    const size_t n = route.size();
     double best = DBL_MAX;
     bool found = false;
     for (uint64_t m = start; m < end && m + 1 < n; ++m)
     {
-        const SSegment segment(localOutline_[m], localOutline_[m + 1]);
+        const SSegment segment(route[m], route[m + 1]);
         if (!segment.ProjectsInside(q))
             continue;
         const double d = segment.SquaredDistanceToLine(q);
@@ -291,7 +332,7 @@ double CTrackLaps::NearestPointOnLap(double latitude, double longitude, SPto& fo
         }
     }
     if (!found && start + 1 < n)
-        foot = SSegment(localOutline_[start], localOutline_[start + 1]).ProjectPoint(q);
+        foot = SSegment(route[start], route[start + 1]).ProjectPoint(q);
     return std::sqrt(best);
 }
 
@@ -299,16 +340,14 @@ double CTrackLaps::NearestOutlinePoint(double latitude, double longitude, SLatLo
 {
     SPto foot;
     const double d = NearestPointOnLap(latitude, longitude, foot);
-    UnprojectLocalPoint(origin_, foot, out);
+    UnprojectLocalPoint(outline_.GetOrigin(), foot, out);
     return d;
 }
 
 bool CTrackLaps::MovePositionNear(double latitude, double longitude, double& distance)
 {
-    const SLatLon given{latitude, longitude};
-    if (!HasOutline())
-        position_ = given;
-    else
+    SLatLon position{latitude, longitude};
+    if (outline_.HasOutline())
     {
         SPto foot;
         const double d = NearestPointOnLap(latitude, longitude, foot);
@@ -316,12 +355,9 @@ bool CTrackLaps::MovePositionNear(double latitude, double longitude, double& dis
         if (d > kNearLap)
             return false;
         if (d > 0)
-            UnprojectLocalPoint(origin_, foot, position_);
-        else
-            position_ = given;
+            UnprojectLocalPoint(outline_.GetOrigin(), foot, position);
     }
-    LatLonToLocalXY(position_.latitude, position_.longitude, origin_.latitude, origin_.longitude, localPosition_.x,
-                    localPosition_.y);
+    outline_.MovePosition(position);
     return true;
 }
 
@@ -367,11 +403,13 @@ bool CTrackLaps::MovePositionToPlot(int32_t x, int32_t y, const STrackPlot& plot
     uint64_t i = 0, j = 0;
     double f = 0.0;
     const double r = NearestPlotSegment(i, j, f, plot, x, y);
-    if (r > kNearPlot || j >= outline_.size() || j >= localOutline_.size())
+    const std::vector<SLatLon>& points = outline_.GetOutline();
+    const Route& local = outline_.GetLocalOutline();
+    if (r > kNearPlot || j >= points.size() || j >= local.size())
         return false;
-    position_.latitude = outline_[i].latitude + f * (outline_[j].latitude - outline_[i].latitude);
-    position_.longitude = outline_[i].longitude + f * (outline_[j].longitude - outline_[i].longitude);
-    localPosition_.x = localOutline_[i].x + f * (localOutline_[j].x - localOutline_[i].x);
-    localPosition_.y = localOutline_[i].y + f * (localOutline_[j].y - localOutline_[i].y);
+    const SLatLon position{points[i].latitude + f * (points[j].latitude - points[i].latitude),
+                           points[i].longitude + f * (points[j].longitude - points[i].longitude)};
+    outline_.SetPosition(position,
+                         SPto(local[i].x + f * (local[j].x - local[i].x), local[i].y + f * (local[j].y - local[i].y)));
     return true;
 }

@@ -4,11 +4,14 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-outline.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-class CTrackLaps : public CTrackOutline
+class CTrackLaps
 {
 public:
+    explicit CTrackLaps(CTrackOutline& outline) : outline_(outline) {}
+
     // The selected lap when none is: 2^32 - 1 held in a 64-bit field, not all ones.
     static constexpr uint64_t kNoLap = 4294967295u;
 
@@ -23,7 +26,16 @@ public:
     uint64_t LapStartIndexSelected() const;
     uint64_t LapEndIndexSelected() const;
 
+    // No outline and no laps.
     void ClearOutline();
+    // No laps on the outline as it is.
+    void ClearLaps();
+    void SetBoundaries(std::vector<uint64_t> boundaries) { lapBoundaries_ = std::move(boundaries); }
+    void SetBoundaries(std::vector<uint64_t> boundaries, uint64_t selected);
+    // The laps found again from the gates: the start/finish of a closed circuit, or the start and
+    // finish of an open one, where the first lap is chosen when none fitting is; false without any.
+    // `measure`: the selected lap is to be measured.
+    bool SplitAtGates(const std::vector<SLatLon>& gates, bool& chosen, bool& measure);
     uint64_t SplitOpenLaps(const SLatLon& start, const SLatLon& finish);
     uint64_t SplitClosedLaps(const SLatLon& position);
     // Selects `lap`, or the last one; false without two boundaries.
@@ -46,7 +58,8 @@ public:
     // The current position moved to the outline point nearest to a plot point; false when none is near.
     bool MovePositionToPlot(int32_t x, int32_t y, const STrackPlot& plot);
 
-protected:
+private:
+    CTrackOutline& outline_;
     std::vector<uint64_t> lapBoundaries_;
     uint64_t selectedLap_ = kNoLap;
 };

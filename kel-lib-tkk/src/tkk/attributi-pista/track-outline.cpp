@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 std::wstring GateShortLabel(bool openCircuit, uint64_t index)
 {
@@ -63,7 +65,67 @@ bool CTrackOutline::SameRoute(const Route& a, const Route& b)
     return true;
 }
 
-void CTrackOutline::RebuildOutlineFromLocal() { UnprojectLocalToLatLons(origin_, localOutline_, outline_); }
+void CTrackOutline::Clear()
+{
+    outline_.clear();
+    localOutline_.clear();
+}
+
+void CTrackOutline::Assign(std::vector<SLatLon> outline, Route local)
+{
+    outline_ = std::move(outline);
+    localOutline_ = std::move(local);
+}
+
+void CTrackOutline::AssignLocal(Route local)
+{
+    localOutline_ = std::move(local);
+    UnprojectLocalToLatLons(origin_, localOutline_, outline_);
+}
+
+void CTrackOutline::ProjectOutline() { ProjectLatLonsToLocal(origin_, outline_, localOutline_); }
+
+void CTrackOutline::Reverse()
+{
+    std::reverse(outline_.begin(), outline_.end());
+    std::reverse(localOutline_.begin(), localOutline_.end());
+}
+
+void CTrackOutline::SetExtent(double minLatitude, double maxLatitude, double minLongitude, double maxLongitude)
+{
+    minLatitude_ = minLatitude;
+    maxLatitude_ = maxLatitude;
+    minLongitude_ = minLongitude;
+    maxLongitude_ = maxLongitude;
+}
+
+void CTrackOutline::SetLocalExtentOf(const std::vector<SLatLon>& points)
+{
+    localMinX_ = localMinY_ = std::numeric_limits<double>::max();
+    localMaxX_ = localMaxY_ = -std::numeric_limits<double>::max();
+    for (const SLatLon& p : points)
+    {
+        double x = 0, y = 0;
+        LatLonToLocalXY(p.latitude, p.longitude, origin_.latitude, origin_.longitude, x, y);
+        localMinX_ = std::min(localMinX_, x);
+        localMinY_ = std::min(localMinY_, y);
+        localMaxX_ = std::max(localMaxX_, x);
+        localMaxY_ = std::max(localMaxY_, y);
+    }
+}
+
+void CTrackOutline::SetPosition(const SLatLon& position, const SPto& local)
+{
+    position_ = position;
+    localPosition_ = local;
+}
+
+void CTrackOutline::MovePosition(const SLatLon& position)
+{
+    position_ = position;
+    LatLonToLocalXY(position_.latitude, position_.longitude, origin_.latitude, origin_.longitude, localPosition_.x,
+                    localPosition_.y);
+}
 
 double CTrackOutline::MinDistanceToOutline(const SLatLon& position) const
 {

@@ -43,6 +43,17 @@ public:
     static bool IsPlaced(const SLatLon& gate) { return gate.latitude != 0 || gate.longitude != 0; }
 
     bool HasOutline() const { return outline_.size() >= 3; }
+    const std::vector<SLatLon>& GetOutline() const { return outline_; }
+    const Route& GetLocalOutline() const { return localOutline_; }
+    const SLatLon& GetOrigin() const { return origin_; }
+    const double& GetMinLatitude() const { return minLatitude_; }
+    const double& GetMaxLatitude() const { return maxLatitude_; }
+    const double& GetMinLongitude() const { return minLongitude_; }
+    const double& GetMaxLongitude() const { return maxLongitude_; }
+    bool IsOpenCircuit() const { return openCircuit_ != 0; }
+    bool IsRecorded() const { return recorded_ != 0; }
+    const SLatLon& GetPosition() const { return position_; }
+    float GetPlotAngle() const { return plotAngle_; }
     void GetLocalOutlineCopy(std::vector<SPto>& out) const;
     double MinDistanceToOutline(const SLatLon& position) const;
     void GetCurrentPosition(double& latitude, double& longitude) const;
@@ -58,14 +69,34 @@ public:
     double RouteDistanceOf(const SPto& point, float length);
     SPto& PointAtDistance(SPto& out, double distance, float length);
 
-protected:
     // No outline around no origin, a closed circuit and the given extent in degrees.
     void ResetOutline(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude);
-    static bool SameRoute(const Route& a, const Route& b);
+    void Clear();
+    // Both forms of the outline at once; the extents are left as they are.
+    void Assign(std::vector<SLatLon> outline, Route local);
+    // The plane points become the outline; the outline in degrees is rebuilt from them.
+    void AssignLocal(Route local);
+    // The plane outline projected from the outline in degrees around the origin.
+    void ProjectOutline();
+    // The driving direction turned round.
+    void Reverse();
+    void SetOrigin(const SLatLon& origin) { origin_ = origin; }
+    void SetExtent(double minLatitude, double maxLatitude, double minLongitude, double maxLongitude);
     void RecomputeLocalExtent();
-    // The outline's points projected around the origin, the outline itself rebuilt from them.
-    void RebuildOutlineFromLocal();
+    // The plane extent of the given points; what is taken without an outline.
+    void SetLocalExtentOf(const std::vector<SLatLon>& points);
+    void SetOpen(bool open) { openCircuit_ = open ? 1 : 0; }
+    // A recorded outline runs several laps and is split at the gates.
+    void SetRecorded(bool recorded) { recorded_ = recorded ? 1 : 0; }
+    // The current position in degrees alone; its plane point stays.
+    void SetPosition(const SLatLon& position) { position_ = position; }
+    void SetPosition(const SLatLon& position, const SPto& local);
+    // The current position and its plane point projected around the origin.
+    void MovePosition(const SLatLon& position);
 
+    static bool SameRoute(const Route& a, const Route& b);
+
+private:
     std::vector<SLatLon> outline_;
     Route localOutline_;
     SLatLon origin_;
@@ -78,11 +109,11 @@ protected:
     double localMaxX_ = 0.0;
     double localMaxY_ = 0.0;
     uint8_t openCircuit_ = 0;
+    uint8_t recorded_ = 0;
     SLatLon position_;
     SPto localPosition_;
     float plotAngle_ = 0.0f;
 
-private:
     std::vector<double> routeDistances_;
     // The outline and length the cumulative distances were built for.
     Route routeDistancesOutline_;

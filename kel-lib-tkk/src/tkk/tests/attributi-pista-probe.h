@@ -23,42 +23,40 @@ public:
     // the extents follow from them.
     void Install(const Route& local, bool open = false, bool recorded = false, const SLatLon& centre = kCentre)
     {
-        ClearOutline();
-        origin_ = centre;
-        localOutline_ = local;
-        RebuildOutlineFromLocal();
-        RecomputeLocalExtent();
-        minLatitude_ = minLongitude_ = 1000;
-        maxLatitude_ = maxLongitude_ = -1000;
-        for (const SLatLon& p : outline_)
+        laps_.ClearOutline();
+        outline_.SetOrigin(centre);
+        outline_.AssignLocal(local);
+        outline_.RecomputeLocalExtent();
+        double minLatitude = 1000, minLongitude = 1000, maxLatitude = -1000, maxLongitude = -1000;
+        for (const SLatLon& p : outline_.GetOutline())
         {
-            minLatitude_ = std::min(minLatitude_, p.latitude);
-            maxLatitude_ = std::max(maxLatitude_, p.latitude);
-            minLongitude_ = std::min(minLongitude_, p.longitude);
-            maxLongitude_ = std::max(maxLongitude_, p.longitude);
+            minLatitude = std::min(minLatitude, p.latitude);
+            maxLatitude = std::max(maxLatitude, p.latitude);
+            minLongitude = std::min(minLongitude, p.longitude);
+            maxLongitude = std::max(maxLongitude, p.longitude);
         }
-        openCircuit_ = open ? 1 : 0;
-        recordedOutline_ = recorded ? 1 : 0;
+        outline_.SetExtent(minLatitude, maxLatitude, minLongitude, maxLongitude);
+        outline_.SetOpen(open);
+        outline_.SetRecorded(recorded);
     }
     SLatLon At(double x, double y) const
     {
         SLatLon p;
-        LocalXYToLatLon(x, y, origin_.latitude, origin_.longitude, p.latitude, p.longitude);
+        LocalXYToLatLon(x, y, GetOrigin().latitude, GetOrigin().longitude, p.latitude, p.longitude);
         return p;
     }
     SPto Local(const SLatLon& p) const
     {
         SPto q;
-        LatLonToLocalXY(p.latitude, p.longitude, origin_.latitude, origin_.longitude, q.x, q.y);
+        LatLonToLocalXY(p.latitude, p.longitude, GetOrigin().latitude, GetOrigin().longitude, q.x, q.y);
         return q;
     }
-    void SetGates(const std::vector<SLatLon>& gates) { gates_ = gates; }
-    void SetLength(float metres) { length_ = metres; }
-    void SetOriginal(bool original) { originalTrack_ = original ? 1 : 0; }
+    void SetGates(const std::vector<SLatLon>& gates) { gates_.SetGates(gates); }
+    void SetLength(float metres) { identity_.SetTrackLength(metres); }
+    void SetOriginal(bool original) { identity_.SetOriginalTrack(original); }
     void SetBoundaries(const std::vector<uint64_t>& boundaries, uint64_t selected)
     {
-        lapBoundaries_ = boundaries;
-        selectedLap_ = selected;
+        laps_.SetBoundaries(boundaries, selected);
     }
     // A new file of its own whose route is the given points, attached as a loader would.
     CFileTkk* AttachFileWithRoute(const std::vector<SLatLon>& points)

@@ -1,7 +1,4 @@
-// The loaders: a complete track from a TKK file, an outline (and for KML, gates and a
-// description) from KMB, GPK, WLM, GPX and KML files and from point lists, the step that installs
-// a new outline, and the reversal of the driving direction.
-#include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-file-loaders.h"
 
 #include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 
@@ -19,15 +16,13 @@
 #include "kel-lib-util-func/src/geometry/geometry-utilities/projection.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/route-distances.h"
 #include "kel-lib-util-func/src/geometry/geometry-utilities/route-simplify.h"
-#include "kel-lib-util-func/src/identity/nomi-nazioni.h"
 #include "kel-lib-util-func/src/text/format-string.h"
 #include "kel-lib-util-func/src/text/string-utils.h"
-#include "kel-lib-util-func/src/text/text-conversion-utf8.h"
 #include "logging/log.h"
 
 namespace
 {
-constexpr const char* kFile = "attributi-pista-loaders.cpp";
+constexpr const char* kFile = "track-file-loaders.cpp";
 // Closer than this, the first and last points of an outline close a circuit.
 constexpr double kOpenCircuitMetres = 2000;
 constexpr uint32_t kRaceTrack = 1, kOpenCircuitType = 9;
@@ -70,92 +65,80 @@ std::optional<bool> StartLoad(const std::wstring& lastLoaded, const std::wstring
     reader = format.read;
     return std::nullopt;
 }
-
-// The characters in reverse order; a character of two UTF-16 units keeps its units in order.
-std::wstring Reversed(const std::wstring& text)
-{
-    std::wstring out(text.rbegin(), text.rend());
-    for (size_t i = 0; i + 1 < out.size(); ++i)
-        if (textcodec::IsLowSurrogate(static_cast<char32_t>(out[i])) &&
-            textcodec::IsHighSurrogate(static_cast<char32_t>(out[i + 1])))
-        {
-            std::swap(out[i], out[i + 1]);
-            ++i;
-        }
-    return out;
-}
 } // namespace
 
-bool CAttributiPista::SetOutline(const std::vector<SLatLon>& points, double minLatitude, double maxLatitude,
-                                 double minLongitude, double maxLongitude, std::wstring& message)
+bool CTrackFileLoaders::SetOutline(const std::vector<SLatLon>& points, double minLatitude, double maxLatitude,
+                                   double minLongitude, double maxLongitude, std::wstring& message)
 {
     if (points.empty())
         return false;
     const SLatLon centre{(minLatitude + maxLatitude) / 2, (minLongitude + maxLongitude) / 2};
     message.clear();
-    if (!CheckNewPosition(centre, message))
+    if (!checks_.CheckNewPosition(centre, identity_, message))
         return false;
-    ClearOutline();
+    laps_.ClearOutline();
     Route projected;
     ProjectLatLonsToLocal(centre, points, projected);
-    IGeometryUtilities::SimplifyRoute(projected, localOutline_);
+    Route simplified;
+    IGeometryUtilities::SimplifyRoute(projected, simplified);
     // The gates are tested against the outline being replaced, which is already gone: the
     // start/finish stays the candidate.
-    const SLatLon candidate = gates_.empty() ? SLatLon{} : gates_[0];
-    UnprojectLocalToLatLons(centre, localOutline_, outline_);
-    RecomputeLocalExtent();
-    origin_ = centre;
-    minLatitude_ = minLatitude;
-    maxLatitude_ = maxLatitude;
-    minLongitude_ = minLongitude;
-    maxLongitude_ = maxLongitude;
+    const std::vector<SLatLon>& gates = gates_.GetGates();
+    const SLatLon candidate = gates.empty() ? SLatLon{} : gates[0];
+    outline_.SetOrigin(centre);
+    outline_.AssignLocal(std::move(simplified));
+    outline_.RecomputeLocalExtent();
+    outline_.SetExtent(minLatitude, maxLatitude, minLongitude, maxLongitude);
 
-    if (outline_.empty() || outline_.front().DistanceTo(outline_.back()) < kOpenCircuitMetres)
+    const std::vector<SLatLon>& outline = outline_.GetOutline();
+    uint32_t type = identity_.GetTrackType();
+    if (outline.empty() || outline.front().DistanceTo(outline.back()) < kOpenCircuitMetres)
     {
-        openCircuit_ = false;
+        outline_.SetOpen(false);
         if (!file_ || file_->IsClosedCircuit())
-            trackType_ = kRaceTrack;
-        if (recordedOutline_)
+            type = kRaceTrack;
+        if (outline_.IsRecorded())
         {
-            gates_.assign(1, candidate);
-            SplitLaps();
+            gates_.SetGates({candidate});
+            edits_.SplitLaps();
         }
     }
     else
     {
-        openCircuit_ = true;
-        gates_ = {outline_.front(), outline_.back()};
-        lapBoundaries_ = {0, outline_.size() - 1};
-        trackType_ = kOpenCircuitType;
+        outline_.SetOpen(true);
+        gates_.SetGates({outline.front(), outline.back()});
+        laps_.SetBoundaries({0, outline.size() - 1});
+        type = kOpenCircuitType;
     }
-    trackTypeName_ = TrackTypeDisplayName(static_cast<int32_t>(trackType_), false);
-    ComputeLength();
-    UpdateLengthText();
-    RunChecks();
+    identity_.AssignTrackType(type);
+    edits_.ComputeLength();
+    identity_.UpdateLengthText();
+    edits_.RunChecks();
     return true;
 }
 
-bool CAttributiPista::SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message)
+bool CTrackFileLoaders::SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message)
 {
     message.clear();
     const auto same = [](const SLatLon& a, const SLatLon& b) {
         return a.latitude == b.latitude && a.longitude == b.longitude;
     };
-    if (!force && std::equal(points.begin(), points.end(), outline_.begin(), outline_.end(), same))
+    const std::vector<SLatLon>& outline = outline_.GetOutline();
+    if (!force && std::equal(points.begin(), points.end(), outline.begin(), outline.end(), same))
         return true;
     SLatLonExtent extent;
     for (const SLatLon& p : points)
         if (p.latitude != 0 || p.longitude != 0)
             extent.Add(p.latitude, p.longitude);
-    recordedOutline_ = true;
+    outline_.SetRecorded(true);
     if (!SetOutline(points, extent.minLatitude, extent.maxLatitude, extent.minLongitude, extent.maxLongitude, message))
         return false;
-    modified_ = true;
-    outlineChanged_ = true;
+    identity_.MarkModified();
+    identity_.MarkOutlineChanged();
     return true;
 }
 
-bool CAttributiPista::LoadKMBFile(const std::wstring& path, bool force, std::wstring& message)
+bool CTrackFileLoaders::LoadKMBFile(const std::wstring& path, bool force, std::wstring& message)
 {
     message.clear();
     TrackFileReader read = nullptr;
@@ -173,13 +156,14 @@ bool CAttributiPista::LoadKMBFile(const std::wstring& path, bool force, std::wst
     if (!SetOutline(kept, e.minLatitude, e.maxLatitude, e.minLongitude, e.maxLongitude, message))
         return false;
     lastLoadedPath_ = path;
-    modified_ = true;
-    outlineChanged_ = true;
+    identity_.MarkModified();
+    identity_.MarkOutlineChanged();
     return true;
 }
 
 // The recorded positions go in as a point list does: recorded, over the extent of the positions.
-bool CAttributiPista::LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message)
+bool CTrackFileLoaders::LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind,
+                                         std::wstring& message)
 {
     message.clear();
     TrackFileReader read = nullptr;
@@ -192,23 +176,8 @@ bool CAttributiPista::LoadRecordedFile(const std::wstring& path, bool force, ETr
     return true;
 }
 
-bool CAttributiPista::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return LoadRecordedFile(path, force, ETrackFileKind::Gpk, message);
-}
-
-bool CAttributiPista::LoadWLMFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return LoadRecordedFile(path, force, ETrackFileKind::Wlm, message);
-}
-
-bool CAttributiPista::LoadGPXFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return LoadRecordedFile(path, force, ETrackFileKind::Gpx, message);
-}
-
-bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
-                                  bool allFolders, std::wstring& message)
+bool CTrackFileLoaders::LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
+                                    bool allFolders, std::wstring& message)
 {
     message.clear();
     TrackFileReader read = nullptr;
@@ -220,13 +189,13 @@ bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDe
     if (!read(path, options, file, message))
         return false;
     if (recorded || file.recorded)
-        recordedOutline_ = true;
+        outline_.SetRecorded(true);
     description = file.description;
 
     uint32_t gate = 0;
     for (const SLatLon& p : file.gates)
-        if (AddGate(gate, 0, 0))
-            SetGate(gate++, p.latitude, p.longitude, false);
+        if (edits_.AddGate(gate, 0, 0))
+            edits_.SetGate(gate++, p.latitude, p.longitude, false);
 
     const std::vector<SLatLon>& kept = file.outline;
     // A refused outline leaves the old one and the refusal in the message: the file was read all the same.
@@ -235,11 +204,11 @@ bool CAttributiPista::LoadKMLFile(const std::wstring& path, bool force, STrackDe
         const SLatLonExtent e = ExtentOf(kept);
         SetOutline(kept, e.minLatitude, e.maxLatitude, e.minLongitude, e.maxLongitude, message);
     }
-    outlineChanged_ = true;
+    identity_.MarkOutlineChanged();
     return true;
 }
 
-bool CAttributiPista::LoadTKKFile(const std::wstring& path, bool force)
+bool CTrackFileLoaders::LoadTKKFile(const std::wstring& path, bool force)
 {
     if (path == lastLoadedPath_ && !force)
         return true;
@@ -258,137 +227,84 @@ bool CAttributiPista::LoadTKKFile(const std::wstring& path, bool force)
         return false;
     }
     CFileTkk& f = *file_;
-    shortName_ = f.GetNomeCorto();
-    longName_ = f.GetNomeLungo();
-    city_ = f.GetCitta();
-    address_ = f.GetTrackAddress();
-    telephone_ = f.GetTrackTelephone();
-    postalCode_ = f.GetTrackPostalCode();
-    webSite_ = f.GetTrackURL();
-    comment_ = f.GetTrackComment();
-    f.GetTrackLogo(logoPath_);
-
-    zotsHeader_.assign(1, SZotsHeader());
-    if (!f.GetZotsHeader(zotsHeader_[0]))
-        zotsHeader_.clear();
-    f.GetZotsItems(zotsItems_);
-    openCircuit_ = !f.IsClosedCircuit();
-
-    f.GetNationAndSubNationCode(nationCode_, subNationCode_);
-    nationName_.clear();
-    regionName_.clear();
-    GetNomiNazioni()->GetNomeNazione(nationCode_, nationName_);
-    GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, regionName_);
-
-    trackType_ = static_cast<uint32_t>(f.GetTrackType());
-    trackTypeName_ = TrackTypeDisplayName(static_cast<int32_t>(trackType_), false);
-    surface_ = static_cast<uint32_t>(f.GetDatiFondoStradale());
-    surfaceName_ = SurfaceDisplayName(static_cast<int32_t>(surface_), false);
-    standardLength_ = static_cast<uint32_t>(f.GetTrackLength());
-    length_ = f.GetTrackLengthValue();
-    UpdateLengthText();
-    f.GetVariantDate(variantDate_);
-    gateGroupKindRead_ = f.GetCurrentGateGroupKind();
-
-    originalTrack_ = developerTrack_ = userTrack_ = false;
-    if (f.GetKeyFirstFlag())
-        originalTrack_ = true;
-    else if (f.HasNoKeyFlags())
-        userTrack_ = true;
-    else
-        developerTrack_ = f.GetKeySecondFlag();
+    identity_.LoadFrom(f);
+    outline_.SetOpen(!f.IsClosedCircuit());
+    gates_.SetGateGroupKindRead(f.GetCurrentGateGroupKind());
 
     lastLoadedPath_ = path;
-    ClearOutline();
-    modified_ = true;
+    laps_.ClearOutline();
+    identity_.MarkModified();
 
     SLatLonExtent extent;
+    std::vector<SLatLon> outline;
     for (const SRoutePoint& p : f.GetTagDatiPuntiTracciato())
     {
         const SLatLon q{p.Get<int32_t, SRoutePoint::kLatitude>() * kDegreesPerUnit,
                         p.Get<int32_t, SRoutePoint::kLongitude>() * kDegreesPerUnit};
-        if (!outline_.empty() && outline_.back().latitude == q.latitude && outline_.back().longitude == q.longitude)
+        if (!outline.empty() && outline.back().latitude == q.latitude && outline.back().longitude == q.longitude)
             continue;
-        outline_.push_back(q);
+        outline.push_back(q);
         extent.Add(q.latitude, q.longitude);
     }
-    if (!openCircuit_ && outline_.size() >= 3 &&
-        (outline_.front().latitude != outline_.back().latitude ||
-         outline_.front().longitude != outline_.back().longitude))
-        outline_.push_back(outline_.front());
+    if (!outline_.IsOpenCircuit() && outline.size() >= 3 &&
+        (outline.front().latitude != outline.back().latitude || outline.front().longitude != outline.back().longitude))
+        outline.push_back(outline.front());
 
     const uint8_t* first = nullptr;
     const int32_t count = f.GetGateGroup(first, kCurrentGateKind);
-    gates_.clear();
+    std::vector<SLatLon> gates;
     for (int32_t k = 0; k < count; ++k)
     {
         const SGateEntry entry = ReadGateEntry(first + k * kGateEntrySize);
-        gates_.push_back({entry.latitude * kDegreesPerUnit, entry.longitude * kDegreesPerUnit});
-        extent.Add(gates_.back().latitude, gates_.back().longitude);
+        gates.push_back({entry.latitude * kDegreesPerUnit, entry.longitude * kDegreesPerUnit});
+        extent.Add(gates.back().latitude, gates.back().longitude);
     }
-    minLatitude_ = extent.minLatitude;
-    maxLatitude_ = extent.maxLatitude;
-    minLongitude_ = extent.minLongitude;
-    maxLongitude_ = extent.maxLongitude;
-    origin_ = {(minLatitude_ + maxLatitude_) / 2, (minLongitude_ + maxLongitude_) / 2};
+    outline_.SetExtent(extent.minLatitude, extent.maxLatitude, extent.minLongitude, extent.maxLongitude);
+    outline_.SetOrigin(
+        {(extent.minLatitude + extent.maxLatitude) / 2, (extent.minLongitude + extent.maxLongitude) / 2});
+    outline_.Assign(std::move(outline), {});
 
-    if (!outline_.empty())
+    if (!outline_.GetOutline().empty())
     {
-        ProjectLatLonsToLocal(origin_, outline_, localOutline_);
-        RecomputeLocalExtent();
+        outline_.ProjectOutline();
+        outline_.RecomputeLocalExtent();
     }
     else
-    {
         // Without an outline the plane extent is that of the gates.
-        localMinX_ = localMinY_ = std::numeric_limits<double>::max();
-        localMaxX_ = localMaxY_ = -std::numeric_limits<double>::max();
-        for (const SLatLon& g : gates_)
-        {
-            double x = 0, y = 0;
-            LatLonToLocalXY(g.latitude, g.longitude, origin_.latitude, origin_.longitude, x, y);
-            localMinX_ = std::min(localMinX_, x);
-            localMinY_ = std::min(localMinY_, y);
-            localMaxX_ = std::max(localMaxX_, x);
-            localMaxY_ = std::max(localMaxY_, y);
-        }
-    }
-    if (!gates_.empty() && !localOutline_.empty() && !openCircuit_)
+        outline_.SetLocalExtentOf(gates);
+    if (!gates.empty() && !outline_.GetLocalOutline().empty() && !outline_.IsOpenCircuit())
     {
         SPto start;
-        ProjectLatLonToLocal(origin_, gates_[0], start);
-        RotateClosedRouteToPoint(localOutline_, start);
-        RebuildOutlineFromLocal();
+        ProjectLatLonToLocal(outline_.GetOrigin(), gates[0], start);
+        Route local = outline_.GetLocalOutline();
+        RotateClosedRouteToPoint(local, start);
+        outline_.AssignLocal(std::move(local));
     }
+    gates_.SetGates(std::move(gates));
 
     const float plotAngle = f.GetTrackAnglePlot();
-    if (plotAngle != 0 && plotAngle != plotAngle_)
-    {
-        plotAngle_ = plotAngle;
-        modified_ = true;
-    }
-    if (length_ < 10 && localOutline_.size() > 2)
+    if (plotAngle != 0 && outline_.SetPlotAngle(plotAngle))
+        identity_.MarkModified();
+    const Route& local = outline_.GetLocalOutline();
+    if (identity_.GetTrackLength() < 10 && local.size() > 2)
     {
         double sum = 0;
-        for (size_t i = 1; i < localOutline_.size(); ++i)
-            sum += std::hypot(localOutline_[i].x - localOutline_[i - 1].x, localOutline_[i].y - localOutline_[i - 1].y);
-        length_ = static_cast<float>(sum);
+        for (size_t i = 1; i < local.size(); ++i)
+            sum += std::hypot(local[i].x - local[i - 1].x, local[i].y - local[i - 1].y);
+        identity_.SetTrackLength(static_cast<float>(sum));
     }
-    UpdateLengthText();
+    identity_.UpdateLengthText();
     return true;
 }
 
-void CAttributiPista::ReverseDirection()
+void CTrackFileLoaders::ReverseDirection()
 {
-    modified_ = true;
-    outlineChanged_ = true;
+    identity_.MarkModified();
+    identity_.MarkOutlineChanged();
     // The plane outline follows, and laps of the old direction no longer fit.
-    std::reverse(outline_.begin(), outline_.end());
-    std::reverse(localOutline_.begin(), localOutline_.end());
-    lapBoundaries_.clear();
-    selectedLap_ = kNoLap;
-    longName_ += L" ";
-    longName_ += gettext(L"Reverse");
-    shortName_ = Reversed(shortName_);
+    outline_.Reverse();
+    laps_.ClearLaps();
+    identity_.ReverseNames();
     if (!file_)
         return;
     STagInfoVarianteTKK_fw variant = file_->GetTagInfoVariante();
@@ -406,5 +322,5 @@ void CAttributiPista::ReverseDirection()
             SetGateEntry(variant.GateBlock(), b, entryA, kind);
         }
     }
-    file_->SetTagInfoVariante(longName_, shortName_, variant);
+    file_->SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
 }

@@ -1,6 +1,4 @@
-// The track handed on: written into a TKK file (the attached one, or a new variant file), as a
-// KML track data record, as a placement record, and compared with another track.
-#include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-output.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -41,12 +39,15 @@ bool HasKeyText(const std::wstring& keyText)
     return false;
 }
 
-// What both writers store of the track in the file and in its variant record: names, texts, codes,
+SKmlPoint KmlPoint(const SLatLon& p) { return {p.latitude, p.longitude, 0}; }
+} // namespace
+
+// Names, texts, codes,
 // the route points when asked, logo, plot angle, gates into the group of `kind`, length, position
 // and type.
-void WriteTrackRecords(const CAttributiPista& track, CFileTkk& file, V& variant, bool withRoute,
-                       const std::wstring& logoPath, uint8_t kind)
+void CTrackOutput::WriteTrackRecords(CFileTkk& file, V& variant, bool withRoute) const
 {
+    const CTrackIdentity& track = identity_;
     file.SetNomeLungo(track.GetLongName());
     file.SetTrackComment(track.GetComment());
     file.SetCitta(track.GetCity());
@@ -59,9 +60,9 @@ void WriteTrackRecords(const CAttributiPista& track, CFileTkk& file, V& variant,
 
     if (withRoute)
     {
-        const std::vector<SLatLon>& outline = track.GetOutline();
+        const std::vector<SLatLon>& outline = outline_.GetOutline();
         std::vector<SRoutePoint> route;
-        for (uint64_t i = track.LapStartIndex(); i <= track.LapEndIndex() && i < outline.size(); ++i)
+        for (uint64_t i = laps_.LapStartIndex(); i <= laps_.LapEndIndex() && i < outline.size(); ++i)
         {
             SRoutePoint& p = route.emplace_back();
             p.Set<int32_t, SRoutePoint::kLatitude>(ToUnits(outline[i].latitude));
@@ -72,13 +73,14 @@ void WriteTrackRecords(const CAttributiPista& track, CFileTkk& file, V& variant,
     // The logo is taken from its file: a logo read with the track is written out first, or the
     // file would lose it.
     file.WriteLogoFile();
-    file.SetTrackLogo(logoPath);
+    file.SetTrackLogo(track.GetLogoPath());
 
-    variant.Set<float, V::kPlotRotation>(track.GetPlotAngle());
+    variant.Set<float, V::kPlotRotation>(outline_.GetPlotAngle());
     // The width of the group the file had, taken before the gates replace it.
     const int32_t width = GetTrackWidth(variant.GateBlock(), kCurrentGateKind);
+    const auto kind = static_cast<uint8_t>(gates_.GetGateGroupKindToWrite());
     variant.Set<uint8_t, V::kGateKind>(kind);
-    const std::vector<SLatLon>& gates = track.GetGates();
+    const std::vector<SLatLon>& gates = gates_.GetGates();
     for (size_t i = 0; i < gates.size(); ++i)
     {
         uint8_t entry[kGateEntrySize];
@@ -93,27 +95,23 @@ void WriteTrackRecords(const CAttributiPista& track, CFileTkk& file, V& variant,
     const int32_t code = static_cast<int32_t>(track.GetStandardLength());
     const float length = track.GetTrackLength();
     SetStandardLength(variant, &code, &length);
-    variant.Set<int32_t, V::kLatitude>(ToUnits(track.GetOrigin().latitude));
-    variant.Set<int32_t, V::kLongitude>(ToUnits(track.GetOrigin().longitude));
+    variant.Set<int32_t, V::kLatitude>(ToUnits(outline_.GetOrigin().latitude));
+    variant.Set<int32_t, V::kLongitude>(ToUnits(outline_.GetOrigin().longitude));
     variant.Set<int32_t, V::kAltitude>(0);
     variant.Set<int32_t, V::kTrackType>(static_cast<int32_t>(track.GetTrackType()));
 }
 
-// The next track starts where this one lies, with its nation.
-void RememberAsLastTrack(const CAttributiPista& track)
+void CTrackOutput::RememberAsLastTrack() const
 {
     ITrackLastInfo* last = GetTrackLastInfo();
-    last->SetLatMin(track.GetMinLatitude());
-    last->SetLatMax(track.GetMaxLatitude());
-    last->SetLonMin(track.GetMinLongitude());
-    last->SetLonMax(track.GetMaxLongitude());
-    last->SetNationCodes(track.GetNationCode(), track.GetSubNationCode());
+    last->SetLatMin(outline_.GetMinLatitude());
+    last->SetLatMax(outline_.GetMaxLatitude());
+    last->SetLonMin(outline_.GetMinLongitude());
+    last->SetLonMax(outline_.GetMaxLongitude());
+    last->SetNationCodes(identity_.GetNationCode(), identity_.GetSubNationCode());
 }
 
-SKmlPoint KmlPoint(const SLatLon& p) { return {p.latitude, p.longitude, 0}; }
-} // namespace
-
-std::wstring& CAttributiPista::SaveAsNewTkkFile(std::wstring& out, const std::wstring& folder, bool save)
+std::wstring& CTrackOutput::SaveAsNewTkkFile(std::wstring& out, const std::wstring& folder, bool save)
 {
     out.clear();
     // An original track's file is kept and gets a new variant; any other is replaced by a new one.
@@ -122,14 +120,14 @@ std::wstring& CAttributiPista::SaveAsNewTkkFile(std::wstring& out, const std::ws
         file_ = std::make_unique<CFileTkk>(1, 0, true);
     CFileTkk& file = *file_;
     V variant = file.GetTagInfoVariante();
-    WriteTrackRecords(*this, file, variant, true, logoPath_, static_cast<uint8_t>(gateGroupKindToWrite_));
-    file.SetTrackAnglePlot(plotAngle_);
-    RememberAsLastTrack(*this);
+    WriteTrackRecords(file, variant, true);
+    file.SetTrackAnglePlot(outline_.GetPlotAngle());
+    RememberAsLastTrack();
     if (isNew || save)
         // The record written below carries the key, or the new one would be overwritten by the old.
         variant.Set<uint64_t, V::kTrackKey>(file.NewVariantKey(false));
-    SetNationCodesFromIso(variant, nationCode_, subNationCode_);
-    file.SetTagInfoVariante(longName_, shortName_, variant);
+    SetNationCodesFromIso(variant, identity_.GetNationCode(), identity_.GetSubNationCode());
+    file.SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
 
     std::wstring keyText;
     file.GetKeyText(keyText);
@@ -137,12 +135,12 @@ std::wstring& CAttributiPista::SaveAsNewTkkFile(std::wstring& out, const std::ws
     out = file.SalvaFileInPath(folder, ownKey ? keyText : std::wstring());
     // A failed save leaves the changes to be saved.
     if (!out.empty())
-        modified_ = 0;
-    file.GetVariantDate(variantDate_);
+        identity_.ClearModified();
+    identity_.ReadDateFrom(file);
     return out;
 }
 
-std::wstring& CAttributiPista::SaveTkkFile(std::wstring& out, const std::wstring& folder)
+std::wstring& CTrackOutput::SaveTkkFile(std::wstring& out, const std::wstring& folder)
 {
     out.clear();
     std::wstring keyText;
@@ -154,46 +152,49 @@ std::wstring& CAttributiPista::SaveTkkFile(std::wstring& out, const std::wstring
         keyText.clear();
     CFileTkk& file = *file_;
     V variant = file.GetTagInfoVariante();
-    WriteTrackRecords(*this, file, variant, outlineChanged_ != 0, logoPath_,
-                      static_cast<uint8_t>(gateGroupKindToWrite_));
-    file.SetTagInfoVariante(longName_, shortName_, variant);
+    WriteTrackRecords(file, variant, identity_.IsOutlineChanged());
+    file.SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
     file.NewVariantKey(file.GetKeyFirstFlag());
-    file.SetNationAndSubNationCode(nationCode_, subNationCode_);
-    file.SetTrackAnglePlot(plotAngle_);
-    if (!zotsHeader_.empty())
-        file.SetZotsHeader(zotsHeader_.front());
-    file.SetZotsItems(zotsItems_);
-    RememberAsLastTrack(*this);
+    file.SetNationAndSubNationCode(identity_.GetNationCode(), identity_.GetSubNationCode());
+    file.SetTrackAnglePlot(outline_.GetPlotAngle());
+    SZotsHeader zotsHeader{};
+    if (identity_.GetZotsHeader(zotsHeader))
+        file.SetZotsHeader(zotsHeader);
+    std::vector<SZotsItem> zotsItems;
+    identity_.GetZotsItems(zotsItems);
+    file.SetZotsItems(zotsItems);
+    RememberAsLastTrack();
 
     out = file.SalvaFileInPath(folder, keyText);
     if (!out.empty())
-        modified_ = 0;
-    file.GetVariantDate(variantDate_);
+        identity_.ClearModified();
+    identity_.ReadDateFrom(file);
     return out;
 }
 
-void CAttributiPista::FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const
+void CTrackOutput::FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const
 {
     STrackDescription& d = record.description;
     if (file_)
         file_->GetKeyText(d.guid);
-    d.nome_corto = shortName_.empty() ? L"no_short_name" : shortName_;
-    d.nome_lungo = longName_.empty() ? d.nome_corto + L" [No Long Name Assigned]" : longName_;
-    d.commento = comment_;
-    d.applicazione = TrackTypeToText(static_cast<int32_t>(trackType_));
-    d.terreno = SurfaceTypeToText(static_cast<int32_t>(surface_));
-    d.telefono = telephone_;
-    d.sito = webSite_;
+    d.nome_corto = identity_.GetShortName().empty() ? L"no_short_name" : identity_.GetShortName();
+    d.nome_lungo =
+        identity_.GetLongName().empty() ? d.nome_corto + L" [No Long Name Assigned]" : identity_.GetLongName();
+    d.commento = identity_.GetComment();
+    d.applicazione = TrackTypeToText(static_cast<int32_t>(identity_.GetTrackType()));
+    d.terreno = SurfaceTypeToText(static_cast<int32_t>(identity_.GetSurface()));
+    d.telefono = identity_.GetTelephone();
+    d.sito = identity_.GetWebSite();
     const auto ownOr = [](const std::wstring& own, const std::wstring* found) {
         return own.empty() && found != nullptr ? *found : own;
     };
-    d.indirizzo = ownOr(address_, location ? &location->address : nullptr);
-    d.zip_code = ownOr(postalCode_, location ? &location->postalCode : nullptr);
-    d.citta = ownOr(city_, location ? &location->city : nullptr);
+    d.indirizzo = ownOr(identity_.GetAddress(), location ? &location->address : nullptr);
+    d.zip_code = ownOr(identity_.GetPostalCode(), location ? &location->postalCode : nullptr);
+    d.citta = ownOr(identity_.GetCity(), location ? &location->city : nullptr);
     std::wostringstream angle;
-    angle << plotAngle_;
+    angle << outline_.GetPlotAngle();
     d.angolo_rotazione = angle.str();
-    TmToSlashDateTime(variantDate_, d.data_ultima_modifica);
+    TmToSlashDateTime(identity_.GetDate(), d.data_ultima_modifica);
     if (location)
     {
         d.sottonazione = location->regionName;
@@ -204,21 +205,21 @@ void CAttributiPista::FillKmlTrackData(SKmlTrackData& record, const STrackGeoLoc
     }
     else
     {
-        d.sottonazione = regionName_;
-        d.nazione = nationName_;
-        d.continente = GetNomiNazioni()->GetNomeContinenteFromNazione(nationName_);
+        d.sottonazione = identity_.GetRegionName();
+        d.nazione = identity_.GetNationName();
+        d.continente = GetNomiNazioni()->GetNomeContinenteFromNazione(identity_.GetNationName());
     }
     d.isdev = file_ && file_->GetKeySecondFlag() ? L"dev" : L"user";
 
     record.route.clear();
-    record.route.reserve(outline_.size());
-    for (const SLatLon& p : outline_)
+    record.route.reserve(outline_.GetOutline().size());
+    for (const SLatLon& p : outline_.GetOutline())
         record.route.push_back(KmlPoint(p));
-    for (const SLatLon& g : gates_)
+    for (const SLatLon& g : gates_.GetGates())
         record.gatePoints.push_back(KmlPoint(g));
 }
 
-void CAttributiPista::FillPlacement(STrackPlacement& record, const std::array<std::wstring, 3>* names) const
+void CTrackOutput::FillPlacement(STrackPlacement& record, const std::array<std::wstring, 3>* names) const
 {
     if (names)
     {
@@ -228,38 +229,33 @@ void CAttributiPista::FillPlacement(STrackPlacement& record, const std::array<st
     }
     else
     {
-        record.continent = WStringToUtf8(GetNomiNazioni()->GetNomeContinenteFromNazione(nationName_));
-        record.nation = WStringToUtf8(nationName_);
-        record.region = WStringToUtf8(regionName_);
+        record.continent = WStringToUtf8(GetNomiNazioni()->GetNomeContinenteFromNazione(identity_.GetNationName()));
+        record.nation = WStringToUtf8(identity_.GetNationName());
+        record.region = WStringToUtf8(identity_.GetRegionName());
     }
-    record.latitude = origin_.latitude;
-    record.longitude = origin_.longitude;
+    record.latitude = outline_.GetOrigin().latitude;
+    record.longitude = outline_.GetOrigin().longitude;
 }
 
-bool CAttributiPista::IsSameTrack(const IAttributiPista* other, double& distance, double maxCentre, double maxNorthEast,
-                                  double maxSouthWest) const
+bool CTrackOutput::IsSameTrack(const CTrackOutput& other, double& distance, double maxCentre, double maxNorthEast,
+                               double maxSouthWest) const
 {
     distance = DBL_MAX;
-    const auto* o = dynamic_cast<const CAttributiPista*>(other);
-    if (o == nullptr || !file_ || !o->file_)
+    if (!file_ || !other.file_)
         return false;
     std::wstring ownKey, otherKey;
     file_->GetKeyText(ownKey);
-    o->file_->GetKeyText(otherKey);
+    other.file_->GetKeyText(otherKey);
     if (ownKey == otherKey)
         return true;
-    distance = origin_.DistanceTo(o->origin_);
+    const CTrackOutline& o = other.outline_;
+    distance = outline_.GetOrigin().DistanceTo(o.GetOrigin());
     if (distance > maxCentre ||
-        HaversineDistance(maxLatitude_, maxLongitude_, o->maxLatitude_, o->maxLongitude_) > maxNorthEast ||
-        HaversineDistance(minLatitude_, minLongitude_, o->minLatitude_, o->minLongitude_) > maxSouthWest)
+        HaversineDistance(outline_.GetMaxLatitude(), outline_.GetMaxLongitude(), o.GetMaxLatitude(),
+                          o.GetMaxLongitude()) > maxNorthEast ||
+        HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(), o.GetMinLatitude(),
+                          o.GetMinLongitude()) > maxSouthWest)
         return false;
-    const float ratio = o->length_ / length_;
+    const float ratio = other.identity_.GetTrackLength() / identity_.GetTrackLength();
     return ratio <= 1.1f && ratio >= 0.9f;
-}
-
-bool CAttributiPista::IsLastGateNear(const IAttributiPista* other, double limit) const
-{
-    if (other == nullptr || gates_.empty() || other->GetGates().empty())
-        return false;
-    return gates_.back().DistanceTo(other->GetGates().back()) <= limit;
 }
