@@ -385,6 +385,7 @@ void ClearRoutines(SConverterContext& context)
     context.statusFormatter = nullptr;
     context.encoder = nullptr;
     context.blockDecoder = nullptr;
+    context.blockU16 = false;
     context.textFormatter = FormatNone;
 }
 
@@ -1320,4 +1321,5 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
         return;
     }
     context.blockDecoder = BlockDecoderFor(context.floatDecoder);
+    context.blockU16 = context.blockDecoder == BlockU16;
 }

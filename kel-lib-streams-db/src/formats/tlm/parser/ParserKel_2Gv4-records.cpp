@@ -369,32 +369,60 @@ bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
     return true;
 }
 
+CCanaleTLM* CParserKel_2Gv4::RunChannelS(const uint8_t* record) const
+{
+    if (reachedEnd_ - record < 10 || record[0] != '(' || record[1] != 'S')
+        return nullptr;
+    CCanaleTLM* channel = Lookup(channelIndex_, ReadLE16(record + 6));
+    if (channel == nullptr)
+        return nullptr;
+    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+    if (static_cast<uint64_t>(reachedEnd_ - record) < size || record[size - 1] != ')' || !channel->DecodesInRuns())
+        return nullptr;
+    return channel;
+}
+
 int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
 {
-    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
-    const uint32_t n = RunLength(record, reachedEnd_, 'S', ReadLE16(record + 6), size, kRunRecords);
     float values[kRunRecords];
-    channel->DecodeRun(record + 8, static_cast<uint32_t>(size), n, values);
-    SStatMisura* stats = channel->GetStats();
-    for (uint32_t i = 0; i < n; ++i)
+    const uint8_t* p = record;
+    for (;;)
     {
-        const uint8_t* r = record + i * size;
-        // The first record's progress step was taken by the reader.
-        if (i > 0 && !StepProgress(r))
-            return -1;
-        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
-        const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
-        if (IsFar(t))
+        const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+        const uint32_t n = RunLength(p, reachedEnd_, 'S', ReadLE16(p + 6), size, kRunRecords);
+        if (n == 1)
+            values[0] = channel->DecodeOne(p + 8);
+        else
+            channel->DecodeRun(p + 8, static_cast<uint32_t>(size), n, values);
+        SStatMisura* stats = channel->GetStats();
+        for (uint32_t i = 0; i < n; ++i)
         {
-            stats->RecordValue(noteOffset);
-            continue;
+            const uint8_t* r = p + i * size;
+            // The first record's progress step was taken before.
+            if (i > 0 && !StepProgress(r))
+                return -1;
+            const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
+            const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
+            if (IsFar(t))
+            {
+                stats->RecordValue(noteOffset);
+                continue;
+            }
+            ++stats->count1;
+            RaiseClock(t);
+            if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+                return -1;
         }
-        ++stats->count1;
-        RaiseClock(t);
-        if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+        p += n * size;
+        // Records of other channels often come next: taken here on the reader's terms, without a
+        // way back through the walk for each.
+        channel = RunChannelS(p);
+        if (channel == nullptr)
+            break;
+        if (!StepProgress(p))
             return -1;
     }
-    return static_cast<int64_t>(n * size);
+    return static_cast<int64_t>(p - record);
 }
 
 int64_t CParserKel_2Gv4::ReadRunM(const uint8_t* record, CCanaleTLM* channel)

@@ -159,7 +159,12 @@ public:
     // A run of whole 'S' records of one channel, or 'G' records of one set, that follow each other
     // in the file from `record` (already checked, its progress step taken), when every channel
     // decodes in runs: as many single-record reads, with one decoder call per channel.
+    // The run goes on over the 'S' records of other channels that follow, each taken as its
+    // single read would take it.
     int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
+    // The channel of the whole 'S' record at `record` (before reachedEnd_) when it decodes in
+    // runs; null otherwise.
+    CCanaleTLM* RunChannelS(const uint8_t* record) const;
     // A run of whole 'M' records of one channel (the first, at `record`, already checked, its
     // progress step taken), whose blocks go on one from the other in time, stored as one block,
     // as the record-by-record reads would store them: when no step is watched, none is far and
