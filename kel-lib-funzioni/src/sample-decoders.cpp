@@ -385,7 +385,7 @@ void ClearRoutines(SConverterContext& context)
     context.statusFormatter = nullptr;
     context.encoder = nullptr;
     context.blockDecoder = nullptr;
-    context.blockU16 = false;
+    context.blockInt16 = 0;
     context.textFormatter = FormatNone;
 }
 
@@ -1321,5 +1321,7 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
         return;
     }
     context.blockDecoder = BlockDecoderFor(context.floatDecoder);
-    context.blockU16 = context.blockDecoder == BlockU16;
+    context.blockInt16 = context.blockDecoder == BlockU16   ? kSMPL_FMT_U16
+                         : context.blockDecoder == BlockS16 ? kSMPL_FMT_S16
+                                                            : 0;
 }

@@ -104,9 +104,9 @@ struct SConverterContext
     StatusFormatter statusFormatter = nullptr;
     Encoder encoder = nullptr;
     BlockDecoder blockDecoder = nullptr;
-    // Set with blockDecoder: it is the one of unsigned 16-bit values, which DecodeFloatOne
-    // decodes without a call.
-    bool blockU16 = false;
+    // Set with blockDecoder: the 16-bit integer type it decodes (kSMPL_FMT_U16 or _S16), which
+    // DecodeFloatOne decodes without a call; 0 for any other.
+    int32_t blockInt16 = 0;
 
     // Each operation takes the address of one sample record; the routines get it plus the offset.
     // Clears buffer[32] and formats; false on a formatter status, or "- -" without a formatter.
@@ -126,15 +126,17 @@ struct SConverterContext
         else
             DecodeFloatBlockWithoutBlockDecoder(firstRecord, stride, count, out);
     }
-    // DecodeFloatBlock of one record: the parsers' single samples are mostly unsigned 16-bit
-    // values, decoded here as the block decoder decodes them (a reserved value is 0).
+    // DecodeFloatBlock of one record: the parsers' single samples are mostly 16-bit integers,
+    // decoded here as the block decoder decodes them (a reserved value is 0).
     float DecodeFloatOne(const uint8_t* record) const
     {
-        if (blockU16)
+        if (blockInt16 != 0)
         {
-            const uint16_t raw = ReadLE<uint16_t>(record + valueOffset);
-            const float v = static_cast<float>(raw) * unit->scale + unit->offset;
-            return static_cast<uint16_t>(raw - 0xCFFDu) > 2u ? v : 0.0f;
+            const uint16_t bits = ReadLE<uint16_t>(record + valueOffset);
+            const float raw =
+                blockInt16 == kSMPL_FMT_U16 ? static_cast<float>(bits) : static_cast<float>(static_cast<int16_t>(bits));
+            const float v = raw * unit->scale + unit->offset;
+            return static_cast<uint16_t>(bits - 0xCFFDu) > 2u ? v : 0.0f;
         }
         float out;
         DecodeFloatBlock(record, 0, 1, &out);

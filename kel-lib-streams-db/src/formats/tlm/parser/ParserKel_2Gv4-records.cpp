@@ -384,40 +384,42 @@ CCanaleTLM* CParserKel_2Gv4::RunChannelS(const uint8_t* record) const
 
 int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
 {
-    float values[kRunRecords];
+    const uint8_t* const end = reachedEnd_;
     const uint8_t* p = record;
+    uint16_t key = ReadLE16(p + 6);
+    uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+    SStatMisura* stats = channel->GetStats();
     for (;;)
     {
-        const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
-        const uint32_t n = RunLength(p, reachedEnd_, 'S', ReadLE16(p + 6), size, kRunRecords);
-        if (n == 1)
-            values[0] = channel->DecodeOne(p + 8);
+        // p is a whole record of `channel`, its progress step taken.
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(p + 2)) * 1000;
+        const uint64_t noteOffset = static_cast<uint64_t>(p - file_);
+        if (IsFar(t))
+            stats->RecordValue(noteOffset);
         else
-            channel->DecodeRun(p + 8, static_cast<uint32_t>(size), n, values);
-        SStatMisura* stats = channel->GetStats();
-        for (uint32_t i = 0; i < n; ++i)
         {
-            const uint8_t* r = p + i * size;
-            // The first record's progress step was taken before.
-            if (i > 0 && !StepProgress(r))
-                return -1;
-            const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
-            const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
-            if (IsFar(t))
-            {
-                stats->RecordValue(noteOffset);
-                continue;
-            }
+            const float value = channel->DecodeOne(p + 8);
             ++stats->count1;
             RaiseClock(t);
-            if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+            if (!Booked(channel->StoreDecoded(t, value), *stats, noteOffset, progress_, level_))
                 return -1;
         }
-        p += n * size;
-        // Records of other channels often come next: taken here on the reader's terms, without a
-        // way back through the walk for each.
-        channel = RunChannelS(p);
-        if (channel == nullptr)
+        p += size;
+        if (end - p < 10 || p[0] != '(' || p[1] != 'S')
+            break;
+        if (const uint16_t next = ReadLE16(p + 6); next != key)
+        {
+            // Records of other channels often come next: taken here on the reader's terms,
+            // without a way back through the walk for each.
+            CCanaleTLM* other = RunChannelS(p);
+            if (other == nullptr)
+                break;
+            channel = other;
+            key = next;
+            size = uint64_t{channel->GetSampleSize()} + 9;
+            stats = channel->GetStats();
+        }
+        else if (static_cast<uint64_t>(end - p) < size || p[size - 1] != ')')
             break;
         if (!StepProgress(p))
             return -1;

@@ -156,11 +156,9 @@ public:
     int64_t ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
-    // A run of whole 'S' records of one channel, or 'G' records of one set, that follow each other
-    // in the file from `record` (already checked, its progress step taken), when every channel
-    // decodes in runs: as many single-record reads, with one decoder call per channel.
-    // The run goes on over the 'S' records of other channels that follow, each taken as its
-    // single read would take it.
+    // Whole 'S' records that follow each other in the file from `record` (already checked, its
+    // progress step taken), of any channels that decode in runs: as many single-record reads, in
+    // one loop, each value decoded alone.
     int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
     // The channel of the whole 'S' record at `record` (before reachedEnd_) when it decodes in
     // runs; null otherwise.
@@ -170,6 +168,9 @@ public:
     // as the record-by-record reads would store them: when no step is watched, none is far and
     // the channel takes the block whole. The bytes read, or 0, with nothing done.
     int64_t ReadRunM(const uint8_t* record, CCanaleTLM* channel);
+    // A run of whole 'G' records of one set that follow each other in the file from `record`
+    // (already checked, its progress step taken), when every member decodes in runs: as many
+    // single-record reads, with one decoder call per member.
     int64_t ReadRunG(const uint8_t* record, const SChannelSet& set);
     bool DecodesInRuns(const SChannelSet& set) const;
     int64_t ReadPieceRecord(const uint8_t* record);
