@@ -336,10 +336,12 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
 
 // ---- Runs of whole records ----------------------------------------------------------------------
 //
-// Records of one channel ('S') or one set ('G') often follow each other in the file. Their values
-// lie a record's length apart, so a run of them is decoded with one decoder call per channel, and
-// only the stores are made per sample. Everything else (progress, the far-time rule, the clock,
-// the counts and the notes) goes record by record, in file order, as for a single record.
+// 'S' records often follow each other in the file, of one channel or of channels taking turns:
+// they are read in one loop, without going back through the walk for each. Records of one set
+// ('G') also often follow each other; their values lie a record's length apart, so a run of them
+// is decoded with one decoder call per member, and only the stores are made per sample.
+// Everything else (progress, the far-time rule, the clock, the counts and the notes) goes record
+// by record, in file order, as for a single record.
 
 namespace
 {
