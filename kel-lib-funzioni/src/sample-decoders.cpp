@@ -385,6 +385,7 @@ void ClearRoutines(SConverterContext& context)
     context.statusFormatter = nullptr;
     context.encoder = nullptr;
     context.blockDecoder = nullptr;
+    context.blockInt16 = 0;
     context.textFormatter = FormatNone;
 }
 
@@ -1320,4 +1321,7 @@ void SelectDecoders(SConverterContext& context, const SChannelDescriptor& descri
         return;
     }
     context.blockDecoder = BlockDecoderFor(context.floatDecoder);
+    context.blockInt16 = context.blockDecoder == BlockU16   ? kSMPL_FMT_U16
+                         : context.blockDecoder == BlockS16 ? kSMPL_FMT_S16
+                                                            : 0;
 }

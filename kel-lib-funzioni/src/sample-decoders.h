@@ -14,6 +14,7 @@
 #include "kel-lib-funzioni/src/channel-descriptor.h"
 #include "kel-lib-funzioni/src/measure-code.h"
 #include "kel-lib-funzioni/src/unit-table.h"
+#include "kel-lib-util-func/src/text/byte-order.h"
 
 // Sample data-type codes (the `fmt` of a channel descriptor).
 enum ESampleFormat : int32_t
@@ -103,6 +104,9 @@ struct SConverterContext
     StatusFormatter statusFormatter = nullptr;
     Encoder encoder = nullptr;
     BlockDecoder blockDecoder = nullptr;
+    // Set with blockDecoder: the 16-bit integer type it decodes (kSMPL_FMT_U16 or _S16), which
+    // DecodeFloatOne decodes without a call; 0 for any other.
+    int32_t blockInt16 = 0;
 
     // Each operation takes the address of one sample record; the routines get it plus the offset.
     // Clears buffer[32] and formats; false on a formatter status, or "- -" without a formatter.
@@ -121,6 +125,22 @@ struct SConverterContext
             blockDecoder(*this, firstRecord + valueOffset, stride, count, out);
         else
             DecodeFloatBlockWithoutBlockDecoder(firstRecord, stride, count, out);
+    }
+    // DecodeFloatBlock of one record: the parsers' single samples are mostly 16-bit integers,
+    // decoded here as the block decoder decodes them (a reserved value is 0).
+    float DecodeFloatOne(const uint8_t* record) const
+    {
+        if (blockInt16 != 0)
+        {
+            const uint16_t bits = ReadLE<uint16_t>(record + valueOffset);
+            const float raw =
+                blockInt16 == kSMPL_FMT_U16 ? static_cast<float>(bits) : static_cast<float>(static_cast<int16_t>(bits));
+            const float v = raw * unit->scale + unit->offset;
+            return static_cast<uint16_t>(bits - 0xCFFDu) > 2u ? v : 0.0f;
+        }
+        float out;
+        DecodeFloatBlock(record, 0, 1, &out);
+        return out;
     }
     void DecodeFloatBlockWithoutBlockDecoder(const uint8_t* firstRecord, size_t stride, size_t count, float* out) const;
     bool HasAnyDecoder() const { return floatDecoder != nullptr || doubleDecoder != nullptr; }

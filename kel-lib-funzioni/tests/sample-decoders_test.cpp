@@ -841,7 +841,8 @@ TEST(SelectDecoders, BlockDecodingMatchesOneSampleAtATime)
 }
 
 // Every run length around the lane width, packed and a record apart, with the raw values next
-// to the reserved ones: the block gives the per-sample bits and writes nothing past the run.
+// to the reserved ones: the block and the single-record decode give the per-sample bits, and the
+// block writes nothing past the run.
 TEST(SelectDecoders, ShortAndStridedBlocksMatchOneSampleAtATime)
 {
     const uint32_t edges[] = {0xCFFC,     0xCFFD,     0xCFFE,     0xCFFF,     0xD000,     0x7FFF,     0x8000,
@@ -875,6 +876,8 @@ TEST(SelectDecoders, ShortAndStridedBlocksMatchOneSampleAtATime)
                         const float one = c.DecodeFloatRaw(data.data() + i * stride);
                         EXPECT_EQ(std::memcmp(&block[i], &one, sizeof(float)), 0)
                             << fmt << " stride " << stride << " count " << count << " at " << i;
+                        const float single = c.DecodeFloatOne(data.data() + i * stride);
+                        EXPECT_EQ(std::memcmp(&single, &one, sizeof(float)), 0) << fmt << " alone at " << i;
                     }
                     for (size_t i = count; i < block.size(); ++i)
                         EXPECT_EQ(block[i], -99.0f) << fmt << " stride " << stride << " count " << count;

@@ -82,6 +82,15 @@ public:
         else
             decoder_->GetFloatBlock(first, stride, count, out);
     }
+    // DecodeRun of one value.
+    float DecodeOne(const uint8_t* value) const
+    {
+        if (blockContext_ != nullptr)
+            return blockContext_->DecodeFloatOne(value);
+        float out;
+        decoder_->GetFloatBlock(value, 0, 1, &out);
+        return out;
+    }
     // Stores one decoded value; the codes of ConvertiAndAddValore.
     int StoreDecoded(uint64_t time, float value) { return StoreFloat(time, value); }
     // Stores `count` (at least 1) decoded values at time, time + step, ..., as

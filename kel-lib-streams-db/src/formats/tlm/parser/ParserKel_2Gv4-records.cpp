@@ -336,10 +336,12 @@ int64_t CParserKel_2Gv4::ReadRecordA(const uint8_t* record, const uint8_t* buffe
 
 // ---- Runs of whole records ----------------------------------------------------------------------
 //
-// Records of one channel ('S') or one set ('G') often follow each other in the file. Their values
-// lie a record's length apart, so a run of them is decoded with one decoder call per channel, and
-// only the stores are made per sample. Everything else (progress, the far-time rule, the clock,
-// the counts and the notes) goes record by record, in file order, as for a single record.
+// 'S' records often follow each other in the file, of one channel or of channels taking turns:
+// they are read in one loop, without going back through the walk for each. Records of one set
+// ('G') also often follow each other; their values lie a record's length apart, so a run of them
+// is decoded with one decoder call per member, and only the stores are made per sample.
+// Everything else (progress, the far-time rule, the clock, the counts and the notes) goes record
+// by record, in file order, as for a single record.
 
 namespace
 {
@@ -369,32 +371,62 @@ bool CParserKel_2Gv4::DecodesInRuns(const SChannelSet& set) const
     return true;
 }
 
+CCanaleTLM* CParserKel_2Gv4::RunChannelS(const uint8_t* record) const
+{
+    if (reachedEnd_ - record < 10 || record[0] != '(' || record[1] != 'S')
+        return nullptr;
+    CCanaleTLM* channel = Lookup(channelIndex_, ReadLE16(record + 6));
+    if (channel == nullptr)
+        return nullptr;
+    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
+    if (static_cast<uint64_t>(reachedEnd_ - record) < size || record[size - 1] != ')' || !channel->DecodesInRuns())
+        return nullptr;
+    return channel;
+}
+
 int64_t CParserKel_2Gv4::ReadRunS(const uint8_t* record, CCanaleTLM* channel)
 {
-    const uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
-    const uint32_t n = RunLength(record, reachedEnd_, 'S', ReadLE16(record + 6), size, kRunRecords);
-    float values[kRunRecords];
-    channel->DecodeRun(record + 8, static_cast<uint32_t>(size), n, values);
+    const uint8_t* const end = reachedEnd_;
+    const uint8_t* p = record;
+    uint16_t key = ReadLE16(p + 6);
+    uint64_t size = uint64_t{channel->GetSampleSize()} + 9;
     SStatMisura* stats = channel->GetStats();
-    for (uint32_t i = 0; i < n; ++i)
+    for (;;)
     {
-        const uint8_t* r = record + i * size;
-        // The first record's progress step was taken by the reader.
-        if (i > 0 && !StepProgress(r))
-            return -1;
-        const uint64_t t = static_cast<uint64_t>(ReadLE32(r + 2)) * 1000;
-        const uint64_t noteOffset = static_cast<uint64_t>(r - file_);
+        // p is a whole record of `channel`, its progress step taken.
+        const uint64_t t = static_cast<uint64_t>(ReadLE32(p + 2)) * 1000;
+        const uint64_t noteOffset = static_cast<uint64_t>(p - file_);
         if (IsFar(t))
-        {
             stats->RecordValue(noteOffset);
-            continue;
+        else
+        {
+            const float value = channel->DecodeOne(p + 8);
+            ++stats->count1;
+            RaiseClock(t);
+            if (!Booked(channel->StoreDecoded(t, value), *stats, noteOffset, progress_, level_))
+                return -1;
         }
-        ++stats->count1;
-        RaiseClock(t);
-        if (!Booked(channel->StoreDecoded(t, values[i]), *stats, noteOffset, progress_, level_))
+        p += size;
+        if (end - p < 10 || p[0] != '(' || p[1] != 'S')
+            break;
+        if (const uint16_t next = ReadLE16(p + 6); next != key)
+        {
+            // Records of other channels often come next: taken here on the reader's terms,
+            // without a way back through the walk for each.
+            CCanaleTLM* other = RunChannelS(p);
+            if (other == nullptr)
+                break;
+            channel = other;
+            key = next;
+            size = uint64_t{channel->GetSampleSize()} + 9;
+            stats = channel->GetStats();
+        }
+        else if (static_cast<uint64_t>(end - p) < size || p[size - 1] != ')')
+            break;
+        if (!StepProgress(p))
             return -1;
     }
-    return static_cast<int64_t>(n * size);
+    return static_cast<int64_t>(p - record);
 }
 
 int64_t CParserKel_2Gv4::ReadRunM(const uint8_t* record, CCanaleTLM* channel)

@@ -156,15 +156,21 @@ public:
     int64_t ReadRecordM(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordG(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
     int64_t ReadRecordA(const uint8_t* record, const uint8_t* buffer, size_t length, const uint8_t* note);
-    // A run of whole 'S' records of one channel, or 'G' records of one set, that follow each other
-    // in the file from `record` (already checked, its progress step taken), when every channel
-    // decodes in runs: as many single-record reads, with one decoder call per channel.
+    // Whole 'S' records that follow each other in the file from `record` (already checked, its
+    // progress step taken), of any channels that decode in runs: as many single-record reads, in
+    // one loop, each value decoded alone.
     int64_t ReadRunS(const uint8_t* record, CCanaleTLM* channel);
+    // The channel of the whole 'S' record at `record` (before reachedEnd_) when it decodes in
+    // runs; null otherwise.
+    CCanaleTLM* RunChannelS(const uint8_t* record) const;
     // A run of whole 'M' records of one channel (the first, at `record`, already checked, its
     // progress step taken), whose blocks go on one from the other in time, stored as one block,
     // as the record-by-record reads would store them: when no step is watched, none is far and
     // the channel takes the block whole. The bytes read, or 0, with nothing done.
     int64_t ReadRunM(const uint8_t* record, CCanaleTLM* channel);
+    // A run of whole 'G' records of one set that follow each other in the file from `record`
+    // (already checked, its progress step taken), when every member decodes in runs: as many
+    // single-record reads, with one decoder call per member.
     int64_t ReadRunG(const uint8_t* record, const SChannelSet& set);
     bool DecodesInRuns(const SChannelSet& set) const;
     int64_t ReadPieceRecord(const uint8_t* record);

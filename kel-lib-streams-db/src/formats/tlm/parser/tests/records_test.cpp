@@ -295,7 +295,8 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
     // Consecutive 'S' records of a channel and 'G' records of a set are read as runs; with
     // "stats-when-samples=1" every record is read alone. Both give the same samples, counts,
     // notes and clock: repeated and far times inside runs, runs longer than one decoder call,
-    // runs broken by another channel, and a set with a coordinate member (never read as a run).
+    // runs broken by another channel, channels taking turns record by record, a coordinate and
+    // an unknown channel among them, and a set with a coordinate member (never read as a run).
     TlmSessionWriter w;
     TlmCnf cnf = StandardCnf();
     cnf.Channel(MakeTlmChannel(6, "S6", kNumberCode, kTlmFmtU16, 2, 10000));
@@ -313,7 +314,13 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
         {
             w.RecordS<uint16_t>(t, 6, static_cast<uint16_t>(i));
             w.RecordS<uint16_t>(t + 5, 6, static_cast<uint16_t>(i + 1));
+            w.RecordS<uint16_t>(t + 6, 1, static_cast<uint16_t>(i + 2)); // channels taking turns
         }
+        // A coordinate and a channel never described among the 'S' records of other channels.
+        w.RecordS<int32_t>(t, 7, 450000000 + round);
+        w.RecordS<uint16_t>(t + 1, 6, 5);
+        w.RecordS<uint16_t>(t + 2, 99, 1);
+        w.RecordS<uint16_t>(t + 3, 6, 6);
         for (int i = 0; i < 270; ++i, t += 10)
             w.RecordG(t, 20, LeBytes().U8(static_cast<uint8_t>(i)).U16(static_cast<uint16_t>(t)));
         w.RecordG(t + 80000, 20, LeBytes().U8(1).U16(2)); // far: moves the clock
@@ -329,7 +336,7 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
         std::vector<SampleList> samples;
         std::vector<std::array<uint64_t, 4>> counts;
         std::vector<std::vector<uint64_t>> notes;
-        std::vector<uint64_t> errG;
+        std::vector<uint64_t> errG, errS;
         uint64_t clock = 0;
         bool operator==(const SRead&) const = default;
     };
@@ -350,12 +357,16 @@ TEST(TlmRecords, RunsOfSAndGRecordsReadAsSingleRecordsDo)
             r.notes.push_back(st->errorValues);
         }
         r.errG = s.parser->GetErrG();
+        r.errS = s.parser->GetErrS();
         r.clock = s.parser->GetMasterClock();
         return r;
     };
     const SRead runs = read(false);
     const SRead single = read(true);
-    EXPECT_EQ(runs.samples[0].size(), 900u);
+    EXPECT_EQ(runs.samples[0].size(), 900u + 3 * 40);
+    EXPECT_EQ(runs.samples[3].size(), 3u * (80 + 2));
+    EXPECT_EQ(runs.samples[4].size(), 3u * (5 + 1));
+    EXPECT_EQ(runs.errS.size(), 3u);
     EXPECT_EQ(runs.samples[2].size(), 3u * (270 + 5));
     EXPECT_FALSE(runs.notes[0].empty());
     EXPECT_FALSE(runs.errG.empty());
