@@ -10,6 +10,7 @@
 #include <string>
 
 #include "export/kelmatlab.h"
+#include "platform/remover.h"
 
 // Wall seconds and user and system CPU milliseconds of the process, summed over timed parts.
 struct SSpent
@@ -36,14 +37,17 @@ struct SSpent
     double CpuMs() const { return userMs + systemMs; }
 };
 
-// What an open benchmark's iterations took: the opens, and the closes after them.
+// What an open benchmark's iterations took: the opens, the closes after them, and the removals
+// of the closed sessions' files that the library's remover does after each close.
 struct SOpenCloseSpent
 {
-    SSpent open, close;
+    SSpent open, close, removal;
 };
 
 // Opens the file and closes it again, both timed apart (a benchmark timing real time runs its
-// iterations with the clock going: the close is inside the iteration's time too).
+// iterations with the clock going: the close is inside the iteration's time too). The removals
+// the close left to the remover are waited for apart: running into the next open, their CPU time
+// would count as the open's.
 inline void TimedOpenClose(benchmark::State& state, const std::string& path, SOpenCloseSpent& spent)
 {
     int index = 0;
@@ -54,6 +58,7 @@ inline void TimedOpenClose(benchmark::State& state, const std::string& path, SOp
         return;
     }
     spent.close.Time([&] { close_file_i(index); });
+    spent.removal.Time([] { platform::WaitForRemovals(); });
 }
 
 // What the floor's iterations took: the floor itself and the deletion of the files it wrote.
@@ -78,7 +83,8 @@ inline void ReportFloor(benchmark::State& state, const SFloorSpent& spent)
     state.counters["removeCpuMs"] = spent.remove.CpuMs() / n;
 }
 
-// Per iteration: the open's "userMs" and "sysMs", the close's "closeMs" and "closeCpuMs";
+// Per iteration: the open's "userMs" and "sysMs", the close's "closeMs" and "closeCpuMs", the
+// remover's "removalMs" (the wait for it, wall) and "removalCpuMs";
 // against the floor of the same run (when it ran): "xFloor" (the open's wall time over the
 // floor's), "xFloorCpu" (the same in CPU time), and "xFloorClose" (the open and the close over
 // the floor and its deletion, wall time).
@@ -90,6 +96,8 @@ inline void ReportOpenClose(benchmark::State& state, const SOpenCloseSpent& spen
     state.counters["sysMs"] = spent.open.systemMs / n;
     state.counters["closeMs"] = spent.close.seconds * 1e3 / n;
     state.counters["closeCpuMs"] = spent.close.CpuMs() / n;
+    state.counters["removalMs"] = spent.removal.seconds * 1e3 / n;
+    state.counters["removalCpuMs"] = spent.removal.CpuMs() / n;
     if (floorIterations <= 0 || floor.floor.seconds <= 0)
         return;
     const auto f = static_cast<double>(floorIterations);
