@@ -1,9 +1,7 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/attributi-pista.h"
 
 #include "kel-lib-tkk/src/tkk/extra-data/extra-track-data.h"
-#include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
 #include "kel-lib-tkk/src/track-formats/track-codes.h"
-#include "kel-lib-tkk/src/track-formats/track-file-formats.h"
 #include "platform/clock.h"
 
 #include <cfloat>
@@ -28,7 +26,7 @@ CAttributiPista::~CAttributiPista() = default;
 
 void CAttributiPista::Reset()
 {
-    file_.reset();
+    file_.Detach();
     loaders_.ForgetLoadedPath();
     ITrackLastInfo* last = GetTrackLastInfo();
     gates_.ResetGates(last->GetLatMin(), last->GetLonMin(), last->GetLatMax(), last->GetLonMax());
@@ -76,13 +74,6 @@ bool CAttributiPista::CopyZotsFrom(const IAttributiPista& other)
     return SetZots(header, items);
 }
 
-const std::wstring& CAttributiPista::GetLogoPath()
-{
-    if (file_)
-        file_->WriteLogoFile();
-    return identity_.GetLogoPath();
-}
-
 void CAttributiPista::SetTrackType(uint32_t code)
 {
     if (identity_.ChangeTrackType(code))
@@ -101,22 +92,6 @@ bool CAttributiPista::SetNationAndSubNation(const std::wstring& code, const std:
     return edits_.RunChecks();
 }
 
-uint64_t CAttributiPista::GetTkkFileSize() const { return file_ ? file_->GetFileSize() : 0; }
-
-TrackKey CAttributiPista::GetVariantKey() const
-{
-    if (!file_)
-        return 0;
-    return file_->GetTagInfoVariante().Get<uint64_t, STagInfoVarianteTKK_fw::kTrackKey>();
-}
-
-void CAttributiPista::GetKeyText(std::wstring& out) const
-{
-    out.clear();
-    if (file_)
-        file_->GetKeyText(out);
-}
-
 float CAttributiPista::SetPlotAngle(float angle)
 {
     const float previous = outline_.GetPlotAngle();
@@ -131,48 +106,10 @@ float CAttributiPista::RotatePlot(bool counterClockwise)
     return outline_.RotatePlot(counterClockwise);
 }
 
-const std::vector<SLatLonPoint>& CAttributiPista::GetTkkPoints()
-{
-    // Rebuilt on every call, so the list follows the file attached now and its current route.
-    tkkPoints_.clear();
-    if (!file_)
-        return tkkPoints_;
-    const auto& points = file_->GetTagDatiPuntiTracciato();
-    tkkPoints_.reserve(points.size());
-    for (const SRoutePoint& p : points)
-        tkkPoints_.push_back({p.Get<int32_t, SRoutePoint::kLatitude>() * 1e-7,
-                              p.Get<int32_t, SRoutePoint::kLongitude>() * 1e-7,
-                              p.Get<int32_t, SRoutePoint::kAltitude>() * 0.001});
-    return tkkPoints_;
-}
-
 void CAttributiPista::SetOpenCircuit(bool open)
 {
     gates_.SetOpenCircuit(open);
     identity_.MarkModified();
-}
-
-int32_t CAttributiPista::SetGateAtCurrentPosition(uint64_t index)
-{
-    const std::vector<SLatLon>& gates = gates_.GetGates();
-    if (index >= gates.size())
-        return -2;
-    const SLatLon position = outline_.GetPosition();
-    if (gates_.IsTakenByAnotherGate(index, position))
-        return -1;
-    gates_.PlaceGate(index, position);
-    if (outline_.IsOpenCircuit())
-    {
-        if (gates.size() >= 2 && index <= 1 && IsPlaced(gates[0]) && IsPlaced(gates[1]))
-            edits_.SplitLaps();
-    }
-    else if ((laps_.IsLapSelected() || outline_.IsRecorded()) && outline_.HasOutline() && index == 0)
-        edits_.SplitLaps();
-    if (!outline_.HasOutline())
-        gates_.UpdateExtentFromGate(position, false);
-    edits_.RunChecks();
-    identity_.MarkModified();
-    return 0;
 }
 
 uint64_t CAttributiPista::DeleteGate(uint64_t index)
@@ -227,21 +164,6 @@ bool CAttributiPista::SetPositionFromPlot(int32_t x, int32_t y, const STrackPlot
         return false;
     edits_.RunChecks();
     return true;
-}
-
-bool CAttributiPista::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Gpk, message);
-}
-
-bool CAttributiPista::LoadWLMFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Wlm, message);
-}
-
-bool CAttributiPista::LoadGPXFile(const std::wstring& path, bool force, std::wstring& message)
-{
-    return loaders_.LoadRecordedFile(path, force, ETrackFileKind::Gpx, message);
 }
 
 bool CAttributiPista::IsSameTrack(const IAttributiPista* other, double& distance, double maxCentre, double maxNorthEast,

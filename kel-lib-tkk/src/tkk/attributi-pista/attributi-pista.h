@@ -3,12 +3,13 @@
 // its parts, to which it forwards: the names, codes and length (track-identity.h), the outline and
 // its plot (track-outline.h), the laps (track-laps.h), the gates (track-gates.h) and their checks
 // (track-checks.h), the edits over several of them (track-edits.h), the loaders
-// (track-file-loaders.h) and the writers (track-output.h). It may own one TKK track file, from
-// which the loaders read and into which the writers write.
+// (track-file-loaders.h), the writers (track-output.h) and the TKK track file it may own
+// (track-file.h), from which the loaders read and into which the writers write.
 #include "kel-lib-funzioni/src/geodesy.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-edits.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-file-loaders.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-file.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-identity.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-output.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
@@ -21,7 +22,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,7 +199,11 @@ public:
     bool GetDragLine(SDragLine& out) const override { return identity_.GetDragLine(out); }
     bool SetDragLine(const SDragLine& line) override { return identity_.SetDragLine(line); }
     void SetLogoPath(const std::wstring& path) override { identity_.SetLogoPath(path); }
-    const std::wstring& GetLogoPath() override;
+    const std::wstring& GetLogoPath() override
+    {
+        file_.WriteLogoFile();
+        return identity_.GetLogoPath();
+    }
     void ClearLogoPath() override { identity_.ClearLogoPath(); }
     float GetTrackLength() const override { return identity_.GetTrackLength(); }
     uint32_t GetStandardLength() const override { return identity_.GetStandardLength(); }
@@ -222,8 +226,8 @@ public:
     const std::wstring& GetNationName() const override { return identity_.GetNationName(); }
     bool SetNation(const std::wstring& code) override { return SetNationAndSubNation(code, std::wstring()); }
     bool SetNationAndSubNation(const std::wstring& code, const std::wstring& subCode) override;
-    uint64_t GetTkkFileSize() const override;
-    TrackKey GetVariantKey() const override;
+    uint64_t GetTkkFileSize() const override { return file_.GetFileSize(); }
+    TrackKey GetVariantKey() const override { return file_.GetVariantKey(); }
     bool IsOriginalTrack() const override { return identity_.IsOriginalTrack(); }
     bool IsDevTrack() const override { return identity_.IsDevTrack(); }
     bool IsUserTrack() const override { return identity_.IsUserTrack(); }
@@ -246,7 +250,7 @@ public:
     bool IsOpenCircuit() const override { return outline_.IsOpenCircuit(); }
     const SLatLon& GetOrigin() const override { return outline_.GetOrigin(); }
     const std::vector<SLatLon>& GetOutline() const override { return outline_.GetOutline(); }
-    const std::vector<SLatLonPoint>& GetTkkPoints() override;
+    const std::vector<SLatLonPoint>& GetTkkPoints() override { return file_.GetPoints(); }
     void GetLocalOutlineCopy(std::vector<SPto>& out) const override { outline_.GetLocalOutlineCopy(out); }
     const Route& GetLocalOutline() const override { return outline_.GetLocalOutline(); }
     std::vector<SLatLon>& GetLapBoundaryPoints(std::vector<SLatLon>& out) const override
@@ -296,7 +300,7 @@ public:
     {
         outline_.GetCurrentPosition(latitude, longitude);
     }
-    int32_t SetGateAtCurrentPosition(uint64_t index) override;
+    int32_t SetGateAtCurrentPosition(uint64_t index) override { return edits_.SetGateAtCurrentPosition(index); }
     int32_t SetGate(uint64_t index, double latitude, double longitude, bool runChecks) override
     {
         return edits_.SetGate(index, latitude, longitude, runChecks);
@@ -314,9 +318,18 @@ public:
         return loaders_.LoadKMBFile(path, force, message);
     }
     bool LoadTKKFile(const std::wstring& path, bool force) override { return loaders_.LoadTKKFile(path, force); }
-    bool LoadGPKFile(const std::wstring& path, bool force, std::wstring& message) override;
-    bool LoadWLMFile(const std::wstring& path, bool force, std::wstring& message) override;
-    bool LoadGPXFile(const std::wstring& path, bool force, std::wstring& message) override;
+    bool LoadGPKFile(const std::wstring& path, bool force, std::wstring& message) override
+    {
+        return loaders_.LoadGPKFile(path, force, message);
+    }
+    bool LoadWLMFile(const std::wstring& path, bool force, std::wstring& message) override
+    {
+        return loaders_.LoadWLMFile(path, force, message);
+    }
+    bool LoadGPXFile(const std::wstring& path, bool force, std::wstring& message) override
+    {
+        return loaders_.LoadGPXFile(path, force, message);
+    }
     bool SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message) override
     {
         return loaders_.SetOutlinePoints(points, force, message);
@@ -325,7 +338,7 @@ public:
     {
         return output_.SaveTkkFile(out, folder);
     }
-    CFileTkk* GetTkkFile() const override { return file_.get(); }
+    CFileTkk* GetTkkFile() const override { return file_.Get(); }
     void GetGateShortName(std::wstring& out, uint64_t index) const override { gates_.GetGateShortName(out, index); }
     SLatLon& CopyCurrentPosition(SLatLon& out) const override
     {
@@ -356,7 +369,7 @@ public:
     }
     bool IsSameTrack(const IAttributiPista* other, double& distance, double maxCentre, double maxNorthEast,
                      double maxSouthWest) const override;
-    void GetKeyText(std::wstring& out) const override;
+    void GetKeyText(std::wstring& out) const override { file_.GetKeyText(out); }
     bool SetWebSiteCheck(bool verdict, const std::wstring& text) override;
     bool IsLastGateNear(const IAttributiPista* other, double limit) const override
     {
@@ -430,8 +443,8 @@ public:
 protected:
     bool StepSelectedLap(bool forward);
 
-    // The parts, each over the ones it takes by reference; the file first, which several share.
-    std::unique_ptr<CFileTkk> file_;
+    // The parts, each over the ones it takes by reference; the file first, which several read.
+    CTrackFile file_;
     CTrackIdentity identity_;
     CTrackOutline outline_;
     CTrackLaps laps_{outline_};
@@ -443,8 +456,6 @@ protected:
 
 private:
     std::wstring initialTkkPath_;
-    // The attached file's route points as degrees and metres, per object.
-    std::vector<SLatLonPoint> tkkPoints_;
 };
 
 bool PackedDateToTm(PackedDate date, std::tm& out);

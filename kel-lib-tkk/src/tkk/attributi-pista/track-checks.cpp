@@ -55,11 +55,8 @@ void CTrackChecks::Run(const CTrackIdentity& identity, const CFileTkk* file)
     if (identity.IsOriginalTrack() && file)
     {
         const STkkCentre& centre = file->GetCentre();
-        const SLatLon& origin = outline_.GetOrigin();
-        const double d = HaversineDistance(origin.latitude, origin.longitude, centre.latitude, centre.longitude);
-        const double diagonal = HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(),
-                                                  outline_.GetMaxLatitude(), outline_.GetMaxLongitude());
-        if (d > kPositionMoved && d > diagonal)
+        double d = 0;
+        if (IsMovedAway({centre.latitude, centre.longitude}, d))
         {
             messages_.push_back(positionMessage_);
             messages_.push_back(L"(" + identity.FormatLength(static_cast<float>(d)) + L")");
@@ -71,6 +68,15 @@ void CTrackChecks::Run(const CTrackIdentity& identity, const CFileTkk* file)
         messages_.push_back(gettext(L"Invalid nation choice"));
     if (!GetNomiNazioni()->GetNomeRegione(identity.GetNationCode(), identity.GetSubNationCode(), name))
         messages_.push_back(gettext(L"Invalid subnation choice"));
+}
+
+bool CTrackChecks::IsMovedAway(const SLatLon& centre, double& distance) const
+{
+    const SLatLon& origin = outline_.GetOrigin();
+    distance = HaversineDistance(origin.latitude, origin.longitude, centre.latitude, centre.longitude);
+    const double diagonal = HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(),
+                                              outline_.GetMaxLatitude(), outline_.GetMaxLongitude());
+    return distance > kPositionMoved && distance > diagonal;
 }
 
 bool CTrackChecks::CheckNewPosition(const SLatLon& centre, const CTrackIdentity& identity, std::wstring& message) const
@@ -93,11 +99,8 @@ bool CTrackChecks::CheckNewPosition(const SLatLon& centre, const CTrackIdentity&
             message = gettext(L"Finish line is far from track");
         return false;
     }
-    const SLatLon& origin = outline_.GetOrigin();
-    const double d = HaversineDistance(origin.latitude, origin.longitude, centre.latitude, centre.longitude);
-    const double diagonal = HaversineDistance(outline_.GetMinLatitude(), outline_.GetMinLongitude(),
-                                              outline_.GetMaxLatitude(), outline_.GetMaxLongitude());
-    if (d <= kPositionMoved || d <= diagonal)
+    double d = 0;
+    if (!IsMovedAway(centre, d))
         return true;
     message = positionMessage_ + L"(" + identity.FormatLength(static_cast<float>(d)) + L")";
     return false;

@@ -34,6 +34,9 @@ private:
     // The messages start again with those of the gates: not placed, too close to another, far
     // from the outline of a closed circuit.
     void CheckGates();
+    // Whether `centre` lies farther from the origin than an original track may be moved: farther
+    // than a fixed distance and than the diagonal of the extent; `distance` how far.
+    bool IsMovedAway(const SLatLon& centre, double& distance) const;
 
     const CTrackOutline& outline_;
     const CTrackGates& gates_;

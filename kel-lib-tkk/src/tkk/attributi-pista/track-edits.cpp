@@ -1,10 +1,8 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-edits.h"
 
-#include "kel-lib-tkk/src/tkk/file-tkk/file-tkk.h"
-
 bool CTrackEdits::RunChecks()
 {
-    checks_.Run(identity_, file_.get());
+    checks_.Run(identity_, file_.Get());
     return true;
 }
 
@@ -38,21 +36,47 @@ bool CTrackEdits::AddGate(uint64_t index, double latitude, double longitude)
     return true;
 }
 
-int32_t CTrackEdits::SetGate(uint64_t index, double latitude, double longitude, bool runChecks)
+template <typename Follow>
+int32_t CTrackEdits::MoveGate(uint64_t index, const SLatLon& position, bool runChecks, Follow follow)
 {
     if (index >= gates_.GetGates().size())
         return -2;
-    const SLatLon position{latitude, longitude};
     if (gates_.IsTakenByAnotherGate(index, position))
         return -1;
     gates_.PlaceGate(index, position);
-    const bool open = outline_.IsOpenCircuit();
-    if (!outline_.HasOutline())
-        gates_.UpdateExtentFromGate(position, true);
-    else if (outline_.IsRecorded() && ((!open && index == 0) || (open && index == 1)))
-        SplitLaps();
+    follow();
     if (runChecks)
         RunChecks();
     identity_.MarkModified();
     return 0;
+}
+
+int32_t CTrackEdits::SetGate(uint64_t index, double latitude, double longitude, bool runChecks)
+{
+    const SLatLon position{latitude, longitude};
+    return MoveGate(index, position, runChecks, [&] {
+        const bool open = outline_.IsOpenCircuit();
+        if (!outline_.HasOutline())
+            gates_.UpdateExtentFromGate(position, true);
+        else if (outline_.IsRecorded() && ((!open && index == 0) || (open && index == 1)))
+            SplitLaps();
+    });
+}
+
+int32_t CTrackEdits::SetGateAtCurrentPosition(uint64_t index)
+{
+    const SLatLon position = outline_.GetPosition();
+    return MoveGate(index, position, true, [&] {
+        const std::vector<SLatLon>& gates = gates_.GetGates();
+        if (outline_.IsOpenCircuit())
+        {
+            if (gates.size() >= 2 && index <= 1 && CTrackOutline::IsPlaced(gates[0]) &&
+                CTrackOutline::IsPlaced(gates[1]))
+                SplitLaps();
+        }
+        else if ((laps_.IsLapSelected() || outline_.IsRecorded()) && outline_.HasOutline() && index == 0)
+            SplitLaps();
+        if (!outline_.HasOutline())
+            gates_.UpdateExtentFromGate(position, false);
+    });
 }

@@ -3,18 +3,16 @@
 // the laps split again at the gates and the selected one measured, a gate added or moved, and the
 // checks run over the whole track.
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-checks.h"
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-file.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-identity.h"
 
 #include <cstdint>
-#include <memory>
-
-class CFileTkk;
 
 class CTrackEdits
 {
 public:
     CTrackEdits(CTrackIdentity& identity, CTrackOutline& outline, CTrackLaps& laps, CTrackGates& gates,
-                CTrackChecks& checks, const std::unique_ptr<CFileTkk>& file)
+                CTrackChecks& checks, const CTrackFile& file)
         : identity_(identity), outline_(outline), laps_(laps), gates_(gates), checks_(checks), file_(file)
     {
     }
@@ -27,12 +25,19 @@ public:
     bool AddGate(uint64_t index, double latitude, double longitude);
     // 0, or -2 for a gate that does not exist and -1 for a position another gate has.
     int32_t SetGate(uint64_t index, double latitude, double longitude, bool runChecks);
+    // The same for the current position, with the checks run.
+    int32_t SetGateAtCurrentPosition(uint64_t index);
 
 private:
+    // Gate `index` moved to `position`, then `follow` (the laps or the extent brought up to date),
+    // the checks when asked, and the track marked modified; the refusals of SetGate.
+    template <typename Follow>
+    int32_t MoveGate(uint64_t index, const SLatLon& position, bool runChecks, Follow follow);
+
     CTrackIdentity& identity_;
     CTrackOutline& outline_;
     CTrackLaps& laps_;
     CTrackGates& gates_;
     CTrackChecks& checks_;
-    const std::unique_ptr<CFileTkk>& file_;
+    const CTrackFile& file_;
 };

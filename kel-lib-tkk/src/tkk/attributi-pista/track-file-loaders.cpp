@@ -85,18 +85,17 @@ bool CTrackFileLoaders::SetOutline(const std::vector<SLatLon>& points, double mi
     // start/finish stays the candidate.
     const std::vector<SLatLon>& gates = gates_.GetGates();
     const SLatLon candidate = gates.empty() ? SLatLon{} : gates[0];
-    outline_.SetOrigin(centre);
+    outline_.SetExtentAndCentre(minLatitude, maxLatitude, minLongitude, maxLongitude);
     outline_.AssignLocal(std::move(simplified));
-    outline_.RecomputeLocalExtent();
-    outline_.SetExtent(minLatitude, maxLatitude, minLongitude, maxLongitude);
 
     const std::vector<SLatLon>& outline = outline_.GetOutline();
-    uint32_t type = identity_.GetTrackType();
     if (outline.empty() || outline.front().DistanceTo(outline.back()) < kOpenCircuitMetres)
     {
         outline_.SetOpen(false);
-        if (!file_ || file_->IsClosedCircuit())
-            type = kRaceTrack;
+        // A type that is kept is assigned again all the same, so its name is in today's language.
+        const CFileTkk* file = file_.Get();
+        const bool raceTrack = file == nullptr || file->IsClosedCircuit();
+        identity_.AssignTrackType(raceTrack ? kRaceTrack : identity_.GetTrackType());
         if (outline_.IsRecorded())
         {
             gates_.SetGates({candidate});
@@ -108,9 +107,8 @@ bool CTrackFileLoaders::SetOutline(const std::vector<SLatLon>& points, double mi
         outline_.SetOpen(true);
         gates_.SetGates({outline.front(), outline.back()});
         laps_.SetBoundaries({0, outline.size() - 1});
-        type = kOpenCircuitType;
+        identity_.AssignTrackType(kOpenCircuitType);
     }
-    identity_.AssignTrackType(type);
     edits_.ComputeLength();
     identity_.UpdateLengthText();
     edits_.RunChecks();
@@ -159,6 +157,21 @@ bool CTrackFileLoaders::LoadKMBFile(const std::wstring& path, bool force, std::w
     identity_.MarkModified();
     identity_.MarkOutlineChanged();
     return true;
+}
+
+bool CTrackFileLoaders::LoadGPKFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return LoadRecordedFile(path, force, ETrackFileKind::Gpk, message);
+}
+
+bool CTrackFileLoaders::LoadWLMFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return LoadRecordedFile(path, force, ETrackFileKind::Wlm, message);
+}
+
+bool CTrackFileLoaders::LoadGPXFile(const std::wstring& path, bool force, std::wstring& message)
+{
+    return LoadRecordedFile(path, force, ETrackFileKind::Gpx, message);
 }
 
 // The recorded positions go in as a point list does: recorded, over the extent of the positions.
@@ -219,14 +232,13 @@ bool CTrackFileLoaders::LoadTKKFile(const std::wstring& path, bool force)
         return false;
     }
     // Read with the reference point moved to the centre of the route.
-    file_ = std::make_unique<CFileTkk>(path, false, false, true);
-    if (!file_->IsValid())
+    CFileTkk& f = file_.Attach(std::make_unique<CFileTkk>(path, false, false, true));
+    if (!f.IsValid())
     {
         LogMessage(klog::kTkk, klog::kError, site, L"tkk file %s is not good", path.c_str());
-        file_.reset();
+        file_.Detach();
         return false;
     }
-    CFileTkk& f = *file_;
     identity_.LoadFrom(f);
     outline_.SetOpen(!f.IsClosedCircuit());
     gates_.SetGateGroupKindRead(f.GetCurrentGateGroupKind());
@@ -259,17 +271,9 @@ bool CTrackFileLoaders::LoadTKKFile(const std::wstring& path, bool force)
         gates.push_back({entry.latitude * kDegreesPerUnit, entry.longitude * kDegreesPerUnit});
         extent.Add(gates.back().latitude, gates.back().longitude);
     }
-    outline_.SetExtent(extent.minLatitude, extent.maxLatitude, extent.minLongitude, extent.maxLongitude);
-    outline_.SetOrigin(
-        {(extent.minLatitude + extent.maxLatitude) / 2, (extent.minLongitude + extent.maxLongitude) / 2});
-    outline_.Assign(std::move(outline), {});
-
-    if (!outline_.GetOutline().empty())
-    {
-        outline_.ProjectOutline();
-        outline_.RecomputeLocalExtent();
-    }
-    else
+    outline_.SetExtentAndCentre(extent.minLatitude, extent.maxLatitude, extent.minLongitude, extent.maxLongitude);
+    outline_.AssignDegrees(std::move(outline));
+    if (outline_.GetOutline().empty())
         // Without an outline the plane extent is that of the gates.
         outline_.SetLocalExtentOf(gates);
     if (!gates.empty() && !outline_.GetLocalOutline().empty() && !outline_.IsOpenCircuit())
@@ -305,9 +309,10 @@ void CTrackFileLoaders::ReverseDirection()
     outline_.Reverse();
     laps_.ClearLaps();
     identity_.ReverseNames();
-    if (!file_)
+    CFileTkk* file = file_.Get();
+    if (file == nullptr)
         return;
-    STagInfoVarianteTKK_fw variant = file_->GetTagInfoVariante();
+    STagInfoVarianteTKK_fw variant = file->GetTagInfoVariante();
     for (uint8_t kind = 1; kind <= kGateGroupCount; ++kind)
     {
         uint8_t* first = nullptr;
@@ -322,5 +327,5 @@ void CTrackFileLoaders::ReverseDirection()
             SetGateEntry(variant.GateBlock(), b, entryA, kind);
         }
     }
-    file_->SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
+    file->SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
 }

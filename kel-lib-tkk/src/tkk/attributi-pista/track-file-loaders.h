@@ -5,18 +5,16 @@
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-edits.h"
 #include "kel-lib-tkk/src/track-formats/track-description.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-class CFileTkk;
 enum class ETrackFileKind;
 
 class CTrackFileLoaders
 {
 public:
     CTrackFileLoaders(CTrackIdentity& identity, CTrackOutline& outline, CTrackLaps& laps, CTrackGates& gates,
-                      const CTrackChecks& checks, CTrackEdits& edits, std::unique_ptr<CFileTkk>& file)
+                      const CTrackChecks& checks, CTrackEdits& edits, CTrackFile& file)
         : identity_(identity), outline_(outline), laps_(laps), gates_(gates), checks_(checks), edits_(edits),
           file_(file)
     {
@@ -27,9 +25,11 @@ public:
 
     bool LoadKMBFile(const std::wstring& path, bool force, std::wstring& message);
     bool LoadTKKFile(const std::wstring& path, bool force);
-    // The loaders of recorded positions (GPK, WLM, GPX): the file of that kind read through its
-    // format's reader and installed as a point list is.
-    bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
+    // The loaders of recorded positions: the file of that kind read through its format's reader
+    // and installed as a point list is.
+    bool LoadGPKFile(const std::wstring& path, bool force, std::wstring& message);
+    bool LoadWLMFile(const std::wstring& path, bool force, std::wstring& message);
+    bool LoadGPXFile(const std::wstring& path, bool force, std::wstring& message);
     bool LoadKMLFile(const std::wstring& path, bool force, STrackDescription& description, bool recorded,
                      bool allFolders, std::wstring& message);
     bool SetOutlinePoints(const std::vector<SLatLon>& points, bool force, std::wstring& message);
@@ -38,12 +38,14 @@ public:
     void ReverseDirection();
 
 private:
+    bool LoadRecordedFile(const std::wstring& path, bool force, ETrackFileKind kind, std::wstring& message);
+
     CTrackIdentity& identity_;
     CTrackOutline& outline_;
     CTrackLaps& laps_;
     CTrackGates& gates_;
     const CTrackChecks& checks_;
     CTrackEdits& edits_;
-    std::unique_ptr<CFileTkk>& file_;
+    CTrackFile& file_;
     std::wstring lastLoadedPath_;
 };

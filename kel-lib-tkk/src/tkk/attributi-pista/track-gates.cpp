@@ -32,7 +32,7 @@ void CTrackGates::GetGateName(std::wstring& out, uint64_t index) const
 
 void CTrackGates::GetGateShortName(std::wstring& out, uint64_t index) const
 {
-    out = GateShortLabel(outline_.IsOpenCircuit() != 0, index);
+    out = GateShortLabel(outline_.IsOpenCircuit(), index);
 }
 
 bool CTrackGates::IsTakenByAnotherGate(uint64_t index, const SLatLon& position) const
@@ -66,9 +66,8 @@ void CTrackGates::UpdateExtentFromGate(const SLatLon& position, bool exemptZero)
     // Only unplaced gates: nothing to take an extent from.
     if (minLat > maxLat)
         return;
-    outline_.SetExtent(minLat, maxLat, minLon, maxLon);
+    outline_.SetExtentAndCentre(minLat, maxLat, minLon, maxLon);
     extentFromGates_ = 1;
-    outline_.SetOrigin(SLatLon{(minLat + maxLat) / 2, (minLon + maxLon) / 2});
 }
 
 bool CTrackGates::AppendGate(uint64_t index, double latitude, double longitude, bool& added)
@@ -266,7 +265,6 @@ void CTrackGates::KeepSelectedLap()
     outline_.AssignLocal(std::move(simplified));
     if (!degrees.empty())
         gates_[0] = degrees.front();
-    outline_.RecomputeLocalExtent();
 }
 
 bool CTrackGates::IsLastGateNear(const std::vector<SLatLon>& other, double limit) const

@@ -66,6 +66,7 @@ void CTrackIdentity::NameNewTrack(const std::wstring& name)
     longName_ = name;
     shortName_ = name;
     GetTrackLastInfo()->GetNationCodes(nationCode_, subNationCode_);
+    // Not LookUpNames: a code that names nothing keeps the names of the initial file, if any.
     GetNomiNazioni()->GetNomeNazione(nationCode_, nationName_);
     GetNomiNazioni()->GetNomeRegione(nationCode_, subNationCode_, regionName_);
 }

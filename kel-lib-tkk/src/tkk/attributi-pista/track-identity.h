@@ -93,6 +93,7 @@ public:
     bool IsOriginalTrack() const { return originalTrack_ != 0; }
     bool IsDevTrack() const { return developerTrack_ != 0; }
     bool IsUserTrack() const { return userTrack_ != 0; }
+    // The tests' way in: otherwise only a loaded file makes a track original.
     void SetOriginalTrack(bool original) { originalTrack_ = original ? 1 : 0; }
     bool IsOutlineChanged() const { return outlineChanged_ != 0; }
     void MarkOutlineChanged() { outlineChanged_ = 1; }

@@ -31,6 +31,7 @@ public:
     // No laps on the outline as it is.
     void ClearLaps();
     void SetBoundaries(std::vector<uint64_t> boundaries) { lapBoundaries_ = std::move(boundaries); }
+    // The tests' way in, with a lap selected.
     void SetBoundaries(std::vector<uint64_t> boundaries, uint64_t selected);
     // The laps found again from the gates: the start/finish of a closed circuit, or the start and
     // finish of an open one, where the first lap is chosen when none fitting is; false without any.

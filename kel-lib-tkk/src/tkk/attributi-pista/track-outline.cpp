@@ -77,13 +77,19 @@ void CTrackOutline::Assign(std::vector<SLatLon> outline, Route local)
     localOutline_ = std::move(local);
 }
 
+void CTrackOutline::AssignDegrees(std::vector<SLatLon> outline)
+{
+    outline_ = std::move(outline);
+    ProjectLatLonsToLocal(origin_, outline_, localOutline_);
+    RecomputeLocalExtent();
+}
+
 void CTrackOutline::AssignLocal(Route local)
 {
     localOutline_ = std::move(local);
     UnprojectLocalToLatLons(origin_, localOutline_, outline_);
+    RecomputeLocalExtent();
 }
-
-void CTrackOutline::ProjectOutline() { ProjectLatLonsToLocal(origin_, outline_, localOutline_); }
 
 void CTrackOutline::Reverse()
 {
@@ -97,6 +103,12 @@ void CTrackOutline::SetExtent(double minLatitude, double maxLatitude, double min
     maxLatitude_ = maxLatitude;
     minLongitude_ = minLongitude;
     maxLongitude_ = maxLongitude;
+}
+
+void CTrackOutline::SetExtentAndCentre(double minLatitude, double maxLatitude, double minLongitude, double maxLongitude)
+{
+    SetExtent(minLatitude, maxLatitude, minLongitude, maxLongitude);
+    origin_ = SLatLon{(minLatitude + maxLatitude) / 2, (minLongitude + maxLongitude) / 2};
 }
 
 void CTrackOutline::SetLocalExtentOf(const std::vector<SLatLon>& points)

@@ -72,17 +72,20 @@ public:
     // No outline around no origin, a closed circuit and the given extent in degrees.
     void ResetOutline(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude);
     void Clear();
-    // Both forms of the outline at once; the extents are left as they are.
+    // Both forms of the outline at once, the same points; the extents are left as they are.
     void Assign(std::vector<SLatLon> outline, Route local);
-    // The plane points become the outline; the outline in degrees is rebuilt from them.
+    // The outline in degrees, projected around the origin into the plane outline and its extent.
+    void AssignDegrees(std::vector<SLatLon> outline);
+    // The plane points become the outline, with their extent; the outline in degrees is rebuilt
+    // from them.
     void AssignLocal(Route local);
-    // The plane outline projected from the outline in degrees around the origin.
-    void ProjectOutline();
     // The driving direction turned round.
     void Reverse();
     void SetOrigin(const SLatLon& origin) { origin_ = origin; }
+    // The extent in degrees, with the origin at its centre.
+    void SetExtentAndCentre(double minLatitude, double maxLatitude, double minLongitude, double maxLongitude);
+    // The extent in degrees alone: the tests' way in, around an origin of their own.
     void SetExtent(double minLatitude, double maxLatitude, double minLongitude, double maxLongitude);
-    void RecomputeLocalExtent();
     // The plane extent of the given points; what is taken without an outline.
     void SetLocalExtentOf(const std::vector<SLatLon>& points);
     void SetOpen(bool open) { openCircuit_ = open ? 1 : 0; }
@@ -97,6 +100,8 @@ public:
     static bool SameRoute(const Route& a, const Route& b);
 
 private:
+    void RecomputeLocalExtent();
+
     std::vector<SLatLon> outline_;
     Route localOutline_;
     SLatLon origin_;

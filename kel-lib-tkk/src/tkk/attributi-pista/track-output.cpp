@@ -42,21 +42,17 @@ bool HasKeyText(const std::wstring& keyText)
 SKmlPoint KmlPoint(const SLatLon& p) { return {p.latitude, p.longitude, 0}; }
 } // namespace
 
-// Names, texts, codes,
-// the route points when asked, logo, plot angle, gates into the group of `kind`, length, position
-// and type.
 void CTrackOutput::WriteTrackRecords(CFileTkk& file, V& variant, bool withRoute) const
 {
-    const CTrackIdentity& track = identity_;
-    file.SetNomeLungo(track.GetLongName());
-    file.SetTrackComment(track.GetComment());
-    file.SetCitta(track.GetCity());
-    file.SetTrackAddress(track.GetAddress());
-    file.SetTrackPostalCode(track.GetPostalCode());
-    file.SetTrackTelephone(track.GetTelephone());
-    file.SetTrackURL(track.GetWebSite());
-    file.SetNationAndSubNationCode(track.GetNationCode(), track.GetSubNationCode());
-    file.SetDatiFondoStradale(static_cast<int32_t>(track.GetSurface()));
+    file.SetNomeLungo(identity_.GetLongName());
+    file.SetTrackComment(identity_.GetComment());
+    file.SetCitta(identity_.GetCity());
+    file.SetTrackAddress(identity_.GetAddress());
+    file.SetTrackPostalCode(identity_.GetPostalCode());
+    file.SetTrackTelephone(identity_.GetTelephone());
+    file.SetTrackURL(identity_.GetWebSite());
+    file.SetNationAndSubNationCode(identity_.GetNationCode(), identity_.GetSubNationCode());
+    file.SetDatiFondoStradale(static_cast<int32_t>(identity_.GetSurface()));
 
     if (withRoute)
     {
@@ -73,7 +69,7 @@ void CTrackOutput::WriteTrackRecords(CFileTkk& file, V& variant, bool withRoute)
     // The logo is taken from its file: a logo read with the track is written out first, or the
     // file would lose it.
     file.WriteLogoFile();
-    file.SetTrackLogo(track.GetLogoPath());
+    file.SetTrackLogo(identity_.GetLogoPath());
 
     variant.Set<float, V::kPlotRotation>(outline_.GetPlotAngle());
     // The width of the group the file had, taken before the gates replace it.
@@ -92,13 +88,13 @@ void CTrackOutput::WriteTrackRecords(CFileTkk& file, V& variant, bool withRoute)
     for (size_t i = gates.size(); i < kGateEntriesPerGroup; ++i)
         ClearGateEntry(variant.GateBlock(), static_cast<int32_t>(i), kind);
 
-    const int32_t code = static_cast<int32_t>(track.GetStandardLength());
-    const float length = track.GetTrackLength();
+    const int32_t code = static_cast<int32_t>(identity_.GetStandardLength());
+    const float length = identity_.GetTrackLength();
     SetStandardLength(variant, &code, &length);
     variant.Set<int32_t, V::kLatitude>(ToUnits(outline_.GetOrigin().latitude));
     variant.Set<int32_t, V::kLongitude>(ToUnits(outline_.GetOrigin().longitude));
     variant.Set<int32_t, V::kAltitude>(0);
-    variant.Set<int32_t, V::kTrackType>(static_cast<int32_t>(track.GetTrackType()));
+    variant.Set<int32_t, V::kTrackType>(static_cast<int32_t>(identity_.GetTrackType()));
 }
 
 void CTrackOutput::RememberAsLastTrack() const
@@ -115,10 +111,8 @@ std::wstring& CTrackOutput::SaveAsNewTkkFile(std::wstring& out, const std::wstri
 {
     out.clear();
     // An original track's file is kept and gets a new variant; any other is replaced by a new one.
-    const bool isNew = !file_ || !file_->GetKeyFirstFlag();
-    if (isNew)
-        file_ = std::make_unique<CFileTkk>(1, 0, true);
-    CFileTkk& file = *file_;
+    const bool isNew = !file_.IsAttached() || !file_.Get()->GetKeyFirstFlag();
+    CFileTkk& file = isNew ? file_.Attach(std::make_unique<CFileTkk>(1, 0, true)) : *file_.Get();
     V variant = file.GetTagInfoVariante();
     WriteTrackRecords(file, variant, true);
     file.SetTrackAnglePlot(outline_.GetPlotAngle());
@@ -144,13 +138,13 @@ std::wstring& CTrackOutput::SaveTkkFile(std::wstring& out, const std::wstring& f
 {
     out.clear();
     std::wstring keyText;
-    if (!file_)
-        file_ = std::make_unique<CFileTkk>(0, 0, false);
-    else if (!file_->GetKeyFirstFlag())
-        file_->GetKeyText(keyText);
+    if (!file_.IsAttached())
+        file_.Attach(std::make_unique<CFileTkk>(0, 0, false));
+    else if (!file_.Get()->GetKeyFirstFlag())
+        file_.GetKeyText(keyText);
     if (!HasKeyText(keyText))
         keyText.clear();
-    CFileTkk& file = *file_;
+    CFileTkk& file = *file_.Get();
     V variant = file.GetTagInfoVariante();
     WriteTrackRecords(file, variant, identity_.IsOutlineChanged());
     file.SetTagInfoVariante(identity_.GetLongName(), identity_.GetShortName(), variant);
@@ -175,8 +169,8 @@ std::wstring& CTrackOutput::SaveTkkFile(std::wstring& out, const std::wstring& f
 void CTrackOutput::FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocation* location) const
 {
     STrackDescription& d = record.description;
-    if (file_)
-        file_->GetKeyText(d.guid);
+    if (file_.IsAttached())
+        file_.GetKeyText(d.guid);
     d.nome_corto = identity_.GetShortName().empty() ? L"no_short_name" : identity_.GetShortName();
     d.nome_lungo =
         identity_.GetLongName().empty() ? d.nome_corto + L" [No Long Name Assigned]" : identity_.GetLongName();
@@ -209,7 +203,7 @@ void CTrackOutput::FillKmlTrackData(SKmlTrackData& record, const STrackGeoLocati
         d.nazione = identity_.GetNationName();
         d.continente = GetNomiNazioni()->GetNomeContinenteFromNazione(identity_.GetNationName());
     }
-    d.isdev = file_ && file_->GetKeySecondFlag() ? L"dev" : L"user";
+    d.isdev = file_.IsAttached() && file_.Get()->GetKeySecondFlag() ? L"dev" : L"user";
 
     record.route.clear();
     record.route.reserve(outline_.GetOutline().size());
@@ -241,11 +235,11 @@ bool CTrackOutput::IsSameTrack(const CTrackOutput& other, double& distance, doub
                                double maxSouthWest) const
 {
     distance = DBL_MAX;
-    if (!file_ || !other.file_)
+    if (!file_.IsAttached() || !other.file_.IsAttached())
         return false;
     std::wstring ownKey, otherKey;
-    file_->GetKeyText(ownKey);
-    other.file_->GetKeyText(otherKey);
+    file_.GetKeyText(ownKey);
+    other.file_.GetKeyText(otherKey);
     if (ownKey == otherKey)
         return true;
     const CTrackOutline& o = other.outline_;

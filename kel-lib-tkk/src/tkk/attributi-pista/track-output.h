@@ -1,15 +1,13 @@
 #pragma once
 // The track handed on: written into a TKK file (the attached one, or a new variant file), as a KML
 // track data record, as a placement record, and compared with another track.
+#include "kel-lib-tkk/src/tkk/attributi-pista/track-file.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-gates.h"
 #include "kel-lib-tkk/src/tkk/attributi-pista/track-identity.h"
 #include "kel-lib-tkk/src/track-formats/kml-track-data.h"
 
 #include <array>
-#include <memory>
 #include <string>
-
-class CFileTkk;
 
 // Where another component found the track on a map; the first three texts are that component's.
 struct STrackGeoLocation
@@ -37,7 +35,7 @@ class CTrackOutput
 {
 public:
     CTrackOutput(CTrackIdentity& identity, const CTrackOutline& outline, const CTrackLaps& laps,
-                 const CTrackGates& gates, std::unique_ptr<CFileTkk>& file)
+                 const CTrackGates& gates, CTrackFile& file)
         : identity_(identity), outline_(outline), laps_(laps), gates_(gates), file_(file)
     {
     }
@@ -59,5 +57,5 @@ private:
     const CTrackOutline& outline_;
     const CTrackLaps& laps_;
     const CTrackGates& gates_;
-    std::unique_ptr<CFileTkk>& file_;
+    CTrackFile& file_;
 };

@@ -26,7 +26,6 @@ public:
         laps_.ClearOutline();
         outline_.SetOrigin(centre);
         outline_.AssignLocal(local);
-        outline_.RecomputeLocalExtent();
         double minLatitude = 1000, minLongitude = 1000, maxLatitude = -1000, maxLongitude = -1000;
         for (const SLatLon& p : outline_.GetOutline())
         {
@@ -61,7 +60,8 @@ public:
     // A new file of its own whose route is the given points, attached as a loader would.
     CFileTkk* AttachFileWithRoute(const std::vector<SLatLon>& points)
     {
-        file_.reset(static_cast<CFileTkk*>(IFileTkk::createMe(0, 0, true)));
+        CFileTkk& file =
+            file_.Attach(std::unique_ptr<CFileTkk>(static_cast<CFileTkk*>(IFileTkk::createMe(0, 0, true))));
         std::vector<SRoutePoint> route(points.size());
         for (size_t i = 0; i < points.size(); ++i)
         {
@@ -70,8 +70,8 @@ public:
                 static_cast<int32_t>(std::lround(points[i].longitude * 1e7)));
             route[i].Set<int32_t, SRoutePoint::kAltitude>(static_cast<int32_t>(1000 * (i + 1)));
         }
-        file_->SetTagDatiPuntiTracciato(route);
-        return file_.get();
+        file.SetTagDatiPuntiTracciato(route);
+        return &file;
     }
 };
 
