@@ -269,9 +269,14 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         // own after them, since the lap summary and the runs read it again.
         const int reference = ReferenceRow();
         uint32_t widest[2] = {0, 0};
+        bool pieces = false;
         for (int row = 0; row < RowCount(); ++row)
-            if (row != reference)
+            if (LoadsInPieces(row))
+                pieces = true;
+            else if (row != reference)
                 widest[row % 2] = std::max(widest[row % 2], RowSampleCount(row));
+        if (pieces)
+            rows_->MakePieceRooms();
         const size_t rooms = size_t{widest[0]} + widest[1];
         // Raw rows are read where the bytes hold them; a copy is made only for a row whose words
         // are not aligned there.
@@ -309,6 +314,13 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     {
         const uint32_t n = RowSampleCount(row);
         const uint64_t end = at + 2 * uint64_t{n};
+        if (LoadsInPieces(row))
+        {
+            if (!LoadRowInPieces(bytes, row, at, loadFlag, resultCode))
+                return false;
+            at = end;
+            continue;
+        }
         if (!bytes.Reach(end))
         {
             resultCode = kPlmErrorOpening;
@@ -318,20 +330,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         const uint8_t* const from = bytes.Data() + at;
         if (n && reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) == 0)
             pass.PlaceRaw(row, from);
-        else if (n)
-        {
-            try
-            {
-                if (raw_.size() < n)
-                    raw_.resize(n);
-            }
-            catch (const std::bad_alloc&)
-            {
-                resultCode = kPlmErrorOpening;
-                return false;
-            }
-            std::memcpy(raw_.data(), from, 2 * size_t{n});
-        }
+        else if (n && !CopyRaw(from, n, n, resultCode))
+            return false;
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
@@ -353,6 +353,22 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         at = end;
     }
     pass.Finish();
+    return true;
+}
+
+bool CPLM::CopyRaw(const uint8_t* from, uint32_t n, uint32_t room, int& resultCode)
+{
+    try
+    {
+        if (raw_.size() < n)
+            raw_.resize(room);
+    }
+    catch (const std::bad_alloc&)
+    {
+        resultCode = kPlmErrorOpening;
+        return false;
+    }
+    std::memcpy(raw_.data(), from, 2 * size_t{n});
     return true;
 }
 

@@ -5,6 +5,7 @@ void CPlmRowPipeline::Reset()
     deferSamples_ = false;
     rowsHandedAway_ = false;
     convertedSamples_.reset();
+    decltype(pieces_)().swap(pieces_);
 }
 
 CPlmRowPipeline::Pass::Pass(CPlmRowPipeline& pipeline) : pipeline_(pipeline)

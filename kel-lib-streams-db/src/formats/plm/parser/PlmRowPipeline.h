@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowHandOver.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
@@ -54,9 +55,29 @@ public:
     void SetRoomSize(size_t samples) { roomSize_ = samples; }
     size_t RoomStart(int row) const { return static_cast<size_t>(row % 2) * roomSize_; }
 
+    // A long row whose every step goes sample by sample loads in pieces of this many samples, two
+    // piece rooms in turn, so that neither its floats nor its raw samples are ever held whole.
+    // Smaller pieces only to test that the pieces join up.
+    static constexpr uint32_t kPieceSamples = 1u << 16;
+    uint32_t PieceSamples() const { return pieceSamples_; }
+    void SetPieceSamples(uint32_t samples) { pieceSamples_ = samples > 0 ? samples : kPieceSamples; }
+    // Makes the two piece rooms (throws std::bad_alloc); piece k loads into PieceRoom(k).
+    void MakePieceRooms() { pieces_.resize(2 * size_t{pieceSamples_}); }
+    bool HasPieceRooms() const { return !pieces_.empty(); }
+    // The rooms take the pieces in turn across rows: a piece never loads into the room whose
+    // piece is still being handed over or summed, since each waits for the one before.
+    float* NextPieceRoom() { return pieces_.data() + (nextPiece_++ % 2) * size_t{pieceSamples_}; }
+
     // The second thread a row of `n` samples is summed on, while a pass runs and the row is long
     // enough to be worth it; null: sum in place.
     CPlmRowSums* SumsFor(uint32_t n) { return sums_ && sums_->Takes(n) ? &*sums_ : nullptr; }
+    // While a pass runs: a piece of a row handed to the sink once the piece before has gone, and
+    // the sums of a row loaded in pieces.
+    void HandPiece(int row, uint32_t first, uint32_t total, const float* v, uint32_t n)
+    {
+        handOver_->HandPiece(*sink_, row, first, total, v, n);
+    }
+    CPlmRowSums& PieceSums() { return *sums_; }
     // The raw samples of `row` where the session's bytes hold them, while it loads; else null.
     uint16_t* RawInPlace(int row) const { return row == rowInPlace_ ? rawInPlace_ : nullptr; }
 
@@ -76,6 +97,7 @@ public:
         void Unplace();
         // Hands the loaded row to the sink once the row before has gone.
         void Hand(int row, const float* v, uint32_t n) { pipeline_.handOver_->Hand(*pipeline_.sink_, row, v, n); }
+
         // Waits for both jobs; throws what a hand-over threw.
         void Finish();
 
@@ -89,6 +111,9 @@ private:
     bool rowsHandedAway_ = false;
     uint64_t rawAt_ = 0;
     size_t roomSize_ = 0;
+    uint32_t pieceSamples_ = kPieceSamples;
+    std::vector<float> pieces_;
+    uint32_t nextPiece_ = 0;
     std::shared_ptr<ISessionBytes> convertedSamples_;
     // While a pass runs.
     std::optional<CPlmRowSums> sums_;
