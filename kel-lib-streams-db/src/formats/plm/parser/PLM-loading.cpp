@@ -9,7 +9,9 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
+#include "platform/path-separators.h"
 
 namespace
 {
@@ -350,19 +352,43 @@ bool CPLM::ConvertRowRaw(int row, const uint16_t* raw, uint32_t n, float* v, int
                                     rec + plm::chan::kSensorField, reinterpret_cast<const int16_t*>(raw), n, v);
 }
 
-bool CPLM::LoadsInPieces(int row) const
+bool CPLM::LoadsInPieces(int row, bool withScratch) const
 {
     const uint8_t* rec = ChannelRecord(row);
     if (!rec || !sensori_ || row >= PhysicalCount() || row == ReferenceRow() ||
         RowSampleCount(row) <= rows_->PieceSamples())
         return false;
-    // Each step must go sample by sample: no low pass, whose alignment looks at the whole row, no
-    // speed steps or sensor smoothing, no reference temperature, no statistics of class 98.
+    // Each step must go sample by sample, but the low pass runs, which go through the work files:
+    // no speed steps or sensor smoothing, no reference temperature, no statistics of class 98.
     const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
     const bool sensorSmoothed = speedSmoothing_ && (plm::Get<int16_t>(rec, plm::chan::kKind) == 3 ||
                                                     SensorSmoothing(sensor) != ESensorSmoothing::None);
-    return LowPassRuns(rec) == 0 && !sensorSmoothed && !(sensor >= 3 && sensor <= 6) &&
+    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !(sensor >= 3 && sensor <= 6) &&
            !IsClass98(CalibrationRecord(row)) && sensori_->ConvertsSamplesApart(sensor);
+}
+
+bool CPLM::LoadsInPieces(int row) const { return LoadsInPieces(row, rows_->HasScratch()); }
+
+bool CPLM::PlacePieces()
+{
+    bool pieces = false, runs = false;
+    for (int row = 0; row < RowCount(); ++row)
+        if (LoadsInPieces(row, true))
+        {
+            pieces = true;
+            runs = runs || LowPassRuns(ChannelRecord(row)) > 0;
+        }
+    // Without the work files such rows load whole.
+    if (runs && !workFolder_.empty())
+    {
+        std::wstring folder = workFolder_;
+        if (!platform::IsPathSeparator(folder.back()))
+            folder += L'/';
+        static_cast<void>(rows_->MakeScratch(folder));
+    }
+    if (pieces)
+        rows_->MakePieceRooms();
+    return pieces;
 }
 
 bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode)
@@ -376,11 +402,74 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
     const uint8_t* cal = CalibrationRecord(row);
     const bool inverted = cal && cal[plm::cal::kInvert];
-    if (!rows_->HasPieceRooms())
-    {
+    const int runs = LowPassRuns(rec);
+    auto fail = [&](const wchar_t* step, int run) {
+        if (step != nullptr)
+            failureCause_ = FileFailureText(step, rows_->ScratchPath(run), rows_->Scratch(run).Error());
         resultCode = kPlmErrorOpening;
         return false;
+    };
+    if (!rows_->HasPieceRooms() || (runs > 0 && !rows_->HasScratch()))
+        return fail(nullptr, 0);
+    // The samples of piece [first, first + count) of the row as the step before `run` leaves
+    // them: the raw samples converted (and scaled before a low pass), or the low pass before, read
+    // back moved by its lag, its last output repeated past the end.
+    size_t lag = 0;
+    float lastOutput = 0.0f;
+    auto source = [&](int run, uint32_t first, uint32_t count, float* v) {
+        if (run == 0)
+        {
+            const uint64_t end = at + 2 * (uint64_t{first} + count);
+            if (!bytes.Reach(end))
+                return fail(nullptr, 0);
+            // Raw samples are read where they are when their words are aligned there.
+            const uint8_t* const from = bytes.Data() + at + 2 * uint64_t{first};
+            const uint16_t* raw = reinterpret_cast<const uint16_t*>(from);
+            if (reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) != 0)
+            {
+                if (!CopyRaw(from, count, piece, resultCode))
+                    return false;
+                raw = raw_.data();
+            }
+            bool bySensor = false;
+            ConvertRowRaw(row, raw, count, v, rawValues, bySensor);
+            bytes.Forget(end);
+            if (runs > 0)
+                CorrectRow(v, count, true, false, scale, offset, nullptr);
+            return true;
+        }
+        const uint64_t stored = n - lag;
+        const uint32_t read = first < stored ? static_cast<uint32_t>(std::min<uint64_t>(count, stored - first)) : 0;
+        if (read > 0 && !rows_->Scratch(run - 1).ReadExact(v, sizeof(float) * read))
+            return fail(L"read", run - 1);
+        std::fill(v + read, v + count, lastOutput);
+        return true;
+    };
+    if (runs > 0)
+        rows_->SettlePieces(); // the runs go through one piece room
+    for (int run = 0; run < runs; ++run)
+    {
+        platform::fs::File& out = rows_->Scratch(run);
+        if (!out.Seek(0) || (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag))))
+            return fail(L"seek in", run);
+        CFirLowPassStream<float> lowPass(n);
+        float* const v = rows_->PieceRoom0();
+        for (uint32_t first = 0; first < n;)
+        {
+            const uint32_t count = std::min(piece, n - first);
+            if (!source(run, first, count, v))
+                return false;
+            lowPass.Push(v, count);
+            if (!out.WriteAll(v, sizeof(float) * count))
+                return fail(L"write", run);
+            first += count;
+            if (first == n)
+                lastOutput = v[count - 1];
+        }
+        lag = lowPass.Lag();
     }
+    if (runs > 0 && !rows_->Scratch(runs - 1).Seek(static_cast<int64_t>(sizeof(float) * lag)))
+        return fail(L"seek in", runs - 1);
     CRowStatistics stats;
     float firstZero = 0.0f;
     CPlmRowSums& sums = rows_->PieceSums();
@@ -388,27 +477,11 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     for (uint32_t first = 0; first < n;)
     {
         const uint32_t count = std::min(piece, n - first);
-        const uint64_t end = at + 2 * (uint64_t{first} + count);
-        if (!bytes.Reach(end))
-        {
-            resultCode = kPlmErrorOpening;
-            return false;
-        }
-        // Raw samples are read where they are when their words are aligned there.
-        const uint8_t* const from = bytes.Data() + at + 2 * uint64_t{first};
-        const uint16_t* raw = reinterpret_cast<const uint16_t*>(from);
-        if (reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) != 0)
-        {
-            if (!CopyRaw(from, count, piece, resultCode))
-                return false;
-            raw = raw_.data();
-        }
         float* const v = rows_->NextPieceRoom();
-        bool bySensor = false;
-        ConvertRowRaw(row, raw, count, v, rawValues, bySensor);
-        bytes.Forget(end);
+        if (!source(runs, first, count, v))
+            return false;
         const uint32_t zerosBefore = stats.Zeros();
-        CorrectRow(v, count, true, inverted, scale, offset, &stats, false);
+        CorrectRow(v, count, runs == 0, inverted, scale, offset, &stats, false);
         if (zerosBefore == 0 && stats.Zeros() > 0)
             firstZero = *std::find(v, v + count, 0.0f);
         sums.AddPiece(v, count);

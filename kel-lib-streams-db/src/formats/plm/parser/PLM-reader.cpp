@@ -268,15 +268,11 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         // the row before is handed over from the other. The distance table's speed row keeps its
         // own after them, since the lap summary and the runs read it again.
         const int reference = ReferenceRow();
+        PlacePieces();
         uint32_t widest[2] = {0, 0};
-        bool pieces = false;
         for (int row = 0; row < RowCount(); ++row)
-            if (LoadsInPieces(row))
-                pieces = true;
-            else if (row != reference)
+            if (row != reference && !LoadsInPieces(row))
                 widest[row % 2] = std::max(widest[row % 2], RowSampleCount(row));
-        if (pieces)
-            rows_->MakePieceRooms();
         const size_t rooms = size_t{widest[0]} + widest[1];
         // Raw rows are read where the bytes hold them; a copy is made only for a row whose words
         // are not aligned there.
@@ -307,6 +303,12 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     }
     const int reference = ReferenceRow();
     uint64_t at = rows_->RawAt();
+    // The work files of the low pass runs go once the rows are loaded.
+    struct ScratchInUse
+    {
+        CPlmRowPipeline& rows;
+        ~ScratchInUse() { rows.DropScratch(); }
+    } scratch{*rows_};
     // A row's sum and its hand-over run on threads of their own while the next row loads into the
     // other room; both end before a row loads into their room again.
     CPlmRowPipeline::Pass pass(*rows_);

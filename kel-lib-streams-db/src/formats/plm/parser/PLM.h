@@ -163,8 +163,12 @@ public:
     // them (not raw values or digits).
     bool ConvertRowRaw(int row, const uint16_t* raw, uint32_t n, float* v, int rawValues, bool& bySensor);
     // A row handed away loads in pieces when it is long and each of its steps goes sample by
-    // sample; its raw samples start at `at` in the bytes.
+    // sample or is a low pass run, when there are work files (`withScratch`: were there); its raw
+    // samples start at `at` in the bytes.
+    bool LoadsInPieces(int row, bool withScratch) const;
     bool LoadsInPieces(int row) const;
+    // Makes what the rows that load in pieces need; whether any does.
+    bool PlacePieces();
     bool LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode);
     // Scale and offset, smoothing passes and inversion; with `measure`, also the statistics of the
     // row as it ends (true when they were stored).

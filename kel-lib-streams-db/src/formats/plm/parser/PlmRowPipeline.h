@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowHandOver.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+#include "platform/fs.h"
 
 class ISessionBytes;
 class IPlmRowSink;
@@ -27,6 +29,7 @@ class CPlmRowPipeline
 {
 public:
     CPlmRowPipeline() = default;
+    ~CPlmRowPipeline() { DropScratch(); }
     CPlmRowPipeline(const CPlmRowPipeline&) = delete;
     CPlmRowPipeline& operator=(const CPlmRowPipeline&) = delete;
 
@@ -66,7 +69,24 @@ public:
     bool HasPieceRooms() const { return !pieces_.empty(); }
     // The rooms take the pieces in turn across rows: a piece never loads into the room whose
     // piece is still being handed over or summed, since each waits for the one before.
+    float* PieceRoom0() { return pieces_.data(); }
     float* NextPieceRoom() { return pieces_.data() + (nextPiece_++ % 2) * size_t{pieceSamples_}; }
+
+    // Two work files in `folder` that the low pass runs of a row loaded in pieces go through, run
+    // k writing file k % 2 and the next run reading it back; false, with none, when they cannot
+    // be made (such rows then load whole). Dropped (closed and removed) by DropScratch, Reset and
+    // the destructor.
+    bool MakeScratch(const std::wstring& folder);
+    bool HasScratch() const { return scratch_[0].IsOpen() && scratch_[1].IsOpen(); }
+    platform::fs::File& Scratch(int run) { return scratch_[run % 2]; }
+    const std::wstring& ScratchPath(int run) const { return scratchPath_[run % 2]; }
+    void DropScratch();
+    // Waits until no piece is handed over or summed any more (throws what a hand-over threw).
+    void SettlePieces()
+    {
+        handOver_->Wait();
+        sums_->Settle();
+    }
 
     // The second thread a row of `n` samples is summed on, while a pass runs and the row is long
     // enough to be worth it; null: sum in place.
@@ -114,6 +134,8 @@ private:
     uint32_t pieceSamples_ = kPieceSamples;
     std::vector<float> pieces_;
     uint32_t nextPiece_ = 0;
+    platform::fs::File scratch_[2];
+    std::wstring scratchPath_[2];
     std::shared_ptr<ISessionBytes> convertedSamples_;
     // While a pass runs.
     std::optional<CPlmRowSums> sums_;
