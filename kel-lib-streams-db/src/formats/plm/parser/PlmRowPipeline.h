@@ -10,7 +10,9 @@
 // waits for both before a row loads into their room again, and at the end of every pass. The
 // sink therefore never sees a room being written. The jobs read only the row they were given and
 // touch none of the state below; the row's means are stored, and what the sink threw is thrown,
-// on the reading thread.
+// on the reading thread. A long row whose steps go sample by sample (or through the low pass's
+// work files) loads in pieces instead, through two piece rooms in turn, each piece summed and
+// handed over while the next one loads, so that an open never holds such a row whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,7 +63,7 @@ public:
     // A long row whose every step goes sample by sample loads in pieces of this many samples, two
     // piece rooms in turn, so that neither its floats nor its raw samples are ever held whole.
     // Smaller pieces only to test that the pieces join up.
-    static constexpr uint32_t kPieceSamples = 1u << 16;
+    static constexpr uint32_t kPieceSamples = 1u << 18;
     uint32_t PieceSamples() const { return pieceSamples_; }
     void SetPieceSamples(uint32_t samples) { pieceSamples_ = samples > 0 ? samples : kPieceSamples; }
     // Makes the two piece rooms (throws std::bad_alloc); piece k loads into PieceRoom(k).
