@@ -10,10 +10,7 @@
 
 namespace
 {
-constexpr size_t kTaps = 13;
-// The correlations of the lag search run in lanes of a power of two; the three spare lanes read
-// zero padding and are never compared.
-constexpr size_t kLanes = 16;
+constexpr size_t kTaps = CFirLowPassStream<float>::kTaps;
 
 // Divided in float by their float sum so that a constant passes with gain 1.
 constexpr std::array<float, kTaps> kFloatTaps = [] {
@@ -50,36 +47,56 @@ struct Lanes4
     }
 };
 
-// The aligned low pass in the precision of T, in place. The outputs are written over the samples
-// a chunk at a time, while a copy of the chunk's inputs (and the 16 before it) feeds both the
-// convolution and the lag search, so every sample is read from memory once and no work buffer of
-// the row's size is needed. Output i is still summed in ascending k and correlation j in
-// ascending m; past count the outputs are the zero padding of the lag search.
+// The aligned low pass in the precision of T, in place.
 template <typename T>
-void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
+void FirLowPassAligned(T* values, size_t count)
 {
-    if (count < kTaps + 2)
-        return;
-    constexpr size_t kChunk = 512;
-    constexpr size_t kBlock = 16;
-    // in[kLanes + t] is input a + t of the chunk that starts at a; in[0, kLanes) the 16 before it.
-    std::array<T, kLanes + kChunk> in;
-    std::array<T, kLanes> corr{};
-    const size_t terms = count - kTaps;
-    // Correlation term m needs the outputs o[m, m + 16) and input m; the terms run in ascending m.
-    size_t m = 0;
-    // Input i of the current chunk and of the 16 before it is in[i - base]; base wraps below a
-    // = 0 as unsigned arithmetic does, and i - base does not.
-    size_t base = 0;
-    const T* const x = in.data();
-    for (size_t a = 0; a < count; a += kChunk)
+    CFirLowPassStream<T> stream(count);
+    stream.Push(values, count);
+    const size_t lag = stream.Lag();
+    if (lag > 0)
     {
-        const size_t b = std::min(count, a + kChunk);
-        if (a > 0) // the chunk before was whole: its last 16 inputs lead this one's
-            std::copy(in.end() - kLanes, in.end(), in.begin());
-        std::copy(values + a, values + b, in.data() + kLanes);
-        base = a - kLanes;
+        std::memmove(values, values + lag, (count - lag) * sizeof(T));
+        std::fill(values + count - lag, values + count, values[count - lag - 1]);
+    }
+}
+} // namespace
+
+template <typename T>
+const std::array<T, CFirLowPassStream<T>::kTaps>& CFirLowPassStream<T>::Taps()
+{
+    if constexpr (std::is_same_v<T, float>)
+        return kFloatTaps;
+    else
+        return kDoubleTaps;
+}
+
+// The outputs are written over the inputs a chunk at a time, while a copy of the chunk's inputs
+// and outputs (and the 16 of each before it) feeds both the convolution and the lag search, so
+// every sample is read from memory once and no work buffer of the row's size is needed. Output i
+// is still summed in ascending k and correlation j in ascending m, whatever the pieces; past
+// count the outputs are the zero padding of the lag search.
+template <typename T>
+void CFirLowPassStream<T>::Push(T* values, size_t n)
+{
+    if (count_ < kTaps + 2)
+        return;
+    const std::array<T, kTaps>& c = Taps();
+    constexpr size_t kBlock = 16;
+    const size_t terms = count_ - kTaps;
+    // Input i of the current chunk and of the 16 before it is x[i - base], its output o[i - base];
+    // base wraps below a = 0 as unsigned arithmetic does, and i - base does not.
+    const T* const x = in_.data();
+    T* const o = out_.data();
+    for (size_t done = 0; done < n;)
+    {
+        const size_t a = at_, length = std::min(kChunk, n - done), b = a + length;
+        T* const v = values + done - a; // v[i] is sample i of the row
+        std::copy(v + a, v + b, in_.data() + kLanes);
+        const size_t base = a - kLanes;
         // The first kTaps outputs are the inputs themselves.
+        for (size_t i = a; i < std::min(b, kTaps); ++i)
+            o[i - base] = x[i - base];
         size_t i = std::max(a, kTaps);
         // Sixteen outputs side by side in four named groups: four independent sums in registers.
         for (; i + kBlock <= b; i += kBlock)
@@ -97,70 +114,85 @@ void FirLowPassAligned(T* values, size_t count, const std::array<T, kTaps>& c)
                 s2.MultiplyAdd(in0 + 8 - k, c[k]);
                 s3.MultiplyAdd(in0 + 12 - k, c[k]);
             }
-            s0.Store(values + i);
-            s1.Store(values + i + 4);
-            s2.Store(values + i + 8);
-            s3.Store(values + i + 12);
+            T* const to = o + (i - base);
+            s0.Store(to);
+            s1.Store(to + 4);
+            s2.Store(to + 8);
+            s3.Store(to + 12);
         }
         for (; i < b; ++i)
         {
             T s = c[0] * x[i - base];
             for (size_t k = 1; k < kTaps; ++k)
                 s += c[k] * x[i - k - base];
-            values[i] = s;
+            o[i - base] = s;
         }
+        std::copy(o + kLanes, o + kLanes + length, v + a);
         const size_t ready = b >= kLanes ? std::min(terms, b - kLanes + 1) : 0;
         // Four named groups of four lanes, so that the compiler keeps each in a register across
         // the terms instead of adding through memory.
         Lanes4<T> c0, c1, c2, c3;
-        c0.Load(corr.data());
-        c1.Load(corr.data() + 4);
-        c2.Load(corr.data() + 8);
-        c3.Load(corr.data() + 12);
-        for (; m < ready; ++m)
+        c0.Load(corr_.data());
+        c1.Load(corr_.data() + 4);
+        c2.Load(corr_.data() + 8);
+        c3.Load(corr_.data() + 12);
+        for (; m_ < ready; ++m_)
         {
-            const T v = x[m - base];
-            const T* o = values + m;
-            c0.MultiplyAdd(o, v);
-            c1.MultiplyAdd(o + 4, v);
-            c2.MultiplyAdd(o + 8, v);
-            c3.MultiplyAdd(o + 12, v);
+            const T s = x[m_ - base];
+            const T* const om = o + (m_ - base);
+            c0.MultiplyAdd(om, s);
+            c1.MultiplyAdd(om + 4, s);
+            c2.MultiplyAdd(om + 8, s);
+            c3.MultiplyAdd(om + 12, s);
         }
-        c0.Store(corr.data());
-        c1.Store(corr.data() + 4);
-        c2.Store(corr.data() + 8);
-        c3.Store(corr.data() + 12);
+        c0.Store(corr_.data());
+        c1.Store(corr_.data() + 4);
+        c2.Store(corr_.data() + 8);
+        c3.Store(corr_.data() + 12);
+        // The 16 inputs and outputs before b lead the next chunk.
+        std::copy(in_.begin() + static_cast<ptrdiff_t>(length), in_.begin() + static_cast<ptrdiff_t>(length + kLanes),
+                  in_.begin());
+        std::copy(out_.begin() + static_cast<ptrdiff_t>(length), out_.begin() + static_cast<ptrdiff_t>(length + kLanes),
+                  out_.begin());
+        at_ = b;
+        done += length;
     }
-    // The last terms reach past count, into the padding: the last outputs, then zeros.
+}
+
+template <typename T>
+size_t CFirLowPassStream<T>::Lag()
+{
+    if (count_ < kTaps + 2)
+        return 0;
+    // The last terms reach past count, into the padding: the last outputs, then zeros. Input and
+    // output i are at i - base, the 16 before count being the last kept.
+    const size_t terms = count_ - kTaps;
+    const size_t base = count_ - kLanes;
     std::array<T, 2 * kLanes> tail{};
-    const size_t tailAt = count > kLanes ? count - kLanes : 0;
-    std::copy(values + tailAt, values + count, tail.data());
-    for (; m < terms; ++m)
+    const size_t tailAt = count_ > kLanes ? count_ - kLanes : 0;
+    for (size_t i = tailAt; i < count_; ++i)
+        tail[i - tailAt] = out_[i - base];
+    for (; m_ < terms; ++m_)
     {
-        const T v = x[m - base];
+        const T s = in_[m_ - base];
         for (size_t j = 0; j < kLanes; ++j)
-            corr[j] += tail[m + j - tailAt] * v;
+            corr_[j] += tail[m_ + j - tailAt] * s;
     }
     T best = T(0);
     size_t lag = 0;
-    bool found = false;
     for (size_t j = 0; j < kTaps; ++j)
     {
-        if (corr[j] > best)
+        if (corr_[j] > best)
         {
-            best = corr[j];
+            best = corr_[j];
             lag = j;
-            found = true;
         }
     }
-
-    if (found && lag > 0)
-    {
-        std::memmove(values, values + lag, (count - lag) * sizeof(T));
-        std::fill(values + count - lag, values + count, values[count - lag - 1]);
-    }
+    return lag;
 }
-} // namespace
+
+template class CFirLowPassStream<float>;
+template class CFirLowPassStream<double>;
 
 void CFiltri::SmoothMovingAverage(float* values, uint32_t count, uint32_t k)
 {
@@ -192,7 +224,7 @@ void CFiltri::ClipAndSmoothMovingAverage(float* values, uint32_t count, float lo
     SmoothMovingAverage(values, count, k);
 }
 
-void CFiltri::FilterFirLowPassAligned(float* values, uint32_t count) { FirLowPassAligned(values, count, kFloatTaps); }
+void CFiltri::FilterFirLowPassAligned(float* values, uint32_t count) { FirLowPassAligned(values, count); }
 
 void CFiltri::FilterButterworthLowPass(float* values, uint32_t count, const float& sampleRate, const float& cutOff,
                                        int32_t order)
@@ -237,10 +269,7 @@ void CFiltri::FilterIir(const float* x, uint32_t n, float* y, const float* b, co
     }
 }
 
-void FilterFirLowPassAlignedDouble(std::vector<double>& samples)
-{
-    FirLowPassAligned(samples.data(), samples.size(), kDoubleTaps);
-}
+void FilterFirLowPassAlignedDouble(std::vector<double>& samples) { FirLowPassAligned(samples.data(), samples.size()); }
 
 void FilterSpikesPolyFit(float* values, uint32_t count, uint32_t window, uint32_t degree, float threshold)
 {

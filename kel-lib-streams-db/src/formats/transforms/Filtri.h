@@ -3,6 +3,8 @@
 // operation, so an object that owns float channels can derive from it at no cost; every
 // operation is static and reads nothing of the object. Inputs too short for a filter are left as
 // they are; nothing reports an error.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -33,6 +35,33 @@ public:
 };
 // A session object derives from it: a member or a virtual operation here would change its layout.
 static_assert(std::is_empty_v<CFiltri>);
+
+// The 13-tap low pass of FilterFirLowPassAligned over samples that come in pieces, in sample
+// order, `count` in all: Push filters each piece in place; Lag, after the last piece, is how far
+// the outputs must then move back (output i becomes output i + lag, the last lag outputs repeat
+// the last one). The outputs and the lag are those of the whole row at once, bit for bit.
+template <typename T>
+class CFirLowPassStream
+{
+public:
+    static constexpr size_t kTaps = 13;
+    explicit CFirLowPassStream(size_t count) : count_(count) {}
+    void Push(T* values, size_t n);
+    size_t Lag();
+
+private:
+    static const std::array<T, kTaps>& Taps();
+    // The correlations of the lag search run in lanes of a power of two; the three spare lanes
+    // read zero padding and are never compared.
+    static constexpr size_t kLanes = 16;
+    static constexpr size_t kChunk = 512;
+    size_t count_;
+    size_t at_ = 0; // samples pushed
+    size_t m_ = 0;  // correlation terms taken
+    // [0, kLanes): the 16 inputs and outputs before the chunk; then the chunk's.
+    std::array<T, kLanes + kChunk> in_{}, out_{};
+    std::array<T, kLanes> corr_{};
+};
 
 // The FIR filter of CFiltri in double precision over the whole vector.
 void FilterFirLowPassAlignedDouble(std::vector<double>& samples);

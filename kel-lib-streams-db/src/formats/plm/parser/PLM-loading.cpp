@@ -4,11 +4,14 @@
 #include <array>
 #include <cstring>
 
+#include "kel-lib-streams-db/src/formats/SessionBytes.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMMisura.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/Sensori.h"
+#include "kel-lib-streams-db/src/formats/transforms/Filtri.h"
 #include "kel-lib-streams-db/src/formats/transforms/SampleBlocks.h"
+#include "platform/path-separators.h"
 
 namespace
 {
@@ -73,12 +76,22 @@ public:
     }
     void Finish(const float* v, uint32_t n, SPlmChannelHeader& h) const
     {
-        const uint32_t nonZero = FinishExtremes(v, n, h);
-        h.mean = n ? sum_ / static_cast<float>(n) : 0.0f;
-        h.meanNonZero = nonZero ? sum_ / static_cast<float>(nonZero) : 0.0f;
+        StoreMeans(sum_, n, FinishExtremes(v, n, h), h);
+    }
+    static void StoreMeans(float sum, uint32_t n, uint32_t nonZero, SPlmChannelHeader& h)
+    {
+        h.mean = n ? sum / static_cast<float>(n) : 0.0f;
+        h.meanNonZero = nonZero ? sum / static_cast<float>(nonZero) : 0.0f;
     }
     // The extremes into `h`; the count of samples that are not zero.
     uint32_t FinishExtremes(const float* v, uint32_t n, SPlmChannelHeader& h) const
+    {
+        return FinishExtremes(n, h, [=] { return *std::find(v, v + n, 0.0f); });
+    }
+    // The same with `firstZero()` the first zero of the row in sample order, asked for only when
+    // an extreme is zero.
+    template <class FirstZero>
+    uint32_t FinishExtremes(uint32_t n, SPlmChannelHeader& h, FirstZero firstZero) const
     {
         float minimum = low_[0], maximum = high_[0];
         uint32_t nonZero = n;
@@ -88,15 +101,20 @@ public:
             maximum = std::max(maximum, high_[j]);
             nonZero -= zeros_[j];
         }
-        auto firstZero = [&](float& extreme) {
-            if (extreme == 0.0f)
-                extreme = *std::find(v, v + n, 0.0f);
-        };
-        firstZero(minimum);
-        firstZero(maximum);
+        for (float* extreme : {&minimum, &maximum})
+            if (*extreme == 0.0f)
+                *extreme = firstZero();
         h.minimum = minimum;
         h.maximum = maximum;
         return nonZero;
+    }
+
+    uint32_t Zeros() const
+    {
+        uint32_t zeros = 0;
+        for (const uint32_t z : zeros_)
+            zeros += z;
+        return zeros;
     }
 
 private:
@@ -185,6 +203,17 @@ void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, S
         sums->Queue(h.mean, h.meanNonZero, v, n, stats.FinishExtremes(v, n, h));
 }
 
+// The low pass runs of a channel record's filter word: its low 5 bits as a signed number, 1 to
+// 10 passes; 0, 11 to 15 and negatives none.
+int LowPassRuns(const uint8_t* rec)
+{
+    const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
+    const int passes = (filter & 0x400) ? 0 : (filter & 0x10) ? (filter & 0x1F) - 32 : (filter & 0x1F);
+    return passes >= 1 && passes <= 10 ? passes : 0;
+}
+
+bool IsClass98(const uint8_t* cal) { return cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98; }
+
 // The smoothing a sensor asks for when speeds are smoothed.
 enum class ESensorSmoothing
 {
@@ -250,14 +279,12 @@ bool CPLM::ApplyChannelCorrections(int row, bool measure)
         return false;
     const uint32_t n = RowSampleCount(row);
     const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
-    const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
-    // The low 5 bits as a signed number: 1 to 10 passes; 0, 11 to 15 and negatives none.
-    const int passes = (filter & 0x400) ? 0 : (filter & 0x10) ? (filter & 0x1F) - 32 : (filter & 0x1F);
-    const bool smoothed = passes >= 1 && passes <= 10;
+    const int passes = LowPassRuns(rec);
+    const bool smoothed = passes > 0;
     const uint8_t* cal = CalibrationRecord(row);
     const bool inverted = cal && cal[plm::cal::kInvert];
     // Class 98 rows keep statistics of their own.
-    measure = measure && !(cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98);
+    measure = measure && !IsClass98(cal);
     CRowStatistics stats;
     CRowStatistics* measured = measure ? &stats : nullptr;
     CPlmRowSums* const sums = rows_->SumsFor(n);
@@ -291,6 +318,21 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
             std::fill(v, v + RowSampleCount(row), 0.0f);
         return false;
     }
+    bool bySensor = false;
+    bool ok = ConvertRowRaw(row, raw, n, v, rawValues, bySensor);
+    if (!bySensor)
+        return true;
+    const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
+    if (sensor >= 3 && sensor <= 6 && n > 0)
+        ApplyReferenceTemperature(row);
+    if (row == ReferenceRow())
+        ok = BuildDistanceTable();
+    return ok;
+}
+
+bool CPLM::ConvertRowRaw(int row, const uint16_t* raw, uint32_t n, float* v, int rawValues, bool& bySensor)
+{
+    bySensor = false;
     if (rawValues)
     {
         ForEachSampleInBlocks(n, [=](size_t i) { v[i] = static_cast<float>(raw[i]); });
@@ -303,15 +345,152 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
             v[i] = BitSetDigits(raw[i]);
         return true;
     }
-    const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
+    bySensor = true;
+    const uint8_t* rec = ChannelRecord(row);
     const std::array<float, 5> params = SensorParams(rec);
-    bool ok = sensori_->ConvertChannel(sensor, params.data(), rec + plm::chan::kSensorField,
-                                       reinterpret_cast<const int16_t*>(raw), n, v);
-    if (sensor >= 3 && sensor <= 6 && n > 0)
-        ApplyReferenceTemperature(row);
-    if (row == ReferenceRow())
-        ok = BuildDistanceTable();
-    return ok;
+    return sensori_->ConvertChannel(plm::Get<int16_t>(rec, plm::chan::kSensorId), params.data(),
+                                    rec + plm::chan::kSensorField, reinterpret_cast<const int16_t*>(raw), n, v);
+}
+
+bool CPLM::LoadsInPieces(int row, bool withScratch) const
+{
+    const uint8_t* rec = ChannelRecord(row);
+    if (!rec || !sensori_ || row >= PhysicalCount() || row == ReferenceRow() ||
+        RowSampleCount(row) <= rows_->PieceSamples())
+        return false;
+    // Each step must go sample by sample, but the low pass runs, which go through the work files:
+    // no speed steps or sensor smoothing, no reference temperature, no statistics of class 98.
+    const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
+    const bool sensorSmoothed = speedSmoothing_ && (plm::Get<int16_t>(rec, plm::chan::kKind) == 3 ||
+                                                    SensorSmoothing(sensor) != ESensorSmoothing::None);
+    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !(sensor >= 3 && sensor <= 6) &&
+           !IsClass98(CalibrationRecord(row)) && sensori_->ConvertsSamplesApart(sensor);
+}
+
+bool CPLM::LoadsInPieces(int row) const { return LoadsInPieces(row, rows_->HasScratch()); }
+
+bool CPLM::PlacePieces()
+{
+    bool pieces = false, runs = false;
+    for (int row = 0; row < RowCount(); ++row)
+        if (LoadsInPieces(row, true))
+        {
+            pieces = true;
+            runs = runs || LowPassRuns(ChannelRecord(row)) > 0;
+        }
+    // Without the work files such rows load whole.
+    if (runs && !workFolder_.empty())
+    {
+        std::wstring folder = workFolder_;
+        if (!platform::IsPathSeparator(folder.back()))
+            folder += L'/';
+        static_cast<void>(rows_->MakeScratch(folder));
+    }
+    if (pieces)
+        rows_->MakePieceRooms();
+    return pieces;
+}
+
+bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode)
+{
+    const uint8_t* rec = ChannelRecord(row);
+    SPlmChannelHeader& h = channelHeaders_[row];
+    const plm::SPlmRateCode rate = plm::RateOf(plm::Get<int16_t>(rec, plm::chan::kRateCode));
+    h.periodMs = rate.periodMs;
+    h.rateHz = rate.rateHz;
+    const uint32_t n = RowSampleCount(row), piece = rows_->PieceSamples();
+    const float scale = plm::Get<float>(rec, plm::chan::kScale), offset = plm::Get<float>(rec, plm::chan::kOffset);
+    const uint8_t* cal = CalibrationRecord(row);
+    const bool inverted = cal && cal[plm::cal::kInvert];
+    const int runs = LowPassRuns(rec);
+    auto fail = [&](const wchar_t* step, int run) {
+        if (step != nullptr)
+            failureCause_ = FileFailureText(step, rows_->ScratchPath(run), rows_->Scratch(run).Error());
+        resultCode = kPlmErrorOpening;
+        return false;
+    };
+    if (!rows_->HasPieceRooms() || (runs > 0 && !rows_->HasScratch()))
+        return fail(nullptr, 0);
+    // The samples of piece [first, first + count) of the row as the step before `run` leaves
+    // them: the raw samples converted (and scaled before a low pass), or the low pass before, read
+    // back moved by its lag, its last output repeated past the end.
+    size_t lag = 0;
+    float lastOutput = 0.0f;
+    auto source = [&](int run, uint32_t first, uint32_t count, float* v) {
+        if (run == 0)
+        {
+            const uint64_t end = at + 2 * (uint64_t{first} + count);
+            if (!bytes.Reach(end))
+                return fail(nullptr, 0);
+            // Raw samples are read where they are when their words are aligned there.
+            const uint8_t* const from = bytes.Data() + at + 2 * uint64_t{first};
+            const uint16_t* raw = reinterpret_cast<const uint16_t*>(from);
+            if (reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) != 0)
+            {
+                if (!CopyRaw(from, count, piece, resultCode))
+                    return false;
+                raw = raw_.data();
+            }
+            bool bySensor = false;
+            ConvertRowRaw(row, raw, count, v, rawValues, bySensor);
+            bytes.Forget(end);
+            if (runs > 0)
+                CorrectRow(v, count, true, false, scale, offset, nullptr);
+            return true;
+        }
+        const uint64_t stored = n - lag;
+        const uint32_t read = first < stored ? static_cast<uint32_t>(std::min<uint64_t>(count, stored - first)) : 0;
+        if (read > 0 && !rows_->Scratch(run - 1).ReadExact(v, sizeof(float) * read))
+            return fail(L"read", run - 1);
+        std::fill(v + read, v + count, lastOutput);
+        return true;
+    };
+    if (runs > 0)
+        rows_->SettlePieces(); // the runs go through one piece room
+    for (int run = 0; run < runs; ++run)
+    {
+        platform::fs::File& out = rows_->Scratch(run);
+        if (!out.Seek(0) || (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag))))
+            return fail(L"seek in", run);
+        CFirLowPassStream<float> lowPass(n);
+        float* const v = rows_->PieceRoom0();
+        for (uint32_t first = 0; first < n;)
+        {
+            const uint32_t count = std::min(piece, n - first);
+            if (!source(run, first, count, v))
+                return false;
+            lowPass.Push(v, count);
+            if (!out.WriteAll(v, sizeof(float) * count))
+                return fail(L"write", run);
+            first += count;
+            if (first == n)
+                lastOutput = v[count - 1];
+        }
+        lag = lowPass.Lag();
+    }
+    if (runs > 0 && !rows_->Scratch(runs - 1).Seek(static_cast<int64_t>(sizeof(float) * lag)))
+        return fail(L"seek in", runs - 1);
+    CRowStatistics stats;
+    float firstZero = 0.0f;
+    CPlmRowSums& sums = rows_->PieceSums();
+    sums.StartPieces();
+    for (uint32_t first = 0; first < n;)
+    {
+        const uint32_t count = std::min(piece, n - first);
+        float* const v = rows_->NextPieceRoom();
+        if (!source(runs, first, count, v))
+            return false;
+        const uint32_t zerosBefore = stats.Zeros();
+        CorrectRow(v, count, runs == 0, inverted, scale, offset, &stats, false);
+        if (zerosBefore == 0 && stats.Zeros() > 0)
+            firstZero = *std::find(v, v + count, 0.0f);
+        sums.AddPiece(v, count);
+        rows_->HandPiece(row, first, n, v, count);
+        first += count;
+    }
+    const float sum = sums.SumOfPieces();
+    CRowStatistics::StoreMeans(sum, n, stats.FinishExtremes(n, h, [=] { return firstZero; }), h);
+    return true;
 }
 
 int CPLM::FindReferenceTemperatureRow() const
@@ -355,8 +534,7 @@ void CPLM::StoreStatistics(int row)
     float* v = RowFloats(row);
     const uint32_t n = v ? RowSampleCount(row) : 0;
     const uint8_t* cal = CalibrationRecord(row);
-    const bool class98 = cal && plm::Get<uint32_t>(cal, plm::cal::kSensorCode) == 98;
-    if (!class98)
+    if (!IsClass98(cal))
     {
         CRowStatistics stats;
         CPlmRowSums* const sums = rows_->SumsFor(n);

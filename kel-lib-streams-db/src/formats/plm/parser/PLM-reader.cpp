@@ -268,9 +268,10 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         // the row before is handed over from the other. The distance table's speed row keeps its
         // own after them, since the lap summary and the runs read it again.
         const int reference = ReferenceRow();
+        PlacePieces();
         uint32_t widest[2] = {0, 0};
         for (int row = 0; row < RowCount(); ++row)
-            if (row != reference)
+            if (row != reference && !LoadsInPieces(row))
                 widest[row % 2] = std::max(widest[row % 2], RowSampleCount(row));
         const size_t rooms = size_t{widest[0]} + widest[1];
         // Raw rows are read where the bytes hold them; a copy is made only for a row whose words
@@ -302,6 +303,12 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     }
     const int reference = ReferenceRow();
     uint64_t at = rows_->RawAt();
+    // The work files of the low pass runs go once the rows are loaded.
+    struct ScratchInUse
+    {
+        CPlmRowPipeline& rows;
+        ~ScratchInUse() { rows.DropScratch(); }
+    } scratch{*rows_};
     // A row's sum and its hand-over run on threads of their own while the next row loads into the
     // other room; both end before a row loads into their room again.
     CPlmRowPipeline::Pass pass(*rows_);
@@ -309,6 +316,13 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     {
         const uint32_t n = RowSampleCount(row);
         const uint64_t end = at + 2 * uint64_t{n};
+        if (LoadsInPieces(row))
+        {
+            if (!LoadRowInPieces(bytes, row, at, loadFlag, resultCode))
+                return false;
+            at = end;
+            continue;
+        }
         if (!bytes.Reach(end))
         {
             resultCode = kPlmErrorOpening;
@@ -318,20 +332,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         const uint8_t* const from = bytes.Data() + at;
         if (n && reinterpret_cast<uintptr_t>(from) % alignof(uint16_t) == 0)
             pass.PlaceRaw(row, from);
-        else if (n)
-        {
-            try
-            {
-                if (raw_.size() < n)
-                    raw_.resize(n);
-            }
-            catch (const std::bad_alloc&)
-            {
-                resultCode = kPlmErrorOpening;
-                return false;
-            }
-            std::memcpy(raw_.data(), from, 2 * size_t{n});
-        }
+        else if (n && !CopyRaw(from, n, n, resultCode))
+            return false;
         rawRowStart_[row] = 0;
         // The row's load writes each of its floats, so what the row before left is never seen.
         if (row != reference)
@@ -353,6 +355,22 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         at = end;
     }
     pass.Finish();
+    return true;
+}
+
+bool CPLM::CopyRaw(const uint8_t* from, uint32_t n, uint32_t room, int& resultCode)
+{
+    try
+    {
+        if (raw_.size() < n)
+            raw_.resize(room);
+    }
+    catch (const std::bad_alloc&)
+    {
+        resultCode = kPlmErrorOpening;
+        return false;
+    }
+    std::memcpy(raw_.data(), from, 2 * size_t{n});
     return true;
 }
 

@@ -52,6 +52,7 @@ CPLM::~CPLM()
 }
 
 void CPLM::SetRowSink(IPlmRowSink* sink) { rows_->SetSink(sink); }
+void CPLM::SetRowPieceSamples(uint32_t samples) { rows_->SetPieceSamples(samples); }
 bool CPLM::RowsHandedAway() const { return rows_->RowsHandedAway(); }
 
 const SIdentTextTriple& CPLM::Message(int32_t code)

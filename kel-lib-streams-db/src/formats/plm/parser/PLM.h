@@ -159,6 +159,17 @@ public:
     // --- Loading (PLM-loading.cpp) ---
     bool LoadChannel(int row, int rawValues);
     bool LoadPhysicalChannel(int row, int rawValues);
+    // v[0, n) from the row's raw samples raw[0, n); `bySensor` when the sensor's conversion made
+    // them (not raw values or digits).
+    bool ConvertRowRaw(int row, const uint16_t* raw, uint32_t n, float* v, int rawValues, bool& bySensor);
+    // A row handed away loads in pieces when it is long and each of its steps goes sample by
+    // sample or is a low pass run, when there are work files (`withScratch`: were there); its raw
+    // samples start at `at` in the bytes.
+    bool LoadsInPieces(int row, bool withScratch) const;
+    bool LoadsInPieces(int row) const;
+    // Makes what the rows that load in pieces need; whether any does.
+    bool PlacePieces();
+    bool LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode);
     // Scale and offset, smoothing passes and inversion; with `measure`, also the statistics of the
     // row as it ends (true when they were stored).
     bool ApplyChannelCorrections(int row, bool measure);
@@ -384,6 +395,8 @@ public:
     // With a sink, a read that needs no row again after loading it hands every row to the sink
     // and keeps its samples only while it is loaded (RowsHandedAway then answers true).
     void SetRowSink(IPlmRowSink* sink);
+    // The samples of a piece that long rows handed away load in (tests: small pieces).
+    void SetRowPieceSamples(uint32_t samples);
     bool RowsHandedAway() const;
 
 private:
@@ -397,6 +410,9 @@ private:
     bool HasDerivedChannels() const;
     bool PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode);
     bool LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode);
+    // n raw samples copied from `from` (not aligned there) to the start of raw_, which grows to
+    // `room` samples when it holds fewer than n.
+    bool CopyRaw(const uint8_t* from, uint32_t n, uint32_t room, int& resultCode);
     int ReadVersion(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
     int ReadFlat(std::span<const uint8_t> file, int& dropped, int tablesOnly, int& resultCode);
     int ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resultCode);

@@ -39,8 +39,23 @@ public:
     {
         parser_.AddRowChannel(plm_, row, samples, wlmUsed_);
     }
+    // A row's channel is made by its first piece and closed after its last one.
+    void TakePiece(int row, uint32_t first, uint32_t total, const float* samples, uint32_t count) override
+    {
+        if (first == 0)
+            channel_ = parser_.OpenRowChannel(plm_, row, wlmUsed_, count_, periodUs_);
+        if (channel_ == nullptr)
+            return;
+        if (first < count_)
+            channel_->AddValori(first * periodUs_, periodUs_, std::min(count, count_ - first), samples);
+        if (first + count >= total)
+            parser_.CloseRowChannel(*std::exchange(channel_, nullptr));
+    }
 
 private:
+    CParsedChannel<float>* channel_ = nullptr;
+    uint32_t count_ = 0;
+    uint64_t periodUs_ = 0;
     CParserPLM& parser_;
     const CPLM& plm_;
     bool wlmUsed_;
@@ -258,26 +273,44 @@ void CParserPLM::AddChannels(CPLM& plm, bool wlmUsed)
 
 void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed)
 {
+    uint32_t count = 0;
+    uint64_t periodUs = 0;
+    CParsedChannel<float>* channel = samples ? OpenRowChannel(plm, row, wlmUsed, count, periodUs) : nullptr;
+    if (channel == nullptr)
+        return;
+    channel->AddValori(0, periodUs, count, samples);
+    CloseRowChannel(*channel);
+}
+
+void CParserPLM::CloseRowChannel(CParsedChannel<float>& channel)
+{
+    // The last window reaches the file only as the store closes.
+    channel.CloseStorage();
+    NoteStorageFailure(channel);
+}
+
+CParsedChannel<float>* CParserPLM::OpenRowChannel(const CPLM& plm, int row, bool wlmUsed, uint32_t& count,
+                                                  uint64_t& periodUs)
+{
     if (!storageFailure_.empty())
-        return; // the open fails: no more backing files
+        return nullptr; // the open fails: no more backing files
     CPLMMisuraSet* measures = plm.MeasureSet();
     const CPLMMisura* measure = measures ? measures->At(static_cast<size_t>(row)) : nullptr;
     if (measure == nullptr || measure->ChannelRecord() == nullptr || measure->ChannelHeader() == nullptr)
-        return;
+        return nullptr;
     if (wlmUsed && measure->IsSkipMarked())
-        return;
+        return nullptr;
     // Never past the samples the file object holds for the row.
-    const uint32_t count =
-        std::min(plm::Get<uint32_t>(measure->ChannelRecord(), plm::chan::kSampleCount), plm.RowSampleCount(row));
+    count = std::min(plm::Get<uint32_t>(measure->ChannelRecord(), plm::chan::kSampleCount), plm.RowSampleCount(row));
     const int16_t periodMs = measure->ChannelHeader()->periodMs;
-    if (count == 0 || samples == nullptr || periodMs <= 0)
-        return;
+    if (count == 0 || periodMs <= 0)
+        return nullptr;
     const std::string name = plm.RowName(row);
-    const uint64_t periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
+    periodUs = uint64_t{static_cast<uint16_t>(periodMs)} * 1000;
     auto channel = std::make_unique<CParsedChannel<float>>(name, row, workFolder_);
     // A store without a file (no work folder) would refuse every sample.
     if (NoteStorageFailure(*channel))
-        return;
+        return nullptr;
     channel->SetPeriod(periodUs);
     // The host reads units as UTF-8.
     channel->SetUnit(WStringToUtf8(measure->UnitText()));
@@ -289,10 +322,7 @@ void CParserPLM::AddRowChannel(const CPLM& plm, int row, const float* samples, b
     // Given up only once the list holds it: a failed insertion would leave its backing file.
     AddChannel(kept);
     channel.release();
-    kept->AddValori(0, periodUs, count, samples);
-    // The last window reaches the file only as the store closes.
-    kept->CloseStorage();
-    NoteStorageFailure(*kept);
+    return kept;
 }
 
 void CParserPLM::AddGpkSpeedChannel(int rowCount)

@@ -11,6 +11,8 @@
 #include "kel-lib-streams-db/src/formats/SessionHelpers.h"
 
 class CPLM;
+template <class T>
+class CParsedChannel;
 
 // The options block handed to the file object and its reader.
 struct SPlmValueDescriptor
@@ -62,6 +64,10 @@ private:
     // One row as a parsed channel: one block of samples, the store closed. Nothing once a store
     // has failed.
     void AddRowChannel(const CPLM& plm, int row, const float* samples, bool wlmUsed);
+    // The channel of a row, listed, with the samples it takes and their period; null when the row
+    // gives none. Its samples are added to it, then it is closed.
+    CParsedChannel<float>* OpenRowChannel(const CPLM& plm, int row, bool wlmUsed, uint32_t& count, uint64_t& periodUs);
+    void CloseRowChannel(CParsedChannel<float>& channel);
     friend class CPlmRowChannels;
     // Keeps the first failure of a channel's store; true when the channel has one.
     bool NoteStorageFailure(const ILmChannel& channel);

@@ -5,6 +5,38 @@ void CPlmRowPipeline::Reset()
     deferSamples_ = false;
     rowsHandedAway_ = false;
     convertedSamples_.reset();
+    decltype(pieces_)().swap(pieces_);
+    DropScratch();
+}
+
+bool CPlmRowPipeline::MakeScratch(const std::wstring& folder)
+{
+    DropScratch();
+    for (int k = 0; k < 2; ++k)
+    {
+        scratchPath_[k] = folder + (k == 0 ? L"LOWPASS1.PLW" : L"LOWPASS2.PLW");
+        // One left by a process that ended before removing it is not this read's.
+        static_cast<void>(platform::fs::RemoveFile(scratchPath_[k]));
+        if (!scratch_[k].Open(scratchPath_[k], platform::fs::File::Mode::CreateNew))
+        {
+            DropScratch();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CPlmRowPipeline::DropScratch()
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        if (scratch_[k].IsOpen())
+        {
+            static_cast<void>(scratch_[k].Close());
+            static_cast<void>(platform::fs::RemoveFile(scratchPath_[k]));
+        }
+        scratchPath_[k].clear();
+    }
 }
 
 CPlmRowPipeline::Pass::Pass(CPlmRowPipeline& pipeline) : pipeline_(pipeline)

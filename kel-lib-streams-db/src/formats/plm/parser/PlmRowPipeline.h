@@ -10,14 +10,19 @@
 // waits for both before a row loads into their room again, and at the end of every pass. The
 // sink therefore never sees a room being written. The jobs read only the row they were given and
 // touch none of the state below; the row's means are stored, and what the sink threw is thrown,
-// on the reading thread.
+// on the reading thread. A long row whose steps go sample by sample (or through the low pass's
+// work files) loads in pieces instead, through two piece rooms in turn, each piece summed and
+// handed over while the next one loads, so that an open never holds such a row whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowHandOver.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowSums.h"
+#include "platform/fs.h"
 
 class ISessionBytes;
 class IPlmRowSink;
@@ -26,6 +31,7 @@ class CPlmRowPipeline
 {
 public:
     CPlmRowPipeline() = default;
+    ~CPlmRowPipeline() { DropScratch(); }
     CPlmRowPipeline(const CPlmRowPipeline&) = delete;
     CPlmRowPipeline& operator=(const CPlmRowPipeline&) = delete;
 
@@ -54,9 +60,46 @@ public:
     void SetRoomSize(size_t samples) { roomSize_ = samples; }
     size_t RoomStart(int row) const { return static_cast<size_t>(row % 2) * roomSize_; }
 
+    // A long row whose every step goes sample by sample loads in pieces of this many samples, two
+    // piece rooms in turn, so that neither its floats nor its raw samples are ever held whole.
+    // Smaller pieces only to test that the pieces join up.
+    static constexpr uint32_t kPieceSamples = 1u << 18;
+    uint32_t PieceSamples() const { return pieceSamples_; }
+    void SetPieceSamples(uint32_t samples) { pieceSamples_ = samples > 0 ? samples : kPieceSamples; }
+    // Makes the two piece rooms (throws std::bad_alloc); piece k loads into PieceRoom(k).
+    void MakePieceRooms() { pieces_.resize(2 * size_t{pieceSamples_}); }
+    bool HasPieceRooms() const { return !pieces_.empty(); }
+    // The rooms take the pieces in turn across rows: a piece never loads into the room whose
+    // piece is still being handed over or summed, since each waits for the one before.
+    float* PieceRoom0() { return pieces_.data(); }
+    float* NextPieceRoom() { return pieces_.data() + (nextPiece_++ % 2) * size_t{pieceSamples_}; }
+
+    // Two work files in `folder` that the low pass runs of a row loaded in pieces go through, run
+    // k writing file k % 2 and the next run reading it back; false, with none, when they cannot
+    // be made (such rows then load whole). Dropped (closed and removed) by DropScratch, Reset and
+    // the destructor.
+    bool MakeScratch(const std::wstring& folder);
+    bool HasScratch() const { return scratch_[0].IsOpen() && scratch_[1].IsOpen(); }
+    platform::fs::File& Scratch(int run) { return scratch_[run % 2]; }
+    const std::wstring& ScratchPath(int run) const { return scratchPath_[run % 2]; }
+    void DropScratch();
+    // Waits until no piece is handed over or summed any more (throws what a hand-over threw).
+    void SettlePieces()
+    {
+        handOver_->Wait();
+        sums_->Settle();
+    }
+
     // The second thread a row of `n` samples is summed on, while a pass runs and the row is long
     // enough to be worth it; null: sum in place.
     CPlmRowSums* SumsFor(uint32_t n) { return sums_ && sums_->Takes(n) ? &*sums_ : nullptr; }
+    // While a pass runs: a piece of a row handed to the sink once the piece before has gone, and
+    // the sums of a row loaded in pieces.
+    void HandPiece(int row, uint32_t first, uint32_t total, const float* v, uint32_t n)
+    {
+        handOver_->HandPiece(*sink_, row, first, total, v, n);
+    }
+    CPlmRowSums& PieceSums() { return *sums_; }
     // The raw samples of `row` where the session's bytes hold them, while it loads; else null.
     uint16_t* RawInPlace(int row) const { return row == rowInPlace_ ? rawInPlace_ : nullptr; }
 
@@ -76,6 +119,7 @@ public:
         void Unplace();
         // Hands the loaded row to the sink once the row before has gone.
         void Hand(int row, const float* v, uint32_t n) { pipeline_.handOver_->Hand(*pipeline_.sink_, row, v, n); }
+
         // Waits for both jobs; throws what a hand-over threw.
         void Finish();
 
@@ -89,6 +133,11 @@ private:
     bool rowsHandedAway_ = false;
     uint64_t rawAt_ = 0;
     size_t roomSize_ = 0;
+    uint32_t pieceSamples_ = kPieceSamples;
+    std::vector<float> pieces_;
+    uint32_t nextPiece_ = 0;
+    platform::fs::File scratch_[2];
+    std::wstring scratchPath_[2];
     std::shared_ptr<ISessionBytes> convertedSamples_;
     // While a pass runs.
     std::optional<CPlmRowSums> sums_;

@@ -33,16 +33,24 @@ public:
             Settle();
     }
 
-    // The sum in sample order from +0, as the statistics take it.
-    static float OrderedSum(const float* v, uint32_t n);
+    // A row that comes in pieces: each piece's sum goes on from the one before, in sample order,
+    // while the next piece is made; v stays as it is until the next AddPiece or SumOfPieces.
+    void StartPieces() noexcept;
+    void AddPiece(const float* v, uint32_t n) noexcept;
+    // The sum of the pieces added since StartPieces.
+    float SumOfPieces() noexcept;
+
+    // The sum in sample order from `start` (+0 for a whole row), as the statistics take it.
+    static float OrderedSum(const float* v, uint32_t n, float start = 0.0f);
 
 private:
     struct Job final : CPlmSecondThread::Job
     {
         const float* v = nullptr;
         uint32_t n = 0;
+        float start = 0.0f;
         float sum = 0.0f;
-        void Work() noexcept override { sum = OrderedSum(v, n); }
+        void Work() noexcept override { sum = OrderedSum(v, n, start); }
     };
 
     // Declared before the thread, which ends first and may still run the job.

@@ -740,6 +740,20 @@ bool CSensori::ConvertChannel(int32_t sensorId, const float* calibration, const 
     return true;
 }
 
+bool CSensori::ConvertsSamplesApart(int32_t sensorId)
+{
+    if (!database || !database->IsReady())
+        return true;
+    // Whichever formula the sensor field leads ConvertChannel to.
+    auto apart = [](int32_t formula) {
+        EFormula computation = EFormula::Fallback;
+        FindFormula(formula, computation);
+        return computation != EFormula::GearHysteresis;
+    };
+    const SSensorDefinition& definition = database->GetDefinition(sensorId);
+    return apart(sensorId) && (definition.conversionKind == 1 || apart(static_cast<int16_t>(definition.id)));
+}
+
 float InterpolateRisingTable(int32_t raw, const SLinearisationPoint* points, uint32_t last)
 {
     return last >= 32 ? 0.0f : InterpolatePoints(raw, points, last + 1, true) + kInterpolationBias;

@@ -50,6 +50,9 @@ public:
     // set-up failed; true otherwise.
     bool ConvertChannel(int32_t sensorId, const float* calibration, const uint8_t* sensorField, const int16_t* raw,
                         uint32_t count, float* values);
+    // Whether ConvertChannel gives each value from its own raw sample alone, so that a row may be
+    // converted a piece at a time (a gear position with hysteresis follows the sample before).
+    bool ConvertsSamplesApart(int32_t sensorId);
 
     // Physical values back to raw samples by the channel's sensor id; rewrites the channel's id,
     // kind and parameters in place (also for a count of 0, and for null samples, which convert

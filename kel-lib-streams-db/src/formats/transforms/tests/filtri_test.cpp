@@ -165,6 +165,26 @@ TEST(FiltriTest, FirMatchesThePlainFormBitForBit)
     }
 }
 
+// The filter over a row that comes in pieces: outputs and lag those of the plain filter, bit for
+// bit, whatever the pieces (shorter than a tap run, than the lag search's lanes, across chunks).
+TEST(FiltriTest, FirOverPiecesIsTheFirOverTheWholeRow)
+{
+    for (const size_t n : {15u, 16u, 17u, 40u, 1100u})
+        for (const size_t piece : {1u, 7u, 16u, 100u, 513u})
+        {
+            const std::vector<float> in = Sine(n, 5.7, 2.0, -0.25);
+            std::vector<float> v = in;
+            CFirLowPassStream<float> stream(n);
+            for (size_t at = 0; at < n; at += piece)
+                stream.Push(v.data() + at, std::min(piece, n - at));
+            const size_t lag = stream.Lag();
+            std::vector<float> shifted(n);
+            for (size_t i = 0; i < n; ++i)
+                shifted[i] = v[std::min(i + lag, n - 1)];
+            EXPECT_EQ(shifted, PlainFir(in)) << "size " << n << " pieces of " << piece;
+        }
+}
+
 TEST(FiltriTest, FirLagSearchKeepsTheFirstOfEqualCorrelations)
 {
     // With 15 samples each correlation has two terms, and the second multiplies 0: correlation j

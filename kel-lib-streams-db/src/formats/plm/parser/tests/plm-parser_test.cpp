@@ -111,37 +111,36 @@ public:
     explicit CNamelessChannel(const std::wstring& folder) : CParsedChannel<float>("nameless", 999, folder) {}
     const std::string& GetName() const override { throw std::runtime_error("no name"); }
 };
-} // namespace
 
-TEST(PlmParserThread, LongRowsHandedOverOnASecondThreadBecomeTheirChannels)
+// A session of rows of these rate codes and lengths and two laps of `lapMs`, parsed: each row is
+// a channel named as it is whose records are its raw samples as floats at its own period.
+void ExpectRowsBecomeTheirChannels(std::initializer_list<std::pair<int16_t, uint32_t>> shapes, uint32_t lapMs)
 {
-    // Rows long enough for their sums and hand-overs to run beside the next row's load, of
-    // lengths that alternate between the two rooms the rows take in turn.
     PlmSessionSpec s;
     s.version = 700;
-    for (int i = 0; i < 5; ++i)
+    for (const auto& [rateCode, n] : shapes)
     {
+        const uint32_t i = static_cast<uint32_t>(s.rows.size());
         PlmRowSpec row;
         row.name = "Row" + std::to_string(i);
-        row.rateCode = i % 2 ? 5 : 4; // 100 and 50 Hz over the same 700 s
-        const uint32_t n = i % 2 ? 70000 : 35000;
+        row.rateCode = rateCode;
         for (uint32_t k = 0; k < n; ++k)
             row.raw.push_back(static_cast<uint16_t>((k * (7 + i)) % 4000));
         s.rows.push_back(row);
     }
-    s.laps = {PlmLapSpec{350000, 0, 1, 1}, PlmLapSpec{350000, 0, 2, 1}};
+    s.laps = {PlmLapSpec{lapMs, 0, 1, 1}, PlmLapSpec{lapMs, 0, 2, 1}};
     s.runSheets = {1};
     SessionFolder f;
     const Parsed p = Parse(f, f.Put("long.plm", testsupport::WritePlm(s)));
     ASSERT_TRUE(p.result.ok) << WStringToUtf8(p.result.message);
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < s.rows.size(); ++i)
     {
-        ILmChannel* c = p.Channel("Row" + std::to_string(i));
+        ILmChannel* c = p.Channel(s.rows[i].name);
         ASSERT_NE(c, nullptr) << i;
         const auto records = Records(c);
-        const std::vector<uint16_t>& raw = s.rows[static_cast<size_t>(i)].raw;
+        const std::vector<uint16_t>& raw = s.rows[i].raw;
         ASSERT_EQ(records.size(), raw.size()) << i;
-        const uint64_t step = i % 2 ? 10000 : 20000;
+        const uint64_t step = uint64_t{1000} * static_cast<uint64_t>(plm::RateOf(s.rows[i].rateCode).periodMs);
         for (size_t k = 0; k < raw.size(); ++k)
             if (records[k] != std::pair<uint64_t, float>{k * step, static_cast<float>(raw[k])})
             {
@@ -149,6 +148,21 @@ TEST(PlmParserThread, LongRowsHandedOverOnASecondThreadBecomeTheirChannels)
                 break;
             }
     }
+}
+} // namespace
+
+TEST(PlmParserThread, LongRowsHandedOverOnASecondThreadBecomeTheirChannels)
+{
+    // Rows long enough for their sums and hand-overs to run beside the next row's load, of
+    // lengths that alternate between the two rooms the rows take in turn.
+    ExpectRowsBecomeTheirChannels({{4, 35000}, {5, 70000}, {4, 35000}, {5, 70000}, {4, 35000}}, 350000);
+}
+
+TEST(PlmParserThread, RowsHandedOverInPiecesBecomeWholeChannels)
+{
+    // Rows longer than a piece, ending in a short one: each channel is made by its first piece
+    // and takes the others after it, at their own times.
+    ExpectRowsBecomeTheirChannels({{8, 300001}, {8, 262145}, {8, 1000}}, 150000);
 }
 
 TEST(PlmValueDescriptor, KindsKeepTheirClampedValue)

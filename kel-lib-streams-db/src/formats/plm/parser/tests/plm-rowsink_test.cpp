@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
 #include <tuple>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
@@ -15,8 +16,8 @@ namespace
 {
 struct SinkReader : IPlmRowSink
 {
-    explicit SinkReader(const std::wstring& app = L"/nowhere/app")
-        : math(nullptr, app), plm(app, L"/nowhere/work", nullptr, &sensori, &math, -1)
+    explicit SinkReader(const std::wstring& app = L"/nowhere/app", const std::wstring& work = L"/nowhere/work")
+        : math(nullptr, app), plm(app, work, nullptr, &sensori, &math, -1)
     {
     }
     CDBSensori database;
@@ -228,4 +229,67 @@ TEST(PlmRowSink, SideFilesInTheApplicationFolderKeepEveryRow)
         EXPECT_FALSE(reader.plm.RowsHandedAway()) << name;
         EXPECT_NE(reader.plm.RowFloats(0), nullptr) << name;
     }
+}
+
+// A long row whose steps go sample by sample loads in pieces: with pieces a few samples long,
+// every row crosses many of them and ends in a short one, and must still give the samples and the
+// statistics of a read that keeps every row, bit for bit.
+TEST(PlmRowSink, RowsLoadedInPiecesHoldWhatAKeepingReadHolds)
+{
+    PlmSessionSpec s = Plain(700);
+    PlmRowSpec zeros = Row("Zeros", 0, 5, 333);
+    zeros.invert = 1; // inverted zeros: the extremes take the sign of the first one
+    zeros.scale = 0.37f;
+    for (size_t k = 150; k < zeros.raw.size(); k += 7)
+        zeros.raw[k] = 0;
+    PlmRowSpec digits = Row("Digits", 0, 4, 101);
+    digits.rawFlag = 1; // the set bits as digits
+    // Low pass runs through the work files, their lag moving the samples between pieces.
+    PlmRowSpec twice = zeros;
+    twice.name = "Twice";
+    twice.filterWord = 2;
+    PlmRowSpec once = Row("Once", 0, 5, 517);
+    once.filterWord = 1;
+    once.scale = 3.1f;
+    for (size_t k = 0; k < once.raw.size(); ++k)
+        once.raw[k] = static_cast<uint16_t>(k % 61 < 30 ? 900 : 100); // a lag to find
+    s.rows.push_back(zeros);
+    s.rows.push_back(digits);
+    s.rows.push_back(twice);
+    s.rows.push_back(once);
+    const PlmBytes bytes = testsupport::WritePlm(s);
+    PlmBytes shifted(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+    SinkReader keeping;
+    ASSERT_TRUE(keeping.Read(bytes, false)) << keeping.code;
+    testsupport::TempDir work;
+    for (const uint32_t piece : {8u, 13u, 64u})
+        for (const bool aligned : {true, false})
+        {
+            SinkReader handing(L"/nowhere/app", work.wstr());
+            handing.plm.SetRowPieceSamples(piece);
+            auto source = aligned ? BorrowSessionBytes(bytes.data(), bytes.size())
+                                  : BorrowSessionBytes(shifted.data() + 1, bytes.size());
+            ASSERT_TRUE(handing.Read(*source, true)) << piece << " code " << handing.code;
+            ASSERT_TRUE(handing.plm.RowsHandedAway());
+            EXPECT_EQ(handing.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << piece;
+            EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "work files left behind";
+            EXPECT_EQ(handing.Rows(), keeping.Rows()) << piece;
+            for (int row = 0; row < handing.plm.RowCount(); ++row)
+            {
+                const SPlmChannelHeader& h = *handing.plm.ChannelHeader(row);
+                const SPlmChannelHeader& k = *keeping.plm.ChannelHeader(row);
+                for (const auto& [a, b] : {std::pair{h.minimum, k.minimum},
+                                           {h.maximum, k.maximum},
+                                           {h.mean, k.mean},
+                                           {h.meanNonZero, k.meanNonZero}})
+                    EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << piece << " row " << row;
+            }
+        }
+    // Cut inside a row that loads in pieces: the pieces before are handed, the read fails.
+    SinkReader cutReader;
+    cutReader.plm.SetRowPieceSamples(8);
+    CCutBytes cut(bytes, bytes.size() - 20);
+    EXPECT_EQ(cutReader.Read(cut, true), 0);
+    EXPECT_EQ(cutReader.code, kPlmErrorOpening);
 }
