@@ -99,9 +99,7 @@ TEST_F(ReaderDescriptorsTest, FiveThousandChannelsOpenAndReadUnderALimitOf1024)
 TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 {
     KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
-#endif
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     constexpr uint16_t kChannels = 100;
     constexpr uint32_t kSamples = 10000; // past the first write-ahead of every channel
     // 4 MB: the session is read whole before the channels are made, and gives its descriptor back.
@@ -146,9 +144,7 @@ TEST_F(ReaderDescriptorsTest, ASessionOpensWithOneDescriptorToSpare)
 TEST_F(ReaderDescriptorsTest, AChannelWithoutADescriptorForItsBackingFileNamesTheCause)
 {
     KEL_SKIP_WITHOUT_RESOURCE_LIMITS();
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
-#endif
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     constexpr uint32_t kSamples = 2500000; // about 10 MB
     const std::string path = Write("long.tlm", ManyChannels(1, kSamples, 1000));
     ASSERT_GT(fs::file_size(path), uintmax_t{8} << 20);

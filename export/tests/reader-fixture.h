@@ -161,7 +161,7 @@ using testsupport::SetSoftLimit;
 // system has no limits, nothing is limited and the answer is true.
 inline bool LimitAddressSpaceGrowth(uint64_t spare)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KEL_ADDRESS_SANITIZER)
     (void)spare;
     return true;
 #else

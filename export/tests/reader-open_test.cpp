@@ -300,7 +300,7 @@ TEST_F(ReaderTest, CompressedSessionInAFolderThatCannotBeWritten)
 // so, as a TLM or a PLM session, not as an empty file; the same limit lets a small session open.
 TEST_F(ReaderTest, ASessionWithoutMemoryToBeReadInSaysSo)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KEL_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a limit of the address space";
 #endif
     KEL_SKIP_WITHOUT_RESOURCE_LIMITS();

@@ -198,7 +198,15 @@ extern const char* const kNoResourceLimits;
 
 // The sanitizers' own memory checks open pipes (a vptr check tells readable memory by writing it
 // to one), so with no descriptor to spare they report faults that are none.
+// Defined where AddressSanitizer instruments the build: g++ says so by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KEL_ADDRESS_SANITIZER)
 #define KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS()                                                                \
     GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare"
 #else

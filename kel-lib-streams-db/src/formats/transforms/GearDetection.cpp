@@ -71,7 +71,7 @@ CGearFunction::CGearFunction(const DataStream<float>& speed, const DataStream<fl
                              int32_t lastGear)
     : speed_(speed), engineSpeed_(engineSpeed),
       gearCount_(static_cast<int32_t>(static_cast<uint32_t>(lastGear) - static_cast<uint32_t>(firstGear) + 1u)),
-      firstGear_(firstGear), lastGear_(lastGear)
+      firstGear_(firstGear)
 {
 }
 

@@ -23,5 +23,4 @@ private:
     DataStream<float> engineSpeed_;
     int32_t gearCount_;
     int32_t firstGear_;
-    int32_t lastGear_;
 };

@@ -12,41 +12,12 @@
 // The quick reading gives what the library's wide-text reader gives, on every form it takes.
 TEST(CoordinateText, ReadsAsTheWideTextReader)
 {
-    const char* cases[] = {"12.5",
-                           " \t\n-45.25",
-                           "+7",
-                           "0",
-                           "-0",
-                           "00012.50000",
-                           ".5",
-                           "-.5",
-                           "5.",
-                           "1e5",
-                           "1.5e-3",
-                           "1e",
-                           "1E+2x",
-                           "12.5abc",
-                           "abc",
-                           "",
-                           "   ",
-                           "-",
-                           "+",
-                           ".",
-                           "1.2.3",
-                           "0x1A",
-                           "inf",
-                           "nan",
-                           "1,5",
-                           "9.28100000000000000000000001",
-                           "179.9999999",
-                           "\n\t\t\t\t",
-                           "4 5",
-                           "123456789012345678901234567890",
-                           "1e400",
-                           "-1e400",
-                           "1e-400",
-                           "\xc3\xa8"
-                           "5"};
+    const char* cases[] = {"12.5", " \t\n-45.25", "+7", "0", "-0", "00012.50000", ".5", "-.5", "5.", "1e5", "1.5e-3",
+                           "1e", "1E+2x", "12.5abc", "abc", "", "   ", "-", "+", ".", "1.2.3", "0x1A", "inf", "nan",
+                           "1,5", "9.28100000000000000000000001", "179.9999999", "\n\t\t\t\t", "4 5",
+                           "123456789012345678901234567890", "1e400", "-1e400", "1e-400",
+                           // A letter of two bytes, then a digit.
+                           "\u00e85"};
     for (const char* c : cases)
     {
         std::wstring wide;

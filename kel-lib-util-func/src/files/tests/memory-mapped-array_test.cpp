@@ -797,9 +797,7 @@ TEST_F(MemoryMappedArrayTest, ArraysOutnumberingTheOpenFileLimitKeepTheirRecords
 // background writes that use the one there is.
 TEST_F(MemoryMappedArrayTest, ArraysWithOneDescriptorToSpareKeepTheirRecords)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
-#endif
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     OutnumberingArrays(dir, false, 1);
     OutnumberingArrays(dir, true, 1);
 }
@@ -849,9 +847,7 @@ TEST_F(MemoryMappedArrayTest, IdleDescriptorsMakeRoomForEveryOpenOfTheLibrary)
 {
     if (testsupport::kNoResourceLimits)
         GTEST_SKIP() << testsupport::kNoResourceLimits;
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers' own memory checks open pipes, so they fail with no descriptor to spare";
-#endif
+    KEL_SKIP_UNDER_SANITIZERS_WITHOUT_DESCRIPTORS();
     const auto crowd = Crowd(dir, "idle");
     const size_t held = MemoryMappedArray::FilesHeld();
     ASSERT_GE(held, 3u);

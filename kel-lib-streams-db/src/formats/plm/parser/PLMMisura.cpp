@@ -136,7 +136,7 @@ void CPLMMisura::RewriteBinarySensorField()
         }
 }
 
-CPLMMisuraSet::CPLMMisuraSet(CPLM* owner) : owner_(owner)
+CPLMMisuraSet::CPLMMisuraSet(CPLM* owner)
 {
     for (int row = 0; row < owner->RowCount(); ++row)
         measures_.push_back(std::make_unique<CPLMMisura>(owner, row, 0));

@@ -153,6 +153,5 @@ public:
     CPLMMisura* At(size_t row) const { return row < measures_.size() ? measures_[row].get() : nullptr; }
 
 private:
-    CPLM* owner_;
     std::vector<std::unique_ptr<CPLMMisura>> measures_;
 };

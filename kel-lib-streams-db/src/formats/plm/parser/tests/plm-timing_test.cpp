@@ -14,7 +14,8 @@ namespace
 {
 using namespace plmtest;
 
-constexpr size_t kT60 = 515, kT330 = 519, kT660 = 523, kT1000 = 527, kT1320 = 531, kEt = 1257, kEtFlag = 1253;
+// The run sheet's times, 4 bytes apart from the first.
+constexpr size_t kT60 = 515, kEt = 1257, kEtFlag = 1253;
 
 std::vector<std::string> Lines(const std::string& text)
 {
