@@ -78,10 +78,22 @@ endfunction()
 # *_tests) and the test helpers' libraries (tests/), wherever they are defined. Tests compiled with
 # less optimization and smaller debug information build in half the time, while the libraries they
 # test keep the flags of the build type. Called once the whole project is read.
+# MinGW's GCC lets optimized code keep values in caller-saved registers across a call to an inline
+# or template function that its own copy of the function leaves alone (-fipa-ra), whereas the
+# linker keeps whichever copy it meets first, often a test's, compiled otherwise: with other test
+# options such a tree needs -fno-ipa-ra in the build type's flags, which the Windows tree does not
+# have, so its tests keep the build type's flags.
 set(KEL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs and test helpers (a list)")
 function(kel_test_compile_options)
   if(NOT KEL_TEST_COMPILE_OPTIONS)
     return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+     AND NOT " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} " MATCHES " -fno-ipa-ra ")
+    message(FATAL_ERROR "KEL_TEST_COMPILE_OPTIONS with MinGW's GCC needs -fno-ipa-ra in the compile flags: "
+                        "optimized library code would call a test's copy of an inline function that "
+                        "overwrites registers its own copy spares")
   endif()
   set(dirs ${PROJECT_SOURCE_DIR})
   while(dirs)
