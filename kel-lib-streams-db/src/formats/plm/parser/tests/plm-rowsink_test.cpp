@@ -35,6 +35,13 @@ struct SinkReader : IPlmRowSink
             taken.resize(static_cast<size_t>(row) + 1);
         taken[static_cast<size_t>(row)].assign(samples, samples + count);
     }
+    // Each piece handed: its row, first sample and count.
+    std::vector<std::tuple<int, uint32_t, uint32_t>> pieces;
+    void TakePiece(int row, uint32_t first, uint32_t total, const float* samples, uint32_t count) override
+    {
+        pieces.emplace_back(row, first, count);
+        IPlmRowSink::TakePiece(row, first, total, samples, count);
+    }
     int Read(ISessionBytes& bytes, bool withSink)
     {
         plm.SetRowSink(withSink ? this : nullptr);
@@ -286,10 +293,26 @@ TEST(PlmRowSink, RowsLoadedInPiecesHoldWhatAKeepingReadHolds)
                     EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << piece << " row " << row;
             }
         }
-    // Cut inside a row that loads in pieces: the pieces before are handed, the read fails.
-    SinkReader cutReader;
+    // Cut inside the last row, loading in pieces past the header blocks read first: its pieces
+    // before the cut are handed, never its last one, the read fails and leaves no work file.
+    PlmSessionSpec longer = s;
+    longer.rows.push_back(Row("Long", 0, 5, 40000));
+    const PlmBytes longBytes = testsupport::WritePlm(longer);
+    testsupport::TempDir cutWork;
+    SinkReader cutReader(L"/nowhere/app", cutWork.wstr());
     cutReader.plm.SetRowPieceSamples(8);
-    CCutBytes cut(bytes, bytes.size() - 20);
+    CCutBytes cut(longBytes, longBytes.size() - 20);
     EXPECT_EQ(cutReader.Read(cut, true), 0);
     EXPECT_EQ(cutReader.code, kPlmErrorOpening);
+    const int last = static_cast<int>(longer.rows.size()) - 1;
+    uint32_t handedOfLast = 0;
+    for (const auto& [row, first, count] : cutReader.pieces)
+        if (row == last)
+        {
+            EXPECT_LT(first + count, 40000u);
+            handedOfLast += count;
+        }
+    EXPECT_GT(handedOfLast, 0u);
+    testsupport::WaitForRemovalsUnder(cutWork.path());
+    EXPECT_TRUE(std::filesystem::is_empty(cutWork.path())) << "work files left behind";
 }
