@@ -405,7 +405,13 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     const int runs = LowPassRuns(rec);
     auto fail = [&](const wchar_t* step, int run) {
         if (step != nullptr)
-            failureCause_ = FileFailureText(step, rows_->ScratchPath(run), rows_->Scratch(run).Error());
+        {
+            const std::wstring& path = rows_->ScratchPath(run);
+            failureCause_ = FileFailureText(step, path, rows_->Scratch(run).Error());
+            // A short read without an error: the file was cut underneath.
+            if (failureCause_.empty())
+                failureCause_ = L"The work file changed while it was read: " + path;
+        }
         resultCode = kPlmErrorOpening;
         return false;
     };
@@ -450,8 +456,10 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     for (int run = 0; run < runs; ++run)
     {
         platform::fs::File& out = rows_->Scratch(run);
-        if (!out.Seek(0) || (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag))))
+        if (!out.Seek(0))
             return fail(L"seek in", run);
+        if (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag)))
+            return fail(L"seek in", run - 1);
         CFirLowPassStream<float> lowPass(n);
         float* const v = rows_->PieceRoom0();
         for (uint32_t first = 0; first < n;)
