@@ -280,6 +280,7 @@ TEST(PlmRowSink, RowsLoadedInPiecesHoldWhatAKeepingReadHolds)
             ASSERT_TRUE(handing.Read(*source, true)) << piece << " code " << handing.code;
             ASSERT_TRUE(handing.plm.RowsHandedAway());
             EXPECT_EQ(handing.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << piece;
+            testsupport::WaitForRemovalsUnder(work.path());
             EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "work files left behind";
             EXPECT_EQ(handing.Rows(), keeping.Rows()) << piece;
             for (int row = 0; row < handing.plm.RowCount(); ++row)
