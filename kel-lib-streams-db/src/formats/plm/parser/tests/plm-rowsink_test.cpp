@@ -35,12 +35,15 @@ struct SinkReader : IPlmRowSink
             taken.resize(static_cast<size_t>(row) + 1);
         taken[static_cast<size_t>(row)].assign(samples, samples + count);
     }
-    // Each piece handed: its row, first sample and count.
+    // Each piece handed: its row, first sample and count; the pieces are joined into the row.
     std::vector<std::tuple<int, uint32_t, uint32_t>> pieces;
-    void TakePiece(int row, uint32_t first, uint32_t total, const float* samples, uint32_t count) override
+    void TakePiece(int row, uint32_t first, uint32_t, const float* samples, uint32_t count) override
     {
         pieces.emplace_back(row, first, count);
-        IPlmRowSink::TakePiece(row, first, total, samples, count);
+        if (first == 0)
+            TakeRow(row, samples, count);
+        else
+            taken[static_cast<size_t>(row)].insert(taken[static_cast<size_t>(row)].end(), samples, samples + count);
     }
     int Read(ISessionBytes& bytes, bool withSink)
     {
