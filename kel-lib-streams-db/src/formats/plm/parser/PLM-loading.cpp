@@ -369,15 +369,11 @@ bool CPLM::LoadsInPieces(int row, bool withScratch) const
 
 bool CPLM::LoadsInPieces(int row) const { return LoadsInPieces(row, rows_->HasScratch()); }
 
-bool CPLM::PlacePieces()
+void CPLM::PlacePieces()
 {
-    bool pieces = false, runs = false;
-    for (int row = 0; row < RowCount(); ++row)
-        if (LoadsInPieces(row, true))
-        {
-            pieces = true;
-            runs = runs || LowPassRuns(ChannelRecord(row)) > 0;
-        }
+    bool runs = false;
+    for (int row = 0; row < RowCount() && !runs; ++row)
+        runs = LoadsInPieces(row, true) && LowPassRuns(ChannelRecord(row)) > 0;
     // Without the work files such rows load whole.
     if (runs && !workFolder_.empty())
     {
@@ -386,9 +382,12 @@ bool CPLM::PlacePieces()
             folder += L'/';
         static_cast<void>(rows_->MakeScratch(folder));
     }
-    if (pieces)
-        rows_->MakePieceRooms();
-    return pieces;
+    for (int row = 0; row < RowCount(); ++row)
+        if (LoadsInPieces(row))
+        {
+            rows_->MakePieceRooms();
+            return;
+        }
 }
 
 bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode)

@@ -167,8 +167,12 @@ public:
     // samples start at `at` in the bytes.
     bool LoadsInPieces(int row, bool withScratch) const;
     bool LoadsInPieces(int row) const;
-    // Makes what the rows that load in pieces need; whether any does.
-    bool PlacePieces();
+    // Makes what the rows that load in pieces need: the work files, when a row's low pass runs
+    // would go through them, and the piece rooms when some row loads in pieces. Only under a
+    // guard that drops the work files.
+    void PlacePieces();
+    // The rooms of rows handed away, as they start to load: throws nothing.
+    bool PlaceRooms(int& resultCode);
     bool LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode);
     // Scale and offset, smoothing passes and inversion; with `measure`, also the statistics of the
     // row as it ends (true when they were stored).
