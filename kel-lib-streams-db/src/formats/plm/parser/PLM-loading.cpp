@@ -204,7 +204,7 @@ void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, S
 }
 
 // The low pass runs of a channel record's filter word: its low 5 bits as a signed number, 1 to
-// 10 passes; 0, 11 to 15 and negatives none.
+// 10 passes; 0, 11 to 15, negatives and any word with bit 0x400 set none.
 int LowPassRuns(const uint8_t* rec)
 {
     const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
@@ -323,7 +323,7 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     if (!bySensor)
         return true;
     const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
-    if (sensor >= 3 && sensor <= 6 && n > 0)
+    if (IsThermocouple(sensor) && n > 0)
         ApplyReferenceTemperature(row);
     if (row == ReferenceRow())
         ok = BuildDistanceTable();
@@ -363,7 +363,7 @@ bool CPLM::LoadsInPieces(int row, bool withScratch) const
     const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
     const bool sensorSmoothed = speedSmoothing_ && (plm::Get<int16_t>(rec, plm::chan::kKind) == 3 ||
                                                     SensorSmoothing(sensor) != ESensorSmoothing::None);
-    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !(sensor >= 3 && sensor <= 6) &&
+    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !IsThermocouple(sensor) &&
            !IsClass98(CalibrationRecord(row)) && sensori_->ConvertsSamplesApart(sensor);
 }
 

@@ -239,8 +239,7 @@ bool CPLM::CanHandRowsAway(int runMode) const
     if (FindReferenceTemperatureRow() >= 0)
         for (int row = 0; row < PhysicalCount(); ++row)
         {
-            const int16_t sensor = plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId);
-            if (sensor >= 3 && sensor <= 6)
+            if (IsThermocouple(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId)))
                 return false;
         }
     return true;
