@@ -91,8 +91,8 @@ void CFirLowPassStream<T>::Push(T* values, size_t n)
     for (size_t done = 0; done < n;)
     {
         const size_t a = at_, length = std::min(kChunk, n - done), b = a + length;
-        T* const v = values + done - a; // v[i] is sample i of the row
-        std::copy(v + a, v + b, in_.data() + kLanes);
+        T* const chunk = values + done; // sample a of the row
+        std::copy(chunk, chunk + length, in_.data() + kLanes);
         const size_t base = a - kLanes;
         // The first kTaps outputs are the inputs themselves.
         for (size_t i = a; i < std::min(b, kTaps); ++i)
@@ -127,7 +127,7 @@ void CFirLowPassStream<T>::Push(T* values, size_t n)
                 s += c[k] * x[i - k - base];
             o[i - base] = s;
         }
-        std::copy(o + kLanes, o + kLanes + length, v + a);
+        std::copy(o + kLanes, o + kLanes + length, chunk);
         const size_t ready = b >= kLanes ? std::min(terms, b - kLanes + 1) : 0;
         // Four named groups of four lanes, so that the compiler keeps each in a register across
         // the terms instead of adding through memory.

@@ -204,7 +204,7 @@ void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, S
 }
 
 // The low pass runs of a channel record's filter word: its low 5 bits as a signed number, 1 to
-// 10 passes; 0, 11 to 15 and negatives none.
+// 10 passes; 0, 11 to 15, negatives and any word with bit 0x400 set none.
 int LowPassRuns(const uint8_t* rec)
 {
     const int16_t filter = plm::Get<int16_t>(rec, plm::chan::kFilterWord);
@@ -323,7 +323,7 @@ bool CPLM::LoadPhysicalChannel(int row, int rawValues)
     if (!bySensor)
         return true;
     const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
-    if (sensor >= 3 && sensor <= 6 && n > 0)
+    if (IsThermocouple(sensor) && n > 0)
         ApplyReferenceTemperature(row);
     if (row == ReferenceRow())
         ok = BuildDistanceTable();
@@ -363,21 +363,17 @@ bool CPLM::LoadsInPieces(int row, bool withScratch) const
     const int16_t sensor = plm::Get<int16_t>(rec, plm::chan::kSensorId);
     const bool sensorSmoothed = speedSmoothing_ && (plm::Get<int16_t>(rec, plm::chan::kKind) == 3 ||
                                                     SensorSmoothing(sensor) != ESensorSmoothing::None);
-    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !(sensor >= 3 && sensor <= 6) &&
+    return (LowPassRuns(rec) == 0 || withScratch) && !sensorSmoothed && !IsThermocouple(sensor) &&
            !IsClass98(CalibrationRecord(row)) && sensori_->ConvertsSamplesApart(sensor);
 }
 
 bool CPLM::LoadsInPieces(int row) const { return LoadsInPieces(row, rows_->HasScratch()); }
 
-bool CPLM::PlacePieces()
+void CPLM::PlacePieces()
 {
-    bool pieces = false, runs = false;
-    for (int row = 0; row < RowCount(); ++row)
-        if (LoadsInPieces(row, true))
-        {
-            pieces = true;
-            runs = runs || LowPassRuns(ChannelRecord(row)) > 0;
-        }
+    bool runs = false;
+    for (int row = 0; row < RowCount() && !runs; ++row)
+        runs = LoadsInPieces(row, true) && LowPassRuns(ChannelRecord(row)) > 0;
     // Without the work files such rows load whole.
     if (runs && !workFolder_.empty())
     {
@@ -386,9 +382,12 @@ bool CPLM::PlacePieces()
             folder += L'/';
         static_cast<void>(rows_->MakeScratch(folder));
     }
-    if (pieces)
-        rows_->MakePieceRooms();
-    return pieces;
+    for (int row = 0; row < RowCount(); ++row)
+        if (LoadsInPieces(row))
+        {
+            rows_->MakePieceRooms();
+            return;
+        }
 }
 
 bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode)
@@ -405,7 +404,13 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     const int runs = LowPassRuns(rec);
     auto fail = [&](const wchar_t* step, int run) {
         if (step != nullptr)
-            failureCause_ = FileFailureText(step, rows_->ScratchPath(run), rows_->Scratch(run).Error());
+        {
+            const std::wstring& path = rows_->ScratchPath(run);
+            failureCause_ = FileFailureText(step, path, rows_->Scratch(run).Error());
+            // A short read without an error: the file was cut underneath.
+            if (failureCause_.empty())
+                failureCause_ = L"The work file changed while it was read: " + path;
+        }
         resultCode = kPlmErrorOpening;
         return false;
     };
@@ -450,8 +455,10 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
     for (int run = 0; run < runs; ++run)
     {
         platform::fs::File& out = rows_->Scratch(run);
-        if (!out.Seek(0) || (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag))))
+        if (!out.Seek(0))
             return fail(L"seek in", run);
+        if (run > 0 && !rows_->Scratch(run - 1).Seek(static_cast<int64_t>(sizeof(float) * lag)))
+            return fail(L"seek in", run - 1);
         CFirLowPassStream<float> lowPass(n);
         float* const v = rows_->PieceRoom0();
         for (uint32_t first = 0; first < n;)

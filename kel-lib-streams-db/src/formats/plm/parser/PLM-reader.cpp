@@ -239,8 +239,7 @@ bool CPLM::CanHandRowsAway(int runMode) const
     if (FindReferenceTemperatureRow() >= 0)
         for (int row = 0; row < PhysicalCount(); ++row)
         {
-            const int16_t sensor = plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId);
-            if (sensor >= 3 && sensor <= 6)
+            if (IsThermocouple(plm::Get<int16_t>(ChannelRecord(row), plm::chan::kSensorId)))
                 return false;
         }
     return true;
@@ -249,21 +248,34 @@ bool CPLM::CanHandRowsAway(int runMode) const
 bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
 {
     rows_->SetRowsHandedAway(CanHandRowsAway(runMode));
+    // Rows handed away get their rooms when they load (PlaceRooms).
+    if (rows_->RowsHandedAway())
+        return true;
     try
     {
-        if (!rows_->RowsHandedAway())
+        if (!bytes.Reach(bytes.Size()))
         {
-            if (!bytes.Reach(bytes.Size()))
-            {
-                resultCode = kPlmErrorOpening;
-                return false;
-            }
-            raw_.assign(static_cast<size_t>(rawElements_), 0);
-            floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
-            if (rawElements_)
-                std::memcpy(raw_.data(), bytes.Data() + rows_->RawAt(), static_cast<size_t>(2 * rawElements_));
-            return true;
+            resultCode = kPlmErrorOpening;
+            return false;
         }
+        raw_.assign(static_cast<size_t>(rawElements_), 0);
+        floats_.assign(static_cast<size_t>(floatElements_), 0.0f);
+        if (rawElements_)
+            std::memcpy(raw_.data(), bytes.Data() + rows_->RawAt(), static_cast<size_t>(2 * rawElements_));
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeTables();
+        resultCode = kPlmErrorOpening;
+        return false;
+    }
+    return true;
+}
+
+bool CPLM::PlaceRooms(int& resultCode)
+{
+    try
+    {
         // Two rooms, even rows in the first and odd rows in the second: a row loads into one while
         // the row before is handed over from the other. The distance table's speed row keeps its
         // own after them, since the lap summary and the runs read it again.
@@ -309,6 +321,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
         CPlmRowPipeline& rows;
         ~ScratchInUse() { rows.DropScratch(); }
     } scratch{*rows_};
+    if (!PlaceRooms(resultCode))
+        return false;
     // A row's sum and its hand-over run on threads of their own while the next row loads into the
     // other room; both end before a row loads into their room again.
     CPlmRowPipeline::Pass pass(*rows_);

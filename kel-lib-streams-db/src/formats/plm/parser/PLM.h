@@ -163,12 +163,16 @@ public:
     // them (not raw values or digits).
     bool ConvertRowRaw(int row, const uint16_t* raw, uint32_t n, float* v, int rawValues, bool& bySensor);
     // A row handed away loads in pieces when it is long and each of its steps goes sample by
-    // sample or is a low pass run, when there are work files (`withScratch`: were there); its raw
-    // samples start at `at` in the bytes.
+    // sample or is a low pass run, when there are work files (`withScratch`: were there).
     bool LoadsInPieces(int row, bool withScratch) const;
     bool LoadsInPieces(int row) const;
-    // Makes what the rows that load in pieces need; whether any does.
-    bool PlacePieces();
+    // Makes what the rows that load in pieces need: the work files, when a row's low pass runs
+    // would go through them, and the piece rooms when some row loads in pieces. Only under a
+    // guard that drops the work files.
+    void PlacePieces();
+    // The rooms of rows handed away, as they start to load: throws nothing.
+    bool PlaceRooms(int& resultCode);
+    // Its raw samples start at `at` in the bytes.
     bool LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawValues, int& resultCode);
     // Scale and offset, smoothing passes and inversion; with `measure`, also the statistics of the
     // row as it ends (true when they were stored).
@@ -184,6 +188,8 @@ public:
     void ConvertChannelsToRaw();
     // First physical row of a reference-temperature sensor (ids 45, 75); -1 when none.
     int FindReferenceTemperatureRow() const;
+    // A thermocouple's sensor: its row is converted again with the reference temperature.
+    static bool IsThermocouple(int16_t sensor) { return sensor >= 3 && sensor <= 6; }
 
     // --- Math-channel rows (PLM-math.cpp) ---
     // A row resampled at periodMs from sample `start` into count floats (zeros past its span).

@@ -1,5 +1,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 
+#include "platform/remover.h"
+
 void CPlmRowPipeline::Reset()
 {
     deferSamples_ = false;
@@ -15,8 +17,11 @@ bool CPlmRowPipeline::MakeScratch(const std::wstring& folder)
     for (int k = 0; k < 2; ++k)
     {
         scratchPath_[k] = folder + (k == 0 ? L"LOWPASS1.PLW" : L"LOWPASS2.PLW");
-        // One left by a process that ended before removing it is not this read's.
-        static_cast<void>(platform::fs::RemoveFile(scratchPath_[k]));
+        // A file left by a process that ended before removing it is not this read's; anything
+        // else of that name stays, and the rows load whole.
+        platform::fs::FileStat st;
+        if (platform::fs::Stat(scratchPath_[k], st) == platform::SysError::None && st.isRegular)
+            static_cast<void>(platform::RemoveFileLater(scratchPath_[k]));
         if (!scratch_[k].Open(scratchPath_[k], platform::fs::File::Mode::CreateNew))
         {
             DropScratch();
@@ -33,7 +38,7 @@ void CPlmRowPipeline::DropScratch()
         if (scratch_[k].IsOpen())
         {
             static_cast<void>(scratch_[k].Close());
-            static_cast<void>(platform::fs::RemoveFile(scratchPath_[k]));
+            static_cast<void>(platform::RemoveFileLater(scratchPath_[k])); // its space is given back later
         }
         scratchPath_[k].clear();
     }

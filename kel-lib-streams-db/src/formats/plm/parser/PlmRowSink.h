@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <vector>
 
 // Takes each row of an open as soon as it is loaded, in row order; the samples are valid during
 // the call only. The call may run on a second thread while the next row loads, so it reads
@@ -10,21 +9,7 @@ class IPlmRowSink
 public:
     virtual ~IPlmRowSink() = default;
     virtual void TakeRow(int row, const float* samples, uint32_t count) = 0;
-    // A long row may come in pieces instead, in sample order: `first` is the index of the piece's
-    // first sample, `total` the row's count. By default the pieces are gathered and the row is
-    // taken whole after its last piece.
-    virtual void TakePiece(int row, uint32_t first, uint32_t total, const float* samples, uint32_t count)
-    {
-        if (first == 0)
-            gathered_.clear();
-        gathered_.insert(gathered_.end(), samples, samples + count);
-        if (first + count >= total)
-        {
-            TakeRow(row, gathered_.data(), static_cast<uint32_t>(gathered_.size()));
-            std::vector<float>().swap(gathered_);
-        }
-    }
-
-private:
-    std::vector<float> gathered_;
+    // A long row comes in pieces instead, in sample order: `first` is the index of the piece's
+    // first sample, `total` the row's count. Never held whole by the open, so never gathered here.
+    virtual void TakePiece(int row, uint32_t first, uint32_t total, const float* samples, uint32_t count) = 0;
 };

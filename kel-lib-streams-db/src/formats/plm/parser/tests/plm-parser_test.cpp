@@ -84,6 +84,7 @@ bool RowsHandedOver(const PlmBytes& bytes)
     struct Sink : IPlmRowSink
     {
         void TakeRow(int, const float*, uint32_t) override {}
+        void TakePiece(int, uint32_t, uint32_t, const float*, uint32_t) override {}
     } sink;
     Reader r;
     r.plm.SetRowSink(&sink);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
@@ -34,6 +35,19 @@ struct SinkReader : IPlmRowSink
         if (taken.size() <= static_cast<size_t>(row))
             taken.resize(static_cast<size_t>(row) + 1);
         taken[static_cast<size_t>(row)].assign(samples, samples + count);
+    }
+    // Each piece handed: its row, first sample and count; the pieces are joined into the row.
+    std::vector<std::tuple<int, uint32_t, uint32_t>> pieces;
+    std::function<void(int row, uint32_t first)> onPiece;
+    void TakePiece(int row, uint32_t first, uint32_t, const float* samples, uint32_t count) override
+    {
+        pieces.emplace_back(row, first, count);
+        if (onPiece)
+            onPiece(row, first);
+        if (first == 0)
+            TakeRow(row, samples, count);
+        else
+            taken[static_cast<size_t>(row)].insert(taken[static_cast<size_t>(row)].end(), samples, samples + count);
     }
     int Read(ISessionBytes& bytes, bool withSink)
     {
@@ -273,6 +287,7 @@ TEST(PlmRowSink, RowsLoadedInPiecesHoldWhatAKeepingReadHolds)
             ASSERT_TRUE(handing.Read(*source, true)) << piece << " code " << handing.code;
             ASSERT_TRUE(handing.plm.RowsHandedAway());
             EXPECT_EQ(handing.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << piece;
+            testsupport::WaitForRemovalsUnder(work.path());
             EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "work files left behind";
             EXPECT_EQ(handing.Rows(), keeping.Rows()) << piece;
             for (int row = 0; row < handing.plm.RowCount(); ++row)
@@ -286,10 +301,91 @@ TEST(PlmRowSink, RowsLoadedInPiecesHoldWhatAKeepingReadHolds)
                     EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << piece << " row " << row;
             }
         }
-    // Cut inside a row that loads in pieces: the pieces before are handed, the read fails.
-    SinkReader cutReader;
+    // Cut inside the last row, loading in pieces past the header blocks read first: its pieces
+    // before the cut are handed, never its last one, the read fails and leaves no work file.
+    PlmSessionSpec longer = s;
+    longer.rows.push_back(Row("Long", 0, 5, 40000));
+    const PlmBytes longBytes = testsupport::WritePlm(longer);
+    testsupport::TempDir cutWork;
+    SinkReader cutReader(L"/nowhere/app", cutWork.wstr());
     cutReader.plm.SetRowPieceSamples(8);
-    CCutBytes cut(bytes, bytes.size() - 20);
+    CCutBytes cut(longBytes, longBytes.size() - 20);
     EXPECT_EQ(cutReader.Read(cut, true), 0);
     EXPECT_EQ(cutReader.code, kPlmErrorOpening);
+    const int last = static_cast<int>(longer.rows.size()) - 1;
+    uint32_t handedOfLast = 0;
+    for (const auto& [row, first, count] : cutReader.pieces)
+        if (row == last)
+        {
+            EXPECT_LT(first + count, 40000u);
+            handedOfLast += count;
+        }
+    EXPECT_GT(handedOfLast, 0u);
+    testsupport::WaitForRemovalsUnder(cutWork.path());
+    EXPECT_TRUE(std::filesystem::is_empty(cutWork.path())) << "work files left behind";
+}
+
+// Plain rows and, last, a row whose low pass runs go through the work files.
+PlmSessionSpec WithLowPassRow()
+{
+    PlmSessionSpec s = Plain(700);
+    PlmRowSpec once = Row("Once", 0, 5, 517);
+    once.filterWord = 1;
+    once.scale = 3.1f;
+    s.rows.push_back(once);
+    return s;
+}
+
+TEST(PlmRowSink, WithoutItsWorkFilesALowPassRowLoadsWhole)
+{
+    const PlmBytes bytes = testsupport::WritePlm(WithLowPassRow());
+    SinkReader keeping;
+    ASSERT_TRUE(keeping.Read(bytes, false));
+    testsupport::TempDir work;
+    const std::filesystem::path inTheWay = work.path() / "LOWPASS2.PLW";
+    std::filesystem::create_directory(inTheWay);
+    work.Write("LOWPASS2.PLW/kept", "kept");
+    SinkReader reader(L"/nowhere/app", work.wstr());
+    reader.plm.SetRowPieceSamples(8);
+    ASSERT_TRUE(reader.Read(bytes, true)) << reader.code;
+    EXPECT_EQ(reader.Rows(), keeping.Rows());
+    // The plain long row still comes in pieces, the low pass row whole.
+    const auto piecesOf = [&](int row) {
+        return std::count_if(reader.pieces.begin(), reader.pieces.end(),
+                             [=](const auto& p) { return std::get<0>(p) == row; });
+    };
+    EXPECT_GT(piecesOf(4), 1);
+    EXPECT_EQ(piecesOf(5), 0);
+    testsupport::WaitForRemovalsUnder(work.path());
+    std::vector<std::filesystem::path> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(work.path()))
+        left.push_back(e.path());
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{inTheWay, inTheWay / "kept"}));
+}
+
+TEST(PlmRowSink, AWorkFileCutWhileItIsReadBackFailsTheRead)
+{
+    const PlmBytes bytes = testsupport::WritePlm(WithLowPassRow());
+    testsupport::TempDir work;
+    SinkReader reader(L"/nowhere/app", work.wstr());
+    reader.plm.SetRowPieceSamples(8);
+    bool cut = false;
+    reader.onPiece = [&](int row, uint32_t first) {
+        if (row != 5 || first != 16)
+            return;
+        for (const auto& e : std::filesystem::directory_iterator(work.path()))
+        {
+            std::error_code error;
+            std::filesystem::resize_file(e.path(), 0, error);
+            cut = cut || !error;
+        }
+    };
+    const int read = reader.Read(bytes, true);
+    if (!cut)
+        GTEST_SKIP() << "an open work file cannot be cut on this system";
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(reader.code, kPlmErrorOpening);
+    EXPECT_NE(reader.plm.FailureCause().find(L"LOWPASS1.PLW"), std::wstring::npos) << reader.plm.FailureCause();
+    testsupport::WaitForRemovalsUnder(work.path());
+    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << "work files left behind";
 }

@@ -227,6 +227,12 @@ TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
         {
             rows[row].assign(samples, samples + count);
         }
+        void TakePiece(int row, uint32_t first, uint32_t, const float* samples, uint32_t count) override
+        {
+            if (first == 0)
+                rows[row].clear();
+            rows[row].insert(rows[row].end(), samples, samples + count);
+        }
     } sink;
     MemoryImageSpec shape = TwoChannels();
     MemoryDataWriter data(shape);
