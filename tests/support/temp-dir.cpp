@@ -128,7 +128,15 @@ void WaitForRemovalsUnder(const std::filesystem::path& folder)
 {
     platform::WaitForRemovals();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (AnyMovedAside(folder) && std::chrono::steady_clock::now() < deadline)
+    while (AnyMovedAside(folder))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            // A removal that failed leaves its name: the test goes on, and the wait shows.
+            std::fprintf(stderr, "%s: moved-aside files still there after 30 s\n", folder.string().c_str());
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 } // namespace testsupport
