@@ -236,7 +236,7 @@ void BlockS16(const SConverterContext& c, const uint8_t* first, size_t stride, s
         first, stride, count, out,
         [=](int16_t raw) {
             const float v = static_cast<float>(raw) * scale + offset;
-            return KeepOrZero(v, static_cast<uint16_t>(static_cast<uint16_t>(raw) - 0xCFFDu) > 2u);
+            return KeepOrZero(v, !IsReservedSample16(static_cast<uint16_t>(raw)));
         },
         &lanes);
 }
@@ -249,7 +249,7 @@ void BlockU16(const SConverterContext& c, const uint8_t* first, size_t stride, s
         first, stride, count, out,
         [=](uint16_t raw) {
             const float v = static_cast<float>(raw) * scale + offset;
-            return KeepOrZero(v, static_cast<uint16_t>(raw - 0xCFFDu) > 2u);
+            return KeepOrZero(v, !IsReservedSample16(raw));
         },
         &lanes);
 }

@@ -70,6 +70,10 @@ inline constexpr uint32_t kSampleStatusNoData = 2;   // 0xCFFE / 0xFFFFCFFE, bin
 inline constexpr uint32_t kSampleStatusOverflow = 4; // 0xCFFF / 0xFFFFCFFF, infinity
 inline constexpr uint32_t kSampleStatusInvalid = 8;  // 0xCFFD / 0xFFFFCFFD, NaN
 
+// Whether the bits of a 16-bit sample are one of the three reserved codes (0xCFFD-0xCFFF), whose
+// value decodes as 0.
+constexpr bool IsReservedSample16(uint16_t bits) { return static_cast<uint16_t>(bits - 0xCFFDu) <= 2u; }
+
 // Size of the text buffers of the formatters: at most 31 characters and a terminator.
 inline constexpr int kValueTextSize = 32;
 
@@ -136,7 +140,7 @@ struct SConverterContext
             const float raw =
                 blockInt16 == kSMPL_FMT_U16 ? static_cast<float>(bits) : static_cast<float>(static_cast<int16_t>(bits));
             const float v = raw * unit->scale + unit->offset;
-            return static_cast<uint16_t>(bits - 0xCFFDu) > 2u ? v : 0.0f;
+            return IsReservedSample16(bits) ? 0.0f : v;
         }
         float out;
         DecodeFloatBlock(record, 0, 1, &out);
