@@ -255,6 +255,46 @@ TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
     EXPECT_TRUE(handing.FoldersClean());
 }
 
+// The rows are read from the converted work file as they load: that file cut underneath fails the
+// open with a text that names it, and is removed all the same.
+TEST(PlmVers500, AConvertedFileCutWhileTheRowsLoadNamesItself)
+{
+    struct Sink : IPlmRowSink
+    {
+        fs::path pla;
+        bool cut = false;
+        void Cut()
+        {
+            if (cut)
+                return;
+            cut = true;
+            std::error_code ec;
+            fs::resize_file(pla, 4096, ec);
+            cut = !ec;
+        }
+        void TakeRow(int, const float*, uint32_t) override { Cut(); }
+        void TakePiece(int, uint32_t, uint32_t, const float*, uint32_t) override { Cut(); }
+    } sink;
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    // Rows longer than the first window of the converted file's bytes.
+    while (data.Size() < (13u << 20))
+        data.Frames(1000, 7);
+    Opened o(testsupport::WritePlm(Version500Session(shape, data)), [&](Opened& self) {
+        sink.pla = self.work.path() / "ANALYSIS.PLA";
+        self.plm.SetRowSink(&sink);
+    });
+    if (!sink.cut && testsupport::kOpenFilesResistChange)
+        GTEST_SKIP() << "an open file cannot be cut here";
+    ASSERT_TRUE(sink.cut);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.code, kPlmErrorOpening);
+    const std::wstring cause = o.plm.FailureCause(), start = L"The work file changed while it was read: ";
+    EXPECT_EQ(cause.rfind(start, 0), 0u);
+    EXPECT_TRUE(cause.ends_with(L"ANALYSIS.PLA"));
+    EXPECT_TRUE(o.FoldersClean());
+}
+
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
 {
     struct Case
