@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
@@ -293,6 +295,48 @@ TEST(PlmVers500, AConvertedFileCutWhileTheRowsLoadNamesItself)
     EXPECT_EQ(cause.rfind(start, 0), 0u);
     EXPECT_TRUE(cause.ends_with(L"ANALYSIS.PLA"));
     EXPECT_TRUE(o.FoldersClean());
+}
+
+// The memory image is read from the session as it converts, while its PAA is written on a second
+// thread: a session cut while it is read (early in the open) fails the open cleanly, or the open
+// succeeds, and no work file stays.
+TEST(PlmVers500, ASessionCutWhileItConvertsFailsCleanlyOrOpens)
+{
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    while (data.Size() < (12u << 20))
+        data.Frames(1000, 7);
+    const PlmBytes file = testsupport::WritePlm(Version500Session(shape, data));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Opened(file).result, 1);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    constexpr int kOpens = 12;
+    int failed = 0;
+    for (int i = 0; i < kOpens; ++i)
+    {
+        std::thread cutter;
+        Opened o(file, [&](Opened& self) {
+            const fs::path path = self.sessions.path() / "s.plm";
+            const uintmax_t keep = file.size() * static_cast<size_t>(i % 4) / 4;
+            cutter = std::thread([path, keep, delay = whole * i / (8 * kOpens)] {
+                std::this_thread::sleep_for(delay);
+                std::error_code ec;
+                fs::resize_file(path, keep, ec);
+            });
+        });
+        cutter.join();
+        failed += o.result == 0;
+        const std::wstring cause = o.plm.FailureCause();
+        if (o.result == 0 && cause.rfind(L"The session file changed", 0) == 0)
+            EXPECT_EQ(cause, L"The session file changed while it was read: " + (o.sessions.path() / "s.plm").wstring())
+                << i;
+        else if (o.result == 0)
+            EXPECT_NE(o.code, 0) << i;
+        else
+            EXPECT_EQ(o.Raw(1), data.Expected().at(3)) << i;
+        EXPECT_TRUE(Names(o.work.path()).empty()) << i;
+    }
+    RecordProperty("failedOpens", failed);
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
