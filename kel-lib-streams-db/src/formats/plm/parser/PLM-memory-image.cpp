@@ -40,7 +40,7 @@ struct WorkFiles
 
 // The PAA's file and the thread that writes it, and the thread that writes the PLA, while the
 // conversion runs. The threads end first, whatever the road out: their writes read the PAA's
-// writer, the session and the converter.
+// writer and the converter.
 struct WorkWrites
 {
     // Both files are written from copies (the session's bytes may go, or be dropped by a failed
