@@ -1,14 +1,15 @@
 // Version 500 keeps its samples only in the logger memory image behind its tables: the image is
 // written to "ANALYSIS.PAA" in the work folder and converted to "ANALYSIS.PLA" there (both files
 // written on a second thread while the conversion runs), and the PLA's sample area, as the
-// converter wrote it, is taken as the raw block (or handed to the row loader,
-// which reads it row by row). Both work files are removed whatever the outcome, before the rows
-// are loaded; nothing is written beside the session.
+// converter wrote it, is read back as the raw block (or by the row loader, which reads it row by
+// row from the PLA). Both work files are removed whatever the outcome, the PLA a row loader reads
+// once it is let go; nothing is written beside the session.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "kel-lib-streams-db/src/formats/SessionBytes.h"
@@ -17,35 +18,41 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmRowPipeline.h"
 #include "platform/fs.h"
 #include "platform/path-separators.h"
+#include "platform/remover.h"
 #include "platform/worker-thread.h"
 
 namespace
 {
 using platform::fs::File;
 
-// Removes the work files when the read leaves, on every road.
+// Removes the work files when the read leaves, on every road (the PLA unless a row loader took it).
 struct WorkFiles
 {
     std::wstring paa, pla;
+    bool plaTaken = false;
     ~WorkFiles()
     {
         platform::fs::RemoveFile(paa);
-        platform::fs::RemoveFile(pla);
+        if (!plaTaken)
+            platform::fs::RemoveFile(pla);
     }
 };
 
 // The PAA's file and the thread that writes it, and the thread that writes the PLA, while the
 // conversion runs. The threads end first, whatever the road out: their writes read the PAA's
-// writer, the session and the converter.
+// writer and the converter.
 struct WorkWrites
 {
-    // The written bytes stay put until the threads end: no bound on them, only on the jobs.
+    // Both files are written from copies (the session's bytes may go, or be dropped by a failed
+    // read, while a write runs), which are bounded: no more than kHeld bytes of a file's writes
+    // wait or run.
     static constexpr size_t kJobs = 1024;
     static constexpr size_t kPiece = size_t{1} << 20;
+    static constexpr size_t kHeld = size_t{4} << 20;
     File paa;
     CWorkFileWriter paaWrites{paa, &paaWorker};
-    platform::WorkerThread paaWorker{SIZE_MAX, kJobs};
-    platform::WorkerThread plaWorker{SIZE_MAX, kJobs};
+    platform::WorkerThread paaWorker{kHeld, kJobs};
+    platform::WorkerThread plaWorker{kHeld, kJobs};
     WorkWrites() = default;
     WorkWrites(const WorkWrites&) = delete;
     WorkWrites& operator=(const WorkWrites&) = delete;
@@ -56,24 +63,43 @@ struct WorkWrites
     }
 };
 
-// The converter's sample area as session bytes the reader owns.
-class COwnedSessionBytes : public ISessionBytes
+// The PLA up to its sample area's end, read as the rows load; removed once it is let go.
+class CConvertedSamples : public ISessionBytes
 {
 public:
-    explicit COwnedSessionBytes(SampleBytes bytes) : bytes_(std::move(bytes)) {}
-    // An empty area is still there to be read.
-    const uint8_t* Data() const override { return bytes_.empty() ? &kNone : bytes_.data(); }
-    uint64_t Size() const override { return bytes_.size(); }
+    CConvertedSamples(const std::wstring& path, uint64_t end) : path_(path), end_(end), file_(ReadSessionFile(path)) {}
+    ~CConvertedSamples() override
+    {
+        file_.reset();
+        static_cast<void>(platform::RemoveFileLater(path_));
+    }
+    CConvertedSamples(const CConvertedSamples&) = delete;
+    CConvertedSamples& operator=(const CConvertedSamples&) = delete;
+
+    const uint8_t* Data() const override { return file_->Data(); }
+    uint64_t Size() const override { return std::min(end_, file_->Size()); }
+    std::wstring Error() const override
+    {
+        // The work file is the one named, never taken for the session.
+        const std::wstring error = file_->Error();
+        return Changed(error) ? L"The work file changed while it was read: " + path_ : error;
+    }
+    void Release() override { file_->Release(); }
+    uint64_t Reached() const override { return std::min(end_, file_->Reached()); }
+    bool Reach(uint64_t end) override { return file_->Reach(std::min(end, end_)); }
+    void Forget(uint64_t offset) override { file_->Forget(offset); }
 
 private:
-    static constexpr uint8_t kNone = 0;
-    SampleBytes bytes_;
-};
+    static bool Changed(const std::wstring& error)
+    {
+        static constexpr std::wstring_view kChanged = L"The session file changed while it was read: ";
+        return error.compare(0, kChanged.size(), kChanged) == 0;
+    }
 
-std::unique_ptr<ISessionBytes> OwnSessionBytes(SampleBytes bytes)
-{
-    return std::make_unique<COwnedSessionBytes>(std::move(bytes));
-}
+    std::wstring path_;
+    uint64_t end_;
+    std::unique_ptr<ISessionBytes> file_;
+};
 } // namespace
 
 int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
@@ -94,7 +120,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     std::wstring folder = workFolder_;
     if (!platform::IsPathSeparator(folder.back()))
         folder += L'\\';
-    const WorkFiles work{folder + L"ANALYSIS.PAA", folder + L"ANALYSIS.PLA"};
+    WorkFiles work{folder + L"ANALYSIS.PAA", folder + L"ANALYSIS.PLA"};
     // A work file that fails names itself and the system's cause behind the code.
     auto failAt = [&](int code, const wchar_t* step, const std::wstring& path, platform::SysError cause) {
         failureCause_ = FileFailureText(step, path, cause);
@@ -107,19 +133,41 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     writes.paaWorker.Start();
     writes.plaWorker.Start();
     const std::span<const uint8_t> image = file.subspan(imageAt);
-    for (size_t at = 0; at < image.size(); at += WorkWrites::kPiece)
-        writes.paaWrites.Write(at, image.data() + at, std::min(WorkWrites::kPiece, image.size() - at));
-    writes.paaWrites.Close();
+    // The image is read from the session as the first pass goes, and its PAA writes are queued a
+    // piece at a time as it is read; the bytes before the pass, which reads forwards, are given
+    // back.
+    uint64_t queued = 0;
+    auto reach = [&](uint64_t begin, uint64_t end) {
+        constexpr uint64_t kPiece = WorkWrites::kPiece;
+        const uint64_t to = std::min<uint64_t>(image.size(), (end + kPiece - 1) / kPiece * kPiece);
+        if (sessionBytes_ != nullptr && !sessionBytes_->Reach(imageAt + to))
+            return false;
+        while (queued < to)
+        {
+            const uint64_t n = std::min(kPiece, to - queued);
+            const uint8_t* const from = image.data() + queued;
+            writes.paaWrites.WriteCopy(queued, std::vector<uint8_t>(from, from + n));
+            queued += n;
+        }
+        if (sessionBytes_ != nullptr)
+            sessionBytes_->Forget(imageAt + begin);
+        return true;
+    };
     bool converted = false, paaFailed = false;
     uint32_t code = 0;
     std::wstring failure;
-    SampleBytes area;
+    uint64_t areaAt = 0, areaSize = 0;
     try
     {
         CPLMvers500 converter(folder);
         // The first pass reads the session's bytes while the PAA is written from them; once both
         // are done the bytes go, and the sample area made next can take their memory.
         converter.UseImage(image, [&] {
+            // The image's bytes the pass left unread are written too.
+            for (uint64_t at = queued; at < image.size(); at = queued)
+                if (!reach(at, std::min<uint64_t>(image.size(), at + WorkWrites::kPiece)))
+                    return false;
+            writes.paaWrites.Close();
             if (!writes.paaWrites.Finish())
             {
                 paaFailed = true;
@@ -129,10 +177,12 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
                 sessionBytes_->Release();
             return true;
         });
+        converter.ReachImage(reach);
         converter.WriteBehind(&writes.plaWorker);
         converted = converter.ConvertLoggerMemory(header_[plm::hdr::kLoggerKind], code);
         failure = converter.Failure();
-        area = converter.TakeSampleArea();
+        areaAt = converter.dataStart;
+        areaSize = converter.SampleAreaSize();
     }
     catch (...)
     {
@@ -146,8 +196,8 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         failureCause_ = failure;
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);
     }
-    // The PLA's header is read back; its sample area is the converter's own, which stays readable
-    // once the work files are gone.
+    // The PLA's header is read back; the samples are read from its sample area as the converter
+    // laid it out.
     uint8_t head[plm::kHeaderSize];
     File pla;
     if (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.ReadExact(head, sizeof head))
@@ -160,17 +210,26 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     // The area read back must hold every physical row's samples, as in the other versions.
     const uint64_t need = 2 * rawElements_;
     const uint64_t stored = plm::Get<uint32_t>(head, plm::hdr::kRawBlockSize);
-    if (rows < 0 || laps < 0 || stored < need || area.size() < need || size < static_cast<uint64_t>(at) ||
-        size - static_cast<uint64_t>(at) < need || (!rows_->DefersSamples() && raw_.size() < rawElements_))
+    if (rows < 0 || laps < 0 || stored < need || areaSize < need || size < static_cast<uint64_t>(at) ||
+        size - static_cast<uint64_t>(at) < need || size < areaAt || size - areaAt < need ||
+        (!rows_->DefersSamples() && raw_.size() < rawElements_))
         return fail(kPlmWrongLength);
     if (rows_->DefersSamples())
     {
-        // A row loader that hands rows away reads the area as session bytes.
-        rows_->SetRawAt(0);
-        rows_->KeepConvertedSamples(OwnSessionBytes(std::move(area)));
+        // A row loader reads the area from the PLA as it goes, and removes the PLA when done.
+        rows_->SetRawAt(areaAt);
+        rows_->KeepConvertedSamples(std::make_shared<CConvertedSamples>(work.pla, areaAt + need));
+        work.plaTaken = true;
     }
-    else if (need != 0)
-        std::memcpy(raw_.data(), area.data(), need);
+    else if (need != 0 && (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.Seek(static_cast<int64_t>(areaAt)) ||
+                           !pla.ReadExact(raw_.data(), need)))
+    {
+        failAt(kPlmErrorOpening, L"read", work.pla, pla.Error());
+        // A short read without an error: the file was cut underneath.
+        if (failureCause_.empty())
+            failureCause_ = L"The work file changed while it was read: " + work.pla;
+        return 0;
+    }
     SetSampleBlockPointers(1, 1);
     return 1;
 }

@@ -89,12 +89,18 @@ int CPLM::ReadPlmBytes(ISessionBytes& bytes, const std::wstring& path, int readD
         // Version 500's converted file is let go on every way out of the loading.
         const std::shared_ptr<ISessionBytes> converted = rows_->TakeConvertedSamples();
         ISessionBytes& samples = converted ? *converted : bytes;
-        if (rows_->DefersSamples() && !PlaceSamples(samples, runMode, resultCode))
+        // A converted file that failed underneath names itself.
+        auto failConverted = [&] {
+            if (converted && failureCause_.empty())
+                failureCause_ = converted->Error();
             return 0;
+        };
+        if (rows_->DefersSamples() && !PlaceSamples(samples, runMode, resultCode))
+            return failConverted();
         BuildRunSet(runDescriptor, runMode);
         RebuildMeasureSet();
         if (!LoadRows(samples, loadFlag, resultCode))
-            return 0;
+            return failConverted();
         dataLoaded_ = 1;
         headerRead_ = 1;
         FindBestLaps();
@@ -174,7 +180,12 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     const bool memoryImage = version == plm::kVersion500;
     rows_->SetDefersSamples(rows_->HasSink() && readData &&
                             (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version) || memoryImage));
-    if (!bytes.Reach(rows_->DefersSamples() && !memoryImage ? std::min(size, SampleBlockOffset()) : size))
+    // Version 500's tables are read now, its memory image as it converts.
+    const uint64_t tablesEnd = memoryImage
+                                   ? 2048 + uint64_t(rows) * (plm::kChannelRecordSize + plm::kCalibrationRecordSize) +
+                                         uint64_t(laps) * (plm::kLapRecordSize + plm::kLapExtensionSize)
+                                   : SampleBlockOffset();
+    if (!bytes.Reach(rows_->DefersSamples() ? std::min(size, tablesEnd) : size))
     {
         resultCode = kPlmErrorOpening;
         return 0;

@@ -265,7 +265,8 @@ void CWorkFileWriter::Queue(uint64_t at, const uint8_t* data, size_t size, bool 
     j.data = j.copy.empty() ? data : j.copy.data();
     j.source = source;
     j.sourceAt = sourceAt;
-    if (job != nullptr && worker_->Submit(*job, size))
+    // A copy between files holds no memory of its own while it waits.
+    if (job != nullptr && worker_->Submit(*job, source != nullptr ? 0 : size))
     {
         job.release(); // the job frees itself
         return;
@@ -419,6 +420,14 @@ uint16_t CPLMvers500::PrepareWritePass()
         }
     }
     return static_cast<uint16_t>(kErrorListSize - 1);
+}
+
+uint64_t CPLMvers500::SampleAreaSize() const
+{
+    uint64_t area = 0;
+    for (const Slot& s : slots)
+        area += s.size;
+    return area;
 }
 
 float CPLMvers500::MeasuredDuration(uint32_t samples) const
@@ -716,10 +725,10 @@ bool CPLMvers500::MakeRoom(SlotCursor& cursor)
         return false;
     Slot& s = slots[index];
     uint8_t* const base = staging_.data() + s.stagingOffset;
-    s.fill = static_cast<uint32_t>(cursor.at - (base + s.flushed));
+    s.fill = static_cast<uint32_t>(cursor.at - base);
     FlushSlot(s);
-    // The slot's room is all of it, written a piece at a time: once it is full it takes no more.
-    cursor = {base + s.flushed, base + std::min(s.size, s.flushed + kFlushSize)};
+    // The room takes the slot's next piece; once the slot is full it takes no more.
+    cursor = {base, base + std::min(s.size - s.flushed, kFlushSize)};
     return cursor.at != cursor.stop;
 }
 
@@ -727,8 +736,7 @@ void CPLMvers500::FlushSlotCursors()
 {
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        slots[i].fill =
-            static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset + slots[i].flushed));
+        slots[i].fill = static_cast<uint32_t>(cursors_[i].at - (staging_.data() + slots[i].stagingOffset));
         FlushSlot(slots[i]);
     }
 }
@@ -737,8 +745,9 @@ void CPLMvers500::FlushSlot(Slot& s)
 {
     if (s.fill == 0)
         return;
-    // The staging room is not written again: the write may run behind.
-    writer_->Write(uint64_t{s.fileStart} + s.flushed, staging_.data() + s.stagingOffset + s.flushed, s.fill);
+    // The write may run behind while the room takes the next piece: it writes a copy.
+    const uint8_t* const from = staging_.data() + s.stagingOffset;
+    writer_->WriteCopy(uint64_t{s.fileStart} + s.flushed, std::vector<uint8_t>(from, from + s.fill));
     s.flushed += s.fill;
     s.fill = 0;
 }
@@ -1290,31 +1299,29 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         failure_ = FileFailureText(L"create", plaPath_, out_.Error());
         return false;
     }
-    // The staging rooms are the sample area itself, each slot at its place (and never less than
-    // a room of its own each): the area is written once and stays for the reader.
-    size_t area = 0;
-    for (Slot& s : slots)
-    {
-        s.stagingOffset = s.fileStart - dataStart;
-        area += s.size;
-    }
-    // Not cleared: the pass fills the slots from their starts and only what it leaves is cleared.
+    // A room for each slot, which takes its samples a piece at a time: the area is never held.
+    // Not cleared: the pass fills each piece from its start and writes only what it filled.
     staging_.clear();
-    staging_.resize(std::max(area, slots.size() * size_t{kStagingSize}));
+    staging_.resize(slots.size() * size_t{kStagingSize});
     StartSlotCursors();
     // Everything but the samples is known before the write pass: it is written while the pass
     // runs, and the samples as the pass fills them.
     writer_ = std::make_unique<CWorkFileWriter>(out_, worker_);
     writer_->Write(0, headerArea_.data(), headerArea_.size());
-    if (!WritePlaTail() || !RunPass(2))
+    // The image's copy goes behind the samples: their pieces, bounded, would wait for it.
+    if (!RunPass(2))
     {
         code = kVers500ErrorOpening;
         return false;
     }
+    // A slot whose channel gave fewer samples than its room keeps zeros behind them: the file's
+    // bytes there were never written.
     FlushSlotCursors();
-    // A slot whose channel gave fewer samples than its room keeps zeros behind them, as the file.
-    for (const Slot& s : slots)
-        std::memset(staging_.data() + s.stagingOffset + s.flushed, 0, s.size - s.flushed);
+    if (!WritePlaTail())
+    {
+        code = kVers500ErrorOpening;
+        return false;
+    }
     writer_->Close();
     if (!writer_->Finish())
     {
@@ -1322,8 +1329,6 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
         failure_ = FileFailureText(L"write", plaPath_, out_.Error());
         return false;
     }
-    staging_.resize(area);
-    sampleArea_ = std::move(staging_);
     return true;
 }
 
@@ -1382,6 +1387,7 @@ bool CPLMvers500::LetImageGo()
     CloseInput();
     image_ = {};
     imageGiven_ = false;
+    reachImage_ = nullptr;
     return release() && OpenInput();
 }
 
@@ -1416,6 +1422,8 @@ int64_t CPLMvers500::ReadInput(uint8_t* to, size_t size)
     if (!inputOpen_)
         return -1;
     const size_t got = imageAt_ < image_.size() ? std::min<size_t>(size, image_.size() - imageAt_) : 0;
+    if (got != 0 && reachImage_ && !reachImage_(imageAt_, imageAt_ + got))
+        return -1;
     if (got != 0)
         std::memcpy(to, image_.data() + imageAt_, got);
     imageAt_ += got;

@@ -5,8 +5,9 @@
 //
 // The image is decoded twice, in 64 KiB blocks through a window of 1 MiB plus the block carried
 // behind it: a counting pass (samples per channel number, laps, frames whose check sum fails) and
-// a write pass that stages every kept channel's samples at their place in the sample area and
-// writes them 128 KiB at a time, so the samples land contiguous without a second sort. Every file is
+// a write pass that stages every kept channel's samples in a room of its own and writes them
+// 128 KiB at a time at their place in the sample area, so the samples land contiguous without a
+// second sort and the area is never held whole. Every file is
 // reached through the platform layer's file handles.
 #include <array>
 #include <cstdint>
@@ -140,10 +141,13 @@ public:
     // or, with `release`, the first pass: `release` is called then (false fails the conversion,
     // code 0) and the PAA is read from there on.
     void UseImage(std::span<const uint8_t> image, std::function<bool()> release = {});
+    // Called before the image's bytes [begin, end) given in memory are read, in the order they
+    // are read; false fails the read.
+    void ReachImage(std::function<bool(uint64_t begin, uint64_t end)> reach) { reachImage_ = std::move(reach); }
     // The PLA's writes run on `worker`, which the conversion ends before it answers.
     void WriteBehind(platform::WorkerThread* worker) { worker_ = worker; }
-    // After a conversion: the PLA's sample area, as written behind its header area.
-    SampleBytes TakeSampleArea() { return std::move(sampleArea_); }
+    // After a conversion: the bytes of the PLA's sample area, which starts at dataStart.
+    uint64_t SampleAreaSize() const;
     // After a failed conversion: the work file that failed, its step and the system's cause;
     // empty when the system gave none.
     const std::wstring& Failure() const { return failure_; }
@@ -264,6 +268,7 @@ private:
     std::unique_ptr<CWorkFileWriter> writer_; // of out_, while the PLA is written
     std::span<const uint8_t> image_;
     std::function<bool()> releaseImage_;
+    std::function<bool(uint64_t, uint64_t)> reachImage_;
     bool imageGiven_ = false, inputOpen_ = false;
     uint64_t imageAt_ = 0;
     int deviceKind_ = 0;
@@ -293,7 +298,7 @@ private:
     uint32_t firmware_ = 0;
     std::array<std::array<uint8_t, 668>, 96> records_{};
     std::vector<uint8_t> headerArea_;
-    SampleBytes staging_, sampleArea_;
+    SampleBytes staging_;
     int pass_ = 1;
     uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
     bool lapMarker_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
@@ -253,6 +255,88 @@ TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
         EXPECT_EQ(sink.rows[row], Floats(keeping.plm, row)) << row;
     }
     EXPECT_TRUE(handing.FoldersClean());
+}
+
+// The rows are read from the converted work file as they load: that file cut underneath fails the
+// open with a text that names it, and is removed all the same.
+TEST(PlmVers500, AConvertedFileCutWhileTheRowsLoadNamesItself)
+{
+    struct Sink : IPlmRowSink
+    {
+        fs::path pla;
+        bool cut = false;
+        void Cut()
+        {
+            if (cut)
+                return;
+            cut = true;
+            std::error_code ec;
+            fs::resize_file(pla, 4096, ec);
+            cut = !ec;
+        }
+        void TakeRow(int, const float*, uint32_t) override { Cut(); }
+        void TakePiece(int, uint32_t, uint32_t, const float*, uint32_t) override { Cut(); }
+    } sink;
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    // Rows longer than the first window of the converted file's bytes.
+    while (data.Size() < (13u << 20))
+        data.Frames(1000, 7);
+    Opened o(testsupport::WritePlm(Version500Session(shape, data)), [&](Opened& self) {
+        sink.pla = self.work.path() / "ANALYSIS.PLA";
+        self.plm.SetRowSink(&sink);
+    });
+    if (!sink.cut && testsupport::kOpenFilesResistChange)
+        GTEST_SKIP() << "an open file cannot be cut here";
+    ASSERT_TRUE(sink.cut);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.code, kPlmErrorOpening);
+    const std::wstring cause = o.plm.FailureCause(), start = L"The work file changed while it was read: ";
+    EXPECT_EQ(cause.rfind(start, 0), 0u);
+    EXPECT_TRUE(cause.ends_with(L"ANALYSIS.PLA"));
+    EXPECT_TRUE(o.FoldersClean());
+}
+
+// The memory image is read from the session as it converts, while its PAA is written on a second
+// thread: a session cut while it is read (early in the open) fails the open cleanly, or the open
+// succeeds, and no work file stays.
+TEST(PlmVers500, ASessionCutWhileItConvertsFailsCleanlyOrOpens)
+{
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    while (data.Size() < (12u << 20))
+        data.Frames(1000, 7);
+    const PlmBytes file = testsupport::WritePlm(Version500Session(shape, data));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Opened(file).result, 1);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    constexpr int kOpens = 12;
+    int failed = 0;
+    for (int i = 0; i < kOpens; ++i)
+    {
+        std::thread cutter;
+        Opened o(file, [&](Opened& self) {
+            const fs::path path = self.sessions.path() / "s.plm";
+            const uintmax_t keep = file.size() * static_cast<size_t>(i % 4) / 4;
+            cutter = std::thread([path, keep, delay = whole * i / (8 * kOpens)] {
+                std::this_thread::sleep_for(delay);
+                std::error_code ec;
+                fs::resize_file(path, keep, ec);
+            });
+        });
+        cutter.join();
+        failed += o.result == 0;
+        const std::wstring cause = o.plm.FailureCause();
+        if (o.result == 0 && cause.rfind(L"The session file changed", 0) == 0)
+            EXPECT_EQ(cause, L"The session file changed while it was read: " + (o.sessions.path() / "s.plm").wstring())
+                << i;
+        else if (o.result == 0)
+            EXPECT_NE(o.code, 0) << i;
+        else
+            EXPECT_EQ(o.Raw(1), data.Expected().at(3)) << i;
+        EXPECT_TRUE(Names(o.work.path()).empty()) << i;
+    }
+    RecordProperty("failedOpens", failed);
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
