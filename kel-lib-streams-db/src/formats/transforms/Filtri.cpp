@@ -47,6 +47,64 @@ struct Lanes4
     }
 };
 
+// The two inner loops of the float low pass in 256-bit lanes where the processor has them: the
+// same products and sums lane by lane, in the same order, so the same bits (no fused
+// multiply-add: only AVX is asked for). Not on Windows, whose compiler cannot align the stack for
+// 32-byte spills.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#define KEL_FIR_WIDE_LANES 1
+using Floats8 = float __attribute__((vector_size(32)));
+
+__attribute__((target("avx"))) inline Floats8 Load8(const float* from)
+{
+    Floats8 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// Outputs i, i + 1, ... of blocks of 16 up to b, as the four named groups of Lanes4 sum them;
+// the first output not done.
+__attribute__((target("avx"))) size_t ConvolveWide(const float* x, float* o, size_t i, size_t b, size_t base,
+                                                   const float* c)
+{
+    for (; i + 16 <= b; i += 16)
+    {
+        const float* in0 = x + (i - base);
+        Floats8 s0 = Load8(in0) * c[0], s1 = Load8(in0 + 8) * c[0];
+        for (size_t k = 1; k < kTaps; ++k)
+        {
+            s0 += Load8(in0 - k) * c[k];
+            s1 += Load8(in0 + 8 - k) * c[k];
+        }
+        std::memcpy(o + (i - base), &s0, sizeof s0);
+        std::memcpy(o + (i - base) + 8, &s1, sizeof s1);
+    }
+    return i;
+}
+
+// The 16 correlation lanes over terms m to ready.
+__attribute__((target("avx"))) void CorrelateWide(const float* x, const float* o, size_t m, size_t ready, size_t base,
+                                                  float* corr)
+{
+    Floats8 c0 = Load8(corr), c1 = Load8(corr + 8);
+    for (; m < ready; ++m)
+    {
+        const float s = x[m - base];
+        const float* const om = o + (m - base);
+        c0 += Load8(om) * s;
+        c1 += Load8(om + 8) * s;
+    }
+    std::memcpy(corr, &c0, sizeof c0);
+    std::memcpy(corr + 8, &c1, sizeof c1);
+}
+
+bool HasWideLanes()
+{
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
+}
+#endif
+
 // The aligned low pass in the precision of T, in place.
 template <typename T>
 void FirLowPassAligned(T* values, size_t count)
@@ -88,6 +146,9 @@ void CFirLowPassStream<T>::Push(T* values, size_t n)
     // base wraps below a = 0 as unsigned arithmetic does, and i - base does not.
     const T* const x = in_.data();
     T* const o = out_.data();
+#ifdef KEL_FIR_WIDE_LANES
+    const bool wide = HasWideLanes();
+#endif
     for (size_t done = 0; done < n;)
     {
         const size_t a = at_, length = std::min(kChunk, n - done), b = a + length;
@@ -98,6 +159,11 @@ void CFirLowPassStream<T>::Push(T* values, size_t n)
         for (size_t i = a; i < std::min(b, kTaps); ++i)
             o[i - base] = x[i - base];
         size_t i = std::max(a, kTaps);
+#ifdef KEL_FIR_WIDE_LANES
+        if constexpr (std::is_same_v<T, float>)
+            if (wide)
+                i = ConvolveWide(x, o, i, b, base, c.data());
+#endif
         // Sixteen outputs side by side in four named groups: four independent sums in registers.
         for (; i + kBlock <= b; i += kBlock)
         {
@@ -129,6 +195,14 @@ void CFirLowPassStream<T>::Push(T* values, size_t n)
         }
         std::copy(o + kLanes, o + kLanes + length, chunk);
         const size_t ready = b >= kLanes ? std::min(terms, b - kLanes + 1) : 0;
+#ifdef KEL_FIR_WIDE_LANES
+        if constexpr (std::is_same_v<T, float>)
+            if (wide && m_ < ready)
+            {
+                CorrelateWide(x, o, m_, ready, base, corr_.data());
+                m_ = ready;
+            }
+#endif
         // Four named groups of four lanes, so that the compiler keeps each in a register across
         // the terms instead of adding through memory.
         Lanes4<T> c0, c1, c2, c3;
