@@ -241,7 +241,7 @@ constexpr size_t kInFlightBytes = size_t(8) << 20;
 constexpr size_t kInFlightPieces = 32;
 // The writer is woken for a batch of pieces, not for each: a wake-up costs the two threads more
 // than a piece's write. Every wait for a piece wakes it at once.
-constexpr size_t kWakePieces = 8;
+constexpr size_t kWakePieces = 16;
 constexpr size_t kWakeBytes = kInFlightBytes / 4;
 static_assert(kInFlightPieces + 2 <= kPieceSlots && kInFlightPieces <= MemoryMappedArray::kFilesHeld / 2);
 
