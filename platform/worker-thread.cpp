@@ -30,19 +30,23 @@ bool WorkerThread::Submit(WorkerJob& job, size_t cost) noexcept
         std::unique_lock<std::mutex> lock(mutex_);
         if (!running_ || stopping_)
             return false;
-        while (jobs_ != 0 && (cost_ + cost > costBound_ || jobs_ >= jobBound_))
+        // Counted before the look at the bound: a job that ends after the look finds it counted.
+        ++callersWaiting_;
+        while (jobs_.load() != 0 && (cost_.load() + cost > costBound_ || jobs_.load() >= jobBound_))
         {
-            ++callersWaiting_;
+            // What is queued is all that will run until the caller goes on.
+            if (idle_)
+                work_.notify_one();
             space_.wait(lock);
-            --callersWaiting_;
         }
+        --callersWaiting_;
         job.next_ = nullptr;
         job.cost_ = cost;
         (tail_ != nullptr ? tail_->next_ : head_) = &job;
         tail_ = &job;
         cost_ += cost;
         ++jobs_;
-        const bool wake = idle_;
+        const bool wake = idle_ && BatchReady();
         lock.unlock();
         if (wake)
             work_.notify_one();
@@ -51,6 +55,22 @@ bool WorkerThread::Submit(WorkerJob& job, size_t cost) noexcept
     catch (const std::system_error&)
     {
         return false; // the lock could not be taken: nothing was queued
+    }
+}
+
+void WorkerThread::Wake() noexcept
+{
+    try
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool wake = idle_ && head_ != nullptr;
+        lock.unlock();
+        if (wake)
+            work_.notify_one();
+    }
+    catch (const std::system_error&)
+    {
+        // The lock could not be taken: the thread is woken by the next job or the stop.
     }
 }
 
@@ -90,18 +110,31 @@ void WorkerThread::Loop() noexcept
         }
         if (head_ == nullptr)
             return; // stopped, and everything queued has run
+        // Everything queued is taken at once; the counts go down job by job, without the lock.
         WorkerJob* job = head_;
-        head_ = job->next_;
-        if (head_ == nullptr)
-            tail_ = nullptr;
-        const size_t cost = job->cost_;
+        head_ = nullptr;
+        tail_ = nullptr;
         lock.unlock();
-        job->Run(); // may free the job
+        while (job != nullptr)
+        {
+            WorkerJob* const next = job->next_;
+            const size_t cost = job->cost_;
+            job->Run(); // may free the job
+            const size_t costLeft = cost_.fetch_sub(cost) - cost;
+            const size_t jobsLeft = jobs_.fetch_sub(1) - 1;
+            // Callers are woken once a batch fits again, not at every job; the lock is taken so
+            // that a caller between its look at the bound and its wait is not passed by.
+            if (callersWaiting_.load() != 0 &&
+                (jobsLeft == 0 || wakeJobs_ == 1 ||
+                 (jobsLeft + wakeJobs_ <= jobBound_ && costLeft + wakeCost_ <= costBound_)))
+            {
+                lock.lock();
+                lock.unlock();
+                space_.notify_all();
+            }
+            job = next;
+        }
         lock.lock();
-        cost_ -= cost;
-        --jobs_;
-        if (callersWaiting_ != 0)
-            space_.notify_all();
     }
 }
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -67,4 +69,35 @@ TEST(WorkerThread, NotStartedRefusesJobs)
     EXPECT_FALSE(worker.Submit(job, 1));
     worker.Stop();
     EXPECT_TRUE(counts.order.empty());
+}
+
+// A thread woken only for batches still runs a smaller queue: when asked (a caller about to wait
+// for a job) and when a caller waits for the bound (here the bound is below the batch, so every
+// job is in that case), so that neither wait can last for good.
+TEST(WorkerThread, BatchedThreadRunsWhatIsQueuedWhenAskedOrWhenTheBoundIsReached)
+{
+    Counts counts;
+    std::vector<CountingJob> jobs(200);
+    platform::WorkerThread worker(100, 4, 50);
+    ASSERT_TRUE(worker.Start());
+    for (CountingJob& job : jobs)
+    {
+        job.counts = &counts;
+        job.cost = 30;
+    }
+    ASSERT_TRUE(worker.Submit(jobs[0], jobs[0].cost));
+    worker.Wake();
+    for (int i = 0; i < 10000 && counts.finished.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(counts.finished.load(), 30u) << "a lone job runs once the thread is woken";
+    for (size_t i = 1; i < jobs.size(); ++i)
+    {
+        jobs[i].id = static_cast<int>(i);
+        ASSERT_TRUE(worker.Submit(jobs[i], jobs[i].cost));
+        counts.submitted.fetch_add(jobs[i].cost);
+    }
+    worker.Stop();
+    ASSERT_EQ(counts.order.size(), jobs.size());
+    for (size_t i = 0; i < counts.order.size(); ++i)
+        ASSERT_EQ(counts.order[i], static_cast<int>(i));
 }

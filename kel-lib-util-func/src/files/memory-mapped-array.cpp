@@ -239,15 +239,28 @@ void GiveUpClaim(const platform::MappedFileId& id, bool writer)
 // descriptors they hold never keep the count of held descriptors up.
 constexpr size_t kInFlightBytes = size_t(8) << 20;
 constexpr size_t kInFlightPieces = 32;
+// The writer is woken for a batch of pieces, not for each: a wake-up costs the two threads more
+// than a piece's write. Every wait for a piece wakes it at once.
+constexpr size_t kWakePieces = 16;
+constexpr size_t kWakeBytes = kInFlightBytes / 4;
 static_assert(kInFlightPieces + 2 <= kPieceSlots && kInFlightPieces <= MemoryMappedArray::kFilesHeld / 2);
 
 // The thread of a BackgroundWrites scope. The arrays waiting for their pieces wait on `done`,
-// under gFiles.mutex, which the end of every piece takes.
+// under gFiles.mutex; the end of a piece takes that lock only when someone waits, counted in
+// `waiting` before the waiter looks at the pieces (so an end either finds it counted or comes
+// before the look).
 struct BackgroundWriter
 {
-    platform::WorkerThread thread{kInFlightBytes, kInFlightPieces};
+    platform::WorkerThread thread{kInFlightBytes, kInFlightPieces, kWakePieces, kWakeBytes};
     std::condition_variable_any done;
-    size_t waiting = 0; // arrays waiting on `done`
+    std::atomic<size_t> waiting{0};
+
+    // Under gFiles.mutex, with the waiter counted: the writer runs what is queued, then `done`.
+    void WaitForAPiece(std::unique_lock<platform::Lock>& lock)
+    {
+        thread.Wake();
+        done.wait(lock);
+    }
 };
 // Set and cleared by the scope, on the thread the arrays are filled on.
 std::atomic<BackgroundWriter*> gWriter{nullptr};
@@ -318,6 +331,7 @@ public:
 // gives the buffer back and frees itself.
 struct MemoryMappedArray::Piece final : platform::WorkerJob
 {
+    BackgroundWriter* writer = nullptr;
     MemoryMappedArray* array = nullptr;
     platform::FileHandle file = platform::kNoFile;
     uint64_t offset = 0;
@@ -328,20 +342,28 @@ struct MemoryMappedArray::Piece final : platform::WorkerJob
     void Run() noexcept override
     {
         platform::SysFailure error;
-        const bool ok = platform::WriteMappedFile(file, offset, buffer, bytes, &error);
+        if (!platform::WriteMappedFile(file, offset, buffer, bytes, &error))
         {
-            // After this block the array may be gone: it waits only for the count.
-            std::lock_guard<platform::Lock> lock(gFiles.mutex);
-            if (!ok && array->writeError_ == 0)
-                array->writeError_ = error.code != 0 ? error.code : platform::ToErrorCode(platform::SysError::Other);
-            --array->uses_;
-            array->writesInFlight_.fetch_sub(1, std::memory_order_release);
-            BackgroundWriter* writer = gWriter.load(std::memory_order_relaxed);
-            if (writer != nullptr && writer->waiting != 0)
-                writer->done.notify_all();
+            int none = 0;
+            array->writeError_.compare_exchange_strong(
+                none, error.code != 0 ? error.code : platform::ToErrorCode(platform::SysError::Other),
+                std::memory_order_relaxed);
         }
         GiveBackPieceBuffer(buffer, bufferSize);
+        BackgroundWriter* const to = writer;
+        MemoryMappedArray* const of = array;
         delete this;
+        // After the count the array may be gone (it waits only for the count); the writer is not
+        // (its scope ends after this thread).
+        of->writesInFlight_.fetch_sub(1);
+        if (to->waiting.load() != 0)
+        {
+            // Taken so that a waiter between its look and its wait is not passed by.
+            {
+                const std::lock_guard<platform::Lock> lock(gFiles.mutex);
+            }
+            to->done.notify_all();
+        }
     }
 };
 
@@ -380,17 +402,17 @@ void MemoryMappedArray::WaitForWrites() const
     BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
     std::unique_lock<platform::Lock> lock(gFiles.mutex);
     ++writer->waiting;
-    writer->done.wait(lock, [this] { return writesInFlight_.load(std::memory_order_acquire) == 0; });
+    while (writesInFlight_.load() != 0)
+        writer->WaitForAPiece(lock);
     --writer->waiting;
 }
 
 void MemoryMappedArray::SettleWrites()
 {
     WaitForWrites();
-    if (writeError_ == 0)
-        return;
-    FailedUnmap(writeError_);
-    writeError_ = 0;
+    const int code = writeError_.exchange(0, std::memory_order_relaxed);
+    if (code != 0)
+        FailedUnmap(code);
 }
 
 struct MemoryMappedArray::FileUse
@@ -398,7 +420,7 @@ struct MemoryMappedArray::FileUse
     FileUse(MemoryMappedArray& array, const klog::Site& site) : owner(array), file(array.UseFile(site)) {}
     ~FileUse()
     {
-        if (file != platform::kNoFile && !handedOn)
+        if (file != platform::kNoFile)
             owner.EndUse();
     }
     FileUse(const FileUse&) = delete;
@@ -406,7 +428,6 @@ struct MemoryMappedArray::FileUse
 
     MemoryMappedArray& owner;
     const platform::FileHandle file;
-    bool handedOn = false; // a background write ends the use
 };
 
 size_t MemoryMappedArray::FilesHeld()
@@ -453,7 +474,7 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
     while (gFiles.held > kFilesHeld && a != nullptr)
     {
         MemoryMappedArray* next = a->newer_;
-        if (a != keep && a->uses_ == 0)
+        if (a != keep && a->Idle())
             a->CloseHeldDescriptor();
         a = next;
     }
@@ -461,26 +482,32 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
 
 bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
 {
+    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
+    // Counted before the look at the pieces, so that none ends unseen between the look and the wait.
+    if (writer != nullptr)
+        ++writer->waiting;
+    bool closed = false;
     for (;;)
     {
         bool writing = false;
-        for (MemoryMappedArray* a = gFiles.oldest; a != nullptr; a = a->newer_)
+        for (MemoryMappedArray* a = gFiles.oldest; a != nullptr && !closed; a = a->newer_)
         {
-            if (a->uses_ == 0)
+            if (a->Idle())
             {
                 a->CloseHeldDescriptor();
-                return true;
+                closed = true;
             }
-            writing = writing || a->writesInFlight_.load(std::memory_order_acquire) != 0;
+            else
+                writing = writing || a->writesInFlight_.load() != 0;
         }
         // Every held descriptor is in use: those of background writes are idle again soon.
-        BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
-        if (!writing || writer == nullptr)
-            return false;
-        ++writer->waiting;
-        writer->done.wait(lock);
-        --writer->waiting;
+        if (closed || !writing || writer == nullptr)
+            break;
+        writer->WaitForAPiece(lock);
     }
+    if (writer != nullptr)
+        --writer->waiting;
+    return closed;
 }
 
 bool MemoryMappedArray::MakeRoomForOpen() noexcept
@@ -599,7 +626,7 @@ void MemoryMappedArray::DropDescriptor()
 {
     const CloseFailureLog log;
     std::lock_guard<platform::Lock> lock(gFiles.mutex);
-    if (file_ != platform::kNoFile && uses_ == 0)
+    if (file_ != platform::kNoFile && Idle())
         CloseHeldDescriptor();
 }
 
@@ -647,6 +674,7 @@ bool MemoryMappedArray::HandOff(FileUse& use, uint64_t offset, const uint8_t* fr
     // past the cache, rather than handed over with the buffer, whose lines would then travel
     // between the two threads' caches at every piece.
     platform::CopyStreaming(buffer, from, bytes);
+    piece->writer = writer;
     piece->array = this;
     piece->file = use.file;
     piece->offset = offset;
@@ -661,7 +689,6 @@ bool MemoryMappedArray::HandOff(FileUse& use, uint64_t offset, const uint8_t* fr
         GiveBackPieceBuffer(buffer, capacity);
         return false;
     }
-    use.handedOn = true;
     return true;
 }
 

@@ -189,14 +189,14 @@ public:
     {
         if (writesInFlight_.load(std::memory_order_acquire) != 0)
             WaitForWrites();
-        return failed_ || writeError_ != 0;
+        return failed_ || writeError_.load(std::memory_order_relaxed) != 0;
     }
     // The system error code of the first failure, 0 when none.
     int GetFailureCode() const
     {
         if (writesInFlight_.load(std::memory_order_acquire) != 0)
             WaitForWrites();
-        return failed_ ? failureCode_ : writeError_;
+        return failed_ ? failureCode_ : writeError_.load(std::memory_order_relaxed);
     }
 
     // How many descriptors of the arrays' files the process holds open at the most: more than the
@@ -233,6 +233,8 @@ private:
     static void CloseOldestBeyondLimit(const MemoryMappedArray* keep);
     // Under the lock: closes the held descriptor, which is not in use.
     void CloseHeldDescriptor();
+    // Under the lock: neither a use nor a piece in flight needs the held descriptor.
+    bool Idle() const { return uses_ == 0 && writesInFlight_.load() == 0; }
     // Under `lock`: closes the least recently used held descriptor that is not in use, waiting
     // for background writes when they use every one; false when none is held or can become idle.
     static bool CloseOldestIdle(std::unique_lock<platform::Lock>& lock);
@@ -313,8 +315,8 @@ private:
     uint32_t writeAheadRecords_ = 1;
     bool failed_ = false;
     int failureCode_ = 0;
-    // Pieces queued or being written; changed, and writeError_ set, under the lock of the held
-    // descriptors (the thread's end of a piece), read once none is in flight.
+    // Pieces queued or being written, each keeping the descriptor open as a use does; a piece sets
+    // writeError_ before its count goes down, and it is read once none is in flight.
     std::atomic<uint32_t> writesInFlight_{0};
-    int writeError_ = 0; // the first failed piece's code, until settled
+    std::atomic<int> writeError_{0}; // the first failed piece's code, until settled
 };
