@@ -81,8 +81,8 @@ endfunction()
 # MinGW's GCC lets optimized code keep values in caller-saved registers across a call to an inline
 # or template function that its own copy of the function leaves alone (-fipa-ra), whereas the
 # linker keeps whichever copy it meets first, often a test's, compiled otherwise: with other test
-# options such a tree needs -fno-ipa-ra in the build type's flags, which the Windows tree does not
-# have, so its tests keep the build type's flags.
+# options such a tree needs -fno-ipa-ra in its compile flags, as cmake/mingw-w64.cmake and the
+# preset `windows` give.
 set(KEL_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs and test helpers (a list)")
 function(kel_test_compile_options)
   if(NOT KEL_TEST_COMPILE_OPTIONS)

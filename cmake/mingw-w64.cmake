@@ -8,6 +8,14 @@ set(KEL_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${KEL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KEL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KEL_MINGW_TRIPLE}-windres)
+# MinGW's GCC lets optimized code keep values in caller-saved registers across a call to an inline
+# or template function that its own copy of the function leaves alone (-fipa-ra), whereas the
+# linker keeps whichever copy it meets first, perhaps one compiled with other flags (a test's, a
+# library's) that overwrites them. Every object compiled here, the libraries scripts/win-deps
+# builds among them, assumes no more than the calling convention. The preset `windows` sets the
+# same, so that a tree configured before keeps no other flags.
+set(CMAKE_C_FLAGS_INIT "-fno-ipa-ra")
+set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-ra")
 
 # Try-compiles read this file again: they must see the same prefix.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KEL_WIN_DEPS)
