@@ -155,6 +155,8 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
     return Unchanged();
 }
 
+uint64_t ReadAheadFile::LastWriteTime() const { return fs::ToFileTime(modifiedSeconds_, modifiedNanoseconds_); }
+
 bool ReadAheadFile::Unchanged() const
 {
     struct stat now

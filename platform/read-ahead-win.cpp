@@ -94,6 +94,8 @@ bool ReadAheadFile::Read(uint64_t at, uint64_t end)
     return Unchanged();
 }
 
+uint64_t ReadAheadFile::LastWriteTime() const { return static_cast<uint64_t>(modifiedSeconds_); }
+
 bool ReadAheadFile::Unchanged() const
 {
     uint64_t size = 0;

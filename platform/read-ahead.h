@@ -24,6 +24,8 @@ public:
     uint8_t* Data() const { return data_; }
     // The file's size; kept when the memory for it could not be reserved.
     uint64_t Size() const { return size_; }
+    // The last write (a file time, as platform::fs gives it) the file was opened with.
+    uint64_t LastWriteTime() const;
     // Why the last Open or Read failed: None after a success, for an empty file and for a read
     // that came back short or found the file changed.
     SysError Error() const { return error_; }

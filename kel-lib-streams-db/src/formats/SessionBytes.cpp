@@ -16,7 +16,10 @@ public:
     static constexpr uint64_t kWholeFile = 8u << 20;
     static constexpr uint64_t kFirstWindow = 2u << 20;
 
-    explicit CReadSessionFile(const std::wstring& path) : path_(path) {}
+    CReadSessionFile(const std::wstring& path, std::wstring_view kind, const SFileState* state)
+        : path_(path), kind_(kind), state_(state != nullptr ? *state : SFileState{}), checked_(state != nullptr)
+    {
+    }
     ~CReadSessionFile() override { Release(); }
     CReadSessionFile(const CReadSessionFile&) = delete;
     CReadSessionFile& operator=(const CReadSessionFile&) = delete;
@@ -45,7 +48,7 @@ public:
     bool Reach(uint64_t end) override
     {
         Load();
-        return file_.Data() != nullptr && Fill(std::min(end, size_));
+        return file_.Data() != nullptr && end <= size_ && Fill(end);
     }
     void Forget(uint64_t offset) override
     {
@@ -68,13 +71,23 @@ private:
         reached_ = 0;
         forgotten_ = 0;
         error_.clear();
-        if (file_.Open(path_))
+        const bool opened = file_.Open(path_);
+        size_ = file_.Size();
+        // A file read before must be the one it was then, whole: gone, emptied or another.
+        const platform::SysError gone = file_.Error();
+        if (checked_ && (opened ? size_ != state_.size || file_.LastWriteTime() != state_.lastWriteTime
+                                : !file_.MemoryRefused() &&
+                                      (gone == platform::SysError::None || gone == platform::SysError::NotFound)))
         {
-            size_ = file_.Size();
+            error_ = FileChangedText(kind_, path_);
+            Drop();
+            return;
+        }
+        if (opened)
+        {
             Fill(size_ <= kWholeFile ? size_ : kFirstWindow);
             return;
         }
-        size_ = file_.Size();
         const platform::SysError cause = file_.Error();
         if (file_.MemoryRefused())
             error_ = FileFailureText(L"reserve memory for reading", path_, cause);
@@ -93,7 +106,7 @@ private:
             error_ =
                 FileFailureText(file_.MemoryRefused() ? L"reserve memory for reading" : L"read", path_, file_.Error());
             if (error_.empty())
-                error_ = L"The session file changed while it was read: " + path_;
+                error_ = FileChangedText(kind_, path_);
             Drop();
             return false;
         }
@@ -111,6 +124,9 @@ private:
     }
 
     std::wstring path_;
+    std::wstring kind_;
+    SFileState state_;
+    bool checked_;
     // Read on first use, and again after a Release.
     mutable bool loaded_ = false;
     mutable platform::ReadAheadFile file_;
@@ -144,9 +160,20 @@ std::wstring FileFailureText(std::wstring_view step, const std::wstring& path, p
     return text;
 }
 
+std::wstring FileChangedText(std::wstring_view kind, const std::wstring& path)
+{
+    std::wstring text = L"The ";
+    return text.append(kind).append(L" file changed while it was read: ").append(path);
+}
+
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path)
 {
-    return std::make_unique<CReadSessionFile>(path);
+    return std::make_unique<CReadSessionFile>(path, L"session", nullptr);
+}
+
+std::unique_ptr<ISessionBytes> ReadWorkFile(const std::wstring& path, const SFileState& state)
+{
+    return std::make_unique<CReadSessionFile>(path, L"work", &state);
 }
 
 std::unique_ptr<ISessionBytes> BorrowSessionBytes(const uint8_t* data, size_t size)

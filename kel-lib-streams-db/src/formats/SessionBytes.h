@@ -41,6 +41,19 @@ public:
 // one whose memory cannot be reserved keeps its size and has no data, with an error that says so.
 std::unique_ptr<ISessionBytes> ReadSessionFile(const std::wstring& path);
 
+// What a file was when it was read before: its size and last write (a file time).
+struct SFileState
+{
+    uint64_t size = 0;
+    uint64_t lastWriteTime = 0;
+};
+// A work file the open wrote and read before, read as ReadSessionFile reads: it must still have
+// `state` when it is opened, and a file that does not, or that changes while it is read, fails
+// with "The work file changed while it was read: <path>".
+std::unique_ptr<ISessionBytes> ReadWorkFile(const std::wstring& path, const SFileState& state);
+// "The <kind> file changed while it was read: <path>", for a file cut or rewritten underneath.
+std::wstring FileChangedText(std::wstring_view kind, const std::wstring& path);
+
 // What a failed step on a file says: "Cannot <step> <path>: <the system's cause>"; empty when the
 // system gave no cause.
 std::wstring FileFailureText(std::wstring_view step, const std::wstring& path, platform::SysError cause);

@@ -409,7 +409,7 @@ bool CPLM::LoadRowInPieces(ISessionBytes& bytes, int row, uint64_t at, int rawVa
             failureCause_ = FileFailureText(step, path, rows_->Scratch(run).Error());
             // A short read without an error: the file was cut underneath.
             if (failureCause_.empty())
-                failureCause_ = L"The work file changed while it was read: " + path;
+                failureCause_ = FileChangedText(L"work", path);
         }
         resultCode = kPlmErrorOpening;
         return false;

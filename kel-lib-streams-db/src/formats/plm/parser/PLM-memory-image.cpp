@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -67,7 +68,11 @@ struct WorkWrites
 class CConvertedSamples : public ISessionBytes
 {
 public:
-    CConvertedSamples(const std::wstring& path, uint64_t end) : path_(path), end_(end), file_(ReadSessionFile(path)) {}
+    // The PLA must still be as it was read back (`state`); it names itself when it is not.
+    CConvertedSamples(const std::wstring& path, const SFileState& state, uint64_t end)
+        : path_(path), end_(end), file_(ReadWorkFile(path, state))
+    {
+    }
     ~CConvertedSamples() override
     {
         file_.reset();
@@ -78,24 +83,13 @@ public:
 
     const uint8_t* Data() const override { return file_->Data(); }
     uint64_t Size() const override { return std::min(end_, file_->Size()); }
-    std::wstring Error() const override
-    {
-        // The work file is the one named, never taken for the session.
-        const std::wstring error = file_->Error();
-        return Changed(error) ? L"The work file changed while it was read: " + path_ : error;
-    }
+    std::wstring Error() const override { return file_->Error(); }
     void Release() override { file_->Release(); }
     uint64_t Reached() const override { return std::min(end_, file_->Reached()); }
-    bool Reach(uint64_t end) override { return file_->Reach(std::min(end, end_)); }
+    bool Reach(uint64_t end) override { return end <= end_ && file_->Reach(end); }
     void Forget(uint64_t offset) override { file_->Forget(offset); }
 
 private:
-    static bool Changed(const std::wstring& error)
-    {
-        static constexpr std::wstring_view kChanged = L"The session file changed while it was read: ";
-        return error.compare(0, kChanged.size(), kChanged) == 0;
-    }
-
     std::wstring path_;
     uint64_t end_;
     std::unique_ptr<ISessionBytes> file_;
@@ -134,14 +128,20 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     writes.plaWorker.Start();
     const std::span<const uint8_t> image = file.subspan(imageAt);
     // The image is read from the session as the first pass goes, and its PAA writes are queued a
-    // piece at a time as it is read; the bytes before the pass, which reads forwards, are given
-    // back.
+    // piece at a time as it is read. The converter reads the image's head more than once (its
+    // header, its extra rows, then the layout's block again) before the pass reads forwards from
+    // behind it: only the bytes before a read past the head are given back.
+    constexpr uint64_t kHead = CPLMvers500::kBlockSize;
     uint64_t queued = 0;
+    bool sessionFailed = false;
     auto reach = [&](uint64_t begin, uint64_t end) {
         constexpr uint64_t kPiece = WorkWrites::kPiece;
         const uint64_t to = std::min<uint64_t>(image.size(), (end + kPiece - 1) / kPiece * kPiece);
         if (sessionBytes_ != nullptr && !sessionBytes_->Reach(imageAt + to))
+        {
+            sessionFailed = true;
             return false;
+        }
         while (queued < to)
         {
             const uint64_t n = std::min(kPiece, to - queued);
@@ -149,7 +149,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
             writes.paaWrites.WriteCopy(queued, std::vector<uint8_t>(from, from + n));
             queued += n;
         }
-        if (sessionBytes_ != nullptr)
+        if (sessionBytes_ != nullptr && begin >= kHead)
             sessionBytes_->Forget(imageAt + begin);
         return true;
     };
@@ -193,7 +193,8 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         return failAt(kPlmErrorOpening, L"write", work.paa, writes.paa.Error());
     if (!converted)
     {
-        failureCause_ = failure;
+        // The session's bytes that could not be had say why.
+        failureCause_ = sessionFailed ? sessionBytes_->Error() : failure;
         return fail(code != 0 ? static_cast<int>(code) : kPlmErrorOpening);
     }
     // The PLA's header is read back; the samples are read from its sample area as the converter
@@ -202,23 +203,35 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     File pla;
     if (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.ReadExact(head, sizeof head))
         return failAt(kPlmErrorOpening, L"read", work.pla, pla.Error());
-    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(pla.Size(), 0));
+    // What the PLA is now is what a row loader must find when it opens it again.
+    SFileState state;
+    if (!pla.Info(state.size, state.lastWriteTime))
+        return failAt(kPlmErrorOpening, L"read", work.pla, platform::LastSysError());
+    const uint64_t size = state.size;
     pla.Close();
     const int64_t rows = plm::Get<int16_t>(head, plm::hdr::kRowCount);
     const int64_t laps = plm::Get<int16_t>(head, plm::hdr::kLapCount);
-    const int64_t at = 2048 + 1024 * rows + 256 * laps;
+    const uint64_t at = plm::TwoBlockTablesEnd(static_cast<uint64_t>(rows), static_cast<uint64_t>(laps));
     // The area read back must hold every physical row's samples, as in the other versions.
     const uint64_t need = 2 * rawElements_;
     const uint64_t stored = plm::Get<uint32_t>(head, plm::hdr::kRawBlockSize);
-    if (rows < 0 || laps < 0 || stored < need || areaSize < need || size < static_cast<uint64_t>(at) ||
-        size - static_cast<uint64_t>(at) < need || size < areaAt || size - areaAt < need ||
-        (!rows_->DefersSamples() && raw_.size() < rawElements_))
+    if (rows < 0 || laps < 0 || stored < need || areaSize < need || size < at || size - at < need || size < areaAt ||
+        size - areaAt < need || (!rows_->DefersSamples() && raw_.size() < rawElements_))
         return fail(kPlmWrongLength);
     if (rows_->DefersSamples())
     {
         // A row loader reads the area from the PLA as it goes, and removes the PLA when done.
+        std::shared_ptr<CConvertedSamples> samples;
+        try
+        {
+            samples = std::make_shared<CConvertedSamples>(work.pla, state, areaAt + need);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return fail(kPlmErrorOpening);
+        }
         rows_->SetRawAt(areaAt);
-        rows_->KeepConvertedSamples(std::make_shared<CConvertedSamples>(work.pla, areaAt + need));
+        rows_->KeepConvertedSamples(std::move(samples));
         work.plaTaken = true;
     }
     else if (need != 0 && (!pla.Open(work.pla, File::Mode::ReadRegular) || !pla.Seek(static_cast<int64_t>(areaAt)) ||
@@ -227,7 +240,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         failAt(kPlmErrorOpening, L"read", work.pla, pla.Error());
         // A short read without an error: the file was cut underneath.
         if (failureCause_.empty())
-            failureCause_ = L"The work file changed while it was read: " + work.pla;
+            failureCause_ = FileChangedText(L"work", work.pla);
         return 0;
     }
     SetSampleBlockPointers(1, 1);

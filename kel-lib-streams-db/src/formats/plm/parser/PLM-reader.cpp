@@ -181,10 +181,8 @@ int CPLM::ReadSource(std::span<const uint8_t> file, ISessionBytes& bytes, const 
     rows_->SetDefersSamples(rows_->HasSink() && readData &&
                             (plm::IsFlatVersion(version) || plm::IsChunkedVersion(version) || memoryImage));
     // Version 500's tables are read now, its memory image as it converts.
-    const uint64_t tablesEnd = memoryImage
-                                   ? 2048 + uint64_t(rows) * (plm::kChannelRecordSize + plm::kCalibrationRecordSize) +
-                                         uint64_t(laps) * (plm::kLapRecordSize + plm::kLapExtensionSize)
-                                   : SampleBlockOffset();
+    const uint64_t tablesEnd =
+        memoryImage ? plm::TwoBlockTablesEnd(uint64_t(rows), uint64_t(laps)) : SampleBlockOffset();
     if (!bytes.Reach(rows_->DefersSamples() ? std::min(size, tablesEnd) : size))
     {
         resultCode = kPlmErrorOpening;
@@ -264,7 +262,10 @@ bool CPLM::PlaceSamples(ISessionBytes& bytes, int runMode, int& resultCode)
         return true;
     try
     {
-        if (!bytes.Reach(bytes.Size()))
+        // The samples must lie inside what the bytes give, whatever became of the file since its
+        // size was checked.
+        const uint64_t need = 2 * rawElements_;
+        if (!bytes.Reach(bytes.Size()) || bytes.Size() < rows_->RawAt() || bytes.Size() - rows_->RawAt() < need)
         {
             resultCode = kPlmErrorOpening;
             return false;

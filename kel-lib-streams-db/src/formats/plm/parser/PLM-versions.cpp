@@ -185,7 +185,7 @@ int CPLM::ReadTwoBlock(std::span<const uint8_t> file, int tablesOnly, int& resul
     const uint64_t rows = RowCount(), laps = LapCount();
     const uint64_t pair = plm::kChannelRecordSize + plm::kCalibrationRecordSize;
     const uint64_t lapPair = plm::kLapRecordSize + plm::kLapExtensionSize;
-    if (!ByteCursor(file, first).Fits(rows * pair + laps * lapPair))
+    if (!ByteCursor(file, 0).Fits(plm::TwoBlockTablesEnd(rows, laps)))
         return Fails(resultCode, kPlmWrongLength);
     auto readRecords = [&]() {
         for (uint64_t i = 0; i < rows; ++i)

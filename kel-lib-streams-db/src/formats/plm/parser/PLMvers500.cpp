@@ -1308,7 +1308,8 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
     // runs, and the samples as the pass fills them.
     writer_ = std::make_unique<CWorkFileWriter>(out_, worker_);
     writer_->Write(0, headerArea_.data(), headerArea_.size());
-    // The image's copy goes behind the samples: their pieces, bounded, would wait for it.
+    // The image's copy is queued after the samples, so the bounded sample writes never wait
+    // behind it.
     if (!RunPass(2))
     {
         code = kVers500ErrorOpening;

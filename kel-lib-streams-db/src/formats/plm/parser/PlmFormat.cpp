@@ -40,7 +40,7 @@ SPlmRateCode RateOf(int16_t rateCode)
 
 uint64_t Version550SlotStart(int64_t rows, int64_t laps)
 {
-    const uint64_t e = 2048 + 1024 * static_cast<uint64_t>(rows) + 256 * static_cast<uint64_t>(laps);
+    const uint64_t e = TwoBlockTablesEnd(static_cast<uint64_t>(rows), static_cast<uint64_t>(laps));
     return ((e - 1) & ~uint64_t{0xFFFF}) + kSlotSize;
 }
 

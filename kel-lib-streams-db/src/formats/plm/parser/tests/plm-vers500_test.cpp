@@ -14,6 +14,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PLMvers500.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
+#include "platform/fs.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
@@ -298,45 +299,158 @@ TEST(PlmVers500, AConvertedFileCutWhileTheRowsLoadNamesItself)
 }
 
 // The memory image is read from the session as it converts, while its PAA is written on a second
-// thread: a session cut while it is read (early in the open) fails the open cleanly, or the open
-// succeeds, and no work file stays.
-TEST(PlmVers500, ASessionCutWhileItConvertsFailsCleanlyOrOpens)
+// thread: a session cut while the image is read fails the open with a text that names it, and no
+// work file stays.
+TEST(PlmVers500, ASessionCutWhileItConvertsNamesItself)
 {
+    // The session's bytes, cut underneath on the third read of them past the tables.
+    struct CutOnReach : ISessionBytes
+    {
+        std::unique_ptr<ISessionBytes> file;
+        fs::path path;
+        uint64_t tablesEnd = 0;
+        int reaches = 0;
+        bool cut = false;
+        const uint8_t* Data() const override { return file->Data(); }
+        uint64_t Size() const override { return file->Size(); }
+        std::wstring Error() const override { return file->Error(); }
+        void Release() override { file->Release(); }
+        uint64_t Reached() const override { return file->Reached(); }
+        void Forget(uint64_t offset) override { file->Forget(offset); }
+        bool Reach(uint64_t end) override
+        {
+            if (end > tablesEnd && ++reaches == 3)
+            {
+                std::error_code ec;
+                fs::resize_file(path, tablesEnd, ec);
+                cut = !ec;
+            }
+            return file->Reach(end);
+        }
+    };
     MemoryImageSpec shape = TwoChannels();
     MemoryDataWriter data(shape);
+    // Larger than the session's bytes read at once.
     while (data.Size() < (12u << 20))
         data.Frames(1000, 7);
     const PlmBytes file = testsupport::WritePlm(Version500Session(shape, data));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Opened(file).result, 1);
-    const auto whole = std::chrono::steady_clock::now() - start;
-    constexpr int kOpens = 12;
-    int failed = 0;
-    for (int i = 0; i < kOpens; ++i)
+    testsupport::TempDir sessions, work;
+    sessions.Write("s.plm", std::string(file.begin(), file.end()));
+    CutOnReach bytes;
+    bytes.path = sessions.path() / "s.plm";
+    bytes.file = ReadSessionFile(bytes.path.wstring());
+    bytes.tablesEnd = U32(file, plm::kHeaderSize + plm::ses::kMemoryImageOffset);
+    CDBSensori database;
+    CSensori sensori{nullptr, &database};
+    CPLM plm{L"/nowhere/app", work.path().wstring(), nullptr, &sensori, nullptr, -1};
+    // With a sink the image is read as it converts.
+    struct Sink : IPlmRowSink
     {
-        std::thread cutter;
-        Opened o(file, [&](Opened& self) {
-            const fs::path path = self.sessions.path() / "s.plm";
-            const uintmax_t keep = file.size() * static_cast<size_t>(i % 4) / 4;
-            cutter = std::thread([path, keep, delay = whole * i / (8 * kOpens)] {
-                std::this_thread::sleep_for(delay);
-                std::error_code ec;
-                fs::resize_file(path, keep, ec);
-            });
-        });
-        cutter.join();
-        failed += o.result == 0;
-        const std::wstring cause = o.plm.FailureCause();
-        if (o.result == 0 && cause.rfind(L"The session file changed", 0) == 0)
-            EXPECT_EQ(cause, L"The session file changed while it was read: " + (o.sessions.path() / "s.plm").wstring())
-                << i;
-        else if (o.result == 0)
-            EXPECT_NE(o.code, 0) << i;
-        else
-            EXPECT_EQ(o.Raw(1), data.Expected().at(3)) << i;
-        EXPECT_TRUE(Names(o.work.path()).empty()) << i;
+        void TakeRow(int, const float*, uint32_t) override {}
+        void TakePiece(int, uint32_t, uint32_t, const float*, uint32_t) override {}
+    } sink;
+    plm.SetRowSink(&sink);
+    int code = -1;
+    const int result = plm.ReadPlmBytes(bytes, bytes.path.wstring(), 1, 0, 0, code);
+    if (!bytes.cut && testsupport::kOpenFilesResistChange)
+        GTEST_SKIP() << "an open file cannot be cut here";
+    ASSERT_TRUE(bytes.cut);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(code, kPlmErrorOpening);
+    EXPECT_EQ(plm.FailureCause(), L"The session file changed while it was read: " + bytes.path.wstring());
+    EXPECT_TRUE(Names(work.path()).empty());
+}
+
+// The converted file is opened again when the rows load: one that is not what was read back (cut,
+// or written again) names itself, and one that changes nothing reads. Past its end nothing is
+// reached.
+TEST(PlmVers500, AConvertedFileChangedBeforeItIsReadAgainNamesItself)
+{
+    testsupport::TempDir work;
+    const fs::path path = work.path() / "ANALYSIS.PLA";
+    const std::wstring changed = L"The work file changed while it was read: " + path.wstring();
+    auto stateNow = [&] {
+        SFileState state;
+        platform::fs::File f;
+        EXPECT_TRUE(f.Open(path.wstring(), platform::fs::File::Mode::ReadRegular));
+        EXPECT_TRUE(f.Info(state.size, state.lastWriteTime));
+        return state;
+    };
+    const std::string bytes(100000, 'x');
+    work.Write("ANALYSIS.PLA", bytes);
+    const SFileState state = stateNow();
+    {
+        const auto same = ReadWorkFile(path.wstring(), state);
+        EXPECT_TRUE(same->Reach(bytes.size()));
+        EXPECT_FALSE(same->Reach(bytes.size() + 1));
+        EXPECT_EQ(same->Error(), L"");
     }
-    RecordProperty("failedOpens", failed);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"cut", [&] { fs::resize_file(path, 4096); }},
+        {"emptied", [&] { fs::resize_file(path, 0); }},
+        {"removed", [&] { fs::remove(path); }},
+        {"written again, same size",
+         [&] {
+             work.Write("ANALYSIS.PLA", bytes);
+             testsupport::SetLastWriteTime(path, 1000000000);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        work.Write("ANALYSIS.PLA", bytes);
+        testsupport::SetLastWriteTime(path, 1500000000);
+        const SFileState before = stateNow();
+        c.change();
+        const auto again = ReadWorkFile(path.wstring(), before);
+        EXPECT_FALSE(again->Reach(4096)) << c.what;
+        EXPECT_EQ(again->Data(), nullptr) << c.what;
+        EXPECT_EQ(again->Error(), changed) << c.what;
+    }
+}
+
+// The converter reads the image's head three times before its pass reads forwards: an image that
+// starts just below a large page of the session keeps that head until the pass is past it.
+TEST(PlmVers500, AnImageJustBelowALargePageEdgeOpens)
+{
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    // Larger than the session's bytes read at once.
+    while (data.Size() < (9u << 20))
+        data.Frames(1000, 7);
+    auto session = [&](size_t laps) {
+        return testsupport::WritePlm(
+            Version500Session(shape, data, std::vector<PlmLapSpec>(laps, PlmLapSpec{1000, 0, 1, 1})));
+    };
+    auto imageAt = [](const PlmBytes& f) { return U32(f, plm::kHeaderSize + plm::ses::kMemoryImageOffset); };
+    constexpr uint32_t kEdge = 2u << 20;
+    // Each lap moves the image 256 bytes on: the head's second read (at 7696) lands past the edge.
+    const size_t laps = 1 + (kEdge - 4096 - imageAt(session(1))) / 256;
+    const PlmBytes file = session(laps);
+    ASSERT_LT(imageAt(file), kEdge);
+    ASSERT_GT(imageAt(file) + 7696, kEdge);
+    struct Sink : IPlmRowSink
+    {
+        std::vector<float> water;
+        void TakeRow(int row, const float* v, uint32_t n) override { TakePiece(row, 0, n, v, n); }
+        void TakePiece(int row, uint32_t, uint32_t, const float* v, uint32_t n) override
+        {
+            if (row == 1)
+                water.insert(water.end(), v, v + n);
+        }
+    } sink;
+    Opened keeping(file);
+    ASSERT_EQ(keeping.result, 1) << keeping.code;
+    EXPECT_EQ(keeping.Raw(1), data.Expected().at(3));
+    EXPECT_TRUE(keeping.FoldersClean());
+    Opened handing(file, [&](Opened& o) { o.plm.SetRowSink(&sink); });
+    ASSERT_EQ(handing.result, 1) << handing.code;
+    EXPECT_EQ(sink.water, Floats(keeping.plm, 1));
+    EXPECT_TRUE(handing.FoldersClean());
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)
