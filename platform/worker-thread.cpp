@@ -30,23 +30,28 @@ bool WorkerThread::Submit(WorkerJob& job, size_t cost) noexcept
         std::unique_lock<std::mutex> lock(mutex_);
         if (!running_ || stopping_)
             return false;
-        // Counted before the look at the bound: a job that ends after the look finds it counted.
-        ++callersWaiting_;
-        while (jobs_.load() != 0 && (cost_.load() + cost > costBound_ || jobs_.load() >= jobBound_))
+        if (Full(cost))
         {
-            // What is queued is all that will run until the caller goes on.
-            if (idle_)
-                work_.notify_one();
-            space_.wait(lock);
+            // Counted before the second look at the bound: a job that ends after that look finds
+            // it counted. A caller that does not wait is not counted, so as not to draw the
+            // thread's notifications.
+            ++callersWaiting_;
+            while (Full(cost))
+            {
+                // What is queued is all that will run until the caller goes on.
+                if (idle_)
+                    work_.notify_one();
+                space_.wait(lock);
+            }
+            --callersWaiting_;
         }
-        --callersWaiting_;
         job.next_ = nullptr;
         job.cost_ = cost;
         (tail_ != nullptr ? tail_->next_ : head_) = &job;
         tail_ = &job;
         cost_ += cost;
         ++jobs_;
-        const bool wake = idle_ && BatchReady();
+        const bool wake = idle_ && (wakeAsked_ || BatchReady());
         lock.unlock();
         if (wake)
             work_.notify_one();
@@ -63,6 +68,9 @@ void WorkerThread::Wake() noexcept
     try
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        // The job waited for may not be queued yet: it is run as soon as it is.
+        if (head_ == nullptr)
+            wakeAsked_ = true;
         const bool wake = idle_ && head_ != nullptr;
         lock.unlock();
         if (wake)
@@ -114,6 +122,7 @@ void WorkerThread::Loop() noexcept
         WorkerJob* job = head_;
         head_ = nullptr;
         tail_ = nullptr;
+        wakeAsked_ = false;
         lock.unlock();
         while (job != nullptr)
         {

@@ -50,7 +50,8 @@ public:
     // Queues `job`, waiting first while the bound would be passed. False when the thread is not
     // running: the caller runs the job itself.
     bool Submit(WorkerJob& job, size_t cost) noexcept;
-    // Wakes an idle thread on whatever is queued: for a caller about to wait for a job's end.
+    // Wakes an idle thread on whatever is queued: for a caller about to wait for a job's end. On
+    // an empty queue, the next job queued wakes the thread alone.
     void Wake() noexcept;
     // Runs what is queued, then ends the thread. Nothing may be submitted while it runs.
     void Stop() noexcept;
@@ -61,6 +62,11 @@ private:
     bool BatchReady() const noexcept
     {
         return jobs_.load() >= wakeJobs_ || (wakeCost_ != 0 && cost_.load() >= wakeCost_);
+    }
+    // Under the lock: a job of `cost` would pass the bound.
+    bool Full(size_t cost) const noexcept
+    {
+        return jobs_.load() != 0 && (cost_.load() + cost > costBound_ || jobs_.load() >= jobBound_);
     }
 
     const size_t costBound_;
@@ -75,8 +81,9 @@ private:
     // Of the jobs queued or running: raised under the lock, lowered by the thread without it.
     std::atomic<size_t> cost_{0};
     std::atomic<size_t> jobs_{0};
-    std::atomic<size_t> callersWaiting_{0}; // in Submit, counted before their look at the bound
+    std::atomic<size_t> callersWaiting_{0}; // in Submit, counted before their last look at the bound
     bool idle_ = false;                     // the thread waits on work_
+    bool wakeAsked_ = false;                // Wake found the queue empty; cleared as the thread takes it
     bool running_ = false;
     bool stopping_ = false;
     std::thread thread_;

@@ -72,32 +72,98 @@ TEST(WorkerThread, NotStartedRefusesJobs)
 }
 
 // A thread woken only for batches still runs a smaller queue: when asked (a caller about to wait
-// for a job) and when a caller waits for the bound (here the bound is below the batch, so every
-// job is in that case), so that neither wait can last for good.
+// for a job) and when a caller waits for the bound (in the first row the bound is below the batch,
+// so every job is in that case), so that neither wait can last for good.
 TEST(WorkerThread, BatchedThreadRunsWhatIsQueuedWhenAskedOrWhenTheBoundIsReached)
 {
-    Counts counts;
-    std::vector<CountingJob> jobs(200);
-    platform::WorkerThread worker(100, 4, 50);
-    ASSERT_TRUE(worker.Start());
-    for (CountingJob& job : jobs)
+    struct Case
     {
-        job.counts = &counts;
-        job.cost = 30;
+        size_t costBound, jobBound, wakeJobs, wakeCost;
+    };
+    for (const Case c : {Case{100, 4, 50, 0}, Case{100, 8, 3, 40}})
+    {
+        SCOPED_TRACE(testing::Message() << "wake at " << c.wakeJobs << " jobs, " << c.wakeCost << " cost");
+        Counts counts;
+        std::vector<CountingJob> jobs(200);
+        platform::WorkerThread worker(c.costBound, c.jobBound, c.wakeJobs, c.wakeCost);
+        ASSERT_TRUE(worker.Start());
+        for (CountingJob& job : jobs)
+        {
+            job.counts = &counts;
+            job.cost = 30;
+        }
+        ASSERT_TRUE(worker.Submit(jobs[0], jobs[0].cost));
+        worker.Wake();
+        for (int i = 0; i < 10000 && counts.finished.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(counts.finished.load(), 30u) << "a lone job runs once the thread is woken";
+        for (size_t i = 1; i < jobs.size(); ++i)
+        {
+            jobs[i].id = static_cast<int>(i);
+            ASSERT_TRUE(worker.Submit(jobs[i], jobs[i].cost));
+            counts.submitted.fetch_add(jobs[i].cost);
+        }
+        worker.Stop();
+        ASSERT_EQ(counts.order.size(), jobs.size());
+        for (size_t i = 0; i < counts.order.size(); ++i)
+            ASSERT_EQ(counts.order[i], static_cast<int>(i));
     }
-    ASSERT_TRUE(worker.Submit(jobs[0], jobs[0].cost));
-    worker.Wake();
-    for (int i = 0; i < 10000 && counts.finished.load() == 0; ++i)
+}
+
+namespace
+{
+// Runs once released, telling when it has started.
+struct GatedJob final : platform::WorkerJob
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> finished{false};
+
+    void Run() noexcept override
+    {
+        started = true;
+        while (!released.load())
+            std::this_thread::yield();
+        finished = true;
+    }
+};
+
+bool Eventually(const std::atomic<bool>& flag)
+{
+    for (int i = 0; i < 10000 && !flag.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(counts.finished.load(), 30u) << "a lone job runs once the thread is woken";
-    for (size_t i = 1; i < jobs.size(); ++i)
+    return flag.load();
+}
+} // namespace
+
+// A caller may ask for a wake-up for a job another thread is about to queue: Wake finds the queue
+// empty, the thread idle or busy with earlier jobs. The job, queued alone, below the batch, still
+// runs without a further Wake or the Stop.
+TEST(WorkerThread, WakeOnAnEmptyQueueRunsTheNextJobQueued)
+{
+    for (const bool busy : {false, true})
     {
-        jobs[i].id = static_cast<int>(i);
-        ASSERT_TRUE(worker.Submit(jobs[i], jobs[i].cost));
-        counts.submitted.fetch_add(jobs[i].cost);
+        SCOPED_TRACE(busy ? "thread busy at the wake" : "thread idle at the wake");
+        platform::WorkerThread worker(100, 8, 16);
+        ASSERT_TRUE(worker.Start());
+        GatedJob earlier;
+        if (busy)
+        {
+            ASSERT_TRUE(worker.Submit(earlier, 1));
+            worker.Wake();
+            ASSERT_TRUE(Eventually(earlier.started));
+        }
+        worker.Wake();
+        earlier.released = true;
+        if (busy)
+        {
+            ASSERT_TRUE(Eventually(earlier.finished));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the thread goes idle
+        GatedJob job;
+        job.released = true;
+        ASSERT_TRUE(worker.Submit(job, 1));
+        EXPECT_TRUE(Eventually(job.finished)) << "the job waited for never ran";
+        worker.Stop();
     }
-    worker.Stop();
-    ASSERT_EQ(counts.order.size(), jobs.size());
-    for (size_t i = 0; i < counts.order.size(); ++i)
-        ASSERT_EQ(counts.order[i], static_cast<int>(i));
 }

@@ -391,7 +391,18 @@ MemoryMappedArray::BackgroundWrites::~BackgroundWrites()
     // Every piece is written and its array's count down before the thread ends; the arrays see
     // their failures at their next wait, which then finds nothing in flight.
     writer->thread.Stop();
-    gWriter.store(nullptr, std::memory_order_release);
+    {
+        // A closer of idle files on another thread may still wait for a piece: it takes the
+        // writer and counts itself under the lock, so once the writer is cleared under it, the
+        // count holds every thread that may touch it. With nothing in flight, they leave at once.
+        std::unique_lock<platform::Lock> lock(gFiles.mutex);
+        gWriter.store(nullptr, std::memory_order_release);
+        while (writer->waiting.load() != 0)
+        {
+            writer->done.notify_all();
+            writer->done.wait(lock);
+        }
+    }
     delete writer;
 }
 
@@ -505,8 +516,9 @@ bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
             break;
         writer->WaitForAPiece(lock);
     }
-    if (writer != nullptr)
-        --writer->waiting;
+    // The end of the scope waits for the last closer to leave a writer it has cleared.
+    if (writer != nullptr && --writer->waiting == 0 && gWriter.load() != writer)
+        writer->done.notify_all();
     return closed;
 }
 
