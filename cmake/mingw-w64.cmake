@@ -11,9 +11,10 @@ set(CMAKE_RC_COMPILER ${KEL_MINGW_TRIPLE}-windres)
 # MinGW's GCC lets optimized code keep values in caller-saved registers across a call to an inline
 # or template function that its own copy of the function leaves alone (-fipa-ra), whereas the
 # linker keeps whichever copy it meets first, perhaps one compiled with other flags (a test's, a
-# library's) that overwrites them. Every object compiled here, the libraries scripts/win-deps
-# builds among them, assumes no more than the calling convention. The preset `windows` sets the
-# same, so that a tree configured before keeps no other flags.
+# library's) that overwrites them. Every object compiled with this file assumes no more than the
+# calling convention: ours and those of the C++ libraries scripts/win-deps builds with it. minizip
+# and libxml2 are compiled without it: C libraries, they share no inline or template copy with
+# ours. The preset `windows` sets the same, so that a tree configured before keeps no other flags.
 set(CMAKE_C_FLAGS_INIT "-fno-ipa-ra")
 set(CMAKE_CXX_FLAGS_INIT "-fno-ipa-ra")
 

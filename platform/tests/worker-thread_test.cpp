@@ -144,9 +144,18 @@ TEST(WorkerThread, WakeOnAnEmptyQueueRunsTheNextJobQueued)
     for (const bool busy : {false, true})
     {
         SCOPED_TRACE(busy ? "thread busy at the wake" : "thread idle at the wake");
-        platform::WorkerThread worker(100, 8, 16);
-        ASSERT_TRUE(worker.Start());
+        // Declared before the worker: a failed assertion leaves them queued until it ends.
         GatedJob earlier;
+        GatedJob job;
+        job.released = true;
+        platform::WorkerThread worker(100, 8, 16);
+        // Opened before the worker's end runs what is queued, so that a failure cannot hang it.
+        const struct Opens
+        {
+            GatedJob& gate;
+            ~Opens() { gate.released = true; }
+        } opens{earlier};
+        ASSERT_TRUE(worker.Start());
         if (busy)
         {
             ASSERT_TRUE(worker.Submit(earlier, 1));
@@ -160,8 +169,6 @@ TEST(WorkerThread, WakeOnAnEmptyQueueRunsTheNextJobQueued)
             ASSERT_TRUE(Eventually(earlier.finished));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the thread goes idle
-        GatedJob job;
-        job.released = true;
         ASSERT_TRUE(worker.Submit(job, 1));
         EXPECT_TRUE(Eventually(job.finished)) << "the job waited for never ran";
         worker.Stop();

@@ -26,10 +26,11 @@ public:
 
     // A reader that goes through the bytes in order may hold only a window of them. Reached: the
     // bytes [0, Reached) may be read (those before a Forget excepted). Reach: makes them so up to
-    // `end`; false when they cannot be had (Error says why). Forget: the bytes before `offset`
-    // are not read again, and their memory may be given back (they then read as zeros).
+    // `end`; false when they cannot be had (Error says why), and false past Size with no Error.
+    // Forget: the bytes before `offset` are not read again, and their memory may be given back
+    // (they then read as zeros).
     virtual uint64_t Reached() const { return Size(); }
-    virtual bool Reach(uint64_t /*end*/) { return Data() != nullptr; }
+    virtual bool Reach(uint64_t end) { return Data() != nullptr && end <= Size(); }
     virtual void Forget(uint64_t /*offset*/) {}
 };
 

@@ -265,6 +265,31 @@ struct BackgroundWriter
 // Set and cleared by the scope, on the thread the arrays are filled on.
 std::atomic<BackgroundWriter*> gWriter{nullptr};
 
+// A wait for pieces, made under gFiles.mutex: it takes the writer and counts itself in under the
+// lock, so a scope that has cleared the writer under it finds every thread that may still touch
+// it in the count, and the last to leave such a writer wakes the scope.
+class PieceWait
+{
+public:
+    PieceWait() : writer_(gWriter.load(std::memory_order_acquire))
+    {
+        if (writer_ != nullptr)
+            ++writer_->waiting;
+    }
+    ~PieceWait()
+    {
+        if (writer_ != nullptr && --writer_->waiting == 0 && gWriter.load() != writer_)
+            writer_->done.notify_all();
+    }
+    PieceWait(const PieceWait&) = delete;
+    PieceWait& operator=(const PieceWait&) = delete;
+
+    BackgroundWriter* Writer() const { return writer_; }
+
+private:
+    BackgroundWriter* const writer_;
+};
+
 // The lock of the held descriptors while this thread holds it across a call out of this file that
 // may open a file: an open of an array's own file (the idle-file closer may use that lock), or a
 // log line (it may not: nothing is closed then). The closer never takes the lock a second time.
@@ -392,9 +417,10 @@ MemoryMappedArray::BackgroundWrites::~BackgroundWrites()
     // their failures at their next wait, which then finds nothing in flight.
     writer->thread.Stop();
     {
-        // A closer of idle files on another thread may still wait for a piece: it takes the
-        // writer and counts itself under the lock, so once the writer is cleared under it, the
-        // count holds every thread that may touch it. With nothing in flight, they leave at once.
+        // A wait for a piece on another thread (an array's, a closer's of idle files) may still
+        // use the writer: each counts itself in under the lock, so once the writer is cleared
+        // under it, the count holds every thread that may touch it, and the last to leave wakes
+        // this one. With nothing in flight, they leave at once.
         std::unique_lock<platform::Lock> lock(gFiles.mutex);
         gWriter.store(nullptr, std::memory_order_release);
         while (writer->waiting.load() != 0)
@@ -410,12 +436,11 @@ void MemoryMappedArray::WaitForWrites() const
 {
     if (writesInFlight_.load(std::memory_order_acquire) == 0)
         return;
-    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
     std::unique_lock<platform::Lock> lock(gFiles.mutex);
-    ++writer->waiting;
-    while (writesInFlight_.load() != 0)
-        writer->WaitForAPiece(lock);
-    --writer->waiting;
+    const PieceWait wait;
+    // Without a writer, the scope has ended: its thread wrote every piece before it stopped.
+    while (writesInFlight_.load() != 0 && wait.Writer() != nullptr)
+        wait.Writer()->WaitForAPiece(lock);
 }
 
 void MemoryMappedArray::SettleWrites()
@@ -493,10 +518,9 @@ void MemoryMappedArray::CloseOldestBeyondLimit(const MemoryMappedArray* keep)
 
 bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
 {
-    BackgroundWriter* writer = gWriter.load(std::memory_order_acquire);
     // Counted before the look at the pieces, so that none ends unseen between the look and the wait.
-    if (writer != nullptr)
-        ++writer->waiting;
+    const PieceWait wait;
+    BackgroundWriter* const writer = wait.Writer();
     bool closed = false;
     for (;;)
     {
@@ -516,9 +540,6 @@ bool MemoryMappedArray::CloseOldestIdle(std::unique_lock<platform::Lock>& lock)
             break;
         writer->WaitForAPiece(lock);
     }
-    // The end of the scope waits for the last closer to leave a writer it has cleared.
-    if (writer != nullptr && --writer->waiting == 0 && gWriter.load() != writer)
-        writer->done.notify_all();
     return closed;
 }
 

@@ -198,13 +198,13 @@ struct SPlmRateCode
 };
 SPlmRateCode RateOf(int16_t rateCode);
 
-// Version 550: E and F of the two-slot layout (first raw slot at F).
 // Where the two-block tables end: the 2048 bytes of blocks, then a channel and a calibration
 // record for each row and a lap record and its extension for each lap.
 constexpr uint64_t TwoBlockTablesEnd(uint64_t rows, uint64_t laps)
 {
     return 2048 + rows * (kChannelRecordSize + kCalibrationRecordSize) + laps * (kLapRecordSize + kLapExtensionSize);
 }
+// Version 550: E and F of the two-slot layout (first raw slot at F).
 uint64_t Version550SlotStart(int64_t rows, int64_t laps);
 
 // The version texts derived from the header: the packed version word and the logger version

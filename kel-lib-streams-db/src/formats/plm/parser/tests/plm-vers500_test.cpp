@@ -158,6 +158,19 @@ Conversion Convert(const MemoryImageSpec& shape, const MemoryDataWriter& data)
 }
 
 // A file object whose work folder is a folder of its own, reading a session from another one.
+// The session's bytes passed on to the file's; a test overrides what it watches or changes.
+struct ForwardedBytes : ISessionBytes
+{
+    std::unique_ptr<ISessionBytes> file;
+    const uint8_t* Data() const override { return file->Data(); }
+    uint64_t Size() const override { return file->Size(); }
+    std::wstring Error() const override { return file->Error(); }
+    void Release() override { file->Release(); }
+    uint64_t Reached() const override { return file->Reached(); }
+    bool Reach(uint64_t end) override { return file->Reach(end); }
+    void Forget(uint64_t offset) override { file->Forget(offset); }
+};
+
 struct Opened
 {
     testsupport::TempDir sessions, work;
@@ -168,6 +181,8 @@ struct Opened
     int result = -1;
     std::set<std::string> before;
     PlmBytes bytes;
+    // When `prepare` sets it, the session's bytes are read through it.
+    ForwardedBytes* through = nullptr;
 
     explicit Opened(const PlmBytes& file, const std::function<void(Opened&)>& prepare = {}) : bytes(file)
     {
@@ -175,7 +190,15 @@ struct Opened
         before = Names(sessions.path());
         if (prepare)
             prepare(*this);
-        result = plm.ReadPlmFile((sessions.path() / "s.plm").wstring(), 1, 0, 0, code);
+        const std::wstring path = (sessions.path() / "s.plm").wstring();
+        if (through == nullptr)
+        {
+            result = plm.ReadPlmFile(path, 1, 0, 0, code);
+            return;
+        }
+        through->file = ReadSessionFile(path);
+        result = plm.ReadPlmBytes(*through, path, 1, 0, 0, code);
+        through->file.reset();
     }
     bool FoldersClean() const
     {
@@ -303,26 +326,19 @@ TEST(PlmVers500, AConvertedFileCutWhileTheRowsLoadNamesItself)
 // work file stays.
 TEST(PlmVers500, ASessionCutWhileItConvertsNamesItself)
 {
-    // The session's bytes, cut underneath on the third read of them past the tables.
-    struct CutOnReach : ISessionBytes
+    // The session's bytes, cut at the image's start on the third read of them past it.
+    struct CutOnReach : ForwardedBytes
     {
-        std::unique_ptr<ISessionBytes> file;
         fs::path path;
-        uint64_t tablesEnd = 0;
+        uint64_t imageAt = 0;
         int reaches = 0;
         bool cut = false;
-        const uint8_t* Data() const override { return file->Data(); }
-        uint64_t Size() const override { return file->Size(); }
-        std::wstring Error() const override { return file->Error(); }
-        void Release() override { file->Release(); }
-        uint64_t Reached() const override { return file->Reached(); }
-        void Forget(uint64_t offset) override { file->Forget(offset); }
         bool Reach(uint64_t end) override
         {
-            if (end > tablesEnd && ++reaches == 3)
+            if (end > imageAt && ++reaches == 3)
             {
                 std::error_code ec;
-                fs::resize_file(path, tablesEnd, ec);
+                fs::resize_file(path, imageAt, ec);
                 cut = !ec;
             }
             return file->Reach(end);
@@ -339,7 +355,7 @@ TEST(PlmVers500, ASessionCutWhileItConvertsNamesItself)
     CutOnReach bytes;
     bytes.path = sessions.path() / "s.plm";
     bytes.file = ReadSessionFile(bytes.path.wstring());
-    bytes.tablesEnd = U32(file, plm::kHeaderSize + plm::ses::kMemoryImageOffset);
+    bytes.imageAt = U32(file, plm::kHeaderSize + plm::ses::kMemoryImageOffset);
     CDBSensori database;
     CSensori sensori{nullptr, &database};
     CPLM plm{L"/nowhere/app", work.path().wstring(), nullptr, &sensori, nullptr, -1};
@@ -447,10 +463,25 @@ TEST(PlmVers500, AnImageJustBelowALargePageEdgeOpens)
     ASSERT_EQ(keeping.result, 1) << keeping.code;
     EXPECT_EQ(keeping.Raw(1), data.Expected().at(3));
     EXPECT_TRUE(keeping.FoldersClean());
-    Opened handing(file, [&](Opened& o) { o.plm.SetRowSink(&sink); });
+    // Whatever the memory given back still holds: nothing of the head is forgotten.
+    struct ForgetLog : ForwardedBytes
+    {
+        uint64_t lowest = UINT64_MAX;
+        void Forget(uint64_t offset) override
+        {
+            lowest = std::min(lowest, offset);
+            ForwardedBytes::Forget(offset);
+        }
+    } log;
+    Opened handing(file, [&](Opened& o) {
+        o.plm.SetRowSink(&sink);
+        o.through = &log;
+    });
     ASSERT_EQ(handing.result, 1) << handing.code;
     EXPECT_EQ(sink.water, Floats(keeping.plm, 1));
     EXPECT_TRUE(handing.FoldersClean());
+    ASSERT_NE(log.lowest, UINT64_MAX) << "the pass gave nothing back";
+    EXPECT_GE(log.lowest, imageAt(file) + CPLMvers500::kBlockSize);
 }
 
 TEST(PlmVers500, EveryLayoutKindAndBothLayoutsDecode)

@@ -94,6 +94,25 @@ TEST(TlmSessionBytes, NoBytesReadAsAnEmptyFile)
     EXPECT_EQ(result.message, L"Zero length file");
 }
 
+// Bytes held in memory and the file read in windows reach as far as their bytes and no further,
+// with no error for a reach past the end.
+TEST(TlmSessionBytes, BothRoadsReachNoFurtherThanTheirBytes)
+{
+    const std::string data(5000, 'x');
+    testsupport::TempDir work;
+    work.Write("s.tlm", data);
+    const std::unique_ptr<ISessionBytes> roads[] = {
+        BorrowSessionBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size()),
+        ReadSessionFile((work.path() / "s.tlm").wstring())};
+    for (const auto& bytes : roads)
+    {
+        EXPECT_TRUE(bytes->Reach(data.size()));
+        EXPECT_FALSE(bytes->Reach(data.size() + 1));
+        EXPECT_EQ(bytes->Error(), L"");
+    }
+    EXPECT_FALSE(BorrowSessionBytes(nullptr, 10)->Reach(0));
+}
+
 TEST(TlmSiblingSession, TextsComeFromTheImporterWhereTheyAreNotEmpty)
 {
     const testsupport::TlmBytes bytes = testsupport::TlmSessionWriter().Raw(samplesession::Build()).Bytes();
