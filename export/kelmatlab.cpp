@@ -34,6 +34,7 @@
 #include "platform/known-folders.h"
 #include "platform/large-buffer.h"
 #include "platform/remover.h"
+#include "platform/thread.h"
 
 static_assert(offsetof(std::tm, tm_sec) == offsetof(kelmatlab_date_time, seconds) &&
                   offsetof(std::tm, tm_isdst) == offsetof(kelmatlab_date_time, daylight_flag) &&
@@ -489,9 +490,11 @@ int OpenFile(const char* path)
     SParseResult result;
     {
         // The samples' backing files are written on a second thread while the parse decodes, where
-        // that pays; the thread ends with the parse, so none outlives the call.
+        // that pays: for a reader that writes behind its parse, beside a second processor (on one,
+        // the hand-over would only add to the work). The thread ends with the parse, so none
+        // outlives the call.
         std::optional<MemoryMappedArray::BackgroundWrites> writes;
-        if (entry->parser->WritesBehindTheParse())
+        if (entry->parser->WritesBehindTheParse() && platform::UsableProcessors() > 1)
             writes.emplace();
         result = entry->parser->ParsaFile();
     }

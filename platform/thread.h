@@ -24,4 +24,8 @@ public:
 private:
     std::thread thread_;
 };
+
+// The processors the calling thread may run on (its affinity; on Windows its process's), at
+// least 1: a second thread of work pays only where a second processor can run it beside the first.
+unsigned UsableProcessors() noexcept;
 } // namespace platform

@@ -165,6 +165,34 @@ TEST_F(ReaderTest, EveryOpenHasAWorkFolderOfItsOwn)
     EXPECT_TRUE(WorkFolders().empty());
 }
 
+// On one processor the backing files are written in place rather than behind the parse: the
+// host reads the same samples either way.
+TEST_F(ReaderTest, OneProcessorReadsWhatTwoDo)
+{
+    samplesession::SOptions o;
+    o.laps = 1;
+    o.lapMs = 600000; // 12,000 samples of the fastest channel: many pieces of its backing file
+    const std::string path = Sample("one.tlm", o);
+    const int both = Open(path);
+    ASSERT_GT(both, 0) << get_last_open_error();
+    int one = 0;
+    {
+        const testsupport::NarrowedProcessors narrowed(1);
+        ASSERT_TRUE(narrowed.ok());
+        one = Open(path);
+    }
+    ASSERT_GT(one, 0) << get_last_open_error();
+    ASSERT_EQ(get_channels_count(one), get_channels_count(both));
+    for (int ch = 0; ch < get_channels_count(both); ++ch)
+    {
+        const Series a = ChannelSamples(both, ch);
+        const Series b = ChannelSamples(one, ch);
+        EXPECT_FALSE(a.times.empty()) << ch;
+        EXPECT_EQ(a.times, b.times) << ch;
+        EXPECT_EQ(a.values, b.values) << ch;
+    }
+}
+
 TEST_F(ReaderTest, OnlyTheWorkFolderIsMadeInTheTemporaryFolder)
 {
     const std::string path = Sample("run.tlm");

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -576,6 +578,53 @@ std::filesystem::path ThisProgram()
 #else
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/exe", ec);
+#endif
+}
+
+NarrowedProcessors::NarrowedProcessors(unsigned count)
+{
+#if defined(_WIN32)
+    DWORD_PTR before = 0, system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &before, &system))
+        return;
+    DWORD_PTR narrow = 0;
+    for (DWORD_PTR rest = before; rest != 0 && count > 0; rest &= rest - 1, --count)
+        narrow |= rest & (~rest + 1);
+    if (count != 0 || !::SetProcessAffinityMask(::GetCurrentProcess(), narrow))
+        return;
+    before_.assign(reinterpret_cast<const unsigned char*>(&before),
+                   reinterpret_cast<const unsigned char*>(&before) + sizeof before);
+#else
+    cpu_set_t before, narrow;
+    if (::sched_getaffinity(0, sizeof before, &before) != 0)
+        return;
+    CPU_ZERO(&narrow);
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu)
+        if (CPU_ISSET(cpu, &before))
+        {
+            CPU_SET(cpu, &narrow);
+            --count;
+        }
+    if (count != 0 || ::sched_setaffinity(0, sizeof narrow, &narrow) != 0)
+        return;
+    before_.assign(reinterpret_cast<const unsigned char*>(&before),
+                   reinterpret_cast<const unsigned char*>(&before) + sizeof before);
+#endif
+    ok_ = true;
+}
+
+NarrowedProcessors::~NarrowedProcessors()
+{
+    if (!ok_)
+        return;
+#if defined(_WIN32)
+    DWORD_PTR before = 0;
+    std::memcpy(&before, before_.data(), sizeof before);
+    ::SetProcessAffinityMask(::GetCurrentProcess(), before);
+#else
+    cpu_set_t before;
+    std::memcpy(&before, before_.data(), sizeof before);
+    ::sched_setaffinity(0, sizeof before, &before);
 #endif
 }
 } // namespace testsupport

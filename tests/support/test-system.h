@@ -260,4 +260,21 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
 
 // The running program's file.
 std::filesystem::path ThisProgram();
+
+// Narrows where the calling thread runs (on Windows the whole process) to `count` of the
+// processors it may run on now, and widens it again at the end; ok() is false when that could
+// not be done.
+class NarrowedProcessors
+{
+public:
+    explicit NarrowedProcessors(unsigned count);
+    ~NarrowedProcessors();
+    NarrowedProcessors(const NarrowedProcessors&) = delete;
+    NarrowedProcessors& operator=(const NarrowedProcessors&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    std::vector<unsigned char> before_; // the affinity as the system keeps it
+};
 } // namespace testsupport

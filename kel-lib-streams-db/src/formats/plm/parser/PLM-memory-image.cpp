@@ -20,6 +20,7 @@
 #include "platform/fs.h"
 #include "platform/path-separators.h"
 #include "platform/remover.h"
+#include "platform/thread.h"
 #include "platform/worker-thread.h"
 
 namespace
@@ -124,8 +125,12 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     WorkWrites writes;
     if (!writes.paa.Open(work.paa, File::Mode::WriteTruncate))
         return failAt(kPlmErrorOpening, L"create", work.paa, writes.paa.Error());
-    writes.paaWorker.Start();
-    writes.plaWorker.Start();
+    // Behind the conversion where a second processor runs the writes; in place on one.
+    if (platform::UsableProcessors() > 1)
+    {
+        writes.paaWorker.Start();
+        writes.plaWorker.Start();
+    }
     const std::span<const uint8_t> image = file.subspan(imageAt);
     // The image is read from the session as the first pass goes, and its PAA writes are queued a
     // piece at a time as it is read. The converter reads the image's head more than once (its

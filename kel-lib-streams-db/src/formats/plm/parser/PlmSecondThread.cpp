@@ -1,5 +1,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmSecondThread.h"
 
+#include "platform/thread.h"
+
 void CPlmSecondThread::Job::Run() noexcept
 {
     Work();
@@ -19,9 +21,11 @@ bool CPlmSecondThread::Run(Job& job) noexcept
     job.done_ = false;
     if (!started_)
     {
-        // Once: a thread that cannot start leaves every job to run here.
+        // Once: a thread that cannot start, or that no second processor would run beside this
+        // one, leaves every job to run here.
         started_ = true;
-        static_cast<void>(worker_.Start());
+        if (platform::UsableProcessors() > 1)
+            static_cast<void>(worker_.Start());
     }
     if (worker_.Submit(job, 1))
         return true;

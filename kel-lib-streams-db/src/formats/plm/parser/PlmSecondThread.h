@@ -6,8 +6,8 @@
 
 #include "platform/worker-thread.h"
 
-// One job at a time on a thread that the first job starts; when the thread cannot start, every
-// job runs in place.
+// One job at a time on a thread that the first job starts; when the thread cannot start, or the
+// process may run on one processor only, every job runs in place.
 class CPlmSecondThread
 {
 public:

@@ -19,6 +19,7 @@
 #include "kel-lib-util-func/src/text/text-conversion.h"
 #include "tests/support/plm/plm-sibling-writer.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 using namespace plmtest;
 using namespace gpkwlmtest;
@@ -164,6 +165,13 @@ TEST(PlmParserThread, RowsHandedOverInPiecesBecomeWholeChannels)
     // Rows longer than a piece, ending in a short one: each channel is made by its first piece
     // and takes the others after it, at their own times.
     ExpectRowsBecomeTheirChannels({{8, 300001}, {8, 262145}, {8, 1000}}, 150000);
+}
+
+TEST(PlmParserThread, OnOneProcessorTheHandOversRunInPlace)
+{
+    const testsupport::NarrowedProcessors one(1);
+    ASSERT_TRUE(one.ok());
+    ExpectRowsBecomeTheirChannels({{5, 70000}, {8, 300001}, {4, 35000}}, 150000);
 }
 
 TEST(PlmValueDescriptor, KindsKeepTheirClampedValue)

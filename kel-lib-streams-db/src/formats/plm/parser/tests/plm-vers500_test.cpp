@@ -243,6 +243,29 @@ TEST(PlmVers500, SessionOpensWithTheSamplesDecodedFromItsMemoryImage)
     EXPECT_TRUE(o.FoldersClean());
 }
 
+// On one processor the work files are written in place rather than behind the conversion: the
+// rows hold the same samples, over several pieces of the work files.
+TEST(PlmVers500, OnOneProcessorTheWorkFilesAreWrittenInPlace)
+{
+    MemoryImageSpec shape = TwoChannels();
+    MemoryDataWriter data(shape);
+    data.Frames(700000, 3); // 2.8 MB of image: three pieces
+    const PlmBytes file = testsupport::WritePlm(Version500Session(shape, data, {PlmLapSpec{3000, 0, 1, 1}}));
+    Opened both(file);
+    ASSERT_EQ(both.result, 1) << both.code;
+    const testsupport::NarrowedProcessors narrowed(1);
+    ASSERT_TRUE(narrowed.ok());
+    Opened one(file);
+    ASSERT_EQ(one.result, 1) << one.code;
+    ASSERT_EQ(one.plm.RowCount(), both.plm.RowCount());
+    for (int row = 0; row < both.plm.RowCount(); ++row)
+    {
+        EXPECT_FALSE(both.Raw(row).empty()) << row;
+        EXPECT_EQ(one.Raw(row), both.Raw(row)) << row;
+    }
+    EXPECT_TRUE(one.FoldersClean());
+}
+
 // A sink takes the rows from the converted file a window at a time, after the work files are gone.
 TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
 {
