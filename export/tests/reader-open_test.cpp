@@ -173,8 +173,17 @@ TEST_F(ReaderTest, OneProcessorReadsWhatTwoDo)
     o.laps = 1;
     o.lapMs = 600000; // 12,000 samples of the fastest channel: many pieces of its backing file
     const std::string path = Sample("one.tlm", o);
-    const int both = Open(path);
-    ASSERT_GT(both, 0) << get_last_open_error();
+    std::vector<Series> both;
+    {
+        const int index = open_file(path.c_str());
+        ASSERT_GT(index, 0) << get_last_open_error();
+        for (int ch = 0; ch < get_channels_count(index); ++ch)
+            both.push_back(ChannelSamples(index, ch));
+        // Closed, so that the next open parses the file again rather than answering from the
+        // registry.
+        ASSERT_EQ(close_file_i(index), index);
+    }
+    ASSERT_FALSE(both.empty());
     int one = 0;
     {
         const testsupport::NarrowedProcessors narrowed(1);
@@ -182,10 +191,10 @@ TEST_F(ReaderTest, OneProcessorReadsWhatTwoDo)
         one = Open(path);
     }
     ASSERT_GT(one, 0) << get_last_open_error();
-    ASSERT_EQ(get_channels_count(one), get_channels_count(both));
-    for (int ch = 0; ch < get_channels_count(both); ++ch)
+    ASSERT_EQ(get_channels_count(one), static_cast<int>(both.size()));
+    for (int ch = 0; ch < get_channels_count(one); ++ch)
     {
-        const Series a = ChannelSamples(both, ch);
+        const Series& a = both[static_cast<size_t>(ch)];
         const Series b = ChannelSamples(one, ch);
         EXPECT_FALSE(a.times.empty()) << ch;
         EXPECT_EQ(a.times, b.times) << ch;

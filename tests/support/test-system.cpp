@@ -620,11 +620,14 @@ NarrowedProcessors::~NarrowedProcessors()
 #if defined(_WIN32)
     DWORD_PTR before = 0;
     std::memcpy(&before, before_.data(), sizeof before);
-    ::SetProcessAffinityMask(::GetCurrentProcess(), before);
+    const bool restored = ::SetProcessAffinityMask(::GetCurrentProcess(), before) != 0;
 #else
     cpu_set_t before;
     std::memcpy(&before, before_.data(), sizeof before);
-    ::sched_setaffinity(0, sizeof before, &before);
+    const bool restored = ::sched_setaffinity(0, sizeof before, &before) == 0;
 #endif
+    // The tests after this one would run narrowed and measure something else than they say.
+    if (!restored)
+        std::fprintf(stderr, "NarrowedProcessors: the processors could not be given back\n");
 }
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // Version 500 keeps its samples only in the logger memory image behind its tables: the image is
 // written to "ANALYSIS.PAA" in the work folder and converted to "ANALYSIS.PLA" there (both files
-// written on a second thread while the conversion runs), and the PLA's sample area, as the
+// written on threads of their own while the conversion runs, in place on one processor), and the
+// PLA's sample area, as the
 // converter wrote it, is read back as the raw block (or by the row loader, which reads it row by
 // row from the PLA). Both work files are removed whatever the outcome, the PLA a row loader reads
 // once it is let go; nothing is written beside the session.
@@ -41,13 +42,13 @@ struct WorkFiles
 };
 
 // The PAA's file and the thread that writes it, and the thread that writes the PLA, while the
-// conversion runs. The threads end first, whatever the road out: their writes read the PAA's
-// writer and the converter.
+// conversion runs (none on one processor: the writes run in place). The threads end first,
+// whatever the road out: their writes read the PAA's writer and the converter.
 struct WorkWrites
 {
-    // Both files are written from copies (the session's bytes may go, or be dropped by a failed
-    // read, while a write runs), which are bounded: no more than kHeld bytes of a file's writes
-    // wait or run.
+    // Written behind, both files are written from copies (the session's bytes may go, or be
+    // dropped by a failed read, while a write runs), which are bounded: no more than kHeld bytes
+    // of a file's writes wait or run.
     static constexpr size_t kJobs = 1024;
     static constexpr size_t kPiece = size_t{1} << 20;
     static constexpr size_t kHeld = size_t{4} << 20;
@@ -126,9 +127,10 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
     if (!writes.paa.Open(work.paa, File::Mode::WriteTruncate))
         return failAt(kPlmErrorOpening, L"create", work.paa, writes.paa.Error());
     // Behind the conversion where a second processor runs the writes; in place on one.
+    bool paaBehind = false;
     if (platform::UsableProcessors() > 1)
     {
-        writes.paaWorker.Start();
+        paaBehind = writes.paaWorker.Start();
         writes.plaWorker.Start();
     }
     const std::span<const uint8_t> image = file.subspan(imageAt);
@@ -151,7 +153,12 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         {
             const uint64_t n = std::min(kPiece, to - queued);
             const uint8_t* const from = image.data() + queued;
-            writes.paaWrites.WriteCopy(queued, std::vector<uint8_t>(from, from + n));
+            // A write behind needs a copy (the bytes may be given back before it runs); one in
+            // place is done before this returns.
+            if (paaBehind)
+                writes.paaWrites.WriteCopy(queued, std::vector<uint8_t>(from, from + n));
+            else
+                writes.paaWrites.Write(queued, from, static_cast<size_t>(n));
             queued += n;
         }
         if (sessionBytes_ != nullptr && begin >= kHead)

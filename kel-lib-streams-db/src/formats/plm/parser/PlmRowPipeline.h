@@ -6,9 +6,10 @@
 // decides whether the rows are handed away, loads each row into one of two rooms in turn (even
 // rows in the first, odd rows in the second) and reads a row's raw samples in place in the
 // session's bytes. While the next row loads, a second thread sums the row before in sample
-// order (CPlmRowSums) and another hands it to the sink (CPlmRowHandOver); the reading thread
-// waits for both before a row loads into their room again, and at the end of every pass. The
-// sink therefore never sees a room being written. The jobs read only the row they were given and
+// order (CPlmRowSums) and another hands it to the sink (CPlmRowHandOver); on one processor the
+// reading thread does both in place. The reading thread waits for both before a row loads into
+// their room again, and at the end of every pass. The sink therefore never sees a room being
+// written. The jobs read only the row they were given and
 // touch none of the state below; the row's means are stored, and what the sink threw is thrown,
 // on the reading thread. A long row whose steps go sample by sample (or through the low pass's
 // work files) loads in pieces instead, through two piece rooms in turn, each piece summed and

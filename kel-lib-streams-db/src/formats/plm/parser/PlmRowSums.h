@@ -1,7 +1,7 @@
 #pragma once
-// The ordered float sum of a row's statistics on a second thread. The sum must run in sample
-// order (its roundings fix the means), so it is one chain of dependent additions, the slowest
-// part of loading a long row; here it overlaps the load of the next row.
+// The ordered float sum of a row's statistics on a second thread (in place on one processor). The
+// sum must run in sample order (its roundings fix the means), so it is one chain of dependent
+// additions, the slowest part of loading a long row; here it overlaps the load of the next row.
 #include <cstdint>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/PlmSecondThread.h"

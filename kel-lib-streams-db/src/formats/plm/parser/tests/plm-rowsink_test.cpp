@@ -5,11 +5,13 @@
 #include <bit>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-streams-db/src/formats/plm/sensors/PLMGestMathChan.h"
 #include "tests/support/temp-dir.h"
+#include "tests/support/test-system.h"
 
 using namespace plmtest;
 
@@ -186,32 +188,43 @@ TEST(PlmRowSinkThread, LongRowsHaveTheStatisticsOfAKeepingRead)
     s.laps = {PlmLapSpec{350000, 0, 1, 1}, PlmLapSpec{350000, 0, 2, 1}};
     s.runSheets = {1};
     const PlmBytes bytes = testsupport::WritePlm(s);
-    SinkReader keeping, handing;
-    keeping.plm.SetLoadFilters(1);
-    handing.plm.SetLoadFilters(1);
-    ASSERT_TRUE(keeping.Read(bytes, false)) << keeping.code;
-    ASSERT_TRUE(handing.Read(bytes, true)) << handing.code;
-    ASSERT_TRUE(handing.plm.RowsHandedAway());
-    const std::vector<std::vector<float>> rows = handing.Rows();
-    ASSERT_EQ(rows, keeping.Rows());
-    for (int row = 0; row < handing.plm.RowCount(); ++row)
+    // With the sums and hand-overs on their threads, and in place on one processor.
+    for (const bool oneProcessor : {false, true})
     {
-        const SPlmChannelHeader& h = *handing.plm.ChannelHeader(row);
-        const SPlmChannelHeader& k = *keeping.plm.ChannelHeader(row);
-        for (const auto& [name, a, b] : {std::tuple{"minimum", h.minimum, k.minimum},
-                                         {"maximum", h.maximum, k.maximum},
-                                         {"mean", h.mean, k.mean},
-                                         {"mean of non-zero", h.meanNonZero, k.meanNonZero}})
-            EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << name << " of row " << row;
-        float sum = 0.0f;
-        uint32_t nonZero = 0;
-        for (const float x : rows[static_cast<size_t>(row)])
+        SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");
+        std::optional<testsupport::NarrowedProcessors> narrowed;
+        if (oneProcessor)
         {
-            sum += x;
-            nonZero += x != 0.0f;
+            narrowed.emplace(1);
+            ASSERT_TRUE(narrowed->ok());
         }
-        EXPECT_EQ(h.mean, sum / static_cast<float>(rows[static_cast<size_t>(row)].size())) << row;
-        EXPECT_EQ(h.meanNonZero, nonZero ? sum / static_cast<float>(nonZero) : 0.0f) << row;
+        SinkReader keeping, handing;
+        keeping.plm.SetLoadFilters(1);
+        handing.plm.SetLoadFilters(1);
+        ASSERT_TRUE(keeping.Read(bytes, false)) << keeping.code;
+        ASSERT_TRUE(handing.Read(bytes, true)) << handing.code;
+        ASSERT_TRUE(handing.plm.RowsHandedAway());
+        const std::vector<std::vector<float>> rows = handing.Rows();
+        ASSERT_EQ(rows, keeping.Rows());
+        for (int row = 0; row < handing.plm.RowCount(); ++row)
+        {
+            const SPlmChannelHeader& h = *handing.plm.ChannelHeader(row);
+            const SPlmChannelHeader& k = *keeping.plm.ChannelHeader(row);
+            for (const auto& [name, a, b] : {std::tuple{"minimum", h.minimum, k.minimum},
+                                             {"maximum", h.maximum, k.maximum},
+                                             {"mean", h.mean, k.mean},
+                                             {"mean of non-zero", h.meanNonZero, k.meanNonZero}})
+                EXPECT_EQ(std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(b)) << name << " of row " << row;
+            float sum = 0.0f;
+            uint32_t nonZero = 0;
+            for (const float x : rows[static_cast<size_t>(row)])
+            {
+                sum += x;
+                nonZero += x != 0.0f;
+            }
+            EXPECT_EQ(h.mean, sum / static_cast<float>(rows[static_cast<size_t>(row)].size())) << row;
+            EXPECT_EQ(h.meanNonZero, nonZero ? sum / static_cast<float>(nonZero) : 0.0f) << row;
+        }
     }
 }
 
