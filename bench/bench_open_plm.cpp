@@ -162,16 +162,23 @@ std::vector<uint64_t> Sizes()
 }
 
 // A version-500 session whose samples all come from the full 32 MiB logger memory image it
-// carries (new layout, ten fixed channels in one frame sequence, a lap group every 100000 frames),
-// measured by the benchmarks above:
+// carries (new layout, ten fixed channels in one frame sequence, a lap group every 100000 frames;
+// KEL_BENCH_V500_CHANNELS="88" for up to 88, those past 24 a logger's extra channels), measured by
+// the benchmarks above:
 //   BM_PlmV500OpenFloor/32     the floor, which also writes two files of the image's size in
 //                              64 KiB pieces (the conversion's two work files);
 //   BM_PlmV500Open/32          open_file on the session, "xFloor" against that floor (goal: at
 //                              most 2);
 //   BM_PlmV500OpenPeakRss/32   the peak resident memory the open adds.
 constexpr uint32_t kV500ImageMib = 32;
-constexpr uint8_t kV500Channels = 10;
 constexpr uint32_t kV500LapFrames = 100000;
+
+uint8_t V500Channels()
+{
+    const char* asked = std::getenv("KEL_BENCH_V500_CHANNELS");
+    const long n = asked != nullptr ? std::atol(asked) : 10;
+    return static_cast<uint8_t>(n >= 1 && n <= 88 ? n : 10);
+}
 
 std::unique_ptr<SPlmSession> g_v500;
 
@@ -181,25 +188,27 @@ SPlmSession& V500Session()
         return *g_v500;
     auto s = std::make_unique<SPlmSession>();
     s->path = (s->dir.path() / "v500.plm").string();
+    const uint8_t channels = V500Channels();
     MemoryImageSpec spec;
-    spec.endRun = false; // the data end with the image
-    for (uint8_t n = 0; n < kV500Channels; ++n)
+    spec.endRun = false;                     // the data end with the image
+    spec.deviceKind = channels > 24 ? 7 : 0; // a logger whose extra channels are kept
+    for (uint8_t i = 0; i < channels; ++i)
     {
         MemoryChannelSpec c;
-        c.number = n;
-        c.name = "m" + std::to_string(n);
+        c.number = static_cast<uint8_t>(i < 24 ? i : 32 + (i - 24));
+        c.name = "m" + std::to_string(c.number);
         spec.channels.push_back(c);
-        spec.sequence.push_back(n);
+        spec.sequence.push_back(c.number);
     }
     MemoryDataWriter data(spec);
     const size_t dataBytes = (size_t{kV500ImageMib} << 20) - 0x10000;
-    const size_t frameBytes = 2 * (kV500Channels + 1u);
-    std::vector<uint16_t> values(kV500Channels);
+    const size_t frameBytes = 2 * (channels + 1u);
+    std::vector<uint16_t> values(channels);
     for (uint32_t frame = 0; data.Size() + frameBytes <= dataBytes; ++frame)
     {
         if (frame % kV500LapFrames == kV500LapFrames - 1 && data.Size() + 12 + frameBytes <= dataBytes)
             data.LapGroup(1, static_cast<uint16_t>(frame / kV500LapFrames + 1), kV500LapFrames * 1000u);
-        for (uint8_t n = 0; n < kV500Channels; ++n)
+        for (uint8_t n = 0; n < channels; ++n)
             values[n] = static_cast<uint16_t>((frame * 37u + n * 101u) % 4096u + 1u);
         data.Frame(values);
     }

@@ -113,14 +113,17 @@ void BM_TlmParseFloorReadAndWrite(benchmark::State& state)
 void BM_TlmParsePeakRss(benchmark::State& state)
 {
     Session& s = SessionOf(static_cast<uint64_t>(state.range(0)));
-    uint64_t peak = 0;
+    ResidentGrowth growth;
     for (auto _ : state)
     {
-        peak = MeasureResidentGrowth([&s] {
-                   auto parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.work, s.widePath);
-                   parser->ParsaFile();
-               }).peak;
+        growth = MeasureResidentGrowth([&s] {
+            auto parser = std::make_unique<CParserKel_2Gv4>(nullptr, s.work, s.widePath);
+            return parser->ParsaFile().ok;
+        });
     }
+    if (!growth.worked)
+        state.SkipWithError("the parse failed, or its memory could not be measured");
+    const uint64_t peak = growth.peak;
     state.counters["peakMiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["xSession"] = static_cast<double>(peak) / static_cast<double>(s.data.bytes);
 }

@@ -15,12 +15,14 @@ inline void ReportOpenPeakRss(benchmark::State& state, const std::string& path, 
     for (auto _ : state)
     {
         int index = 0;
-        growth = testsupport::MeasureResidentGrowth([&] { index = open_file(path.c_str()); },
+        growth = testsupport::MeasureResidentGrowth([&] { return (index = open_file(path.c_str())) > 0; },
                                                     [&] {
                                                         if (index > 0)
                                                             close_file_i(index);
                                                     });
     }
+    if (!growth.worked)
+        state.SkipWithError("the open failed, or its memory could not be measured");
     state.counters["sessionMiB"] = static_cast<double>(fileBytes) / (1 << 20);
     state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
     state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(fileBytes);

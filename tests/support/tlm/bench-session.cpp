@@ -170,7 +170,7 @@ uint64_t StatusBytes(const char* key)
 } // namespace
 #endif
 
-ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after)
+ResidentGrowth MeasureResidentGrowth(const std::function<bool()>& work, const std::function<void()>& after)
 {
     ResidentGrowth growth;
 #if defined(_WIN32)
@@ -198,7 +198,7 @@ ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const st
         if (reset >= 0 && ::write(reset, "5", 1) == 1)
         {
             const uint64_t before = StatusBytes("VmRSS:");
-            work();
+            growth.worked = work();
             const uint64_t peak = StatusBytes("VmHWM:");
             const uint64_t now = StatusBytes("VmRSS:");
             growth.peak = peak > before ? peak - before : 0;

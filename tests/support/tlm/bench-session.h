@@ -38,11 +38,12 @@ std::vector<uint64_t> BenchSessionSizesMiB();
 // How far the resident memory rose above where it stood while `work` ran (peak), and how much of
 // that it still held when it was done (held), in bytes; measured in a child process of its own so
 // that no earlier run's heap counts; zeros when it cannot be measured. `work`, then `after`, run in
-// the child only.
+// the child only; `worked` is what `work` answered (a failed open's memory is no open's).
 struct ResidentGrowth
 {
     uint64_t peak = 0;
     uint64_t held = 0;
+    bool worked = false;
 };
-ResidentGrowth MeasureResidentGrowth(const std::function<void()>& work, const std::function<void()>& after = {});
+ResidentGrowth MeasureResidentGrowth(const std::function<bool()>& work, const std::function<void()>& after = {});
 } // namespace testsupport

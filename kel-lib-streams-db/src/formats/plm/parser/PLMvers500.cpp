@@ -386,7 +386,6 @@ uint16_t CPLMvers500::PrepareWritePass()
         if (!kept[number] || sampleCounts[number] == 0)
             return;
         Slot s;
-        s.stagingOffset = static_cast<uint32_t>(slots.size()) * kStagingSize;
         s.fileStart = running;
         s.size = 2 * sampleCounts[number];
         slotOf[number] = static_cast<uint16_t>(slots.size());
@@ -397,6 +396,12 @@ uint16_t CPLMvers500::PrepareWritePass()
         give(n);
     for (size_t n = 32; n < kChannelNumbers; ++n)
         give(n);
+    // Whole pages for the rooms of many slots, so that a session of many channels holds no more.
+    roomSize_ = kStagingSize;
+    if (slots.size() * size_t{kStagingSize} > kStagingBudget)
+        roomSize_ = std::max<uint32_t>(4096, static_cast<uint32_t>(kStagingBudget / slots.size()) / 4096 * 4096);
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i].stagingOffset = static_cast<uint32_t>(i) * roomSize_;
     if (InputOpen())
         SeekInput(oldLayout ? kOldDataAt : kNewDataAt);
     // The frames the first pass found in error, up to the list's first free entry, in order.
@@ -653,7 +658,7 @@ void CPLMvers500::StartSlotCursors()
     for (size_t i = 0; i < slots.size(); ++i)
     {
         uint8_t* const base = staging_.data() + slots[i].stagingOffset;
-        cursors_[i] = {base, base + std::min(slots[i].size, kFlushSize)};
+        cursors_[i] = {base, base + std::min(slots[i].size, roomSize_)};
     }
     slotAt_.assign(channelAt_.size(), static_cast<uint16_t>(slots.size()));
     for (size_t at = 0; at < channelAt_.size(); ++at)
@@ -728,7 +733,7 @@ bool CPLMvers500::MakeRoom(SlotCursor& cursor)
     s.fill = static_cast<uint32_t>(cursor.at - base);
     FlushSlot(s);
     // The room takes the slot's next piece; once the slot is full it takes no more.
-    cursor = {base, base + std::min(s.size - s.flushed, kFlushSize)};
+    cursor = {base, base + std::min(s.size - s.flushed, roomSize_)};
     return cursor.at != cursor.stop;
 }
 
@@ -1302,7 +1307,7 @@ bool CPLMvers500::WriteSampleArea(uint32_t& code)
     // A room for each slot, which takes its samples a piece at a time: the area is never held.
     // Not cleared: the pass fills each piece from its start and writes only what it filled.
     staging_.clear();
-    staging_.resize(slots.size() * size_t{kStagingSize});
+    staging_.resize(slots.size() * size_t{roomSize_});
     StartSlotCursors();
     // Everything but the samples is known before the write pass: it is written while the pass
     // runs, and the samples as the pass fills them.

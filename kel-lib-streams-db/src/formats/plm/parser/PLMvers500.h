@@ -121,8 +121,10 @@ public:
     static constexpr uint32_t kBlockSize = 0x10000;
     static constexpr uint32_t kWindowSize = 0x100000;
     static constexpr uint32_t kBlockLimit = 512;
+    // Each slot's samples go to the PLA through a room of their own, written whenever it is full:
+    // of kStagingSize, or less where that many slots' rooms would take more than kStagingBudget.
     static constexpr uint32_t kStagingSize = 0x20000;
-    static constexpr uint32_t kFlushSize = 0x20000; // of a slot's samples written at once
+    static constexpr uint32_t kStagingBudget = 0x400000;
     static constexpr uint32_t kMaxLaps = 1023;
     static constexpr size_t kErrorListSize = 2000;
     static constexpr size_t kChannelNumbers = 250;
@@ -299,6 +301,7 @@ private:
     std::array<std::array<uint8_t, 668>, 96> records_{};
     std::vector<uint8_t> headerArea_;
     SampleBytes staging_;
+    uint32_t roomSize_ = kStagingSize; // of each slot's room in staging_
     int pass_ = 1;
     uint32_t lapInfoStep_ = 0; // 0, or the next word (1..5) of a cut 0xD2 group
     bool lapMarker_ = false;

@@ -266,6 +266,31 @@ TEST(PlmVers500, OnOneProcessorTheWorkFilesAreWrittenInPlace)
     EXPECT_TRUE(one.FoldersClean());
 }
 
+// A session of more channels than the staging rooms of full size fit: each slot's samples still
+// reach its row whole and in order, through rooms written many times.
+TEST(PlmVers500, ManyChannelsDecodeThroughSmallerRooms)
+{
+    MemoryImageSpec shape;
+    shape.deviceKind = 7; // channels past 32 are kept
+    for (uint8_t n = 0; n < 24; ++n)
+        shape.channels.push_back(Channel(n, "C" + std::to_string(n)));
+    for (uint8_t n = 32; n < 56; ++n)
+        shape.channels.push_back(Channel(n, "E" + std::to_string(n)));
+    for (const MemoryChannelSpec& c : shape.channels)
+        shape.sequence.push_back(c.number);
+    MemoryDataWriter data(shape);
+    data.Frames(60000, 1); // 120,000 bytes a slot: three of its rooms
+    Opened o(testsupport::WritePlm(Version500Session(shape, data, {PlmLapSpec{3000, 0, 1, 1}})));
+    ASSERT_EQ(o.result, 1) << o.code;
+    ASSERT_EQ(o.plm.RowCount(), 48);
+    for (int row = 0; row < o.plm.RowCount(); ++row)
+    {
+        const uint8_t number = static_cast<uint8_t>(row < 24 ? row : 32 + (row - 24));
+        EXPECT_EQ(o.Raw(row), data.Expected().at(number)) << row;
+    }
+    EXPECT_TRUE(o.FoldersClean());
+}
+
 // A sink takes the rows from the converted file a window at a time, after the work files are gone.
 TEST(PlmVers500, RowsHandedToASinkHoldWhatAKeepingOpenHolds)
 {
@@ -1156,6 +1181,28 @@ TEST(PlmVers500Steps, ResetPrepareAndDuration)
     EXPECT_EQ(v.MeasuredMs(5000000), UINT32_MAX);
     v.sampleRate = 0;
     EXPECT_EQ(v.GetMeasuredRecordDuration(), 0.0f);
+}
+
+// Up to 32 slots each have a room of 128 KiB; more share 4 MiB in whole pages.
+TEST(PlmVers500Steps, ManySlotsShareTheStagingBudget)
+{
+    for (const auto& [slots, room] : {std::pair{32u, 131072u}, std::pair{40u, 102400u}, std::pair{96u, 40960u}})
+    {
+        SCOPED_TRACE(slots);
+        CPLMvers500 v(L"/nowhere/");
+        ASSERT_TRUE(v.ResetScanState());
+        for (uint32_t i = 0; i < slots; ++i)
+        {
+            const size_t number = i < 24 ? i : 32 + (i - 24);
+            v.kept[number] = true;
+            v.sampleCounts[number] = 10;
+        }
+        v.keptChannels = slots;
+        v.PrepareWritePass();
+        ASSERT_EQ(v.slots.size(), slots);
+        EXPECT_EQ(v.slots[1].stagingOffset, room);
+        EXPECT_LE(uint64_t{v.slots.back().stagingOffset} + room, uint64_t{CPLMvers500::kStagingBudget});
+    }
 }
 
 TEST(PlmVers500Steps, LayoutRecords)
