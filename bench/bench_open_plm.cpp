@@ -173,11 +173,15 @@ std::vector<uint64_t> Sizes()
 constexpr uint32_t kV500ImageMib = 32;
 constexpr uint32_t kV500LapFrames = 100000;
 
+// 0 for a count the session cannot have.
 uint8_t V500Channels()
 {
     const char* asked = std::getenv("KEL_BENCH_V500_CHANNELS");
-    const long n = asked != nullptr ? std::atol(asked) : 10;
-    return static_cast<uint8_t>(n >= 1 && n <= 88 ? n : 10);
+    if (asked == nullptr)
+        return 10;
+    char* end = nullptr;
+    const long n = std::strtol(asked, &end, 10);
+    return static_cast<uint8_t>(end != asked && *end == '\0' && n >= 1 && n <= 88 ? n : 0);
 }
 
 std::unique_ptr<SPlmSession> g_v500;
@@ -238,10 +242,16 @@ SPlmSession& V500Session()
 template <void (*Benchmark)(benchmark::State&)>
 void OnV500Session(benchmark::State& state)
 {
+    if (V500Channels() == 0)
+    {
+        state.SkipWithError("KEL_BENCH_V500_CHANNELS takes a count from 1 to 88");
+        return;
+    }
     V500Session();
     std::swap(g_session, g_v500);
     const uint64_t mib = std::exchange(g_sessionMib, static_cast<uint64_t>(state.range(0)));
     Benchmark(state);
+    state.counters["channels"] = V500Channels();
     std::swap(g_session, g_v500);
     g_sessionMib = mib;
 }

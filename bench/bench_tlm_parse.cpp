@@ -122,7 +122,7 @@ void BM_TlmParsePeakRss(benchmark::State& state)
         });
     }
     if (!growth.worked)
-        state.SkipWithError("the parse failed, or its memory could not be measured");
+        state.SkipWithError("the parse failed, or this system gives no peak of resident memory");
     const uint64_t peak = growth.peak;
     state.counters["peakMiB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["xSession"] = static_cast<double>(peak) / static_cast<double>(s.data.bytes);

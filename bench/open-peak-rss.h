@@ -22,7 +22,7 @@ inline void ReportOpenPeakRss(benchmark::State& state, const std::string& path, 
                                                     });
     }
     if (!growth.worked)
-        state.SkipWithError("the open failed, or its memory could not be measured");
+        state.SkipWithError("the open failed, or this system gives no peak of resident memory");
     state.counters["sessionMiB"] = static_cast<double>(fileBytes) / (1 << 20);
     state.counters["peakMiB"] = static_cast<double>(growth.peak) / (1 << 20);
     state.counters["xSession"] = static_cast<double>(growth.peak) / static_cast<double>(fileBytes);

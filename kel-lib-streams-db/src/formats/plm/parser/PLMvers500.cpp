@@ -396,7 +396,8 @@ uint16_t CPLMvers500::PrepareWritePass()
         give(n);
     for (size_t n = 32; n < kChannelNumbers; ++n)
         give(n);
-    // Whole pages for the rooms of many slots, so that a session of many channels holds no more.
+    // Many slots share kStagingBudget in rooms of whole pages, so that a session of many channels
+    // holds no more staging than that.
     roomSize_ = kStagingSize;
     if (slots.size() * size_t{kStagingSize} > kStagingBudget)
         roomSize_ = std::max<uint32_t>(4096, static_cast<uint32_t>(kStagingBudget / slots.size()) / 4096 * 4096);

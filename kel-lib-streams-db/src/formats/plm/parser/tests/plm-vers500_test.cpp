@@ -279,7 +279,7 @@ TEST(PlmVers500, ManyChannelsDecodeThroughSmallerRooms)
     for (const MemoryChannelSpec& c : shape.channels)
         shape.sequence.push_back(c.number);
     MemoryDataWriter data(shape);
-    data.Frames(60000, 1); // 120,000 bytes a slot: three of its rooms
+    data.Frames(200000, 1); // 400,000 bytes a slot: four rooms of 86,016 bytes and a part
     Opened o(testsupport::WritePlm(Version500Session(shape, data, {PlmLapSpec{3000, 0, 1, 1}})));
     ASSERT_EQ(o.result, 1) << o.code;
     ASSERT_EQ(o.plm.RowCount(), 48);
