@@ -6,10 +6,11 @@
 //                         into one file per channel, then deleting those files ("removeMs");
 //   BM_OpenTlm/<MiB>      open_file on the plain session, then close_file_i; "xFloor" is the
 //                         open's wall time over the floor's of the same run, "xFloorCpu" the
-//                         same in CPU time (goal: at most 1.5 on two cores), "xFloorClose" the
-//                         open and the close over the floor and its deletion, "closeMs" the
-//                         close alone (goal: at most 20); both report the user and system CPU
-//                         milliseconds of an iteration's open ("userMs", "sysMs");
+//                         same in CPU time (goal: at most 1.5 on two cores, 2 on one),
+//                         "xFloorClose" the open and the close over the floor and its
+//                         deletion, "closeMs" the close alone (goal: at most 20); both report
+//                         the user and system CPU milliseconds of an iteration's open
+//                         ("userMs", "sysMs");
 //   BM_OpenPeakRss/<MiB>  the peak resident memory an open adds, in a child process of its own
 //                         ("peakMiB", and "xSession" against the session's size; the backing
 //                         files are storage, not memory), and what the open session still holds

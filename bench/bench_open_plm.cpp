@@ -168,7 +168,7 @@ std::vector<uint64_t> Sizes()
 //   BM_PlmV500OpenFloor/32     the floor, which also writes two files of the image's size in
 //                              64 KiB pieces (the conversion's two work files);
 //   BM_PlmV500Open/32          open_file on the session, "xFloor" against that floor (goal: at
-//                              most 2);
+//                              most 1.5);
 //   BM_PlmV500OpenPeakRss/32   the peak resident memory the open adds.
 constexpr uint32_t kV500ImageMib = 32;
 constexpr uint32_t kV500LapFrames = 100000;

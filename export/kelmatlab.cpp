@@ -494,7 +494,7 @@ int OpenFile(const char* path)
         // the hand-over would only add to the work). The thread ends with the parse, so none
         // outlives the call.
         std::optional<MemoryMappedArray::BackgroundWrites> writes;
-        if (entry->parser->WritesBehindTheParse() && platform::UsableProcessors() > 1)
+        if (entry->parser->WritesBehindTheParse() && platform::SecondProcessorRunsWork())
             writes.emplace();
         result = entry->parser->ParsaFile();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // One thread that runs a function until it returns, started and joined by its owner. Waits
 // inside the function use std::condition_variable with a time-out, which needs no clock here.
+// And whether a second thread of work pays: the processors this thread may run on.
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,9 @@ private:
 };
 
 // The processors the calling thread may run on (its affinity; on Windows its process's), at
-// least 1: a second thread of work pays only where a second processor can run it beside the first.
+// least 1.
 unsigned UsableProcessors() noexcept;
+// A second thread of work pays only where a second processor can run it beside the first: on one,
+// the hand-overs and copies it needs only add to the same work, which then runs in place.
+inline bool SecondProcessorRunsWork() noexcept { return UsableProcessors() > 1; }
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "export/tests/reader-fixture.h"
+#include "platform/thread.h"
 
 using namespace readertest;
 
@@ -56,6 +57,8 @@ TEST_F(ReaderThreads, EightHostThreadsOpenReadAndClose)
 // across windows, on the background thread: every sample comes back as the session has it.
 TEST_F(ReaderThreads, SamplesWrittenOnTheBackgroundThreadAreThoseOfTheSession)
 {
+    if (!platform::SecondProcessorRunsWork())
+        GTEST_SKIP() << "one processor: nothing runs behind the open";
     samplesession::SOptions o;
     o.laps = 3;
     o.lapMs = 1200000; // 72,000 throttle samples: past one window of records

@@ -595,20 +595,31 @@ NarrowedProcessors::NarrowedProcessors(unsigned count)
     before_.assign(reinterpret_cast<const unsigned char*>(&before),
                    reinterpret_cast<const unsigned char*>(&before) + sizeof before);
 #else
-    cpu_set_t before, narrow;
-    if (::sched_getaffinity(0, sizeof before, &before) != 0)
-        return;
-    CPU_ZERO(&narrow);
-    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu)
-        if (CPU_ISSET(cpu, &before))
+    // The affinity in a set as large as the machine needs (the default one refuses more than
+    // CPU_SETSIZE processors), kept as its bytes.
+    for (int processors = CPU_SETSIZE; processors <= (1 << 20) && before_.empty(); processors *= 2)
+    {
+        std::vector<unsigned char> set(CPU_ALLOC_SIZE(processors));
+        if (::sched_getaffinity(0, set.size(), reinterpret_cast<cpu_set_t*>(set.data())) == 0)
+            before_ = std::move(set);
+        else if (errno != EINVAL)
+            return;
+    }
+    const size_t size = before_.size();
+    std::vector<unsigned char> narrow(size, 0);
+    const auto* all = reinterpret_cast<const cpu_set_t*>(before_.data());
+    auto* some = reinterpret_cast<cpu_set_t*>(narrow.data());
+    for (size_t cpu = 0; cpu < size * 8 && count > 0; ++cpu)
+        if (CPU_ISSET_S(cpu, size, all))
         {
-            CPU_SET(cpu, &narrow);
+            CPU_SET_S(cpu, size, some);
             --count;
         }
-    if (count != 0 || ::sched_setaffinity(0, sizeof narrow, &narrow) != 0)
+    if (size == 0 || count != 0 || ::sched_setaffinity(0, size, some) != 0)
+    {
+        before_.clear();
         return;
-    before_.assign(reinterpret_cast<const unsigned char*>(&before),
-                   reinterpret_cast<const unsigned char*>(&before) + sizeof before);
+    }
 #endif
     ok_ = true;
 }
@@ -622,9 +633,8 @@ NarrowedProcessors::~NarrowedProcessors()
     std::memcpy(&before, before_.data(), sizeof before);
     const bool restored = ::SetProcessAffinityMask(::GetCurrentProcess(), before) != 0;
 #else
-    cpu_set_t before;
-    std::memcpy(&before, before_.data(), sizeof before);
-    const bool restored = ::sched_setaffinity(0, sizeof before, &before) == 0;
+    const bool restored =
+        ::sched_setaffinity(0, before_.size(), reinterpret_cast<const cpu_set_t*>(before_.data())) == 0;
 #endif
     // The tests after this one would run narrowed and measure something else than they say.
     if (!restored)

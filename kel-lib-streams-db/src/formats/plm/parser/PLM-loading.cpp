@@ -193,8 +193,8 @@ void CorrectRow(float* v, uint32_t n, bool scaled, bool inverted, float scale, f
         CorrectRow<false, false, true>(v, n, scale, offset, s);
 }
 
-// The statistics of a row gathered by CorrectRow into `h`; the sum on the second thread when
-// `sums` is given.
+// The statistics of a row gathered by CorrectRow into `h`; the sum through `sums` when it is
+// given (on its second thread, or in place on one processor).
 void FinishStatistics(const CRowStatistics& stats, const float* v, uint32_t n, SPlmChannelHeader& h, CPlmRowSums* sums)
 {
     if (sums == nullptr)

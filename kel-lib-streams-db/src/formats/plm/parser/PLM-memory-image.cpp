@@ -1,10 +1,9 @@
 // Version 500 keeps its samples only in the logger memory image behind its tables: the image is
 // written to "ANALYSIS.PAA" in the work folder and converted to "ANALYSIS.PLA" there (both files
 // written on threads of their own while the conversion runs, in place on one processor), and the
-// PLA's sample area, as the
-// converter wrote it, is read back as the raw block (or by the row loader, which reads it row by
-// row from the PLA). Both work files are removed whatever the outcome, the PLA a row loader reads
-// once it is let go; nothing is written beside the session.
+// PLA's sample area, as the converter wrote it, is read back as the raw block (or by the row
+// loader, which reads it row by row from the PLA). Both work files are removed whatever the outcome, the PLA a row
+// loader reads once it is let go; nothing is written beside the session.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -128,7 +127,7 @@ int CPLM::ReadMemoryImageSamples(std::span<const uint8_t> file, int& resultCode)
         return failAt(kPlmErrorOpening, L"create", work.paa, writes.paa.Error());
     // Behind the conversion where a second processor runs the writes; in place on one.
     bool paaBehind = false;
-    if (platform::UsableProcessors() > 1)
+    if (platform::SecondProcessorRunsWork())
     {
         paaBehind = writes.paaWorker.Start();
         writes.plaWorker.Start();

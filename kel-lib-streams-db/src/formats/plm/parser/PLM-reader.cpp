@@ -335,8 +335,8 @@ bool CPLM::LoadRows(ISessionBytes& bytes, int loadFlag, int& resultCode)
     } scratch{*rows_};
     if (!PlaceRooms(resultCode))
         return false;
-    // A row's sum and its hand-over run on threads of their own while the next row loads into the
-    // other room; both end before a row loads into their room again.
+    // A row's sum and its hand-over run on threads of their own (in place on one processor) while
+    // the next row loads into the other room; both end before a row loads into their room again.
     CPlmRowPipeline::Pass pass(*rows_);
     for (int row = 0; row < RowCount(); ++row)
     {

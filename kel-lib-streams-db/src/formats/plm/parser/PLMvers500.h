@@ -5,10 +5,10 @@
 //
 // The image is decoded twice, in 64 KiB blocks through a window of 1 MiB plus the block carried
 // behind it: a counting pass (samples per channel number, laps, frames whose check sum fails) and
-// a write pass that stages every kept channel's samples in a room of its own and writes them
-// 128 KiB at a time at their place in the sample area, so the samples land contiguous without a
-// second sort and the area is never held whole. Every file is
-// reached through the platform layer's file handles.
+// a write pass that stages every kept channel's samples in a room of its own and writes them a
+// room at a time (128 KiB, less where many slots share kStagingBudget) at their place in the
+// sample area, so the samples land contiguous without a second sort and the area is never held
+// whole. Every file is reached through the platform layer's file handles.
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,8 @@
 
 class IPlmRowSink;
 
-// A loaded row handed to the sink on a second thread while the next row loads into another room.
+// A loaded row handed to the sink on a second thread (in place on one processor) while the next
+// row loads into another room.
 // The sink only reads the row's samples and the tables the load has finished with.
 class CPlmRowHandOver
 {

@@ -3,17 +3,17 @@
 // file object's read consults.
 //
 // Threads: the thread that reads the file (the caller's) does everything here but two jobs. It
-// decides whether the rows are handed away, loads each row into one of two rooms in turn (even
-// rows in the first, odd rows in the second) and reads a row's raw samples in place in the
-// session's bytes. While the next row loads, a second thread sums the row before in sample
-// order (CPlmRowSums) and another hands it to the sink (CPlmRowHandOver); on one processor the
-// reading thread does both in place. The reading thread waits for both before a row loads into
-// their room again, and at the end of every pass. The sink therefore never sees a room being
-// written. The jobs read only the row they were given and
-// touch none of the state below; the row's means are stored, and what the sink threw is thrown,
-// on the reading thread. A long row whose steps go sample by sample (or through the low pass's
-// work files) loads in pieces instead, through two piece rooms in turn, each piece summed and
-// handed over while the next one loads, so that an open never holds such a row whole.
+// decides whether the rows are handed away, loads each row into one of two rooms in turn (even rows
+// in the first, odd rows in the second) and reads a row's raw samples in place in the session's
+// bytes. While the next row loads, a second thread sums the row before in sample order
+// (CPlmRowSums) and another hands it to the sink (CPlmRowHandOver); on one processor the reading
+// thread does both in place. The reading thread waits for both before a row loads into their room
+// again, and at the end of every pass. The sink therefore never sees a room being written. The jobs
+// read only the row they were given and touch none of the state below; the row's means are stored,
+// and what the sink threw is thrown, on the reading thread. A long row whose steps go sample by
+// sample (or through the low pass's work files) loads in pieces instead, through two piece rooms in
+// turn, each piece summed and handed over while the next one loads, so that an open never holds
+// such a row whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

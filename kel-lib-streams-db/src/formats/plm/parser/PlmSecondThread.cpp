@@ -24,7 +24,7 @@ bool CPlmSecondThread::Run(Job& job) noexcept
         // Once: a thread that cannot start, or that no second processor would run beside this
         // one, leaves every job to run here.
         started_ = true;
-        if (platform::UsableProcessors() > 1)
+        if (platform::SecondProcessorRunsWork())
             static_cast<void>(worker_.Start());
     }
     if (worker_.Submit(job, 1))

@@ -17,6 +17,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "kel-lib-util-func/src/text/byte-order.h"
 #include "kel-lib-util-func/src/text/text-conversion.h"
+#include "platform/thread.h"
 #include "tests/support/plm/plm-sibling-writer.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
@@ -155,6 +156,8 @@ void ExpectRowsBecomeTheirChannels(std::initializer_list<std::pair<int16_t, uint
 
 TEST(PlmParserThread, LongRowsHandedOverOnASecondThreadBecomeTheirChannels)
 {
+    if (!platform::SecondProcessorRunsWork())
+        GTEST_SKIP() << "one processor: nothing runs behind the open";
     // Rows long enough for their sums and hand-overs to run beside the next row's load, of
     // lengths that alternate between the two rooms the rows take in turn.
     ExpectRowsBecomeTheirChannels({{4, 35000}, {5, 70000}, {4, 35000}, {5, 70000}, {4, 35000}}, 350000);

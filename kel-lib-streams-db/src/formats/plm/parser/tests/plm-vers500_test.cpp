@@ -15,6 +15,7 @@
 #include "kel-lib-streams-db/src/formats/plm/parser/ParserPLM.h"
 #include "kel-lib-streams-db/src/formats/plm/parser/tests/plm-fixture.h"
 #include "platform/fs.h"
+#include "platform/thread.h"
 #include "tests/support/plm/plm-memory-image.h"
 #include "tests/support/temp-dir.h"
 #include "tests/support/test-system.h"
@@ -1043,6 +1044,8 @@ TEST(PlmVers500, ConverterFailuresOfTheOpenGiveItsCodeAndText)
 // past a size the PAA passes, or the PLA) fails the open as a write in place would.
 TEST(PlmVers500, AWorkFileWriteFailingOnTheThreadFailsTheOpenAndLeavesNoWorkFile)
 {
+    if (!platform::SecondProcessorRunsWork())
+        GTEST_SKIP() << "one processor: nothing runs behind the open";
     MemoryImageSpec shape = TwoChannels();
     MemoryDataWriter data(shape);
     data.Frames(5, 2000);
