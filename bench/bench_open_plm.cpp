@@ -193,18 +193,18 @@ SPlmSession& V500Session()
     auto s = std::make_unique<SPlmSession>();
     s->path = (s->dir.path() / "v500.plm").string();
     const uint8_t channels = V500Channels();
-    MemoryImageSpec spec;
-    spec.endRun = false;                     // the data end with the image
-    spec.deviceKind = channels > 24 ? 7 : 0; // a logger whose extra channels are kept
+    MemoryImageSpec shape;
+    shape.endRun = false;                     // the data end with the image
+    shape.deviceKind = channels > 24 ? 7 : 0; // a logger whose extra channels are kept
     for (uint8_t i = 0; i < channels; ++i)
     {
         MemoryChannelSpec c;
         c.number = static_cast<uint8_t>(i < 24 ? i : 32 + (i - 24));
         c.name = "m" + std::to_string(c.number);
-        spec.channels.push_back(c);
-        spec.sequence.push_back(c.number);
+        shape.channels.push_back(c);
+        shape.sequence.push_back(c.number);
     }
-    MemoryDataWriter data(spec);
+    MemoryDataWriter data(shape);
     const size_t dataBytes = (size_t{kV500ImageMib} << 20) - 0x10000;
     const size_t frameBytes = 2 * (channels + 1u);
     std::vector<uint16_t> values(channels);
@@ -227,7 +227,7 @@ SPlmSession& V500Session()
     // files.
     for (int workFile = 0; workFile < 2; ++workFile)
         s->samplesPerChannel.push_back((uint64_t{kV500ImageMib} << 20) / 12);
-    const PlmBytes bytes = WritePlm(Version500Session(spec, data));
+    const PlmBytes bytes = WritePlm(Version500Session(shape, data));
     std::ofstream out(s->path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)

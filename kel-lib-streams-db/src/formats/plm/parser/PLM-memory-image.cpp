@@ -2,8 +2,8 @@
 // written to "ANALYSIS.PAA" in the work folder and converted to "ANALYSIS.PLA" there (both files
 // written on threads of their own while the conversion runs, in place on one processor), and the
 // PLA's sample area, as the converter wrote it, is read back as the raw block (or by the row
-// loader, which reads it row by row from the PLA). Both work files are removed whatever the outcome, the PLA a row
-// loader reads once it is let go; nothing is written beside the session.
+// loader, which reads it row by row from the PLA). Both work files are removed whatever the
+// outcome, the PLA a row loader reads once it is let go; nothing is written beside the session.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
